@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QPalette>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTranslator>
+
+class QLocale;
+
+// The process-wide owner of the settings store, the translators and the registry of widgets
+// that are restyled when the appearance changes; also home of the small shared helpers.
+class Tools
+{
+public:
+    static Tools *instance();
+
+    QSettings *settings(bool recreate = false);
+    static QString dataFilePath(const QString &name);
+
+    void installTranslators();
+    void loadTranslations(const QLocale &locale, const QString &file);
+    static QString tr(const char *text, const char *disambiguation = nullptr, int n = -1);
+
+    void registerWidget(QObject *widget);
+    void unregisterWidget(QObject *widget);
+
+    void applyProxy();
+    static void applyPalette(const QPalette &base, int modifier, bool blackButtonText);
+    void applyWidgetStyles(const QPalette &palette);
+
+    static QColor blendColors(const QColor &a, const QColor &b, double factor);
+    static QColor softLightColors(const QColor &a, const QColor &b);
+    static QColor overlayColors(const QColor &a, const QColor &b);
+    static int randomInt(int low, int high);
+    static int randomNonDigitByte();
+    static QString randomLetters();
+    static QByteArray encryptWithPassword(const QByteArray &data, const QString &password);
+    static QString rot13(const QString &text);
+    static QString sanitizeFileName(const QString &fileName);
+    static QIcon fileIcon(const QString &pathOrName, bool extensionOnly);
+    static void StartProcess(const QString &program, const QStringList &arguments);
+    static bool openDirectory(const QString &path);
+    static QString appDirPath(const QString &name);
+    static QString normalizeDir(const QString &path);
+    static QString formatSize(qint64 bytes);
+    static qint64 parseSize(const QString &text);
+    static QString formatDuration(qint64 seconds);
+    static int parseDuration(const QString &text);
+    static bool askQuestion(const QString &title,
+                            const QString &text,
+                            bool warning = false,
+                            bool allowRemember = false,
+                            int mode = 0);
+
+private:
+    Tools() = default;
+
+    QTranslator m_qtTranslator;
+    QTranslator m_translator;
+    QPointer<QSettings> m_settings;
+    QList<QPointer<QObject>> m_widgets;
+};

@@ -1,0 +1,64 @@
+#include <QFile>
+#include <QImage>
+#include <QTranslator>
+#include <QtTest>
+
+class TestResources : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entryResolves_data();
+    void entryResolves();
+    void splashSize();
+    void polishTranslations();
+};
+
+void TestResources::entryResolves_data()
+{
+    QTest::addColumn<QString>("name");
+    const char *names[] = {
+        "ok", "pbg", "edit", "icon", "info", "pfgb", "pfgg", "qt_pl", "start", "menu_start_hover",
+        "open_in_browser", "ok_hover", "menu_download", "settings_appearance", "add_transfer_big",
+        "menu_delete_hover", "menu_moderator", "menu_add_transfer_hover", "question_big",
+        "menu_add_transfer", "pause_big_hover", "menu_moderator_hover", "edit_folder", "menu_delete",
+        "upload_big", "menu_upload_hover", "menu_upload", "showHC_hover", "tab_upload", "folder",
+        "queue_icon_hover", "tab_done", "showHC", "splash", "download_big", "refresh", "restore",
+        "clipboard_on", "menu_account_info_hover", "account_info_big", "tab_download",
+        "setting_shutdown", "shutdown_off", "Resources/hline.gif", "start_hover", "moderator",
+        "trash_delete", "menu_settings", "menu_start", "menu_pause", "shutdown_on", "queue_icon",
+        "settings_big", "menu_download_hover", "pause_big", "delete_big", "kavro_pl",
+        "clipboard_off", "settings_feed", "settings_main", "flag_en", "flag_pl", "warning",
+        "menu_pause_hover", "folder_hover", "edit_folder_hover", "settings_connection",
+        "menu_account_info", "trash_delete_hover", "menu_settings_hover", "settings_notifications"};
+    for (const char *name : names)
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestResources::entryResolves()
+{
+    QFETCH(QString, name);
+    const QString path = QStringLiteral(":/Kavro/") + name;
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    if (!name.endsWith(QLatin1String("_pl")))
+        QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+}
+
+void TestResources::splashSize()
+{
+    QCOMPARE(QImage(QStringLiteral(":/Kavro/splash")).size(), QSize(296, 170));
+}
+
+void TestResources::polishTranslations()
+{
+    QTranslator qt;
+    QVERIFY(qt.load(QStringLiteral(":/Kavro/qt_pl")));
+    QCOMPARE(qt.translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
+    QTranslator own;
+    QVERIFY(own.load(QStringLiteral(":/Kavro/kavro_pl")));
+    QCOMPARE(own.translate("Kavro", "Kavro is already running"),
+             QString::fromUtf8("Kavro jest już uruchomiony"));
+}
+
+QTEST_MAIN(TestResources)
+#include "tst_resources.moc"
