@@ -1,0 +1,3 @@
+#include "core/sessioninfo.h"
+
+SessionInfo sessionRecord;
