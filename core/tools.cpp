@@ -1,5 +1,7 @@
 #include "core/tools.h"
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +25,8 @@ QSettings *Tools::settings(bool recreate)
         m_settings = nullptr;
     }
     if (!m_settings)
-        m_settings = new QSettings(dataFilePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        m_settings
+                = new QSettings(dataFilePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     return m_settings;
 }
 
@@ -49,4 +52,19 @@ QString Tools::normalizeDir(const QString &path)
     if (!clean.endsWith(QLatin1Char('/')))
         clean += QLatin1Char('/');
     return clean;
+}
+
+int Tools::randomInt(int low, int high)
+{
+    // Scaled by the generator's own range: glibc's rand() goes far beyond 32767.
+    return low + int(std::rand() / (RAND_MAX + 1.0) * (high - low));
+}
+
+int Tools::randomNonDigitByte()
+{
+    int value;
+    do {
+        value = randomInt(1, 255);
+    } while (value >= '0' && value <= '9');
+    return value;
 }
