@@ -28,6 +28,7 @@ public:
 
     void registerWidget(QObject *widget);
     void unregisterWidget(QObject *widget);
+    int registeredWidgetCount() const;
 
     void applyProxy();
     static void applyPalette(const QPalette &base, int modifier, bool blackButtonText);
@@ -46,11 +47,14 @@ public:
     static void StartProcess(const QString &program, const QStringList &arguments);
     static bool openDirectory(const QString &path);
     static QString appDirPath(const QString &name);
+    // The same rule for a given application folder.
+    static QString appDirPath(const QString &name, const QString &applicationDir);
     static QString normalizeDir(const QString &path);
     static QString formatSize(qint64 bytes);
     static qint64 parseSize(const QString &text);
     static QString formatDuration(qint64 seconds);
     static int parseDuration(const QString &text);
+    static QString questionKey(const QString &title);
     static bool askQuestion(const QString &title,
                             const QString &text,
                             bool warning = false,
@@ -59,9 +63,13 @@ public:
 
 private:
     Tools() = default;
+    static QString userDataDir();
 
     QTranslator m_qtTranslator;
     QTranslator m_translator;
     QPointer<QSettings> m_settings;
     QList<QPointer<QObject>> m_widgets;
 };
+
+// Opens a link of a question dialog in the browser; payment pages get the web session appended.
+void openPaymentsLink(const QString &link);

@@ -1,0 +1,366 @@
+#include <QFile>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "core/tools.h"
+
+class TestTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void formatSize_data();
+    void formatSize();
+    void parseSize_data();
+    void parseSize();
+    void sizeSurvivesGrouping_data();
+    void sizeSurvivesGrouping();
+    void formatDuration_data();
+    void formatDuration();
+    void parseDuration_data();
+    void parseDuration();
+    void sanitizeFileName_data();
+    void sanitizeFileName();
+    void normalizeDir_data();
+    void normalizeDir();
+    void appDirPath_data();
+    void appDirPath();
+    void rot13_data();
+    void rot13();
+    void randomIntStaysInRange();
+    void randomNonDigitByte();
+    void randomLetters();
+    void colours_data();
+    void colours();
+};
+
+void TestTools::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::srand(12345);
+}
+
+void TestTools::formatSize_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0.00 B";
+    QTest::newRow("one") << qint64(1) << "1.00 B";
+    QTest::newRow("grouped bytes") << qint64(1023) << "1,023.00 B";
+    QTest::newRow("one KB") << qint64(1024) << "1.00 KB";
+    QTest::newRow("KB and a half") << qint64(1536) << "1.50 KB";
+    QTest::newRow("negative") << qint64(-1536) << "-1.50 KB";
+    QTest::newRow("MB") << qint64(5) * 1048576 << "5.00 MB";
+    QTest::newRow("GB") << qint64(3) * 1073741824 / 2 << "1.50 GB";
+    QTest::newRow("TB") << (qint64(1) << 40) << "1.00 TB";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "8.00 EB";
+    QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << "-8.00 EB";
+}
+
+void TestTools::formatSize()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(Tools::formatSize(bytes), text);
+}
+
+void TestTools::parseSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("KB") << "1.50 KB" << qint64(1536);
+    QTest::newRow("decimal comma") << "1,5 MB" << qint64(1572864);
+    QTest::newRow("GB") << "2.00 GB" << qint64(2147483648);
+    QTest::newRow("unknown unit stays bytes") << "10 TB" << qint64(10);
+    QTest::newRow("speed") << "12.25 KB/s" << qint64(12544);
+    QTest::newRow("grouped") << "1,023.00 B" << qint64(1023);
+    QTest::newRow("grouped other way") << "1.023,00 KB" << qint64(1047552);
+    QTest::newRow("no number") << "KB" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(0);
+}
+
+void TestTools::parseSize()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, bytes);
+    QCOMPARE(Tools::parseSize(text), bytes);
+}
+
+void TestTools::sizeSurvivesGrouping_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France);
+}
+
+// Rows sort by the value read back from their text: the order must survive every locale.
+void TestTools::sizeSurvivesGrouping()
+{
+    QFETCH(QLocale, locale);
+    const QLocale saved;
+    QLocale::setDefault(locale);
+    const qint64 sizes[] = {0, 999, 1000, 1023, 1024, 1536, 1023 * 1024, 1048576};
+    qint64 previous = -1;
+    for (qint64 size : sizes) {
+        const qint64 back = Tools::parseSize(Tools::formatSize(size));
+        QVERIFY2(back > previous || size == 0, qPrintable(Tools::formatSize(size)));
+        QVERIFY(qAbs(back - size) <= size / 100);
+        previous = back;
+    }
+    QLocale::setDefault(saved);
+}
+
+void TestTools::formatDuration_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "";
+    QTest::newRow("seconds") << qint64(45) << "45s";
+    QTest::newRow("minute") << qint64(60) << "1m";
+    QTest::newRow("minute and a half") << qint64(90) << "1m:30s";
+    QTest::newRow("gap in the middle") << qint64(3601) << "1h:1s";
+    QTest::newRow("all but days") << qint64(3661) << "1h:1m:1s";
+    QTest::newRow("day") << qint64(86400) << "1d";
+    QTest::newRow("day and a second") << qint64(86401) << "1d:1s";
+    QTest::newRow("negative") << qint64(-61) << "1m:1s";
+    QTest::newRow("everything") << qint64(2 * 86400 + 3 * 3600 + 4 * 60 + 5) << "2d:3h:4m:5s";
+}
+
+void TestTools::formatDuration()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(Tools::formatDuration(seconds), text);
+}
+
+void TestTools::parseDuration_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("all") << "1h:1m:1s" << 3661;
+    QTest::newRow("days") << "2d" << 172800;
+    QTest::newRow("bare number") << "45" << 45;
+    QTest::newRow("bare number with repeated digit") << "55" << 55;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("empty parts") << "1m::" << 60;
+    QTest::newRow("garbage") << "xh:ym" << 0;
+    QTest::newRow("long") << "2d:3h:4m:5s" << 2 * 86400 + 3 * 3600 + 4 * 60 + 5;
+}
+
+void TestTools::parseDuration()
+{
+    QFETCH(QString, text);
+    QFETCH(int, seconds);
+    QCOMPARE(Tools::parseDuration(text), seconds);
+    if (seconds > 0 && !text.contains(QLatin1String("::")))
+        QCOMPARE(Tools::parseDuration(Tools::formatDuration(seconds)), seconds);
+}
+
+void TestTools::sanitizeFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << "file.txt"
+                           << "file.txt";
+    QTest::newRow("colon and question") << "a:b?c"
+                                        << "a b c";
+    QTest::newRow("every forbidden") << "1:2\\3/4*5?6|7<8>9\"0"
+                                     << "1 2 3 4 5 6 7 8 9 0";
+    QTest::newRow("traversal") << "../../etc/passwd"
+                               << ".. .. etc passwd";
+    QTest::newRow("control characters") << QString::fromUtf8("a\tb\nc\x01") + QChar(0) << "a b c  ";
+    QTest::newRow("keeps spaces and unicode")
+            << QString::fromUtf8(" zażółć ") << QString::fromUtf8(" zażółć ");
+    QTest::newRow("empty") << ""
+                           << "_";
+    QTest::newRow("dot") << "."
+                         << "_";
+    QTest::newRow("dot dot") << ".."
+                             << "_";
+    QTest::newRow("three dots kept") << "..."
+                                     << "...";
+}
+
+void TestTools::sanitizeFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(Tools::sanitizeFileName(name), safe);
+}
+
+void TestTools::normalizeDir_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("trailing slash added") << "/home/user"
+                                          << "/home/user/";
+    QTest::newRow("kept") << "/home/user/"
+                          << "/home/user/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("doubled and dots") << "/a//b/./c/../d"
+                                      << "/a/b/d/";
+    QTest::newRow("relative") << "a/b/.."
+                              << "a/";
+#ifdef Q_OS_WIN
+    QTest::newRow("backslashes") << "C:\\x\\..\\y"
+                                 << "C:/y/";
+    QTest::newRow("drive root") << "C:/"
+                                << "C:/";
+#else
+    QTest::newRow("backslash is a name character") << "/a\\b/c"
+                                                   << "/a\\b/c/";
+#endif
+}
+
+void TestTools::normalizeDir()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, dir);
+    QCOMPARE(Tools::normalizeDir(path), dir);
+}
+
+void TestTools::appDirPath_data()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    QFile blocker(here + QStringLiteral("/blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    const QString unwritable = blocker.fileName() + QStringLiteral("/bin");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            + QStringLiteral("/Kavro/");
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(!data.isEmpty());
+
+    QTest::addColumn<QString>("appDir");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("portable downloads") << here << "Downloads" << here + "/Downloads";
+    QTest::newRow("portable uploads") << here << "Uploads" << here + "/Uploads";
+    QTest::newRow("portable cleaned") << here + "/."
+                                      << "a//b/" << here + "/a/b";
+    QTest::newRow("installed downloads") << unwritable << "Downloads" << downloads + "/Kavro";
+    QTest::newRow("installed uploads") << unwritable << "Uploads" << userDir + "Uploads";
+    QTest::newRow("missing folder") << here + "/none"
+                                    << "Uploads" << userDir + "Uploads";
+}
+
+void TestTools::appDirPath()
+{
+    QFETCH(QString, appDir);
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QCOMPARE(Tools::appDirPath(name, appDir), QDir::toNativeSeparators(QDir::cleanPath(path)));
+}
+
+void TestTools::rot13_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("rotated");
+    QTest::newRow("alphabet") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                              << "NOPQRSTUVWXYZABCDEFGHIJKLM";
+    QTest::newRow("lower") << "hello, world"
+                           << "uryyb, jbeyq";
+    QTest::newRow("others stay") << QString::fromUtf8("0-9 żó [@`{")
+                                 << QString::fromUtf8("0-9 żó [@`{");
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestTools::rot13()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, rotated);
+    QCOMPARE(Tools::rot13(text), rotated);
+    QCOMPARE(Tools::rot13(rotated), text);
+}
+
+void TestTools::randomIntStaysInRange()
+{
+    bool seenLow = false;
+    bool seenHigh = false;
+    for (int i = 0; i < 20000; ++i) {
+        const int value = Tools::randomInt(0, 10);
+        QVERIFY(value >= 0 && value < 10);
+        seenLow |= value == 0;
+        seenHigh |= value == 9;
+    }
+    QVERIFY(seenLow && seenHigh);
+    for (int i = 0; i < 1000; ++i) {
+        const int value = Tools::randomInt(-5, -3);
+        QVERIFY(value == -5 || value == -4);
+    }
+    QCOMPARE(Tools::randomInt(7, 8), 7);
+}
+
+void TestTools::randomNonDigitByte()
+{
+    QSet<int> seen;
+    for (int i = 0; i < 50000; ++i) {
+        const int value = Tools::randomNonDigitByte();
+        QVERIFY(value >= 1 && value <= 254);
+        QVERIFY(value < '0' || value > '9');
+        seen.insert(value);
+    }
+    QCOMPARE(seen.size(), 254 - 10);
+}
+
+void TestTools::randomLetters()
+{
+    QSet<QChar> letters;
+    QSet<int> lengths;
+    for (int i = 0; i < 5000; ++i) {
+        const QString text = Tools::randomLetters();
+        QVERIFY(text.size() >= 12 && text.size() <= 34);
+        lengths.insert(text.size());
+        for (QChar c : text) {
+            QVERIFY(c.unicode() < 128 && c.isLetter());
+            letters.insert(c);
+        }
+    }
+    QCOMPARE(lengths.size(), 23);
+    QCOMPARE(letters.size(), 52);
+}
+
+void TestTools::colours_data()
+{
+    QTest::addColumn<QString>("blend");
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QColor>("result");
+    QTest::newRow("blend half") << "blend" << QColor(200, 100, 0) << QColor(0, 50, 255) << 0.5
+                                << QColor(100, 75, 127);
+    QTest::newRow("blend all of a, opaque")
+            << "blend" << QColor(1, 2, 3, 10) << QColor(9, 9, 9) << 1.0 << QColor(1, 2, 3);
+    QTest::newRow("blend past one wraps")
+            << "blend" << QColor(255, 0, 0) << QColor(0, 0, 0) << 1.2 << QColor(50, 0, 0);
+    QTest::newRow("soft light") << "soft" << QColor(0, 100, 200) << QColor(255, 50, 128) << 0.0
+                                << QColor(0, 69, 200);
+    QTest::newRow("overlay") << "overlay" << QColor(0, 100, 255) << QColor(200, 100, 127) << 0.0
+                             << QColor(145, 78, 254);
+}
+
+void TestTools::colours()
+{
+    QFETCH(QString, blend);
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, factor);
+    QFETCH(QColor, result);
+    QColor got;
+    if (blend == QLatin1String("blend"))
+        got = Tools::blendColors(a, b, factor);
+    else if (blend == QLatin1String("soft"))
+        got = Tools::softLightColors(a, b);
+    else
+        got = Tools::overlayColors(a, b);
+    QCOMPARE(got, result);
+    QCOMPARE(got.alpha(), 255);
+}
+
+QTEST_MAIN(TestTools)
+#include "tst_tools.moc"
