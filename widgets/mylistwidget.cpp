@@ -216,6 +216,32 @@ void MyListWidget::startRowDrag(MyDragDropData data, const QPoint &pos)
     drag->exec(Qt::MoveAction);
 }
 
+void MyListWidget::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    if (m_placeholder) {
+        QPainter painter(viewport());
+        QRect rect = visualItemRect(m_placeholder);
+        const int top = rect.y() + 1;
+        const int bottom = top + rect.height() - 2;
+        painter.setPen(QPen(QBrush(Qt::black, Qt::Dense4Pattern),
+                            1,
+                            Qt::SolidLine,
+                            Qt::SquareCap,
+                            Qt::BevelJoin));
+        painter.drawLine(0, top, width(), top);
+        painter.drawLine(0, bottom, width(), bottom);
+        painter.setPen(QPen(Qt::gray, 1));
+        rect.setWidth(width());
+        painter.drawText(rect, Qt::AlignCenter, tr("--Drop elements here--"));
+        if (!m_grabbedPixmap.isNull()) {
+            painter.setOpacity(0.5);
+            painter.drawPixmap(0, m_lastDragPos.y() - 10, m_grabbedPixmap);
+        }
+    }
+    event->accept();
+}
+
 void MyListWidget::dragEnterEvent(QDragEnterEvent *event)
 {
     resetGrabbedItem();
