@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Values that the client and the service must agree on, kept in one place so that the
+// client and the bundled local service cannot drift apart. Changing one breaks the wire.
+namespace Wire {
+
+// Message wrapping: the split point travels as K / SplitScale, the two key parameters with
+// these offsets added.
+constexpr double SplitScale = 3.7;
+constexpr qint32 OffsetA = 0x2d5b;
+constexpr qint32 OffsetB = 0x4e17;
+constexpr int MessageKeyLength = 32;
+constexpr char FirstSelector = 'a';
+constexpr char LastSelector = 'j';
+
+// One byte of the message key: ten fixed formulas, one per selector letter. Unsigned
+// arithmetic, so that any parameters (also those of a damaged message) stay well defined.
+inline quint8 messageKeyByte(char selector, quint32 a, quint32 b, quint32 i)
+{
+    switch (selector) {
+    case 'a':
+        return quint8(a * (i + 3) + b * 7 + i * i);
+    case 'b':
+        return quint8((a ^ (b << 1)) + i * 13 + 0x5a);
+    case 'c':
+        return quint8(a * b + i * 29 + (i >> 2) * a);
+    case 'd':
+        return quint8((b * (i + 1)) ^ (a + 0xa7 + i * 5));
+    case 'e':
+        return quint8(a + b + i * (a | 1) + 0x3c);
+    case 'f':
+        return quint8(((a << (i % 5)) ^ (b >> (i % 3))) + i * 71);
+    case 'g':
+        return quint8(a * a + b * (31 - i) + 0x11 * i);
+    case 'h':
+        return quint8((a + i) * (b + 2 * i + 1) ^ 0xc3);
+    case 'i':
+        return quint8(b * 0x9d + a * i + (i ^ 0x1f) * 3);
+    case 'j':
+        return quint8((a ^ b ^ (i * 0x35)) + a * 11 + b * (i & 7));
+    default:
+        return 0;
+    }
+}
+
+// Login host.
+constexpr quint16 DefaultLoginPort = 47624;
+constexpr quint16 LoginPorts[] = {47624, 44949, 41119, 27030, 15003, 8553, 8080, 8000, 5075};
+constexpr quint16 TunnelPort = 80;
+constexpr char TunnelTarget[] = "127.0.0.1:47624";
+constexpr int TunnelWaitMs = 30000;
+constexpr char DefaultLoginHost[] = "127.0.0.1";
+constexpr int ReconnectDelayMs = 100;
+constexpr quint8 RequestMarker = 9;
+constexpr float ClientVersion = 2.0f;
+constexpr char KeepAlivePayload[] = "KeepAlive";
+// A length of all ones is an empty frame; anything else above this cap drops the connection.
+constexpr quint32 NullFrameLength = 0xffffffffu;
+constexpr quint32 MaxFrameLength = 4u << 20;
+
+} // namespace Wire
