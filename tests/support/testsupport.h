@@ -7,3 +7,15 @@ inline QString peerProgram()
 {
     return QStringLiteral(KAVRO_PEER_PATH);
 }
+
+// A small program that holds or addresses a single instance (tests/instance/).
+inline QString instanceProgram()
+{
+    return QStringLiteral(KAVRO_INSTANCE_PATH);
+}
+
+// The program itself.
+inline QString kavroProgram()
+{
+    return QStringLiteral(KAVRO_PROGRAM_PATH);
+}
