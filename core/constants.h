@@ -62,6 +62,25 @@ constexpr quint32 MaxFrameLength = 4u << 20;
 
 } // namespace Wire
 
+// The command byte of a login host request.
+namespace HostCommand {
+enum Command : quint8 {
+    Login = 1,
+    LogoutOtherSessions = 2,
+    RegisterUpload = 4,
+    RequestDownloadSlot = 5,
+    DownloadNotice = 6,
+    DownloadFinished = 8,
+    UploadFinished = 9,
+    AdShown = 11
+};
+} // namespace HostCommand
+
+// The type byte of a message the login host sends on its own (a reply with a null id).
+namespace SystemMessage {
+enum Type : quint8 { ForceLogout = 192, TransferLeft = 193, CollectedPoints = 194 };
+} // namespace SystemMessage
+
 // Login, hashcodes, file-server list and web session.
 namespace Session {
 
