@@ -86,10 +86,9 @@ QString fetchWebSessionGuid()
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    const QString text = QString::fromUtf8(reply->read(MaxGuidLength));
+    const QString text = reply->error() == QNetworkReply::NoError
+                                 ? QString::fromUtf8(reply->read(MaxGuidLength))
+                                 : QString();
     delete reply;
-    if (failed || text.startsWith(QLatin1Char('<')))
-        return QString();
-    return text;
+    return text.startsWith(QLatin1Char('<')) ? QString() : text;
 }
