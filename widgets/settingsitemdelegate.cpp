@@ -41,6 +41,7 @@ void SettingsItemDelegate::paint(QPainter *painter,
 QSize SettingsItemDelegate::sizeHint(const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
 {
-    return QSize(QFontMetrics(option.font).horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 20,
+    return QSize(QFontMetrics(option.font).horizontalAdvance(index.data(Qt::DisplayRole).toString())
+                         + 20,
                  24);
 }
