@@ -75,11 +75,17 @@ void Tools::installTranslators()
     QCoreApplication::installTranslator(&m_translator);
 }
 
+// Loading an empty file name would still look for a file ".qm" in the current folder.
+static void clearTranslator(QTranslator &translator)
+{
+    translator.load(nullptr, 0);
+}
+
 void Tools::loadTranslations(const QLocale &locale, const QString &file)
 {
     if (locale.language() == QLocale::English) {
-        m_qtTranslator.load(QString());
-        m_translator.load(QString());
+        clearTranslator(m_qtTranslator);
+        clearTranslator(m_translator);
     } else if (locale.language() == QLocale::Polish) {
         m_qtTranslator.load(QStringLiteral(":/Kavro/qt_pl"));
         m_translator.load(QStringLiteral(":/Kavro/kavro_pl"));
