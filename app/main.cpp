@@ -14,10 +14,14 @@
 #include "app/kavro.h"
 #include "core/constants.h"
 #include "core/rsscontroller.h"
+#include "core/task.h"
 #include "core/tools.h"
 #include "crash/crashhandler.h"
 #include "crash/crashreporter.h"
 #include "platform/singleapplication.h"
+#include "widgets/glass.h"
+#include "widgets/mylistwidget.h"
+#include "widgets/mylistwidgetitem.h"
 
 static void sleepMs(int milliseconds)
 {
@@ -76,6 +80,15 @@ static bool askForSecondInstance()
 
 static void showMainWindow(Kavro &window)
 {
+    const bool transparent
+            = Tools::instance()
+                      ->settings()
+                      ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
+                      .toBool();
+    if (transparent && isCompositionEnabled()) {
+        extendFrameIntoClientArea(&window, -1, -1, -1, -1);
+        window.setContentsMargins(0, 0, 0, 0);
+    }
     window.show();
 }
 
