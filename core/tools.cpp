@@ -3,13 +3,29 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDebug>
+#include <QDialog>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QMutex>
+#include <QNetworkProxy>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/websession.h"
+#include "platform/desktopservices.h"
 
 Tools *Tools::instance()
 {
@@ -51,9 +67,125 @@ QString Tools::dataFilePath(const QString &name)
     return userDataDir() + name;
 }
 
+void Tools::installTranslators()
+{
+    QCoreApplication::installTranslator(&m_qtTranslator);
+    QCoreApplication::installTranslator(&m_translator);
+}
+
+void Tools::loadTranslations(const QLocale &locale, const QString &file)
+{
+    if (locale.language() == QLocale::English) {
+        m_qtTranslator.load(QString());
+        m_translator.load(QString());
+    } else if (locale.language() == QLocale::Polish) {
+        m_qtTranslator.load(QStringLiteral(":/Kavro/qt_pl"));
+        m_translator.load(QStringLiteral(":/Kavro/kavro_pl"));
+    } else if (file.isEmpty()) {
+        m_qtTranslator.load(QStringLiteral("qt_") + locale.name() + QLatin1String(".qm"));
+        m_translator.load(QStringLiteral("kavro_") + locale.name() + QLatin1String(".qm"));
+    } else {
+        const QString language = locale.name().section(QLatin1Char('_'), 0, 0);
+        m_qtTranslator.load(QFileInfo(file).absolutePath() + QLatin1String("/qt_") + language
+                            + QLatin1String(".qm"));
+        m_translator.load(file);
+    }
+}
+
 QString Tools::tr(const char *text, const char *disambiguation, int n)
 {
     return QCoreApplication::translate("Tools", text, disambiguation, n);
+}
+
+void Tools::registerWidget(QObject *widget)
+{
+    m_widgets.append(widget);
+}
+
+void Tools::unregisterWidget(QObject *widget)
+{
+    m_widgets.removeAll(widget);
+}
+
+int Tools::registeredWidgetCount() const
+{
+    return m_widgets.size();
+}
+
+void Tools::applyProxy()
+{
+    QSettings *store = settings();
+    QNetworkProxy proxy;
+    const bool enabled = store->value(QStringLiteral("Connection/Proxy/Enabled"), false).toBool();
+    const int type = store->value(QStringLiteral("Connection/Proxy/Type"), 0).toInt();
+    proxy.setType(type == 1 ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy);
+    if (!enabled)
+        proxy.setType(QNetworkProxy::NoProxy);
+    proxy.setHostName(store->value(QStringLiteral("Connection/Proxy/Host")).toString());
+    proxy.setPort(static_cast<quint16>(
+            store->value(QStringLiteral("Connection/Proxy/Port"), 9050).toInt()));
+    if (store->value(QStringLiteral("Connection/Proxy/Auth"), false).toBool()) {
+        proxy.setUser(store->value(QStringLiteral("Connection/Proxy/Username")).toString());
+        proxy.setPassword(store->value(QStringLiteral("Connection/Proxy/Password")).toString());
+    }
+    QNetworkProxy::setApplicationProxy(proxy);
+}
+
+static QColor grey(int level)
+{
+    const int clamped = qBound(0, level, 255);
+    return QColor(clamped, clamped, clamped);
+}
+
+// Levels beyond the slider's range are clamped rather than producing invalid colours.
+void Tools::applyPalette(const QPalette &base, int modifier, bool blackButtonText)
+{
+    const int m = modifier;
+    const int windowText = m <= 50 ? m + 233 : 23;
+    QPalette palette = base;
+    palette.setColor(QPalette::Window, grey(m + 89));
+    palette.setColor(QPalette::WindowText, grey(windowText));
+    palette.setColor(QPalette::ButtonText, blackButtonText ? QColor(Qt::black) : grey(windowText));
+    palette.setColor(QPalette::Text, grey(30 - m / 10));
+    palette.setColor(QPalette::Button, grey(m + 98));
+    palette.setColor(QPalette::Base, grey(m + 166));
+    palette.setColor(QPalette::AlternateBase, grey(m + 186));
+    palette.setColor(QPalette::Light, grey(m + 124));
+    palette.setColor(QPalette::Midlight, grey(m + 103));
+    palette.setColor(QPalette::Dark, grey(m + 38));
+    palette.setColor(QPalette::Mid, grey(m + 22));
+    palette.setColor(QPalette::Shadow, grey(m + 10));
+    palette.setColor(QPalette::Highlight, QColor(229, 168, 0));
+    QApplication::setPalette(palette);
+    if (!qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(QString());
+    instance()->applyWidgetStyles(palette);
+}
+
+static void restyle(QWidget *widget, const QPalette &palette, bool systemTabs)
+{
+    widget->setPalette(palette);
+    if (systemTabs && qobject_cast<QTabBar *>(widget))
+        widget->setStyleSheet(QString());
+    if (widget->objectName() == QLatin1String("SmallMenu"))
+        widget->adjustSize();
+    // Setting the same sheet again makes the style polish the widget with the new palette.
+    widget->setStyleSheet(widget->styleSheet());
+}
+
+void Tools::applyWidgetStyles(const QPalette &palette)
+{
+    const bool systemTabs
+            = settings()->value(QStringLiteral("Appearance/SystemTabs"), false).toBool();
+    for (auto it = m_widgets.begin(); it != m_widgets.end();) {
+        if (it->isNull()) {
+            it = m_widgets.erase(it);
+            continue;
+        }
+        if (auto *widget = qobject_cast<QWidget *>(it->data()))
+            restyle(widget, palette, systemTabs);
+        ++it;
+    }
 }
 
 static int channel(double value)
@@ -150,6 +282,43 @@ QString Tools::sanitizeFileName(const QString &fileName)
     if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String(".."))
         return QStringLiteral("_");
     return result;
+}
+
+QIcon Tools::fileIcon(const QString &pathOrName, bool extensionOnly)
+{
+    QFileIconProvider provider;
+    const bool isPath
+            = pathOrName.contains(QLatin1Char('/')) || pathOrName.contains(QLatin1Char('\\'));
+    if (!extensionOnly && isPath && QFileInfo::exists(pathOrName))
+        return provider.icon(QFileInfo(pathOrName));
+    const QString type = pathOrName.contains(QLatin1Char('.'))
+            ? QLatin1Char('.') + QFileInfo(pathOrName).suffix().toLower()
+            : QLatin1Char('.') + pathOrName;
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(QLatin1String("file") + type,
+                                                           QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    if (icon.isNull() && !extensionOnly) {
+        QTemporaryFile file(QDir::tempPath() + QLatin1String("/XXXXXXXXXXXX") + type);
+        if (file.open())
+            icon = provider.icon(QFileInfo(file.fileName()));
+    }
+    return icon;
+}
+
+// Arguments go to the program as a list, so nothing is quoted and nothing is elevated.
+void Tools::StartProcess(const QString &program, const QStringList &arguments)
+{
+    QString error;
+    if (!DesktopServices::current()->startDetached(program, arguments, &error))
+        qWarning().noquote() << "StartProcess failed:" << error;
+}
+
+bool Tools::openDirectory(const QString &path)
+{
+    DesktopServices *desktop = DesktopServices::current();
+    if (desktop->openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    return desktop->openUrl(QUrl::fromLocalFile(QDir::cleanPath(path + QLatin1String("/.."))));
 }
 
 QString Tools::appDirPath(const QString &name)
@@ -269,4 +438,110 @@ int Tools::parseDuration(const QString &text)
             total += number;
     }
     return total;
+}
+
+QString Tools::questionKey(const QString &title)
+{
+    quint32 hash = 0;
+    for (QChar c : title)
+        hash = hash * 31 + c.unicode();
+    return QStringLiteral("Questions/") + QString::number(hash);
+}
+
+namespace {
+
+struct QuestionDialog
+{
+    QDialog dialog{nullptr,
+                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint};
+    QCheckBox *remember = nullptr;
+
+    QWidget *buildMessage(const QString &text, bool warning);
+    QWidget *buildButtons(bool allowRemember);
+};
+
+QWidget *QuestionDialog::buildMessage(const QString &text, bool warning)
+{
+    auto *area = new QWidget(&dialog);
+    QPalette palette = area->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    area->setPalette(palette);
+    area->setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(area);
+    layout->setContentsMargins(0, 0, 15, 15);
+    layout->setSpacing(0);
+    auto *icon = new QLabel(area);
+    icon->setFixedSize(76, 76);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(QPixmap(warning ? QStringLiteral(":/Kavro/warning")
+                                    : QStringLiteral(":/Kavro/question_big")));
+    auto *label = new QLabel(text, area);
+    label->setObjectName(QStringLiteral("text"));
+    label->setOpenExternalLinks(false);
+    QObject::connect(label, &QLabel::linkActivated, &openPaymentsLink);
+    layout->addWidget(icon);
+    layout->addWidget(label);
+    return area;
+}
+
+QWidget *QuestionDialog::buildButtons(bool allowRemember)
+{
+    auto *area = new QWidget(&dialog);
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(area);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->setSpacing(10);
+    if (allowRemember) {
+        remember = new QCheckBox(Tools::tr("Don't ask again"), area);
+        layout->addWidget(remember);
+    }
+    layout->addStretch();
+    auto *yes = new QPushButton(Tools::tr("&Yes"), area);
+    auto *no = new QPushButton(Tools::tr("&No"), area);
+    yes->setDefault(true);
+    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addWidget(yes);
+    layout->addWidget(no);
+    return area;
+}
+
+} // namespace
+
+bool Tools::askQuestion(
+        const QString &title, const QString &text, bool warning, bool allowRemember, int mode)
+{
+    QSettings *store = instance()->settings();
+    const QString key = questionKey(title);
+    if (store->value(key, false).toBool())
+        return true;
+    QuestionDialog question;
+    question.dialog.setWindowTitle(title);
+    question.dialog.setWindowIcon(
+            QIcon(warning ? QStringLiteral(":/Kavro/warning") : QStringLiteral(":/Kavro/icon")));
+    auto *layout = new QVBoxLayout(&question.dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(question.buildMessage(text, warning));
+    layout->addWidget(question.buildButtons(allowRemember));
+    question.dialog.adjustSize();
+    const bool yes = question.dialog.exec() == QDialog::Accepted;
+    if (yes && question.remember && question.remember->isChecked()) {
+        if (mode == 1)
+            store->setValue(QStringLiteral("Main/AskBeforeClose"), false);
+        else
+            store->setValue(key, true);
+        store->sync();
+    }
+    return yes;
+}
+
+void openPaymentsLink(const QString &link)
+{
+    QString target = link;
+    if (link.contains(QLatin1String("platnosci.html"))
+        || link.contains(QLatin1String("payments.html")))
+        target += QLatin1String("?guid=") + fetchWebSessionGuid();
+    DesktopServices::current()->openUrl(QUrl(target));
 }

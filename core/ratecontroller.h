@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+
+class RcTcpSocket;
+
+// Shares the two process-wide bandwidth limits among the rate-limited sockets: every 50 ms
+// while there is something to move, it moves a budget of bytes between each socket's own
+// buffers and its real connection.
+class RateController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Bytes per second used for a direction whose limit is 0 or less.
+    static constexpr int NoLimit = 52428800;
+
+    // Null once the process-wide controller has been destroyed at exit.
+    static RateController *instance();
+
+    RateController();
+
+    int uploadLimit() const;
+    int downloadLimit() const;
+
+    // Milliseconds from a monotonic source; tests pass a clock of their own.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
+
+public slots:
+    void addSocket(RcTcpSocket *socket);
+    void removeSocket(RcTcpSocket *socket);
+    void setUploadLimit(int bytesPerSecond);
+    void setDownloadLimit(int bytesPerSecond);
+    void scheduleTransfer();
+    void transfer();
+
+private:
+    qint64 now() const;
+    bool transferRound(QList<RcTcpSocket *> &pending, qint64 &upBudget, qint64 &downBudget);
+
+    qint64 m_stopWatch = -1;
+    QSet<RcTcpSocket *> m_sockets;
+    bool m_transferScheduled = false;
+    int m_uploadLimit = NoLimit;
+    int m_downloadLimit = NoLimit;
+    QTimer m_timer;
+    QElapsedTimer m_monotonic;
+    Clock m_clock;
+};

@@ -1,0 +1,217 @@
+#include "core/rctcpsocket.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QHostAddress>
+#include <QMetaObject>
+
+RcTcpSocket::RcTcpSocket(QObject *parent)
+    : QTcpSocket(parent)
+    , m_socket(this)
+{
+    connect(this, &QAbstractSocket::readyRead, this, &RcTcpSocket::readyToTransfer);
+    connect(this, &QAbstractSocket::connected, this, &RcTcpSocket::readyToTransfer);
+    connect(&m_socket, &QAbstractSocket::connected, this, &QAbstractSocket::connected);
+    connect(&m_socket, &QAbstractSocket::readyRead, this, &QAbstractSocket::readyRead);
+    connect(&m_socket, &QAbstractSocket::disconnected, this, &RcTcpSocket::socketDisconnected);
+    connect(&m_socket, &QAbstractSocket::errorOccurred, this, &RcTcpSocket::socketError);
+    connect(&m_socket, &QAbstractSocket::bytesWritten, this, &RcTcpSocket::socketBytesWritten);
+    connect(&m_socket, &QAbstractSocket::stateChanged, this, &RcTcpSocket::socketStateChanged);
+}
+
+qint64 RcTcpSocket::bytesAvailable() const
+{
+    if (m_socket.state() != ConnectedState && m_socket.bytesAvailable() > 0)
+        const_cast<RcTcpSocket *>(this)->drainSocket();
+    return m_incoming.size() - m_incomingPos + QIODevice::bytesAvailable();
+}
+
+qint64 RcTcpSocket::bytesToWrite() const
+{
+    return m_outgoing.size() - m_outgoingPos + m_socket.bytesToWrite();
+}
+
+bool RcTcpSocket::canReadLine() const
+{
+    return m_incoming.indexOf('\n', int(m_incomingPos)) >= 0 || QIODevice::canReadLine();
+}
+
+void RcTcpSocket::connectToHost(const QString &hostName,
+                                quint16 port,
+                                OpenMode mode,
+                                NetworkLayerProtocol protocol)
+{
+    clearBuffers();
+    setOpenMode(mode);
+    m_socket.connectToHost(hostName, port, mode, protocol);
+}
+
+void RcTcpSocket::disconnectFromHost()
+{
+    flushOutgoing(m_outgoing.size() - m_outgoingPos);
+    m_socket.disconnectFromHost();
+}
+
+void RcTcpSocket::setReadBufferSize(qint64 size)
+{
+    QMetaObject::invokeMethod(
+            this, "_setReadBufferSize", Qt::QueuedConnection, Q_ARG(qlonglong, size));
+}
+
+void RcTcpSocket::abort()
+{
+    clearBuffers();
+    m_socket.abort();
+    setSocketState(UnconnectedState);
+}
+
+qint64 RcTcpSocket::socketBytesAvailable() const
+{
+    return m_socket.bytesAvailable();
+}
+
+qint64 RcTcpSocket::socketBytesToWrite() const
+{
+    return m_socket.bytesToWrite();
+}
+
+qint64 RcTcpSocket::socketReadBufferSize() const
+{
+    return m_socket.readBufferSize();
+}
+
+bool RcTcpSocket::hasPendingData() const
+{
+    return bytesAvailable() > 0 || bytesToWrite() > 0 || m_socket.bytesAvailable() > 0;
+}
+
+qint64 RcTcpSocket::fillIncoming(qint64 n)
+{
+    compactIncoming();
+    qint64 moved = 0;
+    while (moved < n) {
+        const qint64 got = m_socket.read(m_readChunk, qMin<qint64>(ReadChunkSize, n - moved));
+        if (got <= 0)
+            break;
+        m_incoming.append(m_readChunk, int(got));
+        moved += got;
+    }
+    m_socket.rearmRead();
+    if (moved > 0)
+        emit readyRead();
+    return moved;
+}
+
+qint64 RcTcpSocket::flushOutgoing(qint64 n)
+{
+    qint64 written = 0;
+    while (written < n && m_outgoingPos < m_outgoing.size()) {
+        const qint64 piece = std::min<qint64>(
+                {WriteChunkSize, n - written, m_outgoing.size() - m_outgoingPos});
+        const qint64 done = m_socket.write(m_outgoing.constData() + m_outgoingPos, piece);
+        if (done <= 0)
+            break;
+        m_outgoingPos += done;
+        written += done;
+    }
+    if (m_outgoingPos == m_outgoing.size()) {
+        m_outgoing.clear();
+        m_outgoingPos = 0;
+    }
+    return written;
+}
+
+void RcTcpSocket::drainSocket()
+{
+    compactIncoming();
+    m_incoming.append(m_socket.readAll());
+}
+
+void RcTcpSocket::socketStateChanged(QAbstractSocket::SocketState state)
+{
+    setLocalAddress(m_socket.localAddress());
+    setLocalPort(m_socket.localPort());
+    setPeerName(m_socket.peerName());
+    setPeerAddress(m_socket.peerAddress());
+    setPeerPort(m_socket.peerPort());
+    setSocketState(state);
+    emit stateChanged(state);
+}
+
+void RcTcpSocket::_setReadBufferSize(qlonglong size)
+{
+    m_socket.setReadBufferSize(size);
+}
+
+qint64 RcTcpSocket::readData(char *data, qint64 maxSize)
+{
+    const qint64 n = qMin<qint64>(maxSize, m_incoming.size() - m_incomingPos);
+    if (n > 0) {
+        std::memcpy(data, m_incoming.constData() + m_incomingPos, size_t(n));
+        m_incomingPos += n;
+    }
+    if (m_incomingPos == m_incoming.size()) {
+        m_incoming.clear();
+        m_incomingPos = 0;
+    }
+    if (m_socket.state() != ConnectedState && m_socket.bytesAvailable() > 0)
+        drainSocket();
+    return n;
+}
+
+qint64 RcTcpSocket::readLineData(char *data, qint64 maxSize)
+{
+    return QIODevice::readLineData(data, maxSize);
+}
+
+qint64 RcTcpSocket::writeData(const char *data, qint64 maxSize)
+{
+    m_outgoing.append(data, int(maxSize));
+    emit readyToTransfer();
+    return maxSize;
+}
+
+void RcTcpSocket::socketError(QAbstractSocket::SocketError error)
+{
+    setSocketState(m_socket.state());
+    setSocketError(error);
+    setErrorString(m_socket.errorString());
+    emit errorOccurred(error);
+}
+
+void RcTcpSocket::socketDisconnected()
+{
+    // Whatever arrived before the peer closed is handed to the reader before it hears of the end.
+    if (m_socket.bytesAvailable() > 0) {
+        drainSocket();
+        emit readyRead();
+    }
+    emit disconnected();
+}
+
+void RcTcpSocket::socketBytesWritten(qint64 bytes)
+{
+    emit bytesWritten(bytes);
+    // A pass skips a socket whose inner queue is full; the queue draining must bring it back.
+    if (m_outgoingPos < m_outgoing.size())
+        emit readyToTransfer();
+}
+
+void RcTcpSocket::clearBuffers()
+{
+    m_incoming.clear();
+    m_incomingPos = 0;
+    m_outgoing.clear();
+    m_outgoingPos = 0;
+    if (isOpen())
+        QIODevice::close();
+}
+
+void RcTcpSocket::compactIncoming()
+{
+    if (m_incomingPos == 0)
+        return;
+    m_incoming.remove(0, int(m_incomingPos));
+    m_incomingPos = 0;
+}

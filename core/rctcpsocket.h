@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/rctcpsockethelper.h"
+
+#include <QByteArray>
+#include <QTcpSocket>
+
+// A socket whose reads and writes only fill and drain buffers of its own; the rate controller
+// moves bytes between them and the real connection inside, a budget at a time.
+class RcTcpSocket : public QTcpSocket
+{
+    Q_OBJECT
+
+public:
+    explicit RcTcpSocket(QObject *parent = nullptr);
+
+    qint64 bytesAvailable() const override;
+    qint64 bytesToWrite() const override;
+    bool canReadLine() const override;
+    void connectToHost(const QString &hostName,
+                       quint16 port,
+                       OpenMode mode = ReadWrite,
+                       NetworkLayerProtocol protocol = AnyIPProtocol) override;
+    void disconnectFromHost() override;
+    void setReadBufferSize(qint64 size) override;
+
+    // QAbstractSocket::abort() is not virtual: callers holding a QTcpSocket pointer must reach
+    // this one through the derived type, or the base would disconnect gracefully instead.
+    void abort();
+
+    qint64 socketBytesAvailable() const;
+    qint64 socketBytesToWrite() const;
+    qint64 socketReadBufferSize() const;
+    bool hasPendingData() const;
+
+    qint64 fillIncoming(qint64 n);
+    qint64 flushOutgoing(qint64 n);
+    void drainSocket();
+
+signals:
+    void readyToTransfer();
+
+public slots:
+    void socketStateChanged(QAbstractSocket::SocketState state);
+    void _setReadBufferSize(qlonglong size);
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 readLineData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 maxSize) override;
+
+private slots:
+    void socketError(QAbstractSocket::SocketError error);
+    void socketDisconnected();
+    void socketBytesWritten(qint64 bytes);
+
+private:
+    void clearBuffers();
+    void compactIncoming();
+
+    static constexpr int ReadChunkSize = 10240;
+    static constexpr int WriteChunkSize = 32768;
+
+    char m_readChunk[ReadChunkSize];
+    // Consumed bytes stay at the front until compaction, so reads never shift the rest.
+    QByteArray m_incoming;
+    qint64 m_incomingPos = 0;
+    QByteArray m_outgoing;
+    qint64 m_outgoingPos = 0;
+    RcTcpSocketHelper m_socket;
+};

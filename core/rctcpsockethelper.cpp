@@ -1,0 +1,11 @@
+#include "core/rctcpsockethelper.h"
+
+RcTcpSocketHelper::RcTcpSocketHelper(QObject *parent)
+    : QTcpSocket(parent)
+{
+}
+
+void RcTcpSocketHelper::rearmRead()
+{
+    readData(nullptr, 0);
+}

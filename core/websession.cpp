@@ -1,0 +1,6 @@
+#include "core/websession.h"
+
+QString fetchWebSessionGuid()
+{
+    return QString();
+}

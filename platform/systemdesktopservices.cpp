@@ -1,0 +1,49 @@
+#include "platform/systemdesktopservices.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+bool SystemDesktopServices::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+// A detached start only learns that the child failed, not why, so the reasons the system
+// would give for exec are looked up first.
+static bool checkExecutable(const QString &program, QString *errorText)
+{
+    const QString path = program.contains(QLatin1Char('/'))
+            ? program
+            : QStandardPaths::findExecutable(program);
+    int error = ENOENT;
+    if (!path.isEmpty()) {
+        if (::access(QFile::encodeName(path).constData(), X_OK) == 0)
+            return true;
+        error = errno;
+    }
+    if (errorText)
+        *errorText = qt_error_string(error);
+    return false;
+}
+
+bool SystemDesktopServices::startDetached(const QString &program,
+                                          const QStringList &arguments,
+                                          QString *errorText)
+{
+    if (!checkExecutable(program, errorText))
+        return false;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached())
+        return true;
+    if (errorText)
+        *errorText = process.errorString();
+    return false;
+}

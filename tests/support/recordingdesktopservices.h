@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include "platform/desktopservices.h"
+
+// Stands in for the desktop while it lives: records every link and program instead of opening
+// or starting it. openUrl answers from urlResults in turn, then true; startDetached answers
+// startResult with startError as the reason.
+class RecordingDesktopServices : public DesktopServices
+{
+public:
+    struct Start
+    {
+        QString program;
+        QStringList arguments;
+    };
+
+    RecordingDesktopServices();
+    ~RecordingDesktopServices() override;
+
+    bool openUrl(const QUrl &url) override;
+    bool startDetached(const QString &program,
+                       const QStringList &arguments,
+                       QString *errorText) override;
+
+    QList<QUrl> urls;
+    QList<Start> starts;
+    QList<bool> urlResults;
+    bool startResult = true;
+    QString startError;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMetaType>
+#include <QTreeWidgetItem>
+
+class Task;
+
+// Column 0 of a task row holds its Task *; a DateTime column holds its QDateTime here too.
+constexpr int TaskRole = Qt::UserRole;
+// The sort kind of a column (MyListWidgetItem::ItemType), on any column.
+constexpr int ItemTypeRole = Qt::UserRole + 1;
+
+// A row of a MyListWidget. Rows of queued tasks sort below every other task row in queue order,
+// whatever the column and direction.
+class MyListWidgetItem : public QTreeWidgetItem
+{
+public:
+    enum ItemType { Text = 0, Size = 1, SizeWithTime = 2, Time = 3, Progress = 4, DateTime = 5 };
+
+    explicit MyListWidgetItem(QTreeWidget *parent);
+    explicit MyListWidgetItem(int type);
+    ~MyListWidgetItem() override;
+
+    void setItemType(int column, MyListWidgetItem::ItemType type);
+    void setProgressColumn(int column);
+
+    static Task *taskOf(const QTreeWidgetItem *item);
+    static void registerMetaTypes();
+};
+
+Q_DECLARE_METATYPE(MyListWidgetItem::ItemType)
+Q_DECLARE_METATYPE(MyListWidgetItem *)

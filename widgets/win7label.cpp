@@ -1,0 +1,7 @@
+#include "widgets/win7label.h"
+
+Win7Label::Win7Label(const QString &text, QWidget *parent, bool forceGlow)
+    : QLabel(text, parent)
+    , forceGlow(forceGlow)
+{
+}
