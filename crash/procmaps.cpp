@@ -124,9 +124,11 @@ bool ProcMaps::isReadable(uint64_t address, size_t size) const
 
 bool ProcMaps::isBelowStack(uint64_t address, uint64_t stackPointer, uint64_t pageSize) const
 {
+    // A frame's first access may land a page and most of a frame below the last one.
+    const uint64_t guard = pageSize + maxFrame;
     for (int i = 0; i < m_count; ++i) {
         const Mapping &m = m_mappings[i];
-        if (!m.writable || m.start < pageSize || address >= m.start || address < m.start - pageSize)
+        if (!m.writable || address >= m.start || address + guard < m.start)
             continue;
         if (stackPointer + maxFrame >= m.start && stackPointer < m.end)
             return true;

@@ -30,8 +30,8 @@ public:
 
     int find(uint64_t address) const;
     bool isReadable(uint64_t address, size_t size) const;
-    // A fault within a page below a writable mapping that holds the stack pointer (or lies just
-    // above it): the thread ran out of stack.
+    // A fault just below a writable mapping that holds the stack pointer (or lies just above
+    // it): the thread ran out of stack.
     bool isBelowStack(uint64_t address, uint64_t stackPointer, uint64_t pageSize) const;
     bool samePath(int a, int b) const;
 
