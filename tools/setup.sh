@@ -7,6 +7,7 @@ packages=(
     libmbedtls-dev
     tango-icon-theme
     clang libclang-rt-14-dev
+    lldb-14 python3-lldb-14 llvm-14
 )
 missing=()
 for p in "${packages[@]}"; do
