@@ -80,3 +80,39 @@ enum Command : quint8 {
 namespace SystemMessage {
 enum Type : quint8 { ForceLogout = 192, TransferLeft = 193, CollectedPoints = 194 };
 } // namespace SystemMessage
+
+// Login, hashcodes, file-server list and web session.
+namespace Session {
+
+// Added to the two numbers of a hashcode's parameter text, and to the server id in its record.
+constexpr int HashcodeOffsetA = 1733;
+constexpr int HashcodeOffsetB = 2609;
+constexpr int HashcodeServerOffset = 4871;
+// The old hashcode record stores the hash modifier multiplied by this factor.
+constexpr int OldModifierFactor = 13;
+
+// Byte i of a hashcode's file-data key from its two numbers and the selector 'a' to 'c'.
+inline quint8 fileKeyByte(char selector, quint32 a, quint32 b, quint32 i)
+{
+    switch (selector) {
+    case 'a':
+        return quint8(a * (i + 7) + b * 13 + i * i * 3);
+    case 'b':
+        return quint8((a ^ (i * 29)) + (b << (i % 5)) + 0x5a);
+    case 'c':
+        return quint8(a * b + i * 101 + (((a + i) * (b + 3 * i)) >> 2));
+    default:
+        return 0;
+    }
+}
+
+// Key byte base of the web-session password scramble.
+constexpr quint8 ScrambleBase = 0x6b;
+
+// The shared account that runs while nobody has logged in; its password is its name.
+constexpr char AnonymousAccount[] = "anonymous";
+
+// File servers answer the free-space query on this port (setting "Connection/FSPort").
+constexpr int DefaultFileServerPort = 47624;
+
+} // namespace Session

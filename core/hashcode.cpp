@@ -1,0 +1,319 @@
+#include "core/hashcode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <QRegularExpression>
+
+#include "core/aescbc.h"
+#include "core/messagewrapping.h"
+#include "core/constants.h"
+#include "core/fileserverlist.h"
+#include "core/sessioninfo.h"
+#include "core/tools.h"
+
+namespace {
+constexpr int keyHeadSize = 23;
+constexpr int ivTailSize = 12;
+constexpr int pathDigits = 9;
+constexpr char currentVersion = 'd';
+
+QByteArray runCipher(const QByteArray &input, const QByteArray &key, bool encrypt)
+{
+    const int blocks = input.size() / 16;
+    QByteArray output(blocks * 16, '\0');
+    AesCbc aes;
+    aes.clearIv();
+    aes.setKeyBits(256);
+    const auto *keyBytes = reinterpret_cast<const uchar *>(key.constData());
+    const auto *in = reinterpret_cast<const uchar *>(input.constData());
+    auto *out = reinterpret_cast<uchar *>(output.data());
+    if (encrypt) {
+        aes.setEncryptKey(keyBytes);
+        aes.encrypt(in, out, blocks);
+    } else {
+        aes.setDecryptKey(keyBytes);
+        aes.decrypt(in, out, blocks);
+    }
+    return output;
+}
+
+bool isOldVersion(char version)
+{
+    return quint8(version) < quint8(currentVersion);
+}
+
+const QRegularExpression &parameterPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\.([^,]*),"));
+    return pattern;
+}
+} // namespace
+
+Hashcode::Hashcode()
+    : QObject(nullptr)
+{
+}
+
+Hashcode::Hashcode(const QString &text)
+    : QObject(nullptr)
+{
+    parse(text);
+}
+
+Hashcode::Hashcode(const Hashcode &other)
+    : QObject(nullptr)
+{
+    parse(other.m_text);
+    m_selected = other.m_selected;
+}
+
+bool Hashcode::parse(QString text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[\\n\\r\\t ]"));
+    text = text.trimmed().remove(blanks);
+    if (text.isEmpty())
+        return false;
+    m_text = text;
+    const int length = text.size();
+    if (length < 5)
+        return false;
+    const char selector = text.at(length - 5).toLatin1();
+    const QChar exponent = text.at(length - 4);
+    m_version = text.at(length - 3).toLatin1();
+    if (length < 8 || selector < 'a' || selector > 'c')
+        return false;
+
+    QString body = text.mid(3, length - 8).replace(QLatin1Char('-'), QLatin1Char('+'));
+    body = Tools::rot13(reverseString(body));
+    const int exponentValue = (exponent >= QLatin1Char('0') && exponent <= QLatin1Char('9'))
+            ? exponent.unicode() - '0'
+            : 0;
+    int first = 0;
+    int second = 0;
+    if (!readParameters(body, exponentValue, &first, &second))
+        return false;
+
+    const QByteArray key = buildFileKey(second, first, selector);
+    const QByteArray plain = runCipher(QByteArray::fromBase64(body.toLatin1()), key, false);
+    const bool read = isOldVersion(m_version) ? readOldRecord(plain) : readRecord(plain);
+    return read && applyBaseDirectory();
+}
+
+// Takes the parameter text out of the body: "B.A" with their offsets, as Base64 without '='.
+bool Hashcode::readParameters(QString &body, int exponent, int *first, int *second) const
+{
+    const QRegularExpressionMatch match = parameterPattern().match(body);
+    if (!match.hasMatch())
+        return false;
+    const QString encoded = match.captured(1) + QString(exponent, QLatin1Char('='));
+    QByteArray decoded = QByteArray::fromBase64(encoded.toLatin1());
+    const int nul = decoded.indexOf('\0');
+    if (nul >= 0)
+        decoded.truncate(nul);
+    body.remove(parameterPattern());
+    const QString parameters = QString::fromLatin1(decoded);
+    if (!parameters.contains(QLatin1Char('.')))
+        return false;
+    const QStringList parts = parameters.split(QLatin1Char('.'));
+    *first = parts.at(0).toInt() - Session::HashcodeOffsetB;
+    *second = parts.at(1).toInt() - Session::HashcodeOffsetA;
+    return true;
+}
+
+bool Hashcode::readRecord(const QByteArray &plain)
+{
+    QDataStream in(plain);
+    in.setVersion(QDataStream::Qt_5_0);
+    QString fileName, path, uploader;
+    qint64 size = 0;
+    qint32 modifier = 0, serverNumber = 0;
+    QByteArray digest;
+    in >> fileName >> size >> path >> uploader >> modifier >> serverNumber >> digest;
+    char keyHead[keyHeadSize];
+    char ivTail[ivTailSize];
+    if (in.readRawData(keyHead, keyHeadSize) != keyHeadSize
+        || in.readRawData(ivTail, ivTailSize) != ivTailSize || in.status() != QDataStream::Ok)
+        return false;
+
+    m_fileName = fileName;
+    m_size = size;
+    m_path = path;
+    m_uploader = uploader;
+    m_hashModifier = modifier;
+    m_serverId = serverNumber - Session::HashcodeServerOffset;
+    m_passwordDigest = digest;
+    std::memcpy(m_key, keyHead, keyHeadSize);
+    std::memcpy(m_iv + 4, ivTail, ivTailSize);
+
+    const QString number = pathNumber(path);
+    if (number.size() != pathDigits)
+        return false;
+    std::memcpy(m_key + keyHeadSize, number.toLatin1().constData(), pathDigits);
+    qToBigEndian(modifier, m_iv);
+    return isComplete(number);
+}
+
+bool Hashcode::readOldRecord(const QByteArray &plain)
+{
+    const QList<QByteArray> fields = plain.split('\0');
+    if (fields.size() < 6)
+        return false;
+    static const QRegularExpression nonDigits(QStringLiteral("\\D"));
+    m_fileName = QString::fromLocal8Bit(fields.at(0));
+    m_size = fields.at(1).toLongLong();
+    m_path = QString::fromUtf8(fields.at(2));
+    m_uploader = QString::fromUtf8(fields.at(3));
+    m_hashModifier = qint32(fields.at(4).toLongLong() / Session::OldModifierFactor);
+    const int serverNumber = QString::fromUtf8(fields.at(5)).remove(nonDigits).toInt();
+    m_serverId = serverNumber - Session::HashcodeServerOffset + (m_version == 'b' ? 1 : 0);
+    if (quint8(m_version) >= quint8('b') && fields.size() > 6)
+        m_passwordDigest = QByteArray::fromHex(fields.at(6));
+    return isComplete(QString(m_path).remove(nonDigits));
+}
+
+bool Hashcode::isComplete(const QString &number) const
+{
+    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+    return !m_fileName.isEmpty() && !m_path.isEmpty() && m_size != 0 && m_hashModifier != 0
+            && number.contains(nonZeroDigit);
+}
+
+bool Hashcode::applyBaseDirectory()
+{
+    static const QRegularExpression uploadsPrefix(QStringLiteral(".*?KavroUploads/"));
+    if (m_path.startsWith(QLatin1Char('/')))
+        m_path.remove(uploadsPrefix);
+    const FileServerEntry *entry = server();
+    if (!entry)
+        return false;
+    m_path.prepend(QString::fromUtf8(unwrapMessage(entry->baseDirectory)));
+    return true;
+}
+
+QString Hashcode::generate()
+{
+    m_version = currentVersion;
+    const char selector = char(Tools::randomInt('a', 'd'));
+    const int a = Tools::randomInt(1, 250);
+    const int b = Tools::randomInt(1, 250);
+    quint32 random[12];
+    QRandomGenerator::system()->fillRange(random);
+    std::memcpy(m_iv, random, sizeof m_iv);
+    std::memcpy(m_key, random + 4, sizeof m_key);
+
+    // The reader demands exactly nine digits, so a key with any other count could never be read.
+    const QString number = pathNumber(m_path);
+    if (number.size() != pathDigits)
+        return QString();
+    std::memcpy(m_key + keyHeadSize, number.toLatin1().constData(), pathDigits);
+    qToBigEndian(m_hashModifier, m_iv);
+    m_uploader = sessionRecord.login;
+
+    QByteArray record = writeRecord();
+    for (int pad = 32 - record.size() % 32; pad > 0; --pad)
+        record.append(char(Tools::randomNonDigitByte()));
+    QString body
+            = QString::fromLatin1(runCipher(record, buildFileKey(a, b, selector), true).toBase64());
+
+    const QString parameters = QString::number(b + Session::HashcodeOffsetB) + QLatin1Char('.')
+            + QString::number(a + Session::HashcodeOffsetA);
+    QString encoded = QString::fromLatin1(parameters.toLatin1().toBase64());
+    const int exponent = encoded.count(QLatin1Char('='));
+    encoded.remove(QLatin1Char('='));
+    body.insert(Tools::randomInt(0, body.size()), QLatin1Char('.') + encoded + QLatin1Char(','));
+    body.replace(QLatin1Char('+'), QLatin1Char('-'));
+    body = reverseString(Tools::rot13(body));
+
+    m_text = QStringLiteral("<-h") + body + QLatin1Char(selector) + QString::number(exponent)
+            + QLatin1Char(m_version) + QStringLiteral("->");
+    return m_text;
+}
+
+QByteArray Hashcode::writeRecord() const
+{
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << m_fileName << m_size << m_path << m_uploader << m_hashModifier
+        << qint32(m_serverId + Session::HashcodeServerOffset) << m_passwordDigest;
+    out.writeRawData(reinterpret_cast<const char *>(m_key), keyHeadSize);
+    out.writeRawData(reinterpret_cast<const char *>(m_iv + 4), ivTailSize);
+    return record;
+}
+
+bool Hashcode::checkPassword(const QString &password) const
+{
+    return m_passwordDigest.isEmpty() || passwordDigest(password) == m_passwordDigest;
+}
+
+void Hashcode::setPassword(const QString &password)
+{
+    m_passwordDigest = passwordDigest(password);
+}
+
+QByteArray Hashcode::passwordDigest(const QString &password)
+{
+    return QCryptographicHash::hash(reverseString(Tools::rot13(password)).toLocal8Bit(),
+                                    QCryptographicHash::Md5);
+}
+
+// The digits of the file-name part of a path.
+QString Hashcode::pathNumber(const QString &path)
+{
+    static const QRegularExpression nonDigits(QStringLiteral("\\D"));
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).remove(nonDigits);
+}
+
+FileServerEntry *Hashcode::server() const
+{
+    return FileServerList::instance()->find(m_serverId);
+}
+
+QByteArray Hashcode::buildFileKey(int first, int second, char selector)
+{
+    if (selector < 'a' || selector > 'c')
+        return QByteArray();
+    QByteArray key(32, '\0');
+    for (int i = 0; i < key.size(); ++i)
+        key[i] = char(Session::fileKeyByte(selector, first, second, i));
+    return key;
+}
+
+QStringList extractHashcodes(QString text)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression breaks(QStringLiteral("<br[^>]*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression key(QStringLiteral("(<-h[a-zA-Z0-9\\-?\\.?/?,?=?]+?[a-z]->)"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"))
+            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t'));
+    text.remove(spaces).remove(breaks);
+    QStringList found;
+    QRegularExpressionMatchIterator it = key.globalMatch(text);
+    while (it.hasNext())
+        found.append(it.next().captured(1));
+    return found;
+}
+
+QString wrapHashcodeText(QString text)
+{
+    if (text.contains(QLatin1Char('\n')))
+        return text;
+    for (int position = 60; position < text.size(); position += 62)
+        text.insert(position, QLatin1String("\r\n"));
+    return text;
+}
+
+QString reverseString(const QString &text)
+{
+    QString reversed = text;
+    std::reverse(reversed.begin(), reversed.end());
+    return reversed;
+}
