@@ -1,7 +1,140 @@
+#include <cstdlib>
+
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QScopedPointer>
+#include <QSettings>
+#include <QThread>
+
+#include "app/commandline.h"
+#include "app/completeupdate.h"
+#include "app/kavro.h"
+#include "core/constants.h"
+#include "core/rsscontroller.h"
+#include "core/task.h"
+#include "core/tools.h"
+#include "crash/crashhandler.h"
+#include "crash/crashreporter.h"
+#include "platform/singleapplication.h"
+#include "widgets/glass.h"
+#include "widgets/mylistwidget.h"
+#include "widgets/mylistwidgetitem.h"
+
+static void sleepMs(int milliseconds)
+{
+    QThread::msleep(ulong(milliseconds));
+}
+
+static void setupLanguage(QApplication *app)
+{
+    Tools *tools = Tools::instance();
+    tools->installTranslators();
+    const QString language
+            = tools->settings()
+                      ->value(QStringLiteral("Main/Language"), QLocale::system().name())
+                      .toString();
+    if (language.endsWith(QLatin1String(".qm")) && QFile::exists(language)) {
+        const QString name = QFileInfo(language).baseName().remove(QLatin1String("kavro_"));
+        QLocale::setDefault(QLocale(name));
+        tools->loadTranslations(QLocale(), language);
+    } else {
+        QLocale::setDefault(QLocale(language));
+        tools->loadTranslations(QLocale(), QString());
+    }
+    tools->applyProxy();
+    std::srand(uint(QDateTime::currentSecsSinceEpoch()));
+    app->setApplicationName(QStringLiteral("Kavro"));
+    app->setApplicationVersion(QString::number(Wire::ClientVersion, 'g', 6));
+}
+
+static void registerMetaTypes() { }
+
+static int runCrashReporter(int &argc, char **argv)
+{
+    QApplication app(argc, argv);
+    setupLanguage(&app);
+    CrashReporter reporter(CommandLine(QCoreApplication::arguments()).parameter(), nullptr);
+    reporter.show();
+    return app.exec();
+}
+
+static void finishUpdate(const QString &oldPath)
+{
+    const auto remove = [](const QString &path) { return QFile::remove(path); };
+    const auto move
+            = [](const QString &from, const QString &to) { return QFile::rename(from, to); };
+    completeUpdate(oldPath, QCoreApplication::applicationFilePath(), remove, move, sleepMs);
+}
+
+static bool askForSecondInstance()
+{
+    return Tools::askQuestion(
+            QCoreApplication::translate("Kavro", "Kavro is already running"),
+            QCoreApplication::translate(
+                    "Kavro",
+                    "Kavro is already running. Do you want to start another instance anyway?"));
+}
+
+static void showMainWindow(Kavro &window)
+{
+    const bool transparent
+            = Tools::instance()
+                      ->settings()
+                      ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
+                      .toBool();
+    if (transparent && isCompositionEnabled()) {
+        extendFrameIntoClientArea(&window, -1, -1, -1, -1);
+        window.setContentsMargins(0, 0, 0, 0);
+    }
+    window.show();
+}
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    if (CommandLine(argc, argv).isCrashReport())
+        return runCrashReporter(argc, argv);
+
+    SingleApplication app(QStringLiteral("Kavro"), argc, argv);
+    setupLanguage(&app);
+    registerMetaTypes();
+    const CommandLine commandLine(QCoreApplication::arguments());
+    if (commandLine.isUpdate())
+        finishUpdate(commandLine.parameter());
+    CrashHandler::instance()->init();
+    CrashHandler::instance()->installMessageHandler();
+
+    QScopedPointer<RssController> feeds;
+    if (commandLine.isFeedCheck() && !app.isRunning()) {
+        feeds.reset(new RssController);
+        feeds->CheckFeeds(true);
+        feeds->SaveFeeds();
+        if (!feeds->hasNewFiles())
+            return 0;
+    }
+    if (app.isRunning()) {
+        if (commandLine.hasArgument()) {
+            app.sendMessage(commandLine.argument(), 5000);
+            return 0;
+        }
+        if (!askForSecondInstance())
+            return 0;
+    }
+
+    Kavro window;
+    if (!window.isEnabled())
+        return 1;
+    QObject::connect(&app, &SingleApplication::messageReceived, &window, &Kavro::ProcessMessage);
+    showMainWindow(window);
+    if (feeds) {
+        QObject::connect(
+                feeds.data(), &RssController::UpdateReady, &window, &Kavro::AddDownloadTask);
+        feeds->Download();
+        feeds.reset();
+    } else if (commandLine.hasArgument()) {
+        window.ProcessMessage(commandLine.argument());
+    }
+    return app.exec();
 }

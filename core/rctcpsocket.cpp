@@ -89,6 +89,8 @@ bool RcTcpSocket::hasPendingData() const
 qint64 RcTcpSocket::fillIncoming(qint64 n)
 {
     compactIncoming();
+    if (m_incoming.capacity() < m_incoming.size() + n && n < KeptCapacity)
+        m_incoming.reserve(int(m_incoming.size() + n));
     qint64 moved = 0;
     while (moved < n) {
         const qint64 got = m_socket.read(m_readChunk, qMin<qint64>(ReadChunkSize, n - moved));
@@ -115,10 +117,12 @@ qint64 RcTcpSocket::flushOutgoing(qint64 n)
         m_outgoingPos += done;
         written += done;
     }
-    if (m_outgoingPos == m_outgoing.size()) {
-        m_outgoing.clear();
-        m_outgoingPos = 0;
-    }
+    if (m_outgoingPos == m_outgoing.size())
+        resetBuffer(m_outgoing, m_outgoingPos);
+    // A socket hands the kernel one block per write notification; handing over a pass's worth
+    // now keeps the event loop from becoming the limit.
+    if (written > 0)
+        m_socket.flush();
     return written;
 }
 
@@ -151,10 +155,8 @@ qint64 RcTcpSocket::readData(char *data, qint64 maxSize)
         std::memcpy(data, m_incoming.constData() + m_incomingPos, size_t(n));
         m_incomingPos += n;
     }
-    if (m_incomingPos == m_incoming.size()) {
-        m_incoming.clear();
-        m_incomingPos = 0;
-    }
+    if (m_incomingPos == m_incoming.size())
+        resetBuffer(m_incoming, m_incomingPos);
     if (m_socket.state() != ConnectedState && m_socket.bytesAvailable() > 0)
         drainSocket();
     return n;
@@ -167,6 +169,10 @@ qint64 RcTcpSocket::readLineData(char *data, qint64 maxSize)
 
 qint64 RcTcpSocket::writeData(const char *data, qint64 maxSize)
 {
+    if (m_outgoingPos > m_outgoing.size() / 2) {
+        m_outgoing.remove(0, int(m_outgoingPos));
+        m_outgoingPos = 0;
+    }
     m_outgoing.append(data, int(maxSize));
     emit readyToTransfer();
     return maxSize;
@@ -206,6 +212,17 @@ void RcTcpSocket::clearBuffers()
     m_outgoingPos = 0;
     if (isOpen())
         QIODevice::close();
+}
+
+// Buffers keep their memory between passes, so that a busy socket does not allocate and fault
+// in fresh pages every 50 ms; only an unusually large one gives it back.
+void RcTcpSocket::resetBuffer(QByteArray &buffer, qint64 &pos)
+{
+    pos = 0;
+    if (buffer.capacity() > KeptCapacity)
+        buffer.clear();
+    else
+        buffer.resize(0);
 }
 
 void RcTcpSocket::compactIncoming()

@@ -57,9 +57,11 @@ private slots:
 private:
     void clearBuffers();
     void compactIncoming();
+    static void resetBuffer(QByteArray &buffer, qint64 &pos);
 
     static constexpr int ReadChunkSize = 10240;
     static constexpr int WriteChunkSize = 32768;
+    static constexpr int KeptCapacity = 8 << 20;
 
     char m_readChunk[ReadChunkSize];
     // Consumed bytes stay at the front until compaction, so reads never shift the rest.

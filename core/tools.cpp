@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDialog>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/aescbc.h"
 #include "core/websession.h"
 #include "platform/desktopservices.h"
 
@@ -73,11 +75,17 @@ void Tools::installTranslators()
     QCoreApplication::installTranslator(&m_translator);
 }
 
+// Loading an empty file name would still look for a file ".qm" in the current folder.
+static void clearTranslator(QTranslator &translator)
+{
+    translator.load(nullptr, 0);
+}
+
 void Tools::loadTranslations(const QLocale &locale, const QString &file)
 {
     if (locale.language() == QLocale::English) {
-        m_qtTranslator.load(QString());
-        m_translator.load(QString());
+        clearTranslator(m_qtTranslator);
+        clearTranslator(m_translator);
     } else if (locale.language() == QLocale::Polish) {
         m_qtTranslator.load(QStringLiteral(":/Kavro/qt_pl"));
         m_translator.load(QStringLiteral(":/Kavro/kavro_pl"));
@@ -255,6 +263,22 @@ QString Tools::randomLetters()
     for (int i = 0; i < length; ++i)
         text += QLatin1Char(letters[randomInt(0, 52)]);
     return text;
+}
+
+// The padding always adds 1 to 32 bytes of its own length, so a reader can strip it.
+QByteArray Tools::encryptWithPassword(const QByteArray &data, const QString &password)
+{
+    const int pad = 32 - data.size() % 32;
+    const QByteArray padded = data + QByteArray(pad, static_cast<char>(pad));
+    const QByteArray digest = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray key = digest + digest.left(12);
+    AesCbc cipher;
+    cipher.setEncryptKey(reinterpret_cast<const uchar *>(key.constData()));
+    QByteArray encrypted(padded.size(), '\0');
+    cipher.encrypt(reinterpret_cast<const uchar *>(padded.constData()),
+                   reinterpret_cast<uchar *>(encrypted.data()),
+                   padded.size() / 16);
+    return encrypted;
 }
 
 QString Tools::rot13(const QString &text)

@@ -1,11 +1,22 @@
 #include "crash/crashhandler.h"
 
+#include "crash/crashwatcher.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QMutexLocker>
+#include <QUuid>
+#include <QWindow>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,15 +107,82 @@ CrashHandler *CrashHandler::instance()
     return &handler;
 }
 
+CrashHandler::CrashHandler()
+{
+    for (int i = 0; i < 2; ++i)
+        m_raw[i] = {reportBuffer[i].constData(), size_t(reportBuffer[i].size())};
+}
+
+// Qt statics destroyed after this object may still warn, and a late crash must find the
+// previous handlers: everything is put back before anything is freed.
 CrashHandler::~CrashHandler()
 {
-    // A Qt static destroyed after this object may still warn: it must not reach it.
-    qInstallMessageHandler(nullptr);
+    const QtMessageHandler current = qInstallMessageHandler(nullptr);
+    if (current != &CrashHandler::messageHandler)
+        qInstallMessageHandler(current);
+    if (m_watcher) {
+        m_watcher->restoreSignals();
+        std::set_terminate(m_previousTerminate);
+        m_watcher->stop();
+        m_watcher.reset();
+    }
 }
 
 bool CrashHandler::init()
 {
-    return false;
+    if (m_watcher)
+        return true;
+    const QString folder = QDir::tempPath() + QStringLiteral("/kavro-crash-%1").arg(getuid());
+    if (!prepareDumpFolder(folder))
+        return false;
+    startTime = quint64(QDateTime::currentDateTimeUtc().toSecsSinceEpoch());
+    exePath = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                           : QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    dumpPath = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+            + QStringLiteral(".dmp");
+    auto watcher = std::make_unique<CrashWatcher>();
+    if (!watcher->install(this, dumpPath, exePath, startTime, &m_windowId))
+        return false;
+    m_watcher = std::move(watcher);
+    m_previousTerminate = std::set_terminate(&CrashHandler::terminateHandler);
+    cacheWindowId();
+    return true;
+}
+
+// The crash path must not ask Qt which window is active: the GUI thread may be stopped inside Qt.
+void CrashHandler::cacheWindowId()
+{
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!application)
+        return;
+    QObject::connect(
+            application,
+            &QGuiApplication::focusWindowChanged,
+            application,
+            [this](QWindow *window) { m_windowId.store(window ? int64_t(window->winId()) : 0); });
+}
+
+bool CrashHandler::prepareThread()
+{
+    return CrashWatcher::prepareThread();
+}
+
+bool CrashHandler::prepareDumpFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (mkdir(native.constData(), 0700) == 0)
+        chmod(native.constData(), 0700);
+    else if (errno != EEXIST)
+        return false;
+    struct stat info = {};
+    if (lstat(native.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 07777) == 0700;
+}
+
+void CrashHandler::terminateHandler()
+{
+    std::abort();
 }
 
 void CrashHandler::installMessageHandler()
@@ -140,6 +218,14 @@ QByteArray CrashHandler::reportData()
     return reportBuffer[m_published.load()];
 }
 
+void CrashHandler::freezeReport(const char **data, size_t *size)
+{
+    m_crashing.store(true);
+    const Published &published = m_raw[m_published.load()];
+    *data = published.data;
+    *size = published.size;
+}
+
 // The log keeps its newest whole lines.
 void CrashHandler::trimLog()
 {
@@ -167,6 +253,7 @@ void CrashHandler::updateReportData()
         return;
     const int next = 1 - m_published.load();
     reportBuffer[next] = encodeReport(items, log);
+    m_raw[next] = {reportBuffer[next].constData(), size_t(reportBuffer[next].size())};
     m_published.store(next);
 }
 

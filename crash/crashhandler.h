@@ -9,6 +9,12 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+class CrashWatcher;
 
 // Collects what a crash report needs while the program runs: a log of every Qt message and a
 // table of named report items, kept serialised at all times so that a crash only writes it out.
@@ -26,6 +32,13 @@ public:
 
     // A copy of the latest complete report buffer.
     QByteArray reportData();
+    // Crash path: stops further rebuilds and gives the latest complete buffer, unchanged.
+    void freezeReport(const char **data, size_t *size);
+
+    // Every thread the program starts calls this first, so that its stack overflow is reported.
+    static bool prepareThread();
+    // The crash files' folder must be a directory of ours that only we can enter.
+    static bool prepareDumpFolder(const QString &path);
 
     static QByteArray encodeReport(const QHash<QString, ReportItem> &items, const QString &log);
     static void exceptionDescription(quint32 code, char *text);
@@ -37,18 +50,33 @@ public:
     static constexpr int MaxLogLength = 256 * 1024;
 
 private:
-    CrashHandler() = default;
+    struct Published
+    {
+        const char *data;
+        size_t size;
+    };
+
+    CrashHandler();
+    void cacheWindowId();
     void updateReportData();
     void trimLog();
     static void messageHandler(QtMsgType type,
                                const QMessageLogContext &context,
                                const QString &message);
+    [[noreturn]] static void terminateHandler();
 
+    QString exePath;
+    QString dumpPath;
+    quint64 startTime = 0;
     QRecursiveMutex m_mutex;
     QHash<QString, ReportItem> items;
     QString log;
     // Two buffers used in turn: the published one is never touched while a crash may read it.
     QByteArray reportBuffer[2];
+    Published m_raw[2];
     std::atomic<int> m_published{0};
     std::atomic<bool> m_crashing{false};
+    std::atomic<int64_t> m_windowId{0};
+    std::unique_ptr<CrashWatcher> m_watcher;
+    std::terminate_handler m_previousTerminate = nullptr;
 };

@@ -5,6 +5,7 @@
 ItemProgressBar ItemProgressBar::fromBytes(qint64 transferred, qint64 total, bool done)
 {
     const double size = double(std::max<qint64>(total, 1));
-    const qint64 percent = qint64(double(transferred) * 100.0 / size);
-    return ItemProgressBar(quint8(std::clamp<qint64>(percent, 0, 100)), done);
+    // Clamped while still a double: a converted value out of range would be undefined.
+    const double percent = std::clamp(double(transferred) * 100.0 / size, 0.0, 100.0);
+    return ItemProgressBar(quint8(percent), done);
 }

@@ -24,8 +24,13 @@ public:
     void setItemType(int column, MyListWidgetItem::ItemType type);
     void setProgressColumn(int column);
 
+    bool operator<(const QTreeWidgetItem &other) const override;
+
     static Task *taskOf(const QTreeWidgetItem *item);
     static void registerMetaTypes();
+
+private:
+    bool lessByColumn(const QTreeWidgetItem &other, int column) const;
 };
 
 Q_DECLARE_METATYPE(MyListWidgetItem::ItemType)

@@ -2,11 +2,13 @@
 
 #include <QDataStream>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 
 class TestCrashHandler : public QObject
 {
@@ -24,6 +26,7 @@ private slots:
     void codesFromSignals_data();
     void codesFromSignals();
     void pipeNameEndsInProcessId();
+    void dumpFolderIsOursAlone();
     void logKeepsNewestWholeLines();
 
 private:
@@ -239,6 +242,36 @@ void TestCrashHandler::pipeNameEndsInProcessId()
     QVERIFY(name.startsWith(QLatin1String("\\\\.\\pipe\\KavroCrashServer.")));
     QVERIFY(name.endsWith(QStringLiteral(".%1i").arg(QCoreApplication::applicationPid())));
     QCOMPARE(CrashHandler::pipeName(), name);
+}
+
+void TestCrashHandler::dumpFolderIsOursAlone()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString fresh = base.filePath(QStringLiteral("fresh"));
+    QVERIFY(CrashHandler::prepareDumpFolder(fresh));
+    struct stat info = {};
+    QCOMPARE(lstat(QFile::encodeName(fresh).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    QVERIFY(CrashHandler::prepareDumpFolder(fresh));
+
+    const QString open = base.filePath(QStringLiteral("open"));
+    QVERIFY(QDir().mkdir(open));
+    QVERIFY(QFile::setPermissions(open,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(!CrashHandler::prepareDumpFolder(open));
+
+    const QString link = base.filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(fresh, link));
+    QVERIFY(!CrashHandler::prepareDumpFolder(link));
+
+    const QString file = base.filePath(QStringLiteral("file"));
+    QFile regular(file);
+    QVERIFY(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    QVERIFY(!CrashHandler::prepareDumpFolder(file));
+    QVERIFY(!CrashHandler::prepareDumpFolder(file + QStringLiteral("/below")));
 }
 
 // Runs last: it fills the shared log to its bound.

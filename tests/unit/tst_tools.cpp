@@ -1,3 +1,6 @@
+#include <mbedtls/aes.h>
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
@@ -34,6 +37,8 @@ private slots:
     void randomLetters();
     void colours_data();
     void colours();
+    void encryptWithPassword_data();
+    void encryptWithPassword();
 };
 
 void TestTools::initTestCase()
@@ -360,6 +365,45 @@ void TestTools::colours()
         got = Tools::overlayColors(a, b);
     QCOMPARE(got, result);
     QCOMPARE(got.alpha(), 255);
+}
+
+void TestTools::encryptWithPassword_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("size");
+    QTest::newRow("empty gives one padding block") << QByteArray() << "secret" << 32;
+    QTest::newRow("one byte") << QByteArray("x") << "secret" << 32;
+    QTest::newRow("31 bytes") << QByteArray(31, 'a') << QString::fromUtf8("hasło") << 32;
+    QTest::newRow("exact block gains a block") << QByteArray(32, 'b') << "" << 64;
+    QTest::newRow("33 bytes") << QByteArray(33, 'c') << "p" << 64;
+}
+
+// Decrypts with the library directly, deriving the key from the rules, and checks the padding.
+void TestTools::encryptWithPassword()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, password);
+    QFETCH(int, size);
+    const QByteArray encrypted = Tools::encryptWithPassword(data, password);
+    QCOMPARE(encrypted.size(), size);
+
+    const QByteArray digest = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray key = digest + digest.left(12);
+    mbedtls_aes_context context;
+    mbedtls_aes_init(&context);
+    mbedtls_aes_setkey_dec(&context, reinterpret_cast<const uchar *>(key.constData()), 256);
+    uchar iv[16] = {};
+    QByteArray plain(encrypted.size(), '\0');
+    mbedtls_aes_crypt_cbc(&context,
+                          MBEDTLS_AES_DECRYPT,
+                          size_t(encrypted.size()),
+                          iv,
+                          reinterpret_cast<const uchar *>(encrypted.constData()),
+                          reinterpret_cast<uchar *>(plain.data()));
+    mbedtls_aes_free(&context);
+    const int pad = size - data.size();
+    QCOMPARE(plain, data + QByteArray(pad, char(pad)));
 }
 
 QTEST_MAIN(TestTools)

@@ -1,0 +1,123 @@
+// Crashes in the way its first argument names, with the crash handler armed. Started again as
+// "<self> crash <dump path>" by the handler, it stands in for the reporter: it writes what it
+// sees next to the dump and ends.
+
+#include "crash/crashhandler.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <atomic>
+#include <cfenv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int reporter(const char *dumpPath, int argc)
+{
+    char fds[1024] = "";
+    DIR *dir = opendir("/proc/self/fd");
+    while (dirent *entry = dir ? readdir(dir) : nullptr) {
+        if (entry->d_name[0] == '.' || atoi(entry->d_name) == dirfd(dir))
+            continue;
+        strncat(fds, entry->d_name, sizeof fds - strlen(fds) - 2);
+        strcat(fds, " ");
+    }
+    if (dir)
+        closedir(dir);
+    const pid_t parent = getppid();
+    const bool alive = parent != 1 && kill(parent, 0) == 0;
+    char path[4096];
+    snprintf(path, sizeof path, "%s.reporter", dumpPath);
+    FILE *out = fopen(path, "w");
+    if (!out)
+        return 2;
+    fprintf(out, "arguments %d\nfds %s\nparent %d\nalive %d\n", argc, fds, int(parent), int(alive));
+    fclose(out);
+    return 0;
+}
+
+void nullWrite()
+{
+    *static_cast<volatile int *>(nullptr) = 1;
+}
+
+int recurse(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    return recurse(depth + 1) + frame[0];
+}
+
+void crash(const char *mode)
+{
+    if (!strcmp(mode, "segv") || !strcmp(mode, "noexec")) {
+        nullWrite();
+    } else if (!strcmp(mode, "intdiv")) {
+        volatile int one = 1;
+        volatile int zero = 0;
+        volatile int result = one / zero;
+        (void)result;
+    } else if (!strcmp(mode, "abort")) {
+        abort();
+    } else if (!strcmp(mode, "fatal")) {
+        qFatal("fatal %s", "message");
+    } else if (!strcmp(mode, "terminate")) {
+        std::terminate();
+    } else if (!strcmp(mode, "overflow")) {
+        recurse(0);
+    } else if (!strcmp(mode, "thread")) {
+        std::thread([] {
+            CrashHandler::prepareThread();
+            nullWrite();
+        }).join();
+    } else if (!strcmp(mode, "twothreads")) {
+        std::atomic<bool> go{false};
+        auto crasher = [&go] {
+            while (!go.load()) { }
+            nullWrite();
+        };
+        std::thread first(crasher);
+        std::thread second(crasher);
+        go.store(true);
+        first.join();
+        second.join();
+    } else if (!strcmp(mode, "fpe")) {
+        feenableexcept(FE_DIVBYZERO);
+        volatile double zero = 0;
+        volatile double result = 1.0 / zero;
+        (void)result;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && !strcmp(argv[1], "crash"))
+        return reporter(argv[2], argc);
+    if (argc < 2)
+        return 2;
+    QCoreApplication application(argc, argv);
+    CrashHandler *handler = CrashHandler::instance();
+    if (!handler->init())
+        return 3;
+    handler->installMessageHandler();
+    handler->addReportItem(
+            QStringLiteral("Login"), QStringLiteral("tester"), ReportItem::CustomField);
+    qWarning("before the crash");
+    // A descriptor the reporter must not inherit.
+    if (open("/dev/null", O_RDONLY) < 0)
+        return 4;
+    if (!strcmp(argv[1], "noexec"))
+        QFile::remove(QCoreApplication::applicationFilePath());
+    crash(argv[1]);
+    return 5;
+}

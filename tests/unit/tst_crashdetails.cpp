@@ -1,0 +1,167 @@
+#include "crash/crashdetails.h"
+#include "crash/crashhandler.h"
+
+#include <QDataStream>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtTest>
+
+class TestCrashDetails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesReportThenLines();
+    void writesAssertionLines();
+    void lengthLine_data();
+    void lengthLine();
+    void missingLinesAreEmpty();
+    void undecodableReportKeepsLines();
+    void takeReadsOnceAndDeletes();
+
+private:
+    static QByteArray written(const QByteArray &report, const CrashDetails::Facts &facts);
+    static CrashDetails::Facts accessViolation();
+};
+
+QByteArray TestCrashDetails::written(const QByteArray &report, const CrashDetails::Facts &facts)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QByteArray();
+    if (!CrashDetails::write(file.handle(), report.constData(), size_t(report.size()), facts))
+        return QByteArray();
+    file.seek(0);
+    return file.readAll();
+}
+
+CrashDetails::Facts TestCrashDetails::accessViolation()
+{
+    CrashDetails::Facts facts = {};
+    facts.windowId = 0;
+    facts.startTime = 1396433472;
+    facts.processId = 4321;
+    facts.threadId = 4325;
+    facts.memoryLoad = 37;
+    facts.totalVirtual = 140737488351232ull;
+    facts.availableVirtual = 140737000000000ull;
+    facts.address = 0x0040D300;
+    facts.code = 0xC0000005;
+    facts.flags = 0;
+    facts.description = "EXCEPTION_ACCESS_VIOLATION: text";
+    return facts;
+}
+
+void TestCrashDetails::writesReportThenLines()
+{
+    const QByteArray report(1234, 'r');
+    const QByteArray content = written(report, accessViolation());
+    QVERIFY(content.startsWith("1234\n"));
+    QCOMPARE(content.mid(5, 1234), report);
+    QCOMPARE(content.mid(5 + 1234),
+             QByteArray("0\n1396433472\n4321\n4325\n37\n140737488351232\n140737000000000\n"
+                        "0x000000000040D300\n0xc0000005\n0x0\nEXCEPTION_ACCESS_VIOLATION: text\n"));
+    const CrashDetails details = CrashDetails::parse(content);
+    QCOMPARE(details.lines().size(), 12);
+    QVERIFY(!details.hasAssertion());
+    QCOMPARE(details.number(CrashDetails::ProcessId), qint64(4321));
+    QCOMPARE(details.number(CrashDetails::Address), qint64(0x0040D300));
+    QCOMPARE(details.line(CrashDetails::Description),
+             QStringLiteral("EXCEPTION_ACCESS_VIOLATION: text"));
+    QCOMPARE(details.line(11), QString());
+}
+
+void TestCrashDetails::writesAssertionLines()
+{
+    const CrashDetails::Assertion assertion
+            = {u"index < size\u0141", u"Task::at", u"task.cpp", 42, 1};
+    CrashDetails::Facts facts = accessViolation();
+    facts.assertion = &assertion;
+    const CrashDetails details = CrashDetails::parse(written(QByteArray(), facts));
+    QCOMPARE(details.lines().size(), 17);
+    QVERIFY(details.hasAssertion());
+    QCOMPARE(details.line(CrashDetails::AssertionExpression), QStringLiteral("index < sizeA"));
+    QCOMPARE(details.line(CrashDetails::AssertionFunction), QStringLiteral("Task::at"));
+    QCOMPARE(details.line(CrashDetails::AssertionFile), QStringLiteral("task.cpp"));
+    QCOMPARE(details.line(CrashDetails::AssertionLine), QStringLiteral("42"));
+    QCOMPARE(details.line(CrashDetails::AssertionType), QStringLiteral("1"));
+}
+
+void TestCrashDetails::lengthLine_data()
+{
+    QHash<QString, ReportItem> items;
+    items.insert(QStringLiteral("Login"),
+                 ReportItem(QStringLiteral("abc"), ReportItem::CustomField));
+    const QByteArray report = CrashHandler::encodeReport(items, QStringLiteral("[x] qDebug: y"));
+    const QByteArray tail = QByteArray("7\n8\n");
+
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("decoded");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("valid") << QByteArray::number(report.size()) + '\n' + report + tail << true
+                           << "7";
+    QTest::newRow("not a number") << QByteArray("abc\n") + tail << false << "7";
+    QTest::newRow("negative") << QByteArray("-4\n") + tail << false << "7";
+    QTest::newRow("sign") << QByteArray("+4\n") + tail << false << "7";
+    QTest::newRow("space") << QByteArray(" 4\n") + tail << false << "7";
+    QTest::newRow("beyond the end") << QByteArray("99999\n") + tail << false << "7";
+    QTest::newRow("huge") << QByteArray("18446744073709551617\n") + tail << false << "7";
+    QTest::newRow("empty") << QByteArray("\n") + tail << false << "7";
+    QTest::newRow("no line feed") << QByteArray("12") << false << "";
+}
+
+void TestCrashDetails::lengthLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, decoded);
+    QFETCH(QString, firstLine);
+    const CrashDetails details = CrashDetails::parse(content);
+    QCOMPARE(details.items().contains(QStringLiteral("Login")), decoded);
+    QCOMPARE(details.log(), decoded ? QStringLiteral("[x] qDebug: y") : QString());
+    QCOMPARE(details.line(0), firstLine);
+}
+
+void TestCrashDetails::missingLinesAreEmpty()
+{
+    const CrashDetails details = CrashDetails::parse(QByteArray("0\n5\n"));
+    QCOMPARE(details.number(0), qint64(5));
+    QCOMPARE(details.line(7), QString());
+    QCOMPARE(details.number(7), qint64(0));
+    QVERIFY(!details.hasAssertion());
+    // Text stops at the first zero byte.
+    QCOMPARE(CrashDetails::parse(QByteArray("0\n1\n2\0"
+                                            "3\n",
+                                            8))
+                     .lines(),
+             QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+void TestCrashDetails::undecodableReportKeepsLines()
+{
+    const CrashDetails details = CrashDetails::parse(QByteArray("4\n\xff\xff\xff\x00"
+                                                                "1\n2\n",
+                                                                10));
+    QVERIFY(details.items().isEmpty());
+    QVERIFY(details.log().isEmpty());
+    QCOMPARE(details.lines(), QStringList({"1", "2", ""}));
+}
+
+void TestCrashDetails::takeReadsOnceAndDeletes()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString dump = folder.filePath(QStringLiteral("a.dmp"));
+    CrashDetails details;
+    QVERIFY(!CrashDetails::take(dump, &details));
+    QFile file(dump + QStringLiteral(".details"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0\n12\n");
+    file.close();
+    QVERIFY(CrashDetails::take(dump, &details));
+    QCOMPARE(details.number(0), qint64(12));
+    QVERIFY(!file.exists());
+    QVERIFY(!CrashDetails::take(dump, &details));
+}
+
+QTEST_MAIN(TestCrashDetails)
+#include "tst_crashdetails.moc"

@@ -1,0 +1,49 @@
+#include "widgets/myhoverlabel.h"
+
+#include <QPainter>
+#include <QUrl>
+
+#include "core/tools.h"
+#include "platform/desktopservices.h"
+#include "widgets/glass.h"
+
+MyHoverLabel::MyHoverLabel(const QString &url, const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+    , url(url)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void MyHoverLabel::enterEvent(QEvent *)
+{
+    hovered = true;
+    update();
+}
+
+void MyHoverLabel::leaveEvent(QEvent *)
+{
+    hovered = false;
+    update();
+}
+
+void MyHoverLabel::mouseReleaseEvent(QMouseEvent *)
+{
+    DesktopServices::current()->openUrl(QUrl(url));
+}
+
+void MyHoverLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (hovered)
+        painter.setOpacity(0.5);
+    QColor background = palette().color(QPalette::Window);
+    if (Tools::instance()
+                ->settings()
+                ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
+                .toBool()) {
+        const QColor glass = colorizationColor();
+        background = Tools::blendColors(glass, Qt::white, glass.alphaF());
+    }
+    painter.setPen(background.lightnessF() > 0.7 ? Qt::black : Qt::white);
+    painter.drawText(rect().adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+}

@@ -1,0 +1,42 @@
+#include "widgets/mytoolbutton.h"
+
+#include <QAction>
+#include <QMouseEvent>
+#include <QTimer>
+
+MyToolButton::MyToolButton(QWidget *parent, const QString &icon, QAction *action)
+    : QLabel(parent)
+    , action(action)
+    , hoverPixmap(icon, this)
+{
+    setToolTip(action->toolTip());
+    const QPixmap picture(QLatin1String(":/Kavro/") + icon);
+    setPixmap(picture);
+    setAlignment(Qt::AlignCenter);
+    setFixedSize(picture.width() + 6, picture.height());
+}
+
+void MyToolButton::enterEvent(QEvent *)
+{
+    hoverPixmap.hover();
+}
+
+void MyToolButton::leaveEvent(QEvent *)
+{
+    hoverPixmap.leave();
+}
+
+void MyToolButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        hoverPixmap.press();
+}
+
+// The action runs after the release has been handled: it may open a dialog or delete the button.
+void MyToolButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    hoverPixmap.release();
+    QTimer::singleShot(0, action, &QAction::trigger);
+}

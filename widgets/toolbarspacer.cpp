@@ -1,0 +1,6 @@
+#include "widgets/toolbarspacer.h"
+
+ToolBarSpacer::ToolBarSpacer()
+{
+    setFixedWidth(5);
+}

@@ -1,0 +1,6 @@
+#include "widgets/toolbarstretch.h"
+
+ToolBarStretch::ToolBarStretch()
+{
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+}

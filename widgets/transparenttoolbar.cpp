@@ -1,0 +1,8 @@
+#include "widgets/transparenttoolbar.h"
+
+TransparentToolBar::TransparentToolBar(QWidget *parent)
+    : QToolBar(parent)
+{
+}
+
+void TransparentToolBar::paintEvent(QPaintEvent *) { }
