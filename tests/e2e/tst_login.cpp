@@ -75,6 +75,7 @@ private slots:
     void tooManySessionsEndsTheRightOnes();
     void replyForDeletedLoginIgnored();
     void onlyLatestLoginHearsErrors();
+    void silentLoginAfterReconnection();
     void freeSpaceProbe();
     void serverChoice();
     void webSession_data();
@@ -304,6 +305,25 @@ void TestLogin::onlyLatestLoginHearsErrors()
     QTRY_COMPARE_WITH_TIMEOUT(firstSpy.count(), 1, 10000);
     QCOMPARE(firstSpy.at(0).at(0).value<KavroHostClient::LoginStatus>(), KavroHostClient::LoggedIn);
     QTRY_COMPARE_WITH_TIMEOUT(secondSpy.count(), 2, 10000);
+}
+
+void TestLogin::silentLoginAfterReconnection()
+{
+    QCOMPARE(login("premium", "premium"), KavroHostClient::LoggedIn);
+    storedUserData = storedText("free", "free");
+    const int before = m_peer.count("login free ");
+    m_peer.command("drop");
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer.count("login free "), before + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(sessionRecord.login, QStringLiteral("free"), 10000);
+
+    // Without remembered credentials the reconnection sends no login.
+    storedUserData.clear();
+    const int logins = m_peer.count("login ");
+    const int ready = m_peer.count("ready ");
+    m_peer.command("drop");
+    QTRY_VERIFY_WITH_TIMEOUT(m_peer.count("ready ") > ready, 10000);
+    QCOMPARE(login("nobody", "x"), KavroHostClient::UserNotFound);
+    QCOMPARE(m_peer.count("login "), logins + 1);
 }
 
 void TestLogin::freeSpaceProbe()
