@@ -87,8 +87,8 @@ QString fetchWebSessionGuid()
     if (!reply->isFinished())
         loop.exec();
     const QString text = reply->error() == QNetworkReply::NoError
-                                 ? QString::fromUtf8(reply->read(MaxGuidLength))
-                                 : QString();
+            ? QString::fromUtf8(reply->read(MaxGuidLength))
+            : QString();
     delete reply;
     return text.startsWith(QLatin1Char('<')) ? QString() : text;
 }
