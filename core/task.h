@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QDateTime>
+#include <QMutex>
 #include <QObject>
+#include <QString>
+
+#include "core/hashcode.h"
+
+class MyListWidgetItem;
 
 // One upload or download: its file key, folder, status, counters and the rows that show it.
 class Task : public QObject
@@ -30,13 +37,71 @@ public:
     enum RowType { ActiveRow = 0, FinishedRow = 1, BothRows = 2 };
     Q_ENUM(RowType)
 
+    enum PauseType { GracefulPause = 0, ImmediatePause = 1, ConnectionLost = 2 };
+    Q_ENUM(PauseType)
+
+    // The status column's column in both lists.
+    static constexpr int StatusColumn = 5;
+
     explicit Task(QObject *parent = nullptr);
 
+    qint32 id() const { return m_id; }
+    void setId(qint32 id) { m_id = id; }
+    quint8 tries() const { return m_tries; }
+    void setTries(quint8 tries) { m_tries = tries; }
+    Hashcode *hashcode() { return &m_hashcode; }
+    const Hashcode *hashcode() const { return &m_hashcode; }
+    MyListWidgetItem *activeRow() const { return m_activeRow; }
+    MyListWidgetItem *finishedRow() const { return m_finishedRow; }
     int status() const { return m_status; }
+    int savedStatus() const { return m_savedStatus; }
+    void saveStatus() { m_savedStatus = m_status; }
+    double activeTime() const { return m_activeTime; }
+    void setActiveTime(double ms) { m_activeTime = ms; }
+    QString folder() const { return m_folder; }
+    void setFolder(const QString &folder) { m_folder = folder; }
+    QString password() const { return m_password; }
+    void setPassword(const QString &password) { m_password = password; }
+    float speed() const { return m_speed; }
+    QDateTime completedAt() const { return m_completedAt; }
+    void setCompletedAt(const QDateTime &time) { m_completedAt = time; }
+    quint64 transferred() const { return m_transferred; }
+    void setTransferred(quint64 bytes) { m_transferred = bytes; }
+    void addTransferred(quint64 bytes) { m_transferred += bytes; }
+    bool isUpload() const { return m_upload; }
+    void setUpload(bool upload) { m_upload = upload; }
+    bool isActive() const { return m_active; }
+    void setActive(bool active) { m_active = active; }
+
+    // The text a status shows when its caller gives none; empty for those that keep the text.
+    static QString defaultStatusText(int status);
+    // The status whose icon a status shows.
+    static int iconStatus(int status);
+    void setStatusText(int status, QString text);
 
 public slots:
-    void setStatus(Task::TaskStatus status);
+    void addTries();
+    void setStatus(Task::TaskStatus status, bool setTableAlso = false);
 
 private:
+    qint32 m_id = 0;
+    quint8 m_tries = 0;
+    Hashcode m_hashcode;
+    MyListWidgetItem *m_activeRow = nullptr;
+    MyListWidgetItem *m_finishedRow = nullptr;
     int m_status = Queued;
+    int m_savedStatus = Queued;
+    double m_activeTime = 0;
+    QString m_folder;
+    QString m_password;
+    double m_lastSampleTime = 0;
+    double m_lastStallCheckTime = 0;
+    float m_speed = 0;
+    QDateTime m_completedAt;
+    quint64 m_transferred = 0;
+    quint64 m_transferredAtStallCheck = 0;
+    quint64 m_transferredAtLastSample = 0;
+    bool m_upload = false;
+    bool m_active = false;
+    QMutex m_mutex;
 };

@@ -182,7 +182,8 @@ void TestQuestion::looksOfTheDialog()
                 }
                 QVERIFY(yes);
                 QCOMPARE(yes->text(), QStringLiteral("&Yes"));
-                const QImage expected = QImage(picture).convertToFormat(QImage::Format_ARGB32);
+                const QImage expected
+                        = QPixmap(picture).toImage().convertToFormat(QImage::Format_ARGB32);
                 bool pictureShown = false;
                 for (QLabel *label : dialog->findChildren<QLabel *>()) {
                     const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
