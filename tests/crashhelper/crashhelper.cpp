@@ -44,9 +44,11 @@ int reporter(const char *dumpPath, int argc)
     return 0;
 }
 
+// Through a volatile pointer: a store to a known null address is dropped by the optimiser.
 void nullWrite()
 {
-    *static_cast<volatile int *>(nullptr) = 1;
+    volatile int *volatile target = nullptr;
+    *target = 1;
 }
 
 int recurse(int depth)
