@@ -120,12 +120,18 @@ CrashHandler::~CrashHandler()
     const QtMessageHandler current = qInstallMessageHandler(nullptr);
     if (current != &CrashHandler::messageHandler)
         qInstallMessageHandler(current);
-    if (m_watcher) {
-        m_watcher->restoreSignals();
-        std::set_terminate(m_previousTerminate);
-        m_watcher->stop();
-        m_watcher.reset();
-    }
+    uninstall();
+}
+
+bool CrashHandler::uninstall()
+{
+    if (!m_watcher)
+        return false;
+    m_watcher->restoreSignals();
+    std::set_terminate(m_previousTerminate);
+    m_watcher->stop();
+    m_watcher.reset();
+    return true;
 }
 
 bool CrashHandler::init()

@@ -25,6 +25,9 @@ public:
     ~CrashHandler();
 
     bool init();
+    // Puts back the signal actions and the terminate handler found at init; false when there
+    // was nothing to remove.
+    bool uninstall();
     void installMessageHandler();
     void addReportItem(const QString &name, const QByteArray &data, ReportItem::Kind kind);
     void addReportItem(const QString &name, const QString &value, int kind);

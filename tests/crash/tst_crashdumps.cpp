@@ -1,4 +1,5 @@
 #include "crash/crashdetails.h"
+#include "crash/crashhandler.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <csignal>
+#include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@ private slots:
     void filteredFloatingPointLeavesNoDump();
     void failedHandOverEndsByTheSignal();
     void dumpOpensInCrashTools();
+    void uninstallRestoresPreviousHandlers();
 
 private:
     QString folder() const;
@@ -248,6 +252,39 @@ void TestCrashDumps::dumpOpensInCrashTools()
     const QRegularExpressionMatch match = module.match(output);
     QVERIFY2(match.hasMatch(), qPrintable(output));
     QCOMPARE(match.captured(1).remove(QLatin1Char('-')).toLower(), id);
+}
+
+namespace {
+
+void previousTerminate()
+{
+    std::abort();
+}
+
+} // namespace
+
+void TestCrashDumps::uninstallRestoresPreviousHandlers()
+{
+    struct sigaction before = {};
+    QCOMPARE(sigaction(SIGSEGV, nullptr, &before), 0);
+    const std::terminate_handler terminateBefore = std::set_terminate(&previousTerminate);
+    CrashHandler *handler = CrashHandler::instance();
+    QVERIFY(!handler->uninstall());
+    QVERIFY(handler->init());
+    QVERIFY(QFileInfo(folder()).isDir());
+    struct sigaction armed = {};
+    sigaction(SIGSEGV, nullptr, &armed);
+    QVERIFY(armed.sa_sigaction != before.sa_sigaction);
+    QVERIFY(std::get_terminate() != &previousTerminate);
+
+    QVERIFY(handler->uninstall());
+    QVERIFY(!handler->uninstall());
+    struct sigaction after = {};
+    sigaction(SIGSEGV, nullptr, &after);
+    QVERIFY(after.sa_sigaction == before.sa_sigaction);
+    QCOMPARE(after.sa_flags, before.sa_flags);
+    QVERIFY(std::get_terminate() == &previousTerminate);
+    std::set_terminate(terminateBefore);
 }
 
 QTEST_MAIN(TestCrashDumps)

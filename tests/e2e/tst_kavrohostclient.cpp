@@ -1,0 +1,434 @@
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include "core/constants.h"
+#include "core/kavrohostclient.h"
+#include "core/sessioninfo.h"
+#include "core/tools.h"
+#include "peerprocess.h"
+
+namespace {
+
+// What the callbacks of one test saw: the id of every reply, in arrival order.
+struct Replies
+{
+    CallbackFunc callback()
+    {
+        return [this](KavroHostPacket &reply) { ids.append(reply.id()); };
+    }
+    QList<QUuid> ids;
+};
+
+KavroHostPacket slotRequest()
+{
+    return KavroHostPacket(HostCommand::RequestDownloadSlot);
+}
+
+QString requestLine(quint8 command, const QUuid &id)
+{
+    return QStringLiteral("request %1 %2").arg(command).arg(id.toString(QUuid::WithoutBraces));
+}
+
+int lastLine(const QStringList &lines, const QString &prefix)
+{
+    for (int i = lines.size() - 1; i >= 0; --i) {
+        if (lines[i].startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestKavroHostClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void portList_data();
+    void portList();
+    void fallsBackToLaterPorts();
+    void firstAttemptFailsOnce();
+    void queuedWhileConnectingSentOnce();
+    void pairsRepliesById();
+    void unansweredRequestsSurviveReconnection();
+    void removedRequestsGetNoCallback();
+    void requestFromAnotherThread();
+    void keepAliveAmongFrames();
+    void systemMessages();
+    void forceLogoutStopsReading();
+    void framesInSingleBytes();
+    void damagedFramesAreSkipped();
+    void oversizedFrameReconnects();
+    void tunnelPreamble();
+    void failedTunnelTriesNextPort();
+
+private:
+    // A peer with one login port of the system's choice, and a client pointed at it.
+    bool startPeer(PeerProcess &peer, const QStringList &arguments = {});
+    void pointAt(const PeerProcess &peer, quint16 port);
+    bool waitConnected(KavroHostClient &client);
+};
+
+void TestKavroHostClient::init()
+{
+    QSettings *settings = Tools::instance()->settings();
+    settings->remove(QStringLiteral("Connection/LSPort"));
+    settings->remove(QStringLiteral("Connection/LoginHost"));
+    sessionRecord = SessionInfo();
+}
+
+bool TestKavroHostClient::startPeer(PeerProcess &peer, const QStringList &arguments)
+{
+    if (!peer.start(QStringList{QStringLiteral("--login-ports"), QStringLiteral("0")} + arguments))
+        return false;
+    pointAt(peer, peer.port(0));
+    return true;
+}
+
+void TestKavroHostClient::pointAt(const PeerProcess &peer, quint16 port)
+{
+    QSettings *settings = Tools::instance()->settings();
+    settings->setValue(QStringLiteral("Connection/LoginHost"), peer.address());
+    if (port)
+        settings->setValue(QStringLiteral("Connection/LSPort"), port);
+}
+
+bool TestKavroHostClient::waitConnected(KavroHostClient &client)
+{
+    return QTest::qWaitFor([&client] { return client.state() == KavroHostClient::Connected; },
+                           10000);
+}
+
+void TestKavroHostClient::portList_data()
+{
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<QList<quint16>>("ports");
+    const QList<quint16> fixed{47624, 44949, 41119, 27030, 15003, 8553, 8080, 8000, 5075};
+    QTest::newRow("default") << QVariant() << fixed;
+    QTest::newRow("8080 first, once")
+            << QVariant(8080)
+            << QList<quint16>{8080, 47624, 44949, 41119, 27030, 15003, 8553, 8000, 5075};
+    QTest::newRow("a port of its own") << QVariant(1234) << QList<quint16>{1234} + fixed;
+    QTest::newRow("out of range is skipped") << QVariant(70000) << fixed;
+    QTest::newRow("not a number is skipped") << QVariant("http") << fixed;
+}
+
+void TestKavroHostClient::portList()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(QList<quint16>, ports);
+    if (setting.isValid())
+        Tools::instance()->settings()->setValue(QStringLiteral("Connection/LSPort"), setting);
+    QCOMPARE(KavroHostClient::portList(), ports);
+}
+
+void TestKavroHostClient::fallsBackToLaterPorts()
+{
+    PeerProcess peer;
+    QVERIFY(peer.start({"--login-ports", "47624,44949,41119", "--refuse", "2"}));
+    pointAt(peer, 0);
+    KavroHostClient client;
+    QSignalSpy errors(&client, &KavroHostClient::error);
+    QVERIFY(waitConnected(client));
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(!peer.waitFor("ready 41119").isEmpty());
+    QCOMPARE(Tools::instance()->settings()->value("Connection/LSPort").toInt(), 41119);
+    QCOMPARE(KavroHostClient::portList().first(), quint16(41119));
+}
+
+void TestKavroHostClient::firstAttemptFailsOnce()
+{
+    Tools::instance()->settings()->setValue("Connection/LoginHost", PeerProcess::uniqueLoopback());
+    KavroHostClient client;
+    QSignalSpy errors(&client, &KavroHostClient::error);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+    QCOMPARE(client.socketError(), QAbstractSocket::ConnectionRefusedError);
+    QVERIFY(!client.socketErrorString().isEmpty());
+    // Nothing is retried after the very first attempt failed.
+    QTest::qWait(500);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(client.state(), KavroHostClient::Connecting);
+    QVERIFY(!Tools::instance()->settings()->contains("Connection/LSPort"));
+}
+
+void TestKavroHostClient::queuedWhileConnectingSentOnce()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    KavroHostClient client;
+    QCOMPARE(client.state(), KavroHostClient::Connecting);
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+    QCOMPARE(peer.count(requestLine(HostCommand::RequestDownloadSlot, request.id())), 1);
+}
+
+void TestKavroHostClient::pairsRepliesById()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    sessionRecord.userId = 4711;
+    KavroHostClient client;
+    QVERIFY(waitConnected(client));
+    peer.command("hold");
+    QList<QUuid> sent;
+    QHash<QUuid, QUuid> seen;
+    for (int i = 0; i < 3; ++i) {
+        KavroHostPacket request = slotRequest();
+        const QUuid id = request.id();
+        sent.append(id);
+        client.Request(this, request, [&seen, id](KavroHostPacket &reply) {
+            quint8 ignored = 0;
+            bool now = false;
+            qint32 wait = -1;
+            reply >> ignored >> now >> wait;
+            if (now && wait == 0)
+                seen.insert(id, reply.id());
+        });
+    }
+    for (const QUuid &id : sent)
+        QVERIFY(peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, id)).endsWith(" 4711"));
+    peer.command("release-reversed");
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 10000);
+    for (const QUuid &id : sent)
+        QCOMPARE(seen.value(id), id);
+}
+
+void TestKavroHostClient::unansweredRequestsSurviveReconnection()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    KavroHostClient client;
+    QStringList order;
+    client.setReloginHook([&] {
+        order << QStringLiteral("relogin");
+        client.Request(this, KavroHostPacket(HostCommand::Login));
+    });
+    QVERIFY(waitConnected(client));
+    peer.command("hold");
+    Replies replies;
+    KavroHostPacket first = slotRequest();
+    KavroHostPacket second = slotRequest();
+    client.Request(this, first, replies.callback());
+    client.Request(this, second, replies.callback());
+    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, second.id())).isEmpty());
+    peer.command("drop");
+    QVERIFY(!peer.waitFor("closed").isEmpty());
+    QVERIFY(!peer.waitFor("ready").isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids.size(), 2, 10000);
+    QCOMPARE(replies.ids, (QList<QUuid>{first.id(), second.id()}));
+    QCOMPARE(order, QStringList{"relogin"});
+    // Sent again in their order, both ahead of the silent login.
+    const QStringList lines = peer.lines();
+    const int again = lastLine(lines, requestLine(HostCommand::RequestDownloadSlot, first.id()));
+    const int secondAgain
+            = lastLine(lines, requestLine(HostCommand::RequestDownloadSlot, second.id()));
+    const int login = lastLine(lines, "request 1 ");
+    QVERIFY(again > lastLine(lines, "closed"));
+    QVERIFY(again < secondAgain);
+    QVERIFY(secondAgain < login);
+}
+
+void TestKavroHostClient::removedRequestsGetNoCallback()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    KavroHostClient client;
+    int gone = 0;
+    Replies kept;
+    int owner = 0;
+    int other = 0;
+    KavroHostPacket queued = slotRequest();
+    client.Request(&owner, queued, [&gone](KavroHostPacket &) { ++gone; });
+    client.RemoveRequests(&owner);
+    QVERIFY(waitConnected(client));
+    peer.command("hold");
+    KavroHostPacket a = slotRequest();
+    KavroHostPacket b = slotRequest();
+    KavroHostPacket c = slotRequest();
+    client.Request(&owner, a, [&gone](KavroHostPacket &) { ++gone; });
+    client.Request(&owner, b, [&gone](KavroHostPacket &) { ++gone; });
+    client.Request(&other, c, kept.callback());
+    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, c.id())).isEmpty());
+    client.RemoveRequests(&owner);
+    peer.command("release");
+    QTRY_COMPARE_WITH_TIMEOUT(kept.ids, QList<QUuid>{c.id()}, 10000);
+    // The queued request still reached the host: only its callback was dropped.
+    QCOMPARE(peer.count(requestLine(HostCommand::RequestDownloadSlot, queued.id())), 1);
+    QCOMPARE(gone, 0);
+}
+
+void TestKavroHostClient::requestFromAnotherThread()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    KavroHostClient client;
+    QVERIFY(waitConnected(client));
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    QThread *thread = QThread::create([&] { client.Request(this, request, replies.callback()); });
+    thread->start();
+    QVERIFY(thread->wait(10000));
+    delete thread;
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+}
+
+void TestKavroHostClient::keepAliveAmongFrames()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    KavroHostClient client;
+    QVERIFY(waitConnected(client));
+    peer.command("keepalive");
+    QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
+
+    peer.command("hold");
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, request.id())).isEmpty());
+    peer.command("keepalive");
+    peer.command("sysmsg 194 5");
+    peer.command("keepalive");
+    peer.command("release");
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids.size(), 1, 10000);
+    QCOMPARE(sessionRecord.points, 5);
+    QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
+    QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
+    QCOMPARE(peer.count("bad-request"), 0);
+}
+
+// The host's own messages, and a reply right behind them, in one write.
+void TestKavroHostClient::systemMessages()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    KavroHostClient client;
+    QSignalSpy logouts(&client, &KavroHostClient::forceLogout);
+    QVERIFY(waitConnected(client));
+    peer.command("hold");
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, request.id())).isEmpty());
+    peer.command("hold");
+    peer.command("sysmsg 193 123456789012");
+    peer.command("sysmsg 194 77");
+    peer.command("sysmsg 200 1");
+    peer.command("release-reversed");
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids.size(), 1, 10000);
+    QCOMPARE(sessionRecord.transferLeft, Q_INT64_C(123456789012));
+    QCOMPARE(sessionRecord.points, 77);
+    QCOMPARE(logouts.count(), 0);
+}
+
+void TestKavroHostClient::forceLogoutStopsReading()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    KavroHostClient client;
+    QSignalSpy logouts(&client, &KavroHostClient::forceLogout);
+    QVERIFY(waitConnected(client));
+    peer.command("sysmsg 192");
+    QTRY_COMPARE_WITH_TIMEOUT(logouts.count(), 1, 10000);
+    QCOMPARE(client.state(), KavroHostClient::Connected);
+}
+
+void TestKavroHostClient::framesInSingleBytes()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer, {"--byte-at-a-time", "--greeting-points", "3"}));
+    KavroHostClient client;
+    QVERIFY(waitConnected(client));
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    peer.command("keepalive");
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+    QCOMPARE(sessionRecord.points, 3);
+    QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
+}
+
+// Frames that carry nothing usable are passed over; the reply behind them still arrives.
+void TestKavroHostClient::damagedFramesAreSkipped()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer, {"--garbage"}));
+    KavroHostClient client;
+    QVERIFY(waitConnected(client));
+    peer.command("hold");
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, request.id())).isEmpty());
+    peer.command("nullframe");
+    peer.command("garbage");
+    peer.command("release-reversed");
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+    QCOMPARE(peer.count("closed"), 0);
+    QCOMPARE(client.state(), KavroHostClient::Connected);
+}
+
+void TestKavroHostClient::oversizedFrameReconnects()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer));
+    KavroHostClient client;
+    QVERIFY(waitConnected(client));
+    QVERIFY(!peer.waitFor("ready").isEmpty());
+    peer.command("oversized");
+    QVERIFY(!peer.waitFor("closed").isEmpty());
+    QVERIFY(!peer.waitFor("ready").isEmpty());
+    QVERIFY(waitConnected(client));
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+}
+
+void TestKavroHostClient::tunnelPreamble()
+{
+    PeerProcess peer;
+    const bool started
+            = peer.start({"--login-ports", "0", "--tunnel-ports", "80", "--greeting-points", "9"});
+    if (peer.failedToListen())
+        QSKIP("port 80 cannot be opened here");
+    QVERIFY(started);
+    pointAt(peer, 80);
+    KavroHostClient client;
+    QVERIFY(waitConnected(client));
+    QCOMPARE(peer.waitFor("preamble "), "preamble CONNECT 127.0.0.1:47624 HTTP/1.1");
+    // The points came in the same write as the tunnel's answer.
+    QTRY_COMPARE_WITH_TIMEOUT(sessionRecord.points, 9, 10000);
+    QCOMPARE(Tools::instance()->settings()->value("Connection/LSPort").toInt(), 80);
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+}
+
+void TestKavroHostClient::failedTunnelTriesNextPort()
+{
+    PeerProcess peer;
+    const bool started
+            = peer.start({"--login-ports", "47624", "--tunnel-ports", "80", "--tunnel-close"});
+    if (peer.failedToListen())
+        QSKIP("port 80 cannot be opened here");
+    QVERIFY(started);
+    pointAt(peer, 80);
+    KavroHostClient client;
+    QSignalSpy errors(&client, &KavroHostClient::error);
+    QVERIFY(waitConnected(client));
+    QVERIFY(!peer.waitFor("preamble ").isEmpty());
+    QVERIFY(!peer.waitFor("ready 47624").isEmpty());
+    QCOMPARE(Tools::instance()->settings()->value("Connection/LSPort").toInt(), 47624);
+    QCOMPARE(errors.count(), 0);
+}
+
+QTEST_MAIN(TestKavroHostClient)
+#include "tst_kavrohostclient.moc"

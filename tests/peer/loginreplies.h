@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "hostconnection.h"
+#include "hostrequest.h"
+
+class LoginHost;
+struct Account;
+
+// Answers logins from the accounts of the options.
+class LoginReplies
+{
+public:
+    // serverList is the server-list blob that every login reply carries.
+    static void install(LoginHost &host, const QByteArray &serverList);
+
+private:
+    static void answerLogin(const LoginHost &host,
+                            const QByteArray &serverList,
+                            HostConnection &connection,
+                            HostRequest &request);
+    static void answerLogoutOthers(HostRequest &request);
+    static void writeSession(QDataStream &out, const Account &account);
+    static void writeAds(QDataStream &out);
+};

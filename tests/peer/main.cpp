@@ -1,0 +1,49 @@
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QScopedPointer>
+
+#include "controlchannel.h"
+#include "eventlog.h"
+#include "loginhost.h"
+#include "loginreplies.h"
+#include "peeroptions.h"
+#include "slotreplies.h"
+#include "spaceservers.h"
+#include "webhost.h"
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::srand(uint(QDateTime::currentMSecsSinceEpoch()));
+    PeerOptions options;
+    QString error;
+    if (!options.parse(app.arguments(), &error)) {
+        EventLog::print(QStringLiteral("error ") + error);
+        return 2;
+    }
+    SpaceServers spaceServers;
+    if (!options.fileServers.isEmpty()) {
+        if (!spaceServers.listen(options.fileServers, options.fileServerPort))
+            return 1;
+        EventLog::print(QStringLiteral("file-server-port %1").arg(spaceServers.port()));
+    }
+    WebHost webHost(options.accounts, options.webSilent);
+    if (options.webPort >= 0) {
+        if (!webHost.listen(options.address, quint16(options.webPort)))
+            return 1;
+        EventLog::print(QStringLiteral("web-port %1").arg(webHost.port()));
+    }
+    LoginHost host(options);
+    LoginReplies::install(host, FileServerSpec::listBlob(options.fileServers, spaceServers.port()));
+    SlotReplies::install(host);
+    if (!host.listen())
+        return 1;
+    // Tests drive the host through stdin; run by hand it just serves.
+    QScopedPointer<ControlChannel> control;
+    if (options.control)
+        control.reset(new ControlChannel(host));
+    EventLog::print(QStringLiteral("started"));
+    return app.exec();
+}

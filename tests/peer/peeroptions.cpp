@@ -1,0 +1,208 @@
+#include "peeroptions.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "core/constants.h"
+
+namespace {
+
+QList<Account> defaultAccounts()
+{
+    QList<Account> accounts;
+    Account free{QStringLiteral("free"), QStringLiteral("free"), 1001, 1, 3};
+    free.transferLeft = qint64(10) << 30;
+    free.maxUploadSize = quint64(2) << 30;
+    free.email = QStringLiteral("free@kavro.invalid");
+    Account premium{QStringLiteral("premium"), QStringLiteral("premium"), 1002, 2, 3};
+    premium.transferLeft = qint64(100) << 30;
+    premium.premiumExpiry = QDate(2030, 1, 1);
+    premium.maxUploadSize = quint64(20) << 30;
+    premium.email = QStringLiteral("premium@kavro.invalid");
+    Account anonymous{QStringLiteral("anonymous"), QStringLiteral("anonymous"), 1000, 4 | 1, 3};
+    anonymous.maxUploadSize = quint64(1) << 30;
+    accounts << free << premium << anonymous;
+    return accounts;
+}
+
+} // namespace
+
+bool PeerOptions::parse(const QStringList &arguments, QString *error)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("The bundled local service: a login host on loopback"
+                                               " with fault injection, driven by lines on stdin."));
+    p.addHelpOption();
+    const auto value = [&p](const char *name, const char *help, const char *arg) {
+        p.addOption(QCommandLineOption(
+                QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(arg)));
+    };
+    const auto flag = [&p](const char *name, const char *help) {
+        p.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help)));
+    };
+    value("config", "Read options from this ini file (keys as the long options).", "file");
+    flag("control", "Take commands on stdin (and end when it closes).");
+    value("address", "Listen on this address (default 127.0.0.1).", "ip");
+    value("login-ports", "Login host ports, comma separated; 0 lets the system choose.", "list");
+    value("refuse", "Leave the first N login ports closed.", "n");
+    value("tunnel-ports", "Ports that expect a CONNECT preamble first.", "list");
+    flag("tunnel-close", "Close the connection instead of answering the preamble.");
+    value("drop-after", "Close the first connection after this many bytes sent.", "bytes");
+    flag("byte-at-a-time", "Send everything one byte per write.");
+    value("delay", "Delay every reply by this many ms.", "ms");
+    flag("garbage", "Send a frame that does not unwrap before every reply.");
+    value("keepalive", "Send a keep-alive every this many ms.", "ms");
+    value("keepalive-late", "Send keep-alives this many ms after they are due.", "ms");
+    value("greeting-points",
+          "Send collected points right when a connection is ready (behind the tunnel's answer).",
+          "n");
+    value("account",
+          "Add an account login:password:userId:flags:rights[:transferLeft:points[:status"
+          "[:recordVersion]]]"
+          " (replaces the built-in free, premium and anonymous accounts).",
+          "spec");
+    value("login-status", "Answer every login with this status.", "n");
+    value("latest-version", "The latest client version named in login replies.", "version");
+    value("message", "The message text of login replies.", "text");
+    value("limits", "Account download and upload limits in KB/s: down,up.", "list");
+    value("file-server",
+          "Add a file server id:host:space[:mode[:flags]] (mode answer, split, silent, garbage"
+          " or down; flags u and d turn uploads and downloads off).",
+          "spec");
+    value("file-server-port", "The file servers' port; 0 lets the system choose.", "port");
+    value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
+    flag("web-silent", "Read web requests but never answer them.");
+    p.process(arguments);
+
+    if (p.isSet(QStringLiteral("config")) && !readConfig(p.value(QStringLiteral("config")), error))
+        return false;
+    const auto has = [&p](const char *name) { return p.isSet(QString::fromLatin1(name)); };
+    const auto text = [&p](const char *name) { return p.value(QString::fromLatin1(name)); };
+    if (has("address") && !address.setAddress(text("address"))) {
+        *error = QStringLiteral("bad address");
+        return false;
+    }
+    if (has("login-ports") && !parsePorts(text("login-ports"), &loginPorts)) {
+        *error = QStringLiteral("bad port list");
+        return false;
+    }
+    if (has("tunnel-ports") && !parsePorts(text("tunnel-ports"), &tunnelPorts)) {
+        *error = QStringLiteral("bad tunnel port list");
+        return false;
+    }
+    if (has("refuse"))
+        refusedPorts = text("refuse").toInt();
+    control = control || has("control");
+    tunnelClose = tunnelClose || has("tunnel-close");
+    if (has("drop-after"))
+        dropAfterBytes = text("drop-after").toLongLong();
+    byteAtATime = byteAtATime || has("byte-at-a-time");
+    if (has("delay"))
+        replyDelayMs = text("delay").toInt();
+    garbageBeforeReply = garbageBeforeReply || has("garbage");
+    if (has("keepalive"))
+        keepAliveMs = text("keepalive").toInt();
+    if (has("keepalive-late"))
+        keepAliveLateMs = text("keepalive-late").toInt();
+    if (has("greeting-points"))
+        greetingPoints = text("greeting-points").toInt();
+    for (const QString &spec : p.values(QStringLiteral("account"))) {
+        Account account;
+        if (!parseAccount(spec, &account)) {
+            *error = QStringLiteral("bad account: ") + spec;
+            return false;
+        }
+        accounts.append(account);
+    }
+    if (has("login-status"))
+        loginStatus = text("login-status").toInt();
+    if (has("latest-version"))
+        latestVersion = text("latest-version").toFloat();
+    if (has("message"))
+        loginMessage = text("message");
+    if (has("limits")) {
+        const QStringList limits = text("limits").split(QLatin1Char(','));
+        downloadLimit = limits.value(0).toInt();
+        uploadLimit = limits.value(1).toInt();
+    }
+    for (const QString &spec : p.values(QStringLiteral("file-server"))) {
+        FileServerSpec server;
+        if (!FileServerSpec::parse(spec, &server)) {
+            *error = QStringLiteral("bad file server: ") + spec;
+            return false;
+        }
+        fileServers.append(server);
+    }
+    if (has("file-server-port"))
+        fileServerPort = quint16(text("file-server-port").toUInt());
+    if (has("web-port"))
+        webPort = text("web-port").toInt();
+    webSilent = webSilent || has("web-silent");
+    if (loginPorts.isEmpty())
+        loginPorts.append(Wire::DefaultLoginPort);
+    if (accounts.isEmpty())
+        accounts = defaultAccounts();
+    return true;
+}
+
+// The config file holds the same options as the command line; the command line wins.
+bool PeerOptions::readConfig(const QString &path, QString *error)
+{
+    if (!QFileInfo(path).isReadable()) {
+        *error = QStringLiteral("cannot read ") + path;
+        return false;
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    const QStringList keys = ini.childKeys();
+    QStringList arguments{QStringLiteral("kavro-peer")};
+    for (const QString &key : keys) {
+        const QString value = ini.value(key).toString();
+        if (key == QLatin1String("config"))
+            continue;
+        if (value == QLatin1String("true"))
+            arguments << QStringLiteral("--") + key;
+        else
+            arguments << QStringLiteral("--") + key << value;
+    }
+    ini.beginGroup(QStringLiteral("Accounts"));
+    for (const QString &key : ini.childKeys())
+        arguments << QStringLiteral("--account")
+                  << key + QLatin1Char(':') + ini.value(key).toString();
+    ini.endGroup();
+    return parse(arguments, error);
+}
+
+bool PeerOptions::parseAccount(const QString &text, Account *account)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 5)
+        return false;
+    account->login = parts[0];
+    account->password = parts[1];
+    account->userId = parts[2].toInt();
+    account->flags = qint8(parts[3].toInt());
+    account->rights = qint8(parts[4].toInt());
+    account->transferLeft = parts.value(5).toLongLong();
+    account->points = parts.value(6).toInt();
+    account->status = qint8(parts.value(7, QStringLiteral("-1")).toInt());
+    account->recordVersion = qint8(parts.value(8, QStringLiteral("3")).toInt());
+    account->maxUploadSize = quint64(1) << 30;
+    account->email = account->login + QStringLiteral("@kavro.invalid");
+    if (account->flags & 2)
+        account->premiumExpiry = QDate::currentDate().addDays(30);
+    return true;
+}
+
+bool PeerOptions::parsePorts(const QString &text, QList<quint16> *ports)
+{
+    ports->clear();
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint port = part.toUInt(&ok);
+        if (!ok || port > 0xffff)
+            return false;
+        ports->append(quint16(port));
+    }
+    return !ports->isEmpty();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "account.h"
+#include "fileserverspec.h"
+
+// Everything the fake service is told on its command line or in its config file.
+class PeerOptions
+{
+public:
+    bool parse(const QStringList &arguments, QString *error);
+
+    bool control = false;
+    QHostAddress address = QHostAddress::LocalHost;
+    QList<quint16> loginPorts;
+    int refusedPorts = 0;
+    QList<quint16> tunnelPorts;
+    bool tunnelClose = false;
+    qint64 dropAfterBytes = -1;
+    bool byteAtATime = false;
+    int replyDelayMs = 0;
+    bool garbageBeforeReply = false;
+    int keepAliveMs = 0;
+    int keepAliveLateMs = 0;
+    qint32 greetingPoints = -1;
+    QList<Account> accounts;
+    int loginStatus = -1;
+    float latestVersion = 2.0f;
+    QString loginMessage;
+    qint32 downloadLimit = 0;
+    qint32 uploadLimit = 0;
+    QList<FileServerSpec> fileServers;
+    quint16 fileServerPort = 0;
+    int webPort = -1;
+    bool webSilent = false;
+
+private:
+    bool readConfig(const QString &path, QString *error);
+    static bool parseAccount(const QString &text, Account *account);
+    static bool parsePorts(const QString &text, QList<quint16> *ports);
+};
