@@ -47,7 +47,8 @@ public slots:
     virtual void Disconnect(bool abort) = 0;
     virtual void DownloadFile(const QString &remotePath, const QString &localPath) = 0;
     virtual void UploadFile(const QString &localPath, const QString &remotePath) = 0;
-    virtual void DeleteFile(QString path, QString fileName, QString password, qint8 mode, qint64 value)
+    virtual void DeleteFile(
+            QString path, QString fileName, QString password, qint8 mode, qint64 value)
             = 0;
     virtual void GetFileInfo(QString path) = 0;
     virtual void requestStop();

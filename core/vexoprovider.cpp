@@ -10,6 +10,7 @@
 #include "core/appflags.h"
 #include "core/fileserverentry.h"
 #include "core/fileserverpacket.h"
+#include "core/kavrohostclient.h"
 #include "core/hashcode.h"
 #include "core/messagewrapping.h"
 #include "core/ratecontroller.h"
@@ -250,8 +251,8 @@ qint64 VexoProvider::downloadSize() const
 
 void VexoProvider::DownloadFile(const QString &remotePath, const QString &localPath)
 {
-    if (!m_task || m_task->id() == 0 || remotePath.isEmpty() || localPath.isEmpty()
-        || !m_connected || !isKeyCorrect()) {
+    if (!m_task || m_task->id() == 0 || remotePath.isEmpty() || localPath.isEmpty() || !m_connected
+        || !isKeyCorrect()) {
         emit error(UnknownError);
         return;
     }
@@ -320,8 +321,8 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
 
 void VexoProvider::UploadFile(const QString &localPath, const QString &remotePath)
 {
-    if (!m_task || m_task->id() == 0 || localPath.isEmpty() || remotePath.isEmpty()
-        || !m_connected || !isKeyCorrect()) {
+    if (!m_task || m_task->id() == 0 || localPath.isEmpty() || remotePath.isEmpty() || !m_connected
+        || !isKeyCorrect()) {
         emit error(UnknownError);
         return;
     }
@@ -350,7 +351,8 @@ void VexoProvider::UploadFile(const QString &localPath, const QString &remotePat
                 [&](QDataStream &out) { out << remotePath << qint64(m_uploadSize); });
 }
 
-void VexoProvider::DeleteFile(QString path, QString fileName, QString password, qint8 mode, qint64 value)
+void VexoProvider::DeleteFile(
+        QString path, QString fileName, QString password, qint8 mode, qint64 value)
 {
     if (path.isEmpty() || !m_connected) {
         emit error(UnknownError);
@@ -365,9 +367,8 @@ void VexoProvider::DeleteFile(QString path, QString fileName, QString password, 
     QByteArray owner = (sessionRecord.login.toLatin1() + "__" + fileName.toLatin1()).toBase64();
     owner.replace('=', QByteArray());
     reverseBytes(owner);
-    sendRequest(FileServerRequestType::Delete, [&](QDataStream &out) {
-        out << mode << path << password << owner << value;
-    });
+    sendRequest(FileServerRequestType::Delete,
+                [&](QDataStream &out) { out << mode << path << password << owner << value; });
 }
 
 void VexoProvider::GetFileInfo(QString path)
@@ -539,8 +540,7 @@ void VexoProvider::readyWrite(qlonglong written)
         emit finished(true);
         return;
     }
-    while (m_socket->bytesToWrite() <= Transfer::MaxQueuedUpload && writeChunk()) {
-    }
+    while (m_socket->bytesToWrite() <= Transfer::MaxQueuedUpload && writeChunk()) { }
 }
 
 bool VexoProvider::writeChunk()
@@ -661,4 +661,9 @@ void VexoProvider::downloadComplete()
     m_task->setTransferred(quint64(file()->size()));
     Stop(false);
     emit finished(true);
+}
+
+void VexoProvider::announceDownload()
+{
+    KavroHostClient::instance()->Request(this, KavroHostPacket(HostCommand::DownloadNotice));
 }

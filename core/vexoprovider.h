@@ -47,8 +47,8 @@ public slots:
     void Disconnect(bool abort) override;
     void DownloadFile(const QString &remotePath, const QString &localPath) override;
     void UploadFile(const QString &localPath, const QString &remotePath) override;
-    void DeleteFile(QString path, QString fileName, QString password, qint8 mode, qint64 value)
-            override;
+    void DeleteFile(
+            QString path, QString fileName, QString password, qint8 mode, qint64 value) override;
     void GetFileInfo(QString path) override;
     void requestStop() override;
 
