@@ -115,4 +115,9 @@ constexpr char AnonymousAccount[] = "anonymous";
 // File servers answer the free-space query on this port (setting "Connection/FSPort").
 constexpr int DefaultFileServerPort = 47624;
 
+// The service web host (setting "Connection/WebHost", host and port), and how long its
+// web-session login may take.
+constexpr char DefaultWebHost[] = "127.0.0.1:47680";
+constexpr int WebSessionTimeoutMs = 15000;
+
 } // namespace Session

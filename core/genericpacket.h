@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "core/adsrecord.h"
 #include "core/constants.h"
 #include "core/messagewrapping.h"
 #include "core/sessioninfo.h"
@@ -102,6 +103,18 @@ public:
         return self();
     }
 
+    // The advertisements of the login reply.
+    T &operator>>(AdsRecord &ads)
+    {
+        QDataStream &in = readStream();
+        qint8 ignored = 0;
+        in >> ignored;
+        readAd(in, ads.toolBar);
+        readAd(in, ads.popUp);
+        in >> ads.popUpInterval >> ads.popUpAtOnce;
+        return self();
+    }
+
 protected:
     explicit GenericPacket(QIODevice::OpenMode mode)
         : m_mode(mode)
@@ -158,6 +171,14 @@ protected:
 
 private:
     T &self() { return static_cast<T &>(*this); }
+
+    static void readAd(QDataStream &in, AdInfo &ad)
+    {
+        qint8 ignored = 0;
+        qint8 kind = 0;
+        in >> ignored >> ad.url >> ad.id >> ad.width >> ad.height >> kind;
+        ad.kind = kind;
+    }
 
     template<typename V>
     T &write(const V &v)

@@ -17,4 +17,7 @@ struct Account
     quint64 moderatorDeleteKey = 0;
     quint64 maxUploadSize = 0;
     QString email;
+    // The status a right password gets (-1: logged in) and the session record's version.
+    qint8 status = -1;
+    qint8 recordVersion = 3;
 };

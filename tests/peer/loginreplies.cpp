@@ -9,17 +9,30 @@
 namespace {
 
 enum Status : quint8 { LoggedIn = 1, UserNotFound = 4, WrongPassword = 5 };
-constexpr qint8 SessionRecordVersion = 3;
 
 } // namespace
 
-void LoginReplies::install(LoginHost &host)
+void LoginReplies::install(LoginHost &host, const QByteArray &serverList)
 {
-    host.addHandler(HostCommand::Login,
-                    [&host](HostConnection &c, HostRequest &r) { answerLogin(host, c, r); });
+    host.addHandler(HostCommand::Login, [&host, serverList](HostConnection &c, HostRequest &r) {
+        answerLogin(host, serverList, c, r);
+    });
+    host.addHandler(HostCommand::LogoutOtherSessions,
+                    [](HostConnection &, HostRequest &r) { answerLogoutOthers(r); });
+}
+
+// No reply: the request only says which account's other sessions end.
+void LoginReplies::answerLogoutOthers(HostRequest &request)
+{
+    QByteArray machineKey;
+    request.fields() >> machineKey;
+    EventLog::print(QStringLiteral("logout-others %1 %2")
+                            .arg(request.userId())
+                            .arg(QString::fromLatin1(machineKey.toHex())));
 }
 
 void LoginReplies::answerLogin(const LoginHost &host,
+                               const QByteArray &serverList,
                                HostConnection &connection,
                                HostRequest &request)
 {
@@ -37,8 +50,11 @@ void LoginReplies::answerLogin(const LoginHost &host,
     for (const Account &known : options.accounts) {
         if (known.login == login) {
             status = known.password == password ? LoggedIn : WrongPassword;
-            if (status == LoggedIn)
+            if (status == LoggedIn) {
                 account = known;
+                if (known.status >= 0)
+                    status = quint8(known.status);
+            }
         }
     }
     if (options.loginStatus >= 0)
@@ -51,27 +67,34 @@ void LoginReplies::answerLogin(const LoginHost &host,
     QDataStream &out = reply.stream();
     out << quint8(0) << options.latestVersion << status;
     writeSession(out, account);
-    out << options.loginMessage << QByteArray() << options.downloadLimit << options.uploadLimit;
+    out << options.loginMessage << (status == LoggedIn ? serverList : QByteArray())
+        << options.downloadLimit << options.uploadLimit;
     if (status == LoggedIn && !(account.flags & 2))
         writeAds(out);
     connection.sendReply(reply.bytes());
 }
 
+// Records up to version 2 carry the date as a 32-bit Julian day, 0 for none.
 void LoginReplies::writeSession(QDataStream &out, const Account &account)
 {
-    out << SessionRecordVersion << account.userId << account.premiumExpiry << account.transferLeft
-        << account.points << account.flags << account.rights << account.moderatorDeleteKey
-        << account.maxUploadSize << account.email;
+    out << account.recordVersion << account.userId;
+    if (account.recordVersion <= 2) {
+        const QDate date = account.premiumExpiry;
+        out << quint32(date.isValid() ? date.toJulianDay() : 0);
+    } else {
+        out << account.premiumExpiry;
+    }
+    out << account.transferLeft << account.points << account.flags << account.rights
+        << account.moderatorDeleteKey << account.maxUploadSize << account.email;
 }
 
-// No advertisements: both empty, no pop-up timer.
+// A banner for the tool bar and an HTML pop-up every 15 minutes, shown at once.
 void LoginReplies::writeAds(QDataStream &out)
 {
-    const auto emptyAd = [&out] {
-        out << qint8(0) << QString() << quint16(0) << qint16(0) << qint16(0) << qint8(0);
-    };
-    out << qint8(0);
-    emptyAd();
-    emptyAd();
-    out << qint32(0) << false;
+    out << qint8(1);
+    out << qint8(1) << QStringLiteral("http://ads.invalid/banner.png") << quint16(7) << qint16(468)
+        << qint16(60) << qint8(1);
+    out << qint8(1) << QStringLiteral("<b>Premium</b>") << quint16(8) << qint16(300)
+        << qint16(250) << qint8(3);
+    out << qint32(15) << true;
 }

@@ -12,12 +12,15 @@ struct Account;
 class LoginReplies
 {
 public:
-    static void install(LoginHost &host);
+    // serverList is the server-list blob that every login reply carries.
+    static void install(LoginHost &host, const QByteArray &serverList);
 
 private:
     static void answerLogin(const LoginHost &host,
+                            const QByteArray &serverList,
                             HostConnection &connection,
                             HostRequest &request);
+    static void answerLogoutOthers(HostRequest &request);
     static void writeSession(QDataStream &out, const Account &account);
     static void writeAds(QDataStream &out);
 };

@@ -10,6 +10,8 @@
 #include "loginreplies.h"
 #include "peeroptions.h"
 #include "slotreplies.h"
+#include "spaceservers.h"
+#include "webhost.h"
 
 int main(int argc, char *argv[])
 {
@@ -21,8 +23,20 @@ int main(int argc, char *argv[])
         EventLog::print(QStringLiteral("error ") + error);
         return 2;
     }
+    SpaceServers spaceServers;
+    if (!options.fileServers.isEmpty()) {
+        if (!spaceServers.listen(options.fileServers, options.fileServerPort))
+            return 1;
+        EventLog::print(QStringLiteral("file-server-port %1").arg(spaceServers.port()));
+    }
+    WebHost webHost(options.accounts, options.webSilent);
+    if (options.webPort >= 0) {
+        if (!webHost.listen(options.address, quint16(options.webPort)))
+            return 1;
+        EventLog::print(QStringLiteral("web-port %1").arg(webHost.port()));
+    }
     LoginHost host(options);
-    LoginReplies::install(host);
+    LoginReplies::install(host, FileServerSpec::listBlob(options.fileServers, spaceServers.port()));
     SlotReplies::install(host);
     if (!host.listen())
         return 1;

@@ -58,13 +58,21 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           "Send collected points right when a connection is ready (behind the tunnel's answer).",
           "n");
     value("account",
-          "Add an account login:password:userId:flags:rights[:transferLeft:points]"
+          "Add an account login:password:userId:flags:rights[:transferLeft:points[:status"
+          "[:recordVersion]]]"
           " (replaces the built-in free, premium and anonymous accounts).",
           "spec");
     value("login-status", "Answer every login with this status.", "n");
     value("latest-version", "The latest client version named in login replies.", "version");
     value("message", "The message text of login replies.", "text");
     value("limits", "Account download and upload limits in KB/s: down,up.", "list");
+    value("file-server",
+          "Add a file server id:host:space[:mode[:flags]] (mode answer, split, silent, garbage"
+          " or down; flags u and d turn uploads and downloads off).",
+          "spec");
+    value("file-server-port", "The file servers' port; 0 lets the system choose.", "port");
+    value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
+    flag("web-silent", "Read web requests but never answer them.");
     p.process(arguments);
 
     if (p.isSet(QStringLiteral("config")) && !readConfig(p.value(QStringLiteral("config")), error))
@@ -118,6 +126,19 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         downloadLimit = limits.value(0).toInt();
         uploadLimit = limits.value(1).toInt();
     }
+    for (const QString &spec : p.values(QStringLiteral("file-server"))) {
+        FileServerSpec server;
+        if (!FileServerSpec::parse(spec, &server)) {
+            *error = QStringLiteral("bad file server: ") + spec;
+            return false;
+        }
+        fileServers.append(server);
+    }
+    if (has("file-server-port"))
+        fileServerPort = quint16(text("file-server-port").toUInt());
+    if (has("web-port"))
+        webPort = text("web-port").toInt();
+    webSilent = webSilent || has("web-silent");
     if (loginPorts.isEmpty())
         loginPorts.append(Wire::DefaultLoginPort);
     if (accounts.isEmpty())
@@ -164,7 +185,10 @@ bool PeerOptions::parseAccount(const QString &text, Account *account)
     account->rights = qint8(parts[4].toInt());
     account->transferLeft = parts.value(5).toLongLong();
     account->points = parts.value(6).toInt();
+    account->status = qint8(parts.value(7, QStringLiteral("-1")).toInt());
+    account->recordVersion = qint8(parts.value(8, QStringLiteral("3")).toInt());
     account->maxUploadSize = quint64(1) << 30;
+    account->email = account->login + QStringLiteral("@kavro.invalid");
     if (account->flags & 2)
         account->premiumExpiry = QDate::currentDate().addDays(30);
     return true;

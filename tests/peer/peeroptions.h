@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "account.h"
+#include "fileserverspec.h"
 
 // Everything the fake service is told on its command line or in its config file.
 class PeerOptions
@@ -32,6 +33,10 @@ public:
     QString loginMessage;
     qint32 downloadLimit = 0;
     qint32 uploadLimit = 0;
+    QList<FileServerSpec> fileServers;
+    quint16 fileServerPort = 0;
+    int webPort = -1;
+    bool webSilent = false;
 
 private:
     bool readConfig(const QString &path, QString *error);

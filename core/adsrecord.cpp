@@ -1,0 +1,3 @@
+#include "core/adsrecord.h"
+
+AdsRecord adsRecord;

@@ -1,0 +1,338 @@
+#include "core/userauth.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include "core/adsrecord.h"
+#include "core/aescbc.h"
+#include "core/constants.h"
+#include "core/fileserverlist.h"
+#include "core/sessioninfo.h"
+#include "core/tools.h"
+#include "crash/crashhandler.h"
+#include "platform/machineparts.h"
+
+QString storedUserData;
+float latestClientVersion = 0;
+
+namespace {
+
+constexpr quint32 VendorAmd = 0x68747541; // "Auth"
+constexpr quint32 VendorIntel = 0x756e6547; // "Genu"
+
+QString hex(quint32 value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0'));
+}
+
+QString brandString(const MachineParts &parts)
+{
+    QByteArray bytes;
+    for (quint32 leaf = 0x80000002; leaf <= 0x80000004; ++leaf) {
+        quint32 r[4];
+        parts.cpuidQuery(leaf, r[0], r[1], r[2], r[3]);
+        for (quint32 value : r) {
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.append(char(value >> shift));
+        }
+    }
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return QString::fromLatin1(bytes);
+}
+
+QString signature(const MachineParts &parts)
+{
+    quint32 eax, ebx, ecx, edx;
+    parts.cpuidQuery(1, eax, ebx, ecx, edx);
+    return hex(eax, 8) + hex(edx, 8);
+}
+
+QString amdPart(const MachineParts &parts, quint32 maxBasic)
+{
+    QString text = maxBasic != 0 ? signature(parts) : QString();
+    quint32 maxExtended, ebx, ecx, edx;
+    parts.cpuidQuery(0x80000000, maxExtended, ebx, ecx, edx);
+    if (maxExtended > 0x80000000) {
+        quint32 eax;
+        parts.cpuidQuery(0x80000001, eax, ebx, ecx, edx);
+        text += hex(edx, 8);
+    }
+    if (maxExtended > 0x80000001)
+        text += brandString(parts);
+    return text;
+}
+
+QString intelPart(const MachineParts &parts, quint32 maxBasic)
+{
+    QString text;
+    if (maxBasic != 0) {
+        text = signature(parts);
+        quint32 maxExtended, ebx, ecx, edx;
+        parts.cpuidQuery(0x80000000, maxExtended, ebx, ecx, edx);
+        if (maxExtended > 0x80000003)
+            text += brandString(parts);
+    }
+    if (maxBasic > 2) {
+        quint32 eax, ebx, ecx, edx, unusedEax, unusedEbx, serialEcx, serialEdx;
+        parts.cpuidQuery(1, eax, ebx, ecx, edx);
+        parts.cpuidQuery(3, unusedEax, unusedEbx, serialEcx, serialEdx);
+        for (quint32 value : {eax, serialEdx, serialEcx})
+            text += (hex(value >> 16, 4) + hex(value & 0xffff, 4)).toUpper();
+    }
+    return text;
+}
+
+QString processorPart(const MachineParts &parts)
+{
+    quint32 maxBasic, vendor, ecx, edx;
+    if (!parts.cpuidQuery(0, maxBasic, vendor, ecx, edx))
+        return QString();
+    if (vendor == VendorAmd)
+        return amdPart(parts, maxBasic);
+    if (vendor == VendorIntel)
+        return intelPart(parts, maxBasic);
+    return QStringLiteral("Unknown vendor");
+}
+
+bool countsForIdentifier(const NetworkAdapter &adapter)
+{
+    if (!adapter.up || adapter.loopBack || !adapter.valid || adapter.addressCount == 0
+        || adapter.hardwareAddress.isEmpty() || adapter.virtualDevice)
+        return false;
+    for (const char *word : {"Kaspersky", "Bluetooth", "VMware"}) {
+        const QLatin1String excluded(word);
+        if (adapter.name.contains(excluded, Qt::CaseInsensitive)
+            || adapter.humanReadableName.contains(excluded, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+QByteArray runCipher(const QByteArray &input, const QByteArray &key, bool encrypt)
+{
+    const int blocks = input.size() / 16;
+    QByteArray output(blocks * 16, '\0');
+    AesCbc aes;
+    aes.clearIv();
+    aes.setKeyBits(256);
+    const auto *keyBytes = reinterpret_cast<const uchar *>(key.constData());
+    const auto *in = reinterpret_cast<const uchar *>(input.constData());
+    auto *out = reinterpret_cast<uchar *>(output.data());
+    if (encrypt) {
+        aes.setEncryptKey(keyBytes);
+        aes.encrypt(in, out, blocks);
+    } else {
+        aes.setDecryptKey(keyBytes);
+        aes.decrypt(in, out, blocks);
+    }
+    return output;
+}
+
+} // namespace
+
+UserAuth::UserAuth(const QString &login, const QString &password)
+    : m_login(login)
+    , m_password(password)
+{
+    initMachineKey();
+}
+
+UserAuth::UserAuth(const QString &stored)
+{
+    initMachineKey();
+    storedUserData = stored;
+    decodeStoredCredentials(stored);
+}
+
+UserAuth::UserAuth()
+{
+    initMachineKey();
+    decodeStoredCredentials(storedUserData);
+}
+
+void UserAuth::initMachineKey()
+{
+    // Listeners may take the status through queued connections and signal spies.
+    static const int statusType
+            = qRegisterMetaType<KavroHostClient::LoginStatus>("KavroHostClient::LoginStatus");
+    Q_UNUSED(statusType)
+    if (sessionRecord.machineKey.isEmpty())
+        sessionRecord.machineKey
+                = QCryptographicHash::hash(machineIdentifier().toUtf8(), QCryptographicHash::Md5);
+    m_machineKey = sessionRecord.machineKey;
+}
+
+void UserAuth::setCredentials(const QString &login, const QString &password)
+{
+    m_login = login;
+    m_password = password;
+}
+
+QString UserAuth::machineIdentifier()
+{
+    return machineIdentifier(*MachineParts::current());
+}
+
+QString UserAuth::machineIdentifier(const MachineParts &parts)
+{
+    QString identifier = processorPart(parts);
+    for (const NetworkAdapter &adapter : parts.networkAdapters()) {
+        if (countsForIdentifier(adapter))
+            identifier += QString(adapter.hardwareAddress).remove(QLatin1Char(':'));
+    }
+    QString boardAndVolume;
+    if (parts.readBoardAndVolumeSerial(boardAndVolume))
+        identifier += boardAndVolume;
+    return identifier.remove(QLatin1Char(' '));
+}
+
+QByteArray UserAuth::credentialsKey() const
+{
+    return m_machineKey.toHex();
+}
+
+QString UserAuth::encodeStoredCredentials() const
+{
+    QByteArray fields;
+    QDataStream out(&fields, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << m_login << Tools::rot13(m_password);
+    QByteArray text = fields.toHex();
+    text.append(QByteArray(32 - text.size() % 32, '\0'));
+    return QString::fromLatin1(runCipher(text, credentialsKey(), true).toBase64());
+}
+
+void UserAuth::decodeStoredCredentials(const QString &text)
+{
+    m_login.clear();
+    m_password.clear();
+    if (text.isEmpty())
+        return;
+    QByteArray plain = runCipher(QByteArray::fromBase64(text.toLatin1()), credentialsKey(), false);
+    const int nul = plain.indexOf('\0');
+    if (nul >= 0)
+        plain.truncate(nul);
+    static const QRegularExpression lowerAlnum(QStringLiteral("^[a-z0-9]*$"));
+    if (plain.size() % 2 != 0 || !lowerAlnum.match(QString::fromLatin1(plain)).hasMatch())
+        return;
+    QDataStream in(QByteArray::fromHex(plain));
+    in.setVersion(QDataStream::Qt_5_0);
+    QString login, password;
+    in >> login >> password;
+    if (in.status() != QDataStream::Ok)
+        return;
+    m_login = login;
+    m_password = Tools::rot13(password);
+}
+
+void UserAuth::Login()
+{
+    if (m_login.isEmpty() || m_password.isEmpty()) {
+        finish(KavroHostClient::EmptyFields);
+        return;
+    }
+    KavroHostClient *client = KavroHostClient::instance();
+    client->setReloginHook(&UserAuth::reloginSilently);
+    // Only the latest attempt hears that the host cannot be reached.
+    disconnect(client, &KavroHostClient::error, nullptr, nullptr);
+    connect(client, &KavroHostClient::error, this, &UserAuth::handleLoginError);
+
+    KavroHostPacket packet(HostCommand::Login);
+    packet << m_login << m_password << m_machineKey;
+    const QPointer<UserAuth> guard(this);
+    client->Request(this, packet, [guard](KavroHostPacket &reply) {
+        if (guard)
+            guard->handleLoginResponse(reply);
+    });
+}
+
+void UserAuth::handleLoginResponse(KavroHostPacket &resp)
+{
+    quint8 unused = 0;
+    float latest = 0;
+    quint8 status = 0;
+    SessionInfo record;
+    QString message;
+    QByteArray servers;
+    qint32 downloadLimit = 0;
+    qint32 uploadLimit = 0;
+    resp >> unused >> latest >> status >> record >> message >> servers >> downloadLimit
+            >> uploadLimit;
+    latestClientVersion = latest;
+    if (resp.readPastEnd() || status > KavroHostClient::TooManySessions)
+        status = KavroHostClient::UnknownError;
+
+    if (message.size() > 2 && !m_silent)
+        QMessageBox::information(nullptr, tr("Information"), message, QMessageBox::Ok);
+
+    if (status == KavroHostClient::TooManySessions)
+        m_refusedUserId = record.userId;
+    if (status == KavroHostClient::LoggedIn) {
+        if (!(record.accountFlags & AccountFlag::Premium)) {
+            AdsRecord ads;
+            resp >> ads;
+            if (!resp.readPastEnd())
+                adsRecord = ads;
+        }
+        // Only a successful login replaces the live session.
+        record.login = m_login;
+        record.machineKey = sessionRecord.machineKey;
+        sessionRecord = record;
+        CrashHandler::instance()->addReportItem(QStringLiteral("Login"), sessionRecord.login, 0);
+        if (!servers.isEmpty())
+            FileServerList::instance()->load(servers);
+        FileServerList::instance()->setAccountDownloadLimit(downloadLimit);
+        FileServerList::instance()->setAccountUploadLimit(uploadLimit);
+    }
+    finish(KavroHostClient::LoginStatus(status));
+}
+
+void UserAuth::handleLoginError()
+{
+    if (!m_silent) {
+        const KavroHostClient *client = KavroHostClient::instance();
+        QString text;
+        switch (client->socketError()) {
+        case QAbstractSocket::ConnectionRefusedError:
+            text = tr("Could not connect to server. Try again in few minutes.");
+            break;
+        case QAbstractSocket::HostNotFoundError:
+            text = tr("Kavro server has not been found. Make sure that your internet connection "
+                      "is working properly.");
+            break;
+        default:
+            text = tr("Server error occurred: %1.").arg(client->socketErrorString());
+        }
+        QMessageBox::information(nullptr, tr("Kavro server"), text, QMessageBox::Ok);
+    }
+    finish(KavroHostClient::ConnectionError);
+}
+
+void UserAuth::finish(KavroHostClient::LoginStatus status)
+{
+    m_status = status;
+    emit loginStatus(status);
+}
+
+void UserAuth::logoutOtherSessions(void *parent)
+{
+    // The header is written here rather than by the command constructor, which would take the
+    // live session's user id.
+    KavroHostPacket packet;
+    packet << Wire::RequestMarker << packet.id() << quint8(HostCommand::LogoutOtherSessions)
+           << Wire::ClientVersion << m_refusedUserId << m_machineKey;
+    KavroHostClient::instance()->Request(parent, packet);
+}
+
+void UserAuth::reloginSilently()
+{
+    auto *auth = new UserAuth();
+    auth->setSilent(true);
+    connect(auth, &UserAuth::loginStatus, auth, &QObject::deleteLater);
+    auth->Login();
+}

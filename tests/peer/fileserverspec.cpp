@@ -1,0 +1,41 @@
+#include "fileserverspec.h"
+
+#include <QDataStream>
+#include <QStringList>
+
+#include "core/messagewrapping.h"
+
+bool FileServerSpec::parse(const QString &text, FileServerSpec *spec)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 3)
+        return false;
+    bool idOk = false;
+    bool spaceOk = false;
+    spec->id = parts.at(0).toInt(&idOk);
+    spec->host = parts.at(1);
+    spec->space = parts.at(2).toLongLong(&spaceOk);
+    const QStringList modes{"answer", "split", "silent", "garbage", "down"};
+    const int mode = modes.indexOf(parts.value(3, QStringLiteral("answer")));
+    if (!idOk || !spaceOk || spec->host.isEmpty() || mode < 0)
+        return false;
+    spec->mode = Mode(mode);
+    const QString flags = parts.value(4);
+    spec->uploadEnabled = !flags.contains(QLatin1Char('u'));
+    spec->downloadEnabled = !flags.contains(QLatin1Char('d'));
+    return true;
+}
+
+QByteArray FileServerSpec::listBlob(const QList<FileServerSpec> &servers, quint16 port)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << qint8(1);
+    for (const FileServerSpec &s : servers) {
+        const QString address = s.host + QLatin1Char(':') + QString::number(port);
+        out << s.id << wrapMessage(address.toUtf8()) << wrapMessage(s.baseDirectory().toUtf8())
+            << s.uploadEnabled << s.downloadEnabled << s.uploadLimit << s.downloadLimit << s.space;
+    }
+    return blob;
+}

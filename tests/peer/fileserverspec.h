@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One fake file server: its place in the login reply's server list and how it answers the
+// free-space query.
+struct FileServerSpec
+{
+    enum Mode { Answer, Split, Silent, Garbage, Down };
+
+    qint32 id = 0;
+    QString host;
+    qint64 space = 0;
+    Mode mode = Answer;
+    bool uploadEnabled = true;
+    bool downloadEnabled = true;
+    qint32 uploadLimit = 0;
+    qint32 downloadLimit = 0;
+
+    QString baseDirectory() const { return QStringLiteral("/files/%1/").arg(id); }
+
+    // "id:host:space[:mode[:flags]]", mode one of answer, split, silent, garbage, down;
+    // flags any of "u" (uploads off) and "d" (downloads off).
+    static bool parse(const QString &text, FileServerSpec *spec);
+    // The server-list blob of a login reply, every server on the given port.
+    static QByteArray listBlob(const QList<FileServerSpec> &servers, quint16 port);
+};

@@ -1,0 +1,84 @@
+#include "spaceservers.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "eventlog.h"
+
+namespace {
+constexpr char QueryPrefix[] = "GET /space?";
+constexpr int SplitDelayMs = 300;
+} // namespace
+
+SpaceServers::SpaceServers(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool SpaceServers::listen(const QList<FileServerSpec> &servers, quint16 port)
+{
+    m_port = port;
+    for (const FileServerSpec &spec : servers) {
+        if (spec.mode == FileServerSpec::Down)
+            continue;
+        auto *server = new QTcpServer(this);
+        if (!server->listen(QHostAddress(spec.host), m_port)) {
+            EventLog::print(
+                    QStringLiteral("error cannot listen on %1:%2").arg(spec.host).arg(m_port));
+            return false;
+        }
+        m_port = server->serverPort();
+        connect(server, &QTcpServer::newConnection, this, [this, server, spec] {
+            accept(server, spec);
+        });
+    }
+    return true;
+}
+
+void SpaceServers::accept(QTcpServer *server, const FileServerSpec &spec)
+{
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, spec] {
+            readQuery(socket, spec);
+        });
+    }
+}
+
+void SpaceServers::readQuery(QTcpSocket *socket, const FileServerSpec &spec)
+{
+    const QByteArray expected = QueryPrefix + spec.baseDirectory().toUtf8();
+    QByteArray query = socket->property("query").toByteArray() + socket->readAll();
+    socket->setProperty("query", query);
+    if (query.size() < expected.size())
+        return;
+    EventLog::print(QStringLiteral("space %1 %2").arg(spec.id).arg(QString::fromUtf8(query)));
+    if (query != expected)
+        socket->disconnectFromHost();
+    else
+        answer(socket, spec);
+}
+
+void SpaceServers::answer(QTcpSocket *socket, const FileServerSpec &spec)
+{
+    const QByteArray text = QByteArray::number(spec.space);
+    switch (spec.mode) {
+    case FileServerSpec::Silent:
+        return;
+    case FileServerSpec::Garbage:
+        socket->write("abc");
+        break;
+    case FileServerSpec::Split:
+        socket->write(text.left(1));
+        socket->flush();
+        QTimer::singleShot(SplitDelayMs, socket, [socket, text] {
+            socket->write(text.mid(1));
+            socket->disconnectFromHost();
+        });
+        return;
+    default:
+        socket->write(text);
+    }
+    socket->disconnectFromHost();
+}

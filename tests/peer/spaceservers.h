@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+#include "fileserverspec.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+// The fake file servers' free-space answers: each server listens on its own address, all on
+// one port, reads "GET /space?" and its base directory, answers as its mode says and closes.
+class SpaceServers : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SpaceServers(QObject *parent = nullptr);
+
+    // Port 0 lets the system choose for the first server; the others then take the same.
+    bool listen(const QList<FileServerSpec> &servers, quint16 port);
+    quint16 port() const { return m_port; }
+
+private:
+    void accept(QTcpServer *server, const FileServerSpec &spec);
+    void readQuery(QTcpSocket *socket, const FileServerSpec &spec);
+    void answer(QTcpSocket *socket, const FileServerSpec &spec);
+
+    quint16 m_port = 0;
+};
