@@ -3,15 +3,13 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 
-#include "core/appstate.h"
+#include "core/appflags.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
 #include "core/tools.h"
 #include "widgets/itemprogressbar.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
-
-bool closingApplication = false;
 
 namespace {
 
