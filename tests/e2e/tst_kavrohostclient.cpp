@@ -54,6 +54,7 @@ private slots:
     void queuedWhileConnectingSentOnce();
     void pairsRepliesById();
     void unansweredRequestsSurviveReconnection();
+    void dropInsideAFrame();
     void removedRequestsGetNoCallback();
     void requestFromAnotherThread();
     void keepAliveAmongFrames();
@@ -232,6 +233,22 @@ void TestKavroHostClient::unansweredRequestsSurviveReconnection()
     QVERIFY(again > lastLine(lines, "closed"));
     QVERIFY(again < secondAgain);
     QVERIFY(secondAgain < login);
+}
+
+// The half frame of the lost connection must not be taken for the start of the next one.
+void TestKavroHostClient::dropInsideAFrame()
+{
+    PeerProcess peer;
+    QVERIFY(startPeer(peer, {"--drop-after", "20"}));
+    KavroHostClient client;
+    QVERIFY(waitConnected(client));
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    QVERIFY(!peer.waitFor("dropping").isEmpty());
+    QVERIFY(!peer.waitFor("closed").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+    QCOMPARE(peer.count(requestLine(HostCommand::RequestDownloadSlot, request.id())), 2);
 }
 
 void TestKavroHostClient::removedRequestsGetNoCallback()
