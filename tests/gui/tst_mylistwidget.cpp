@@ -3,6 +3,7 @@
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
+#include <QDrag>
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -31,6 +32,8 @@ private slots:
     void rubberBand();
     void moveBelowRowsClearsSelection_data();
     void moveBelowRowsClearsSelection();
+    void dragStart_data();
+    void dragStart();
 
 private:
     void fill(int count, int runningRow = -1);
@@ -315,6 +318,49 @@ void TestMyListWidget::moveBelowRowsClearsSelection()
     QMouseEvent moveBelow(QEvent::MouseMove, below, Qt::NoButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(m_list->viewport(), &moveBelow);
     QVERIFY(m_list->selectedItems().isEmpty());
+}
+
+void TestMyListWidget::dragStart_data()
+{
+    QTest::addColumn<bool>("withTasks");
+    QTest::addColumn<int>("extraDistance");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("far enough") << true << 2 << true;
+    QTest::newRow("too short") << true << -2 << false;
+    QTest::newRow("rows without tasks") << false << 2 << false;
+}
+
+void TestMyListWidget::dragStart()
+{
+    QFETCH(bool, withTasks);
+    QFETCH(int, extraDistance);
+    QFETCH(bool, started);
+    if (withTasks) {
+        fill(4);
+    } else {
+        for (int row = 0; row < 4; ++row)
+            new MyListWidgetItem(m_list.get());
+    }
+    const QPoint press(20, 21 + 10);
+    QTest::mousePress(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    m_list->topLevelItem(2)->setSelected(true);
+    const QPoint to = press + QPoint(0, QApplication::startDragDistance() + extraDistance);
+    QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_list->viewport(), &move);
+    // The drag is deleted later, so it can still be looked at here.
+    const MyDragDropMimeData *mime = nullptr;
+    for (QDrag *drag : m_list->findChildren<QDrag *>()) {
+        if (auto *rows = qobject_cast<MyDragDropMimeData *>(drag->mimeData()))
+            mime = rows;
+    }
+    QCOMPARE(mime != nullptr, started);
+    if (!mime)
+        return;
+    const MyDragDropData data = mime->dragData();
+    QCOMPARE(data.source.data(), m_list.get());
+    QCOMPARE(data.items.size(), 2);
+    QCOMPARE(data.tasks.size(), 2);
+    QCOMPARE(data.picture.size(), QSize(m_list->width(), 2 * 21));
 }
 
 QTEST_MAIN(TestMyListWidget)

@@ -83,6 +83,10 @@ void TestProgressDelegate::fillWidth()
             1, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar(quint8(percent), done)));
     QRect cell;
     const QImage shot = grabCell(0, 1, &cell);
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/bar-")
+              + QString::fromLatin1(QTest::currentDataTag())
+                        .replace(QLatin1Char(' '), QLatin1Char('_'))
+              + QStringLiteral(".png"));
     // The bar's rectangle loses 2 px at the top and bottom; fill and textures start 2 px in.
     const QRect bar = cell.adjusted(0, 2, 0, -2);
     const int fillWidth = int((bar.width() - 3) * qMin(percent, 100) / 100.0);
