@@ -121,3 +121,45 @@ constexpr char DefaultWebHost[] = "127.0.0.1:47680";
 constexpr int WebSessionTimeoutMs = 15000;
 
 } // namespace Session
+
+// File servers: their request protocol and file data.
+namespace Transfer {
+
+// The first byte of every file-server request.
+constexpr qint8 ProtocolByte = 2;
+// Ports tried after a server's own list and the "Connection/FSPort" setting.
+constexpr quint16 FallbackPorts[] = {47624, 44949, 41119, 27030, 15003, 9922, 8553,
+                                     8080,  8000,  5075,  587,   465,   80};
+// File data move in runs of this size, each encrypted on its own; the last one is padded
+// with N bytes of value N up to a multiple of 32.
+constexpr int ChunkSize = 16384;
+constexpr int PaddingUnit = 32;
+constexpr int MaxChunkSize = ChunkSize + PaddingUnit;
+// An upload keeps no more than this queued on its socket.
+constexpr qint64 MaxQueuedUpload = 0x3C0000;
+// The password of a deletion that the program sends for an unfinished upload.
+constexpr char UnfinishedUploadPassword[] = "+~+";
+// A server that accepts a request and never answers frees the transfer slot after this long.
+constexpr int ReplyTimeoutMs = 30000;
+// A graceful stop of a transfer that receives no more data events ends after this long.
+constexpr int StopGraceMs = 1000;
+
+// Byte i of the data key of a hashcode older than version 'd', from its path number and
+// hash modifier.
+inline quint8 legacyKeyByte(quint32 pathNumber, quint32 hashModifier, quint32 i)
+{
+    const quint32 mixed = pathNumber * (2 * i + 1) + hashModifier * (i + 11);
+    return quint8((mixed >> (i % 13)) ^ (mixed >> 16) ^ (0x3b * i));
+}
+
+} // namespace Transfer
+
+// The request type of a file-server request, and the type of the reply that answers it.
+namespace FileServerRequestType {
+enum Type : qint8 { Download = 1, Upload = 2, Delete = 3, FileInfo = 4 };
+} // namespace FileServerRequestType
+
+// The status of a file-server reply.
+namespace FileServerStatus {
+enum Code : quint8 { Ok = 1, NotFound = 2, Incomplete = 3, TransferFailed = 4, Failure = 255 };
+} // namespace FileServerStatus

@@ -1,0 +1,3 @@
+#include "core/appflags.h"
+
+bool closingApplication = false;

@@ -1,0 +1,669 @@
+#include "core/vexoprovider.h"
+
+#include <cstring>
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QMetaObject>
+
+#include "core/appflags.h"
+#include "core/fileserverentry.h"
+#include "core/fileserverpacket.h"
+#include "core/kavrohostclient.h"
+#include "core/hashcode.h"
+#include "core/messagewrapping.h"
+#include "core/ratecontroller.h"
+#include "core/rctcpsocket.h"
+#include "core/sessioninfo.h"
+#include "core/task.h"
+#include "core/tools.h"
+
+namespace {
+AbstractProvider::Error errorForStatus(quint8 status)
+{
+    switch (status) {
+    case FileServerStatus::NotFound:
+        return AbstractProvider::FileNotFound;
+    case FileServerStatus::Incomplete:
+        return AbstractProvider::FileIncomplete;
+    case FileServerStatus::TransferFailed:
+        return AbstractProvider::TransferError;
+    default:
+        return AbstractProvider::UnknownError;
+    }
+}
+} // namespace
+
+VexoProvider::VexoProvider(Task *task, bool rateLimited, QObject *parent)
+    : AbstractProvider(task, parent)
+    , m_socket(rateLimited ? new RcTcpSocket(this) : new QTcpSocket(this))
+{
+    connect(m_socket, &QAbstractSocket::connected, this, &VexoProvider::handleConnected);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &VexoProvider::handleDisconnected);
+    connect(m_socket, &QIODevice::readyRead, this, &VexoProvider::readyRead);
+    connect(m_socket, &QIODevice::bytesWritten, this, &VexoProvider::readyWrite);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &VexoProvider::handleError);
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setInterval(Transfer::ReplyTimeoutMs);
+    connect(&m_replyTimer, &QTimer::timeout, this, [this] {
+        m_errorString = tr("The file server did not answer");
+        Stop(true);
+        emit error(ConnectionError);
+    });
+    m_stopTimer.setSingleShot(true);
+    m_stopTimer.setInterval(Transfer::StopGraceMs);
+    connect(&m_stopTimer, &QTimer::timeout, this, [this] {
+        if (m_state != StateStopping)
+            return;
+        Stop(true);
+        reportStopped();
+    });
+}
+
+VexoProvider::~VexoProvider()
+{
+    m_socket->disconnect(this);
+    delete m_socket;
+}
+
+QList<qint64> VexoProvider::fileInfo() const
+{
+    return {m_fileInfo[0], m_fileInfo[1], m_fileInfo[2]};
+}
+
+QList<quint16> VexoProvider::portList(const QString &address, QString *host)
+{
+    QList<quint16> ports;
+    auto add = [&ports](quint16 port) {
+        if (port != 0 && !ports.contains(port))
+            ports.append(port);
+    };
+    const int colon = address.indexOf(QLatin1Char(':'));
+    *host = colon < 0 ? address : address.left(colon);
+    if (colon >= 0) {
+        const QStringList listed = address.mid(colon + 1).split(QLatin1Char(','));
+        for (const QString &port : listed)
+            add(port.trimmed().toUShort());
+    }
+    add(quint16(Tools::instance()
+                        ->settings()
+                        ->value(QStringLiteral("Connection/FSPort"), Session::DefaultFileServerPort)
+                        .toInt()));
+    for (quint16 port : Transfer::FallbackPorts)
+        add(port);
+    return ports;
+}
+
+void VexoProvider::Connect(FileServerEntry *server)
+{
+    if (m_connected)
+        return;
+    m_stopRequested = false;
+    m_stopReported = false;
+    m_ports = portList(QString::fromUtf8(unwrapMessage(server->address)), &m_host);
+    abortSocket();
+    m_socket->disconnectFromHost();
+    m_state = StateConnecting;
+    connectToFirstPort();
+}
+
+void VexoProvider::connectToFirstPort()
+{
+    if (m_state != StateConnecting || m_stopRequested || m_ports.isEmpty())
+        return;
+    m_socket->connectToHost(m_host, m_ports.first(), QIODevice::ReadWrite);
+}
+
+void VexoProvider::abortSocket()
+{
+    // The rate-limited socket's abort() hides the base one, which would disconnect gracefully.
+    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket))
+        limited->abort();
+    else
+        m_socket->abort();
+}
+
+void VexoProvider::Disconnect(bool abort)
+{
+    m_state = StateClosed;
+    m_replyTimer.stop();
+    m_stopTimer.stop();
+    if (abort)
+        abortSocket();
+    m_socket->disconnectFromHost();
+}
+
+void VexoProvider::Stop(bool abort)
+{
+    if (m_task)
+        m_task->setActive(false);
+    if (m_file)
+        m_file->close();
+    Disconnect(abort);
+}
+
+void VexoProvider::handleConnected()
+{
+    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket))
+        RateController::instance()->addSocket(limited);
+    m_state = StateAwaitingReply;
+    m_connected = true;
+    m_errorString.clear();
+    Tools::instance()->settings()->setValue(QStringLiteral("Connection/FSPort"),
+                                            m_socket->peerPort());
+    emit connected();
+}
+
+void VexoProvider::handleDisconnected()
+{
+    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket))
+        RateController::instance()->removeSocket(limited);
+    // A server may close right after the last byte: what arrived still finishes the download.
+    readDownloadData();
+    finishPartialLastRun();
+    m_connected = false;
+    m_state = StateClosed;
+    m_replyTimer.stop();
+    m_stopTimer.stop();
+    if (m_file)
+        m_file->close();
+    emit disconnected();
+    if (m_stopRequested || closingApplication)
+        reportStopped();
+}
+
+void VexoProvider::handleError(QAbstractSocket::SocketError)
+{
+    if (m_stopRequested)
+        return;
+    if (m_state == StateDownloading) {
+        readDownloadData();
+        finishPartialLastRun();
+        if (m_state != StateDownloading)
+            return;
+    }
+    if (m_file)
+        m_file->close();
+    if (m_state == StateConnecting && m_ports.size() > 1) {
+        m_ports.removeFirst();
+        // Connecting again from inside the socket's own error signal is not safe.
+        QMetaObject::invokeMethod(
+                this, [this] { connectToFirstPort(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_connected = false;
+    m_replyTimer.stop();
+    m_errorString = m_socket->errorString();
+    emit error(ConnectionError);
+}
+
+void VexoProvider::requestStop()
+{
+    m_stopRequested = true;
+    if (m_state == StateStopping)
+        return;
+    m_stopReported = false;
+    if (m_state == StateDownloading || m_state == StateUploading) {
+        m_state = StateStopping;
+        m_stopTimer.start();
+        return;
+    }
+    abortSocket();
+    reportStopped();
+}
+
+// Aborting a connected socket reports the stop through handleDisconnected() too; the
+// receivers of stopped() finish a pause or removal and must hear of it once.
+void VexoProvider::reportStopped()
+{
+    if (m_stopReported)
+        return;
+    m_stopReported = true;
+    emit stopped();
+}
+
+void VexoProvider::sendRequest(qint8 type, const std::function<void(QDataStream &)> &body)
+{
+    m_requestType = type;
+    {
+        FileServerPacket request(m_socket, type);
+        body(request.stream());
+    }
+    m_replyTimer.start();
+}
+
+QFile *VexoProvider::file() const
+{
+    return static_cast<QFile *>(m_file);
+}
+
+void VexoProvider::replaceFile(const QString &path)
+{
+    delete m_file;
+    m_file = new QFile(path);
+}
+
+qint64 VexoProvider::downloadSize() const
+{
+    return m_task->hashcode()->size();
+}
+
+void VexoProvider::DownloadFile(const QString &remotePath, const QString &localPath)
+{
+    if (!m_task || m_task->id() == 0 || remotePath.isEmpty() || localPath.isEmpty() || !m_connected
+        || !isKeyCorrect()) {
+        emit error(UnknownError);
+        return;
+    }
+    m_task->setTransferred(0);
+    replaceFile(localPath);
+    if (m_encrypted)
+        m_cipher.setDecryptKey(m_key, m_iv);
+    m_pending.clear();
+    qint64 offset = 0;
+    if (!prepareDownloadFile(localPath, &offset))
+        return;
+    m_task->setActive(true);
+    m_task->addTransferred(quint64(offset));
+    m_task->setTries(0);
+    announceDownload();
+    const Hashcode *hashcode = m_task->hashcode();
+    const QByteArray digest = QCryptographicHash::hash(
+            (sessionRecord.login + hashcode->uploader() + QString::number(hashcode->size())
+             + hashcode->path() + QString::number(hashcode->serverId()))
+                    .toLatin1(),
+            QCryptographicHash::Md5);
+    sendRequest(FileServerRequestType::Download, [&](QDataStream &out) {
+        out << qint64(hashcode->size()) << qint64(offset) << digest << remotePath;
+    });
+}
+
+// Opens the target for appending at a whole run; false when the download ends here.
+bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
+{
+    QFile *target = file();
+    const qint64 size = downloadSize();
+    // A file this task never wrote may be anybody's: it is not taken for a partial download.
+    const bool own = m_task->activeTime() > 0 || m_writtenPath == localPath;
+    if (target->exists() && !own) {
+        m_errorString = tr("The file %1 already exists").arg(localPath);
+        emit error(LocalOpenError);
+        return false;
+    }
+    if (target->exists() && target->size() >= size) {
+        m_task->setTransferred(quint64(size));
+        Stop(false);
+        emit finished(false);
+        return false;
+    }
+    if (!target->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        m_errorString = target->errorString();
+        emit error(LocalOpenError);
+        return false;
+    }
+    m_writtenPath = localPath;
+    const qint64 held = target->size();
+    const qint64 rounded = held - held % Transfer::ChunkSize;
+    if (rounded != held) {
+        qDebug() << "POSSIBLE DATA CORRUPTION; Seeking by" << held - rounded << "from" << held
+                 << "to" << rounded;
+        if (!target->resize(rounded) || !target->seek(rounded)) {
+            m_errorString = target->errorString();
+            target->close();
+            emit error(LocalOpenError);
+            return false;
+        }
+    }
+    *offset = rounded;
+    return true;
+}
+
+void VexoProvider::UploadFile(const QString &localPath, const QString &remotePath)
+{
+    if (!m_task || m_task->id() == 0 || localPath.isEmpty() || remotePath.isEmpty() || !m_connected
+        || !isKeyCorrect()) {
+        emit error(UnknownError);
+        return;
+    }
+    m_task->setTransferred(0);
+    replaceFile(localPath);
+    if (m_encrypted)
+        m_cipher.setEncryptKey(m_key, m_iv);
+    QFile *source = file();
+    if (!source->open(QIODevice::ReadOnly)) {
+        m_errorString = source->errorString();
+        emit error(LocalOpenError);
+        return;
+    }
+    // The key names a size; a file that has shrunk since cannot be the file it names, and
+    // one that has grown is sent as it was.
+    m_uploadSize = m_task->hashcode()->size();
+    if (source->size() < m_uploadSize) {
+        m_errorString = tr("The file %1 is smaller than when it was added").arg(localPath);
+        source->close();
+        emit error(LocalOpenError);
+        return;
+    }
+    m_task->setActive(true);
+    m_task->setTries(0);
+    sendRequest(FileServerRequestType::Upload,
+                [&](QDataStream &out) { out << remotePath << qint64(m_uploadSize); });
+}
+
+void VexoProvider::DeleteFile(
+        QString path, QString fileName, QString password, qint8 mode, qint64 value)
+{
+    if (path.isEmpty() || !m_connected) {
+        emit error(UnknownError);
+        return;
+    }
+    if (password.isEmpty() && m_task)
+        password = m_task->password();
+    if (password.isEmpty() && !(sessionRecord.rights & RightsFlag::Moderator)) {
+        emit error(UnknownError);
+        return;
+    }
+    QByteArray owner = (sessionRecord.login.toLatin1() + "__" + fileName.toLatin1()).toBase64();
+    owner.replace('=', QByteArray());
+    reverseBytes(owner);
+    sendRequest(FileServerRequestType::Delete,
+                [&](QDataStream &out) { out << mode << path << password << owner << value; });
+}
+
+void VexoProvider::GetFileInfo(QString path)
+{
+    if (path.isEmpty() || !m_connected) {
+        emit error(UnknownError);
+        return;
+    }
+    sendRequest(FileServerRequestType::FileInfo, [&](QDataStream &out) { out << path; });
+}
+
+void VexoProvider::readyRead()
+{
+    if (m_stopRequested || closingApplication) {
+        Stop(true);
+        reportStopped();
+        return;
+    }
+    if (m_state == StateDownloading)
+        readDownloadData();
+    else if (m_state == StateAwaitingReply || m_state == StateUploading)
+        readReplies();
+}
+
+void VexoProvider::readReplies()
+{
+    while (m_state == StateAwaitingReply || m_state == StateUploading) {
+        QByteArray frame;
+        switch (FileServerPacket::readFrame(m_socket, &frame)) {
+        case FileServerPacket::NoFrame:
+            return;
+        case FileServerPacket::EmptyFrame:
+            continue;
+        case FileServerPacket::OversizedFrame:
+            failTransfer(ConnectionError, tr("The file server sent a malformed reply"));
+            return;
+        case FileServerPacket::FrameRead:
+            handleReply(frame);
+            break;
+        }
+    }
+}
+
+void VexoProvider::handleReply(const QByteArray &frame)
+{
+    FileServerPacket reply(frame);
+    quint8 unused = 0;
+    quint8 type = 0;
+    quint8 status = 0;
+    reply.stream() >> unused >> type >> status;
+    // Anything but the answer to the request in flight is ignored, as a server's stray bytes.
+    if (!reply.readOk() || type != quint8(m_requestType) || m_state != StateAwaitingReply)
+        return;
+    m_replyTimer.stop();
+    switch (type) {
+    case FileServerRequestType::Download:
+    case FileServerRequestType::Upload:
+        handleTransferReply(type, status, reply.stream());
+        break;
+    case FileServerRequestType::Delete:
+        handleDeleteReply(status);
+        break;
+    case FileServerRequestType::FileInfo:
+        handleInfoReply(status, reply.stream());
+        break;
+    default:
+        break;
+    }
+}
+
+void VexoProvider::failTransfer(AbstractProvider::Error failure, const QString &text)
+{
+    m_errorString = text;
+    Stop(false);
+    emit error(failure);
+}
+
+void VexoProvider::handleTransferReply(quint8 type, quint8 status, QDataStream &in)
+{
+    if (status != FileServerStatus::Ok) {
+        Stop(false);
+        emit error(errorForStatus(status));
+        return;
+    }
+    if (type == FileServerRequestType::Download) {
+        m_state = StateDownloading;
+        m_task->setStatusText(Task::Downloading, QString());
+        // File data may have come with the reply; no further notification need follow.
+        readDownloadData();
+        return;
+    }
+    qint64 offset = 0;
+    in >> offset;
+    if (in.status() != QDataStream::Ok) {
+        failTransfer(UnknownError, tr("The file server sent a malformed reply"));
+        return;
+    }
+    startUploadAt(offset);
+}
+
+void VexoProvider::startUploadAt(qint64 offset)
+{
+    // The request carries no offset, so a resume point that is not a whole run cannot be
+    // corrected by starting over.
+    if (offset < 0 || (offset < m_uploadSize && offset % Transfer::ChunkSize != 0)) {
+        failTransfer(TransferError,
+                     tr("The file server holds %1 bytes of the file, which is no place to "
+                        "resume from")
+                             .arg(offset));
+        return;
+    }
+    if (offset >= m_uploadSize) {
+        m_task->setTransferred(quint64(m_uploadSize));
+        Stop(false);
+        emit finished(false);
+        return;
+    }
+    if (!file()->seek(offset)) {
+        m_errorString = file()->errorString();
+        Stop(false);
+        emit error(LocalOpenError);
+        return;
+    }
+    m_task->setTransferred(quint64(offset));
+    m_state = StateUploading;
+    m_task->setStatusText(Task::Uploading, QString());
+    QMetaObject::invokeMethod(this, "readyWrite", Qt::QueuedConnection, Q_ARG(qlonglong, 0));
+}
+
+void VexoProvider::handleDeleteReply(quint8 status)
+{
+    Disconnect(false);
+    if (status == FileServerStatus::Ok)
+        emit finished(true);
+    else
+        emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
+}
+
+void VexoProvider::handleInfoReply(quint8 status, QDataStream &in)
+{
+    qint64 info[3] = {};
+    if (status == FileServerStatus::Ok)
+        in >> info[0] >> info[1] >> info[2];
+    Disconnect(false);
+    if (status == FileServerStatus::Ok && in.status() == QDataStream::Ok) {
+        std::memcpy(m_fileInfo, info, sizeof info);
+        emit finished(true);
+        return;
+    }
+    emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
+}
+
+void VexoProvider::readyWrite(qlonglong written)
+{
+    if ((m_stopRequested || closingApplication) && m_state != StateClosed) {
+        Stop(true);
+        reportStopped();
+        return;
+    }
+    QFile *source = file();
+    if (m_state != StateUploading || !source || !source->isOpen())
+        return;
+    m_task->addTransferred(quint64(written));
+    if (source->pos() >= m_uploadSize) {
+        if (m_socket->bytesToWrite() > 0)
+            return;
+        m_task->setTransferred(quint64(source->pos()));
+        Stop(false);
+        emit finished(true);
+        return;
+    }
+    while (m_socket->bytesToWrite() <= Transfer::MaxQueuedUpload && writeChunk()) { }
+}
+
+bool VexoProvider::writeChunk()
+{
+    QFile *source = file();
+    const qint64 position = source->pos();
+    const qint64 wanted = qMin<qint64>(Transfer::ChunkSize, m_uploadSize - position);
+    if (wanted <= 0)
+        return false;
+    qint64 length = source->read(m_chunk, wanted);
+    if (length < 0) {
+        failTransfer(TransferError, source->errorString());
+        return false;
+    }
+    if (length < wanted) {
+        failTransfer(TransferError, tr("The file became smaller while it was being uploaded"));
+        return false;
+    }
+    if (!m_encrypted) {
+        m_socket->write(m_chunk, length);
+        return true;
+    }
+    if (position + length >= m_uploadSize) {
+        const int padding = Transfer::PaddingUnit - int(length % Transfer::PaddingUnit);
+        std::memset(m_chunk + length, padding, size_t(padding));
+        length += padding;
+    }
+    m_cipher.encrypt(reinterpret_cast<const uchar *>(m_chunk),
+                     reinterpret_cast<uchar *>(m_plain),
+                     int(length / 16));
+    m_socket->write(m_plain, length);
+    return true;
+}
+
+// Reads whole runs and writes them out. A run is read only once all of it is there: a middle
+// run is one chunk, the last one its remaining bytes and their padding, so neither stale bytes
+// nor bytes past the end of the file are ever written.
+void VexoProvider::readDownloadData()
+{
+    QFile *target = file();
+    if (m_state != StateDownloading || !target || !target->isOpen())
+        return;
+    const qint64 size = downloadSize();
+    for (qint64 position = target->pos(); position < size; position = target->pos()) {
+        const qint64 remaining = qMin<qint64>(size - position, Transfer::ChunkSize);
+        const bool last = size - position <= Transfer::ChunkSize;
+        const qint64 run = last && m_encrypted
+                ? remaining + Transfer::PaddingUnit - remaining % Transfer::PaddingUnit
+                : remaining;
+        const qint64 missing = run - m_pending.size();
+        const qint64 available = m_socket->bytesAvailable();
+        if (available < missing) {
+            if (available > 0)
+                m_pending += m_socket->read(available);
+            break;
+        }
+        if (m_pending.isEmpty()) {
+            if (m_socket->read(m_chunk, run) != run)
+                break;
+        } else {
+            m_pending += m_socket->read(missing);
+            std::memcpy(m_chunk, m_pending.constData(), size_t(run));
+            m_pending.clear();
+        }
+        if (!writeRun(run, remaining, last && m_encrypted))
+            return;
+    }
+    if (target->isOpen() && target->size() >= size)
+        downloadComplete();
+}
+
+bool VexoProvider::writeRun(qint64 runLength, qint64 plainLength, bool padded)
+{
+    const char *out = m_chunk;
+    if (m_encrypted) {
+        m_cipher.decrypt(reinterpret_cast<const uchar *>(m_chunk),
+                         reinterpret_cast<uchar *>(m_plain),
+                         int(runLength / 16));
+        out = m_plain;
+    }
+    if (padded) {
+        const char expected = char(runLength - plainLength);
+        for (qint64 i = plainLength; i < runLength; ++i) {
+            if (m_plain[i] != expected) {
+                qWarning() << "Download of" << m_task->hashcode()->fileName()
+                           << "ends without valid padding; writing" << plainLength << "bytes";
+                break;
+            }
+        }
+    }
+    if (file()->write(out, plainLength) != plainLength) {
+        failTransfer(TransferError, file()->errorString());
+        return false;
+    }
+    m_task->addTransferred(quint64(plainLength));
+    return true;
+}
+
+// The blocks of a last run decrypt on their own, so a connection that ends after the file's
+// bytes but inside the padding still completes the download.
+void VexoProvider::finishPartialLastRun()
+{
+    QFile *target = file();
+    if (m_state != StateDownloading || !m_encrypted || !target || !target->isOpen())
+        return;
+    const qint64 remaining = downloadSize() - target->pos();
+    const qint64 blocks = (remaining + 15) / 16 * 16;
+    if (remaining <= 0 || remaining > Transfer::ChunkSize || m_pending.size() < blocks)
+        return;
+    std::memcpy(m_chunk, m_pending.constData(), size_t(blocks));
+    m_pending.clear();
+    if (writeRun(blocks, remaining, false))
+        downloadComplete();
+}
+
+void VexoProvider::downloadComplete()
+{
+    m_task->setTransferred(quint64(file()->size()));
+    Stop(false);
+    emit finished(true);
+}
+
+void VexoProvider::announceDownload()
+{
+    KavroHostClient::instance()->Request(this, KavroHostPacket(HostCommand::DownloadNotice));
+}

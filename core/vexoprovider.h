@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "core/abstractprovider.h"
+#include "core/constants.h"
+
+class QFile;
+
+// The file-server protocol: one wrapped request per operation over TCP, plain reply frames,
+// and file data as runs encrypted one by one with the file's key.
+class VexoProvider : public AbstractProvider
+{
+    Q_OBJECT
+
+public:
+    enum State {
+        StateConnecting = 0,
+        StateAwaitingReply = 1,
+        StateDownloading = 2,
+        StateUploading = 3,
+        StateClosed = 5,
+        StateStopping = 6
+    };
+
+    VexoProvider(Task *task, bool rateLimited, QObject *parent = nullptr);
+    ~VexoProvider() override;
+
+    void Stop(bool abort);
+    // Size on the server, time of the last download, time the upload finished.
+    QList<qint64> fileInfo() const;
+    bool writeChunk();
+
+    int state() const { return m_state; }
+    QTcpSocket *socket() const { return m_socket; }
+    // The ports of a server address in the order they are tried.
+    static QList<quint16> portList(const QString &address, QString *host);
+
+public slots:
+    void Connect(FileServerEntry *server) override;
+    void Disconnect(bool abort) override;
+    void DownloadFile(const QString &remotePath, const QString &localPath) override;
+    void UploadFile(const QString &localPath, const QString &remotePath) override;
+    void DeleteFile(
+            QString path, QString fileName, QString password, qint8 mode, qint64 value) override;
+    void GetFileInfo(QString path) override;
+    void requestStop() override;
+
+private slots:
+    void readyRead();
+    void readyWrite(qlonglong written);
+    void handleConnected();
+    void handleDisconnected();
+    void handleError(QAbstractSocket::SocketError socketError);
+
+private:
+    void abortSocket();
+    void connectToFirstPort();
+    void sendRequest(qint8 type, const std::function<void(QDataStream &)> &body);
+    void readReplies();
+    void handleReply(const QByteArray &frame);
+    void handleTransferReply(quint8 type, quint8 status, QDataStream &in);
+    void handleDeleteReply(quint8 status);
+    void handleInfoReply(quint8 status, QDataStream &in);
+    void startUploadAt(qint64 offset);
+    void failTransfer(AbstractProvider::Error error, const QString &text);
+    bool prepareDownloadFile(const QString &localPath, qint64 *offset);
+    void readDownloadData();
+    bool writeRun(qint64 runLength, qint64 plainLength, bool padded);
+    void finishPartialLastRun();
+    void downloadComplete();
+    void reportStopped();
+    qint64 downloadSize() const;
+    QFile *file() const;
+    void replaceFile(const QString &path);
+    void announceDownload();
+
+    int m_state = StateConnecting;
+    char m_chunk[Transfer::MaxChunkSize];
+    char m_plain[Transfer::MaxChunkSize];
+    QString m_host;
+    QList<quint16> m_ports;
+    QTcpSocket *m_socket = nullptr;
+    QByteArray m_pending;
+    qint64 m_fileInfo[3] = {};
+    // The local path this provider wrote itself, so a retry of its own download may resume it.
+    QString m_writtenPath;
+    qint64 m_uploadSize = 0;
+    qint8 m_requestType = 0;
+    bool m_stopReported = false;
+    QTimer m_replyTimer;
+    QTimer m_stopTimer;
+};
