@@ -1,13 +1,52 @@
 #include "core/task.h"
 
+#include <QMetaObject>
 #include <QMutexLocker>
 
+#include "core/appflags.h"
+#include "core/tasks.h"
+#include "core/timesource.h"
+#include "core/tools.h"
+#include "widgets/itemprogressbar.h"
+#include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
+
+namespace {
+
+enum Column {
+    NameColumn = 0,
+    SizeColumn = 1,
+    TransferredColumn = 2,
+    SpeedColumn = 3,
+    ProgressColumn = 4,
+    RemainingColumn = 6
+};
+constexpr int DownloadedListIndex = 1;
+constexpr int UploadedListIndex = 3;
+constexpr double StallCheckSeconds = 30;
+constexpr quint64 StallMinimumBytes = 10;
+constexpr double LongestSampleSeconds = 3600;
+
+QString speedText(qint64 bytesPerSecond)
+{
+    return Tools::formatSize(bytesPerSecond) + Task::tr("/s");
+}
+
+} // namespace
 
 Task::Task(QObject *parent)
     : QObject(parent)
 {
     m_hashcode.setParent(this);
+}
+
+// While the application closes the list widgets are torn down with their rows.
+Task::~Task()
+{
+    if (closingApplication)
+        return;
+    delete m_activeRow;
+    delete m_finishedRow;
 }
 
 QString Task::defaultStatusText(int status)
@@ -55,6 +94,7 @@ void Task::setStatusText(int status, QString text)
         return;
     if (text.isEmpty())
         text = defaultStatusText(status);
+    m_activeRow->setIcon(StatusColumn, Tasks::instance()->statusIcon(iconStatus(status)));
     if (!text.isEmpty())
         m_activeRow->setText(StatusColumn, text);
 }
@@ -69,4 +109,194 @@ void Task::setStatus(Task::TaskStatus status, bool setTableAlso)
     m_status = status;
     if (setTableAlso)
         setStatusText(status, QString());
+}
+
+void Task::Start()
+{
+    if (m_status == Running || m_status == Awaiting)
+        return;
+    m_status = Running;
+}
+
+void Task::Pause(PauseType type)
+{
+    if (m_status != Running && m_status != Error && m_status != Awaiting && m_status != Queued)
+        return;
+    if (type == ImmediatePause)
+        m_status = Paused;
+}
+
+// Removal of the active row alone, or of both rows; the removal that also cleans up the
+// server and the disk (type 1) waits for the transfer to stop.
+void Task::Remove(int type, bool fromDisk)
+{
+    Q_UNUSED(fromDisk)
+    if (type == 0) {
+        const bool removeFromList = m_status != Done;
+        QMetaObject::invokeMethod(
+                this,
+                [this, removeFromList] { DeleteWholeRow(ActiveRow, removeFromList); },
+                Qt::QueuedConnection);
+    } else if (type == 2) {
+        QMetaObject::invokeMethod(
+                this, [this] { DeleteWholeRow(BothRows, true); }, Qt::QueuedConnection);
+    }
+}
+
+void Task::deleteRow(MyListWidgetItem *&row)
+{
+    if (row && qobject_cast<MyListWidget *>(row->treeWidget()))
+        delete row;
+    row = nullptr;
+}
+
+void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
+{
+    QMutexLocker locker(&m_mutex);
+    if (type == ActiveRow || type == BothRows)
+        deleteRow(m_activeRow);
+    if (type == FinishedRow || type == BothRows)
+        deleteRow(m_finishedRow);
+    if (removeFromList)
+        Tasks::instance()->removeTask(this, false);
+}
+
+void Task::PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon, bool sorting)
+{
+    if (!table)
+        return;
+    QMutexLocker locker(&m_mutex);
+    if (sorting)
+        table->setSortingEnabled(false);
+    auto *item = new MyListWidgetItem(table);
+    item->setData(NameColumn, TaskRole, QVariant::fromValue(this));
+    item->setIcon(NameColumn, icon);
+    item->setText(NameColumn, m_hashcode.fileName());
+    item->setText(SizeColumn, Tools::formatSize(m_hashcode.size()));
+    item->setItemType(SizeColumn, MyListWidgetItem::Size);
+    if (type == ActiveRow) {
+        fillActiveRow(item);
+        m_activeRow = item;
+    } else {
+        fillFinishedRow(item);
+        m_finishedRow = item;
+    }
+    if (sorting)
+        table->setSortingEnabled(true);
+}
+
+void Task::fillActiveRow(MyListWidgetItem *item)
+{
+    item->setText(TransferredColumn, Tools::formatSize(0));
+    item->setItemType(TransferredColumn, MyListWidgetItem::Size);
+    item->setText(SpeedColumn, speedText(0));
+    item->setItemType(SpeedColumn, MyListWidgetItem::Size);
+    item->setProgressColumn(ProgressColumn);
+    item->setItemType(RemainingColumn, MyListWidgetItem::SizeWithTime);
+}
+
+void Task::fillFinishedRow(MyListWidgetItem *item)
+{
+    item->setText(TransferredColumn,
+                  m_activeTime > 0 ? Tools::formatDuration(qint64(m_activeTime / 1000))
+                                   : tr("---"));
+    item->setItemType(TransferredColumn, MyListWidgetItem::Time);
+    item->setText(SpeedColumn, averageSpeedText());
+    item->setItemType(SpeedColumn, MyListWidgetItem::Size);
+    const bool known = m_completedAt.isValid() && !m_completedAt.isNull();
+    item->setText(ProgressColumn,
+                  known ? m_completedAt.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
+    item->setData(ProgressColumn, TaskRole, m_completedAt);
+    item->setItemType(ProgressColumn, MyListWidgetItem::DateTime);
+    item->setText(StatusColumn, m_upload ? m_hashcode.toString() : m_folder);
+}
+
+QString Task::averageSpeedText() const
+{
+    if (!(m_activeTime > 0))
+        return tr("---");
+    return Tools::formatSize(qint64(double(m_hashcode.size()) / (m_activeTime / 1000))) + tr("/s");
+}
+
+float Task::computeSpeed()
+{
+    const double now = TimeSource::instance()->currentTimeSeconds();
+    const double dt = now - m_lastSampleTime;
+    const double dc = now - m_lastStallCheckTime;
+    // The counters are unsigned: a count that went down (a restarted attempt) moved nothing.
+    const quint64 moved = m_transferred > m_transferredAtLastSample
+            ? m_transferred - m_transferredAtLastSample
+            : 0;
+    float speed = float(double(moved) / (dt > 0 ? dt : 1));
+    if (dt >= 1) {
+        if (dt < LongestSampleSeconds && m_status == Running)
+            m_activeTime += dt * 1000;
+        m_lastSampleTime = now;
+    }
+    if (m_transferredAtLastSample == 0)
+        speed = 0;
+    m_transferredAtLastSample = m_transferred;
+    if (speed < 0)
+        speed = 0;
+    if (dc > StallCheckSeconds) {
+        const bool stalled = m_transferred == m_transferredAtStallCheck
+                && m_transferred > StallMinimumBytes && m_status == Running;
+        m_transferredAtStallCheck = m_transferred;
+        m_lastStallCheckTime = now;
+        if (stalled)
+            return -1;
+    }
+    m_speed = speed;
+    return speed;
+}
+
+void Task::handleTransferFinished()
+{
+    if (m_activeRow) {
+        m_activeRow->setText(TransferredColumn, Tools::formatSize(m_hashcode.size()));
+        m_activeRow->setText(RemainingColumn, Tools::formatSize(0));
+        m_activeRow->setText(SpeedColumn, averageSpeedText());
+        MyListWidget *list
+                = Tasks::instance()->listWidget(m_upload ? UploadedListIndex : DownloadedListIndex);
+        const QIcon icon = m_activeRow->icon(NameColumn);
+        QMetaObject::invokeMethod(
+                this,
+                [this, list, icon] { PrepareRow(list, FinishedRow, icon, false); },
+                Qt::QueuedConnection);
+    }
+    m_completedAt = TimeSource::instance()->currentDateTime();
+    const QString text
+            = tr("File \"%2\" has been %1")
+                      .arg(m_upload ? tr("uploaded") : tr("downloaded"), m_hashcode.fileName());
+    QSettings *settings = Tools::instance()->settings();
+    if (m_upload && settings->value(QStringLiteral("Notify/Uploaded"), true).toBool())
+        Tasks::instance()->showMessage(tr("Upload finished"), text);
+    if (!m_upload && settings->value(QStringLiteral("Notify/Downloaded"), true).toBool())
+        Tasks::instance()->showMessage(tr("Download finished"), text);
+    checkShutdownRule();
+    if (settings->value(QStringLiteral("Main/AutoCleanup"), false).toBool())
+        Remove(0, false);
+    Tasks::instance()->Save(false);
+}
+
+void Task::checkShutdownRule()
+{
+    QSettings *settings = Tools::instance()->settings();
+    const QString word = m_upload ? QStringLiteral("Up") : QStringLiteral("Down");
+    const QString enabledKey = QStringLiteral("Shutdown/%1loadShutdownEnabled").arg(word);
+    const bool both
+            = settings->value(QStringLiteral("Shutdown/UploadShutdownEnabled"), false).toBool()
+            && settings->value(QStringLiteral("Shutdown/DownloadShutdownEnabled"), false).toBool();
+    int &count = m_upload ? finishedUploadCount : finishedDownloadCount;
+    const int n = ++count;
+    if (!settings->value(enabledKey, false).toBool())
+        return;
+    const int files
+            = settings->value(QStringLiteral("Shutdown/%1loadShutdownFiles").arg(word), 0).toInt();
+    const bool met = files != 0 ? n >= files : Tasks::instance()->allFinished(!m_upload, both);
+    if (!met)
+        return;
+    Tasks::instance()->requestShutdown(
+            settings->value(QStringLiteral("Shutdown/%1loadShutdownAction").arg(word), 1).toInt());
+    settings->setValue(enabledKey, false);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QIcon>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include "core/hashcode.h"
 
+class MyListWidget;
 class MyListWidgetItem;
 
 // One upload or download: its file key, folder, status, counters and the rows that show it.
@@ -44,6 +46,7 @@ public:
     static constexpr int StatusColumn = 5;
 
     explicit Task(QObject *parent = nullptr);
+    ~Task() override;
 
     qint32 id() const { return m_id; }
     void setId(qint32 id) { m_id = id; }
@@ -79,11 +82,37 @@ public:
     static int iconStatus(int status);
     void setStatusText(int status, QString text);
 
+    // Bytes per second since the last sample; exactly -1 reports a stall.
+    float computeSpeed();
+    QString averageSpeedText() const;
+    void handleTransferFinished();
+
 public slots:
+    void Start();
+    void Pause(PauseType type);
+    void Pause() { Pause(GracefulPause); }
+    void Remove(int type, bool fromDisk);
+    void Remove(int type) { Remove(type, false); }
+    void Remove() { Remove(1, false); }
+    void DeleteWholeRow(Task::RowType type, bool removeFromList);
+    void PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon, bool sorting);
+    void PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon)
+    {
+        PrepareRow(table, type, icon, true);
+    }
+    void PrepareRow(MyListWidget *table, Task::RowType type)
+    {
+        PrepareRow(table, type, QIcon(), true);
+    }
     void addTries();
     void setStatus(Task::TaskStatus status, bool setTableAlso = false);
 
 private:
+    void fillActiveRow(MyListWidgetItem *item);
+    void fillFinishedRow(MyListWidgetItem *item);
+    void checkShutdownRule();
+    static void deleteRow(MyListWidgetItem *&row);
+
     qint32 m_id = 0;
     quint8 m_tries = 0;
     Hashcode m_hashcode;

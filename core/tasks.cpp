@@ -1,0 +1,441 @@
+#include "core/tasks.h"
+
+#include <algorithm>
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QTimer>
+
+#include "core/sessioninfo.h"
+#include "core/task.h"
+#include "core/tools.h"
+#include "widgets/mylistwidget.h"
+#include "widgets/mylistwidgetitem.h"
+
+int finishedUploadCount = 0;
+int finishedDownloadCount = 0;
+
+namespace {
+
+constexpr int DownloadListIndex = 0;
+constexpr int DownloadedListIndex = 1;
+constexpr int UploadListIndex = 2;
+constexpr int UploadedListIndex = 3;
+
+QString taskFilePath()
+{
+    return Tools::dataFilePath(QStringLiteral("tasks.bin"));
+}
+
+bool isRunning(const Task *task)
+{
+    return task->status() == Task::Running || task->status() == Task::Starting;
+}
+
+bool isBusy(const Task *task)
+{
+    return task->status() == Task::Running || task->status() == Task::Queued;
+}
+
+} // namespace
+
+Tasks *Tasks::instance()
+{
+    static QMutex creation;
+    static Tasks *tasks = nullptr;
+    if (!tasks) {
+        QMutexLocker locker(&creation);
+        if (!tasks)
+            tasks = new Tasks;
+    }
+    return tasks;
+}
+
+void Tasks::addListWidget(MyListWidget *list)
+{
+    m_lists.append(list);
+}
+
+MyListWidget *Tasks::listWidget(int index) const
+{
+    return m_lists.value(index, nullptr);
+}
+
+void Tasks::setStatusIcon(int status, const QIcon &icon)
+{
+    m_statusIcons[status] = icon;
+}
+
+QIcon Tasks::statusIcon(int status) const
+{
+    return m_statusIcons.value(status);
+}
+
+void Tasks::requestShutdown(int action)
+{
+    emit signalShutdown(action);
+}
+
+void Tasks::showMessage(const QString &title, const QString &text)
+{
+    emit signalMessage(title, text);
+}
+
+int Tasks::nextId() const
+{
+    qint32 largest = 0;
+    for (const Task *task : m_tasks) {
+        if (task)
+            largest = qMax(largest, task->id());
+    }
+    return largest + 1;
+}
+
+void Tasks::addTask(Task *task)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        task->setId(nextId());
+        m_tasks.append(task);
+    }
+    Save(false);
+}
+
+void Tasks::removeTask(Task *task, bool keep)
+{
+    if (!task)
+        return;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_tasks.removeAll(task);
+        task->setStatus(Task::Removed);
+        if (!keep)
+            task->deleteLater();
+    }
+    Save(false);
+}
+
+int Tasks::countRunning(bool downloads, int serverId) const
+{
+    int count = 0;
+    for (const Task *task : m_tasks) {
+        if (!task || task->isUpload() == downloads || !isRunning(task))
+            continue;
+        if (serverId < 0 || task->hashcode()->serverId() == serverId)
+            ++count;
+    }
+    return count;
+}
+
+int Tasks::runningLimit(bool upload)
+{
+    if (upload)
+        return MaxRunningUploads;
+    return sessionRecord.accountFlags & AccountFlag::Premium ? MaxRunningDownloads
+                                                             : MaxRunningFreeDownloads;
+}
+
+bool Tasks::allFinished(bool downloads, bool bothDirections) const
+{
+    return std::none_of(m_tasks.begin(), m_tasks.end(), [&](const Task *task) {
+        return task && isBusy(task) && (bothDirections || task->isUpload() != downloads);
+    });
+}
+
+Task *Tasks::taskFromItem(QTreeWidgetItem *item)
+{
+    if (!item)
+        return nullptr;
+    const QVariant value = item->data(0, TaskRole);
+    if (!value.isValid() || !value.canConvert<Task *>())
+        return nullptr;
+    return value.value<Task *>();
+}
+
+void Tasks::StartNext(bool upload, bool includePaused)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        MyListWidget *list = listWidget(upload ? UploadListIndex : DownloadListIndex);
+        const QList<Task *> rows = list ? list->tasks() : QList<Task *>();
+        for (Task *task : rows) {
+            if (task->status() == Task::Queued
+                || (includePaused && task->status() == Task::Paused)) {
+                task->setStatus(Task::Starting);
+                QTimer::singleShot(0, task, SLOT(Start()));
+                break;
+            }
+        }
+    }
+    Save(false);
+}
+
+void Tasks::restartRunning()
+{
+    QList<Task *> running;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (Task *task : qAsConst(m_tasks)) {
+            if (task && task->status() == Task::Running)
+                running.append(task);
+        }
+    }
+    for (Task *task : qAsConst(running)) {
+        task->Pause(Task::ImmediatePause);
+        task->Start();
+    }
+}
+
+void Tasks::dropTasksWithoutRows()
+{
+    m_tasks.erase(std::remove_if(m_tasks.begin(),
+                                 m_tasks.end(),
+                                 [](const Task *task) {
+                                     return !task || (!task->activeRow() && !task->finishedRow());
+                                 }),
+                  m_tasks.end());
+}
+
+// Queued tasks take the order of their rows, which the user may have dragged; they share the
+// places in the collection that they held, so every other task keeps its own.
+void Tasks::orderQueuedByRows()
+{
+    for (const bool upload : {false, true}) {
+        QList<int> places;
+        QList<Task *> queued;
+        for (int i = 0; i < m_tasks.size(); ++i) {
+            Task *task = m_tasks.at(i);
+            if (task->isUpload() == upload && task->status() == Task::Queued && task->activeRow()
+                && task->activeRow()->treeWidget()) {
+                places.append(i);
+                queued.append(task);
+            }
+        }
+        std::stable_sort(queued.begin(), queued.end(), [](const Task *a, const Task *b) {
+            QTreeWidgetItem *rowA = a->activeRow();
+            QTreeWidgetItem *rowB = b->activeRow();
+            return rowA->treeWidget()->indexOfTopLevelItem(rowA)
+                    < rowB->treeWidget()->indexOfTopLevelItem(rowB);
+        });
+        for (int i = 0; i < places.size(); ++i)
+            m_tasks[places.at(i)] = queued.at(i);
+    }
+}
+
+Tasks::Record Tasks::recordOf(const Task *task)
+{
+    Record record;
+    record.hashcode = task->hashcode()->toString();
+    record.upload = task->isUpload();
+    record.folder = task->folder();
+    record.status = task->savedStatus();
+    record.activeTime = task->activeTime();
+    record.password = task->password();
+    record.completedAt = task->completedAt();
+    return record;
+}
+
+void Tasks::writeRecord(QDataStream &out, const Record &record)
+{
+    out << record.hashcode << record.upload << record.folder << record.status << record.activeTime
+        << record.password << record.completedAt;
+}
+
+QByteArray Tasks::fileContents() const
+{
+    QByteArray contents;
+    QDataStream out(&contents, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << FileVersion;
+    for (const Task *task : m_tasks)
+        writeRecord(out, recordOf(task));
+    for (const Record &record : m_keptRecords)
+        writeRecord(out, record);
+    return contents;
+}
+
+// The old file stays until the new one is complete, so a crash or a full disk mid-save loses
+// nothing; a folder that allows no temporary file is written in place.
+bool Tasks::writeFile(const QByteArray &contents)
+{
+    const QString path = taskFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()
+        || !file.commit()) {
+        qWarning("Cannot save the task file %s: %s",
+                 qPrintable(path),
+                 qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void Tasks::Save(bool force)
+{
+    if (m_saveSuspended && !force)
+        return;
+    {
+        QMutexLocker locker(&m_mutex);
+        dropTasksWithoutRows();
+        orderQueuedByRows();
+        for (Task *task : qAsConst(m_tasks))
+            task->saveStatus();
+        writeFile(fileContents());
+    }
+    if (!force)
+        return;
+    const QList<Task *> all = m_tasks;
+    for (Task *task : all) {
+        const int status = task->status();
+        if (status == Task::Running || status == Task::Awaiting || status == Task::Error)
+            task->Pause(Task::ImmediatePause);
+    }
+}
+
+int Tasks::readVersion(QDataStream &in)
+{
+    quint8 version = 0;
+    in >> version;
+    // The first files had no version byte and start with the first record.
+    if (version == 0) {
+        in.device()->reset();
+        version = 2;
+    }
+    if (version <= 3)
+        in.setVersion(QDataStream::Qt_4_5);
+    return version;
+}
+
+void Tasks::Load(QObject *mainWindow)
+{
+    m_mainWindow = mainWindow;
+    m_keptRecords.clear();
+    QFile file(taskFilePath());
+    if (file.open(QIODevice::ReadOnly)) {
+        QDataStream in(&file);
+        in.setVersion(QDataStream::Qt_5_0);
+        const int version = readVersion(in);
+        setListSorting(false);
+        while (!in.atEnd() && in.status() == QDataStream::Ok)
+            readRecord(in, version, mainWindow);
+        if (in.status() != QDataStream::Ok)
+            qWarning("The task file %s ends in a damaged record", qPrintable(file.fileName()));
+    }
+    QTimer::singleShot(0, this, &Tasks::FetchIcons);
+}
+
+void Tasks::readRecord(QDataStream &in, int version, QObject *parent)
+{
+    Record record;
+    in >> record.hashcode >> record.upload >> record.folder >> record.status >> record.activeTime;
+    if (version >= 2)
+        in >> record.password;
+    if (version >= 3)
+        in >> record.completedAt;
+    auto *task = new Task(parent);
+    if (!task->hashcode()->parse(record.hashcode)) {
+        delete task;
+        if (in.status() == QDataStream::Ok)
+            m_keptRecords.append(record);
+        return;
+    }
+    restoreTask(task, record);
+}
+
+void Tasks::restoreTask(Task *task, const Record &record)
+{
+    task->setId(nextId());
+    task->setUpload(record.upload);
+    task->setFolder(record.folder);
+    task->setActiveTime(record.activeTime);
+    task->setPassword(record.password);
+    task->setCompletedAt(record.completedAt);
+    const QString suffix = QFileInfo(task->hashcode()->fileName()).suffix().toLower();
+    m_iconQueue[suffix].append(task);
+    if (record.status == Task::Done) {
+        task->PrepareRow(listWidget(record.upload ? UploadedListIndex : DownloadedListIndex),
+                         Task::FinishedRow,
+                         QIcon(),
+                         false);
+    } else {
+        task->PrepareRow(listWidget(record.upload ? UploadListIndex : DownloadListIndex),
+                         Task::ActiveRow,
+                         QIcon(),
+                         false);
+    }
+    task->setTransferred(0);
+    restoreStatus(task, record.status);
+    m_tasks.append(task);
+}
+
+void Tasks::restoreStatus(Task *task, int stored)
+{
+    switch (stored) {
+    case Task::Running:
+    case Task::Awaiting:
+    case Task::Starting:
+        if (countRunning(!task->isUpload()) < runningLimit(task->isUpload())) {
+            task->setStatus(Task::Starting);
+            QTimer::singleShot(0, task, SLOT(Start()));
+        } else {
+            task->setStatus(Task::Paused, true);
+        }
+        break;
+    case Task::Queued:
+    case Task::Paused:
+        task->setStatus(Task::TaskStatus(stored), true);
+        break;
+    case Task::Done:
+        task->setStatus(Task::Done);
+        break;
+    case Task::Error:
+    case Task::Failed:
+        task->setStatus(Task::Failed);
+        break;
+    default:
+        break;
+    }
+}
+
+void Tasks::setListSorting(bool enabled)
+{
+    for (const int index :
+         {UploadListIndex, UploadedListIndex, DownloadListIndex, DownloadedListIndex}) {
+        if (MyListWidget *list = listWidget(index))
+            list->setSortingEnabled(enabled);
+    }
+}
+
+void Tasks::FetchIcons()
+{
+    if (!m_mainWindow)
+        return;
+    for (auto it = m_iconQueue.constBegin(); it != m_iconQueue.constEnd(); ++it) {
+        const QString &suffix = it.key();
+        QIcon icon = Tools::fileIcon(suffix, true);
+        for (int i = 0; icon.isNull() && i < it.value().size(); ++i) {
+            const Task *task = it.value().at(i);
+            if (!task)
+                continue;
+            const QString path = Tools::normalizeDir(task->folder()) + task->hashcode()->fileName();
+            if (QFileInfo::exists(path))
+                icon = Tools::fileIcon(path, false);
+        }
+        if (icon.isNull())
+            icon = Tools::fileIcon(suffix, false);
+        for (Task *task : it.value()) {
+            if (!task)
+                continue;
+            if (QTreeWidgetItem *row = task->activeRow() ? task->activeRow() : task->finishedRow())
+                row->setIcon(0, icon);
+        }
+    }
+    m_iconQueue.clear();
+    setListSorting(true);
+}

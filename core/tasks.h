@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class MyListWidget;
+class QDataStream;
+class QTreeWidgetItem;
+class Task;
+
+// Transfers finished since shutdown after transfers was armed, per direction.
+extern int finishedUploadCount;
+extern int finishedDownloadCount;
+
+// The collection of all tasks: the main window's four lists, the status icons, the running
+// limits and the start-next rule, and the task file. GUI thread only.
+class Tasks : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint8 FileVersion = 4;
+    static constexpr int MaxRunningUploads = 5;
+    static constexpr int MaxRunningDownloads = 3;
+    static constexpr int MaxRunningFreeDownloads = 1;
+
+    static Tasks *instance();
+
+    void addListWidget(MyListWidget *list);
+    MyListWidget *listWidget(int index) const;
+    void setStatusIcon(int status, const QIcon &icon);
+    QIcon statusIcon(int status) const;
+
+    QList<Task *> tasks() const { return m_tasks; }
+    void lock() { m_mutex.lock(); }
+    void unlock() { m_mutex.unlock(); }
+    void setSaveSuspended(bool suspended) { m_saveSuspended = suspended; }
+
+    void requestShutdown(int action);
+    void showMessage(const QString &title, const QString &text);
+
+    int nextId() const;
+    void addTask(Task *task);
+    void removeTask(Task *task, bool keep);
+    int countRunning(bool downloads, int serverId = -1) const;
+    // How many tasks of a direction may run at once for the current account.
+    static int runningLimit(bool upload);
+    bool allFinished(bool downloads, bool bothDirections) const;
+    static Task *taskFromItem(QTreeWidgetItem *item);
+
+    void StartNext(bool upload, bool includePaused);
+    void restartRunning();
+    void Save(bool force);
+    // The parent of every task read; the main window in the program.
+    void Load(QObject *mainWindow);
+
+    // Records whose key text no longer parses: kept so that a later save writes them back.
+    int keptRecordCount() const { return m_keptRecords.size(); }
+
+signals:
+    void signalShutdown(int action);
+    void signalMessage(QString title, QString text);
+
+public slots:
+    void FetchIcons();
+
+private:
+    struct Record
+    {
+        QString hashcode;
+        bool upload = false;
+        QString folder;
+        qint32 status = 0;
+        double activeTime = 0;
+        QString password;
+        QDateTime completedAt;
+    };
+
+    Tasks() = default;
+
+    void dropTasksWithoutRows();
+    void orderQueuedByRows();
+    QByteArray fileContents() const;
+    static void writeRecord(QDataStream &out, const Record &record);
+    static Record recordOf(const Task *task);
+    static bool writeFile(const QByteArray &contents);
+    static int readVersion(QDataStream &in);
+    void readRecord(QDataStream &in, int version, QObject *parent);
+    void restoreTask(Task *task, const Record &record);
+    void restoreStatus(Task *task, int stored);
+    void setListSorting(bool enabled);
+
+    QList<Task *> m_tasks;
+    QMap<int, QIcon> m_statusIcons;
+    QList<MyListWidget *> m_lists;
+    // Guarded: a task may be removed before its icon is fetched.
+    QMap<QString, QList<QPointer<Task>>> m_iconQueue;
+    QObject *m_mainWindow = nullptr;
+    QMutex m_mutex;
+    bool m_saveSuspended = false;
+    QList<Record> m_keptRecords;
+};

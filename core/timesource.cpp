@@ -1,0 +1,33 @@
+#include "core/timesource.h"
+
+#include <QTimer>
+
+namespace {
+TimeSource *installed = nullptr;
+} // namespace
+
+TimeSource *TimeSource::instance()
+{
+    static TimeSource system;
+    return installed ? installed : &system;
+}
+
+void TimeSource::setInstance(TimeSource *source)
+{
+    installed = source;
+}
+
+QDateTime TimeSource::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
+void TimeSource::singleShot(int ms, QObject *context, std::function<void()> slot)
+{
+    QTimer::singleShot(ms, context, std::move(slot));
+}
+
+double TimeSource::currentTimeSeconds() const
+{
+    return double(currentDateTime().toMSecsSinceEpoch()) / 1000.0;
+}

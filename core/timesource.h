@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include <QDateTime>
+
+class QObject;
+
+// Where transfers read the time and schedule their delays. The program uses the system clock
+// and Qt's timers; tests install a simulated source so that hour-long retry ladders and stall
+// checks run at once.
+class TimeSource
+{
+public:
+    virtual ~TimeSource() = default;
+
+    static TimeSource *instance();
+    // Null restores the system's source. The caller keeps ownership.
+    static void setInstance(TimeSource *source);
+
+    virtual QDateTime currentDateTime() const;
+    // Runs slot once after ms milliseconds, unless context has been destroyed by then.
+    virtual void singleShot(int ms, QObject *context, std::function<void()> slot);
+
+    // Seconds since the epoch of the current local time, with its milliseconds.
+    double currentTimeSeconds() const;
+};

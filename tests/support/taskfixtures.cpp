@@ -1,0 +1,126 @@
+#include "taskfixtures.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/fileserverlist.h"
+#include "core/hashcode.h"
+#include "core/messagewrapping.h"
+#include "core/task.h"
+#include "core/tasks.h"
+#include "core/tools.h"
+#include "widgets/mylistwidget.h"
+
+namespace TaskFixtures {
+
+QByteArray serverBlob()
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << qint8(1);
+    for (const qint32 id : {7, 9}) {
+        out << id << wrapMessage("127.0.0.1:47624") << wrapMessage("/srv/") << true << true
+            << qint32(0) << qint32(0) << qint64(1 << 30);
+    }
+    return blob;
+}
+
+QString keyText(const QString &fileName, qint64 size)
+{
+    static int serial = 100000000;
+    Hashcode hashcode;
+    hashcode.setServerId(7);
+    hashcode.setFileName(fileName);
+    hashcode.setSize(size);
+    hashcode.setPath(QStringLiteral("files/%1").arg(++serial));
+    hashcode.setHashModifier(5);
+    return hashcode.generate();
+}
+
+QByteArray taskFile(int version, const QList<StoredTask> &records)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(version >= 4 ? QDataStream::Qt_5_0 : QDataStream::Qt_4_5);
+    if (version != 0)
+        out << quint8(version);
+    for (const StoredTask &r : records) {
+        out << r.hashcode << r.upload << r.folder << r.status << r.activeTime;
+        if (version == 0 || version >= 2)
+            out << r.password;
+        if (version >= 3)
+            out << r.completedAt;
+    }
+    return bytes;
+}
+
+QString taskFilePath()
+{
+    return Tools::dataFilePath(QStringLiteral("tasks.bin"));
+}
+
+void writeTaskFile(const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(taskFilePath()).absolutePath());
+    QFile file(taskFilePath());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+QList<MyListWidget *> &lists()
+{
+    static QList<MyListWidget *> all;
+    return all;
+}
+
+void registerLists()
+{
+    if (!lists().isEmpty())
+        return;
+    for (int i = 0; i < 4; ++i) {
+        auto *list = new MyListWidget;
+        list->setColumnCount(7);
+        lists().append(list);
+        Tasks::instance()->addListWidget(list);
+    }
+}
+
+void clearTasks()
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->setSaveSuspended(true);
+    for (Task *task : tasks->tasks()) {
+        task->DeleteWholeRow(Task::BothRows, false);
+        tasks->removeTask(task, false);
+    }
+    for (MyListWidget *list : lists())
+        list->clear();
+    tasks->setSaveSuspended(false);
+}
+
+QObject *owner()
+{
+    static QObject window;
+    return &window;
+}
+
+Task *addTask(const QString &fileName, qint64 size, bool upload, int status)
+{
+    Tasks *tasks = Tasks::instance();
+    auto *task = new Task(owner());
+    task->hashcode()->parse(keyText(fileName, size));
+    task->setUpload(upload);
+    task->setFolder(QDir::tempPath());
+    tasks->setSaveSuspended(true);
+    tasks->addTask(task);
+    task->PrepareRow(lists().at(upload ? 2 : 0), Task::ActiveRow);
+    task->setStatus(Task::TaskStatus(status), true);
+    tasks->setSaveSuspended(false);
+    tasks->Save(false);
+    return task;
+}
+
+} // namespace TaskFixtures

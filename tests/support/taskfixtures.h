@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class MyListWidget;
+class QObject;
+class Task;
+
+namespace TaskFixtures {
+
+// One record of the task file, as the test writes it.
+struct StoredTask
+{
+    QString hashcode;
+    bool upload = false;
+    QString folder;
+    qint32 status = 6;
+    double activeTime = 0;
+    QString password;
+    QDateTime completedAt;
+};
+
+// A server list with the servers 7 and 9, so that generated key texts parse.
+QByteArray serverBlob();
+// A fresh key text for a file of that name and size on server 7.
+QString keyText(const QString &fileName, qint64 size);
+// The bytes of a task file of a version (0 to 4) by the format's own rules.
+QByteArray taskFile(int version, const QList<StoredTask> &records);
+QString taskFilePath();
+void writeTaskFile(const QByteArray &bytes);
+
+// The main window's four lists, registered with the task collection once.
+QList<MyListWidget *> &lists();
+void registerLists();
+// The parent of the tasks the fixtures make, standing in for the main window.
+QObject *owner();
+// Removes every task, without saving.
+void clearTasks();
+// A task registered as the intake does it: saving suspended, row first, then a save.
+Task *addTask(const QString &fileName, qint64 size, bool upload, int status);
+
+} // namespace TaskFixtures

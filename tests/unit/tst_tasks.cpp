@@ -1,0 +1,400 @@
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "core/fileserverlist.h"
+#include "core/sessioninfo.h"
+#include "core/task.h"
+#include "core/tasks.h"
+#include "taskfixtures.h"
+#include "widgets/mylistwidget.h"
+#include "widgets/mylistwidgetitem.h"
+
+using namespace TaskFixtures;
+
+namespace {
+
+QByteArray readTaskFile()
+{
+    QFile file(taskFilePath());
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// The key texts of a version-4 file, read by the format's rules.
+QStringList storedKeyTexts(const QByteArray &bytes, QList<qint32> *statuses = nullptr)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_0);
+    quint8 version = 0;
+    in >> version;
+    QStringList texts;
+    while (!in.atEnd() && in.status() == QDataStream::Ok) {
+        QString hashcode, folder, password;
+        bool upload = false;
+        qint32 status = 0;
+        double activeTime = 0;
+        QDateTime completedAt;
+        in >> hashcode >> upload >> folder >> status >> activeTime >> password >> completedAt;
+        texts << hashcode;
+        if (statuses)
+            statuses->append(status);
+    }
+    return texts;
+}
+
+QList<Task *> load()
+{
+    Tasks::instance()->Load(owner());
+    return Tasks::instance()->tasks();
+}
+
+StoredTask stored(const QString &name, int status, bool upload = false)
+{
+    StoredTask r;
+    r.hashcode = keyText(name, 1000);
+    r.upload = upload;
+    r.folder = QStringLiteral("/data/") + name;
+    r.status = status;
+    r.activeTime = 2500;
+    r.password = QStringLiteral("key-") + name;
+    r.completedAt = QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9));
+    return r;
+}
+
+} // namespace
+
+class TestTasks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void versions_data();
+    void versions();
+    void savedFileFollowsTheFormat();
+    void restartWithinLimits_data();
+    void restartWithinLimits();
+    void storedStatuses_data();
+    void storedStatuses();
+    void failedStaysFailedAcrossSaves();
+    void queueOrderFollowsRows();
+    void damagedFiles_data();
+    void damagedFiles();
+    void unparseableRecordSurvivesSave();
+    void suspendedSaving();
+    void startNext();
+    void failedSaveIsReported();
+};
+
+void TestTasks::initTestCase()
+{
+    registerLists();
+}
+
+void TestTasks::init()
+{
+    FileServerList::instance()->load(serverBlob());
+    sessionRecord.accountFlags = 0;
+    clearTasks();
+    QFile::remove(taskFilePath());
+}
+
+void TestTasks::versions_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("hasPassword");
+    QTest::addColumn<bool>("hasCompletion");
+    QTest::newRow("0: no version byte") << 0 << true << false;
+    QTest::newRow("1") << 1 << false << false;
+    QTest::newRow("2") << 2 << true << false;
+    QTest::newRow("3") << 3 << true << true;
+    QTest::newRow("4") << 4 << true << true;
+}
+
+void TestTasks::versions()
+{
+    QFETCH(int, version);
+    QFETCH(bool, hasPassword);
+    QFETCH(bool, hasCompletion);
+    const QList<StoredTask> records = {stored(QStringLiteral("a.bin"), Task::Queued),
+                                       stored(QStringLiteral("b.zip"), Task::Done, true),
+                                       stored(QStringLiteral("c.txt"), Task::Paused)};
+    writeTaskFile(taskFile(version, records));
+
+    const QList<Task *> tasks = load();
+    QCOMPARE(tasks.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Task *task = tasks.at(i);
+        QCOMPARE(task->hashcode()->toString(), records.at(i).hashcode);
+        QCOMPARE(task->isUpload(), records.at(i).upload);
+        QCOMPARE(task->folder(), records.at(i).folder);
+        QCOMPARE(task->activeTime(), 2500.0);
+        QCOMPARE(task->password(), hasPassword ? records.at(i).password : QString());
+        QCOMPARE(task->completedAt(), hasCompletion ? records.at(i).completedAt : QDateTime());
+        QCOMPARE(task->id(), i + 1);
+        QCOMPARE(task->status(), records.at(i).status);
+    }
+    QVERIFY(tasks.at(0)->activeRow());
+    QCOMPARE(tasks.at(0)->activeRow()->text(Task::StatusColumn), QStringLiteral("Queued"));
+    QVERIFY(!tasks.at(1)->activeRow());
+    QCOMPARE(tasks.at(1)->finishedRow()->treeWidget(), lists().at(3));
+    QCOMPARE(tasks.at(2)->activeRow()->text(Task::StatusColumn), QStringLiteral("Paused"));
+    QCOMPARE(lists().at(0)->topLevelItemCount(), 2);
+}
+
+void TestTasks::savedFileFollowsTheFormat()
+{
+    Task *task = addTask(QStringLiteral("up.dat"), 77, true, Task::Paused);
+    task->setPassword(QStringLiteral("del"));
+    task->setActiveTime(1234.5);
+    task->setCompletedAt(QDateTime(QDate(2022, 1, 2), QTime(3, 4, 5)));
+    Tasks::instance()->Save(false);
+
+    const QByteArray bytes = readTaskFile();
+    QCOMPARE(quint8(bytes.at(0)), quint8(4));
+    // The key text follows as a 32-bit byte length and UTF-16 big-endian code units.
+    const QString text = task->hashcode()->toString();
+    const quint32 length = quint32(text.size() * 2);
+    QCOMPARE(bytes.mid(1, 4),
+             QByteArray::fromHex(QByteArray::number(length, 16).rightJustified(8, '0')));
+    QCOMPARE(bytes.mid(5, 2), QByteArray("\0<", 2));
+
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_0);
+    quint8 version;
+    QString hashcode, folder, password;
+    bool upload;
+    qint32 status;
+    double activeTime;
+    QDateTime completedAt;
+    in >> version >> hashcode >> upload >> folder >> status >> activeTime >> password
+            >> completedAt;
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QVERIFY(in.atEnd());
+    QCOMPARE(hashcode, text);
+    QVERIFY(upload);
+    QCOMPARE(folder, QDir::tempPath());
+    QCOMPARE(status, qint32(Task::Paused));
+    QCOMPARE(activeTime, 1234.5);
+    QCOMPARE(password, QStringLiteral("del"));
+    QCOMPARE(completedAt, task->completedAt());
+}
+
+void TestTasks::restartWithinLimits_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("starting");
+    QTest::newRow("downloads without premium") << false << 0 << 3 << 1;
+    QTest::newRow("downloads with premium") << false << int(AccountFlag::Premium) << 4 << 3;
+    QTest::newRow("uploads") << true << 0 << 7 << 5;
+}
+
+void TestTasks::restartWithinLimits()
+{
+    QFETCH(bool, upload);
+    QFETCH(int, flags);
+    QFETCH(int, count);
+    QFETCH(int, starting);
+    sessionRecord.accountFlags = flags;
+    QList<StoredTask> records;
+    for (int i = 0; i < count; ++i)
+        records << stored(
+                QStringLiteral("r%1").arg(i), i % 2 ? Task::Awaiting : Task::Running, upload);
+    writeTaskFile(taskFile(4, records));
+
+    const QList<Task *> tasks = load();
+    QCOMPARE(tasks.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(tasks.at(i)->status(), int(i < starting ? Task::Starting : Task::Paused));
+        if (i >= starting)
+            QCOMPARE(tasks.at(i)->activeRow()->text(Task::StatusColumn), QStringLiteral("Paused"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tasks.first()->status(), int(Task::Running), 5000);
+}
+
+void TestTasks::storedStatuses_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("restored");
+    QTest::addColumn<QString>("statusText");
+    QTest::newRow("queued") << int(Task::Queued) << int(Task::Queued) << "Queued";
+    QTest::newRow("done") << int(Task::Done) << int(Task::Done) << "";
+    QTest::newRow("error becomes failed") << int(Task::Error) << int(Task::Failed) << "";
+    QTest::newRow("failed stays failed") << int(Task::Failed) << int(Task::Failed) << "";
+    QTest::newRow("starting restarts") << int(Task::Starting) << int(Task::Starting) << "";
+    QTest::newRow("removed is left queued") << int(Task::Removed) << int(Task::Queued) << "";
+    QTest::newRow("unknown is left queued") << 99 << int(Task::Queued) << "";
+}
+
+void TestTasks::storedStatuses()
+{
+    QFETCH(int, stored);
+    QFETCH(int, restored);
+    QFETCH(QString, statusText);
+    writeTaskFile(taskFile(4, {::stored(QStringLiteral("s.bin"), stored)}));
+    const QList<Task *> tasks = load();
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks.first()->status(), restored);
+    const QTreeWidgetItem *row = tasks.first()->activeRow();
+    QCOMPARE(row ? row->text(Task::StatusColumn) : QString(), statusText);
+}
+
+void TestTasks::failedStaysFailedAcrossSaves()
+{
+    writeTaskFile(taskFile(4, {stored(QStringLiteral("f.bin"), Task::Error)}));
+    QCOMPARE(load().first()->status(), int(Task::Failed));
+    Tasks::instance()->Save(false);
+    clearTasks();
+    QCOMPARE(load().first()->status(), int(Task::Failed));
+    QCoreApplication::processEvents();
+    QCOMPARE(Tasks::instance()->tasks().first()->status(), int(Task::Failed));
+}
+
+void TestTasks::queueOrderFollowsRows()
+{
+    Task *a = addTask(QStringLiteral("A"), 10, false, Task::Queued);
+    Task *r = addTask(QStringLiteral("R"), 10, false, Task::Running);
+    Task *b = addTask(QStringLiteral("B"), 10, false, Task::Queued);
+    Task *c = addTask(QStringLiteral("C"), 10, false, Task::Queued);
+    MyListWidget *list = lists().at(0);
+    // The user drags C to the top of the queue: rows C, A, R, B.
+    list->setSortingEnabled(false);
+    list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(c->activeRow())));
+    Tasks::instance()->Save(false);
+
+    const QStringList texts = storedKeyTexts(readTaskFile());
+    const QStringList expected = {c->hashcode()->toString(),
+                                  r->hashcode()->toString(),
+                                  a->hashcode()->toString(),
+                                  b->hashcode()->toString()};
+    QCOMPARE(texts, expected);
+    clearTasks();
+    const QList<Task *> loaded = load();
+    QCOMPARE(loaded.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(loaded.at(i)->hashcode()->toString(), expected.at(i));
+}
+
+void TestTasks::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("tasks");
+    QByteArray half;
+    {
+        QDataStream out(&half, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_0);
+        out << keyText(QStringLiteral("half.bin"), 5) << true << QStringLiteral("/half");
+    }
+    QTest::newRow("truncated inside a key text") << QByteArray::fromHex("000000ff003c") << 2;
+    QTest::newRow("truncated record keeps its fields") << half << 3;
+    QTest::newRow("impossible string length") << QByteArray::fromHex("7ffffff0") << 2;
+    QTest::newRow("odd string length") << QByteArray::fromHex("00000003414243") << 2;
+    QTest::newRow("one stray byte") << QByteArray(1, '\x01') << 2;
+}
+
+void TestTasks::damagedFiles()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(int, tasks);
+    writeTaskFile(taskFile(4,
+                           {stored(QStringLiteral("x"), Task::Queued),
+                            stored(QStringLiteral("y"), Task::Paused)})
+                  + tail);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("damaged record"));
+    const QList<Task *> loaded = load();
+    QCOMPARE(loaded.size(), tasks);
+    QCOMPARE(Tasks::instance()->keptRecordCount(), 0);
+    if (tasks == 3) {
+        QVERIFY(loaded.last()->isUpload());
+        QCOMPARE(loaded.last()->folder(), QStringLiteral("/half"));
+        QCOMPARE(loaded.last()->status(), int(Task::Queued));
+    }
+}
+
+void TestTasks::unparseableRecordSurvivesSave()
+{
+    const StoredTask orphan = stored(QStringLiteral("orphan.bin"), Task::Paused);
+    const StoredTask other = stored(QStringLiteral("other.bin"), Task::Queued);
+    writeTaskFile(taskFile(3, {orphan, other}));
+    // A login whose reply lists no servers leaves no server for any key text.
+    FileServerList::instance()->load(QByteArray());
+    QCOMPARE(load().size(), 0);
+    QCOMPARE(Tasks::instance()->keptRecordCount(), 2);
+    addTask(QStringLiteral("new.bin"), 1, false, Task::Queued);
+
+    FileServerList::instance()->load(serverBlob());
+    clearTasks();
+    const QList<Task *> loaded = load();
+    QCOMPARE(loaded.size(), 3);
+    QCOMPARE(loaded.at(1)->hashcode()->toString(), orphan.hashcode);
+    QCOMPARE(loaded.at(1)->status(), int(Task::Paused));
+    QCOMPARE(loaded.at(1)->password(), orphan.password);
+    QCOMPARE(loaded.at(1)->completedAt(), orphan.completedAt);
+    QCOMPARE(loaded.at(2)->folder(), other.folder);
+}
+
+void TestTasks::suspendedSaving()
+{
+    Task *task = addTask(QStringLiteral("s"), 1, false, Task::Queued);
+    const QByteArray before = readTaskFile();
+    task->setStatus(Task::Paused);
+    Tasks::instance()->setSaveSuspended(true);
+    Tasks::instance()->Save(false);
+    QCOMPARE(readTaskFile(), before);
+    Tasks::instance()->Save(true);
+    Tasks::instance()->setSaveSuspended(false);
+    QList<qint32> statuses;
+    storedKeyTexts(readTaskFile(), &statuses);
+    QCOMPARE(statuses, QList<qint32>{Task::Paused});
+
+    // A task without a row is dropped by the save that registers it.
+    auto *rowless = new Task(owner());
+    rowless->hashcode()->parse(keyText(QStringLiteral("rowless"), 1));
+    Tasks::instance()->addTask(rowless);
+    QCOMPARE(Tasks::instance()->tasks().size(), 1);
+    delete rowless;
+}
+
+void TestTasks::startNext()
+{
+    Task *running = addTask(QStringLiteral("run"), 1, false, Task::Running);
+    Task *paused = addTask(QStringLiteral("p"), 1, false, Task::Paused);
+    Task *queued = addTask(QStringLiteral("q"), 1, false, Task::Queued);
+    Task *later = addTask(QStringLiteral("q2"), 1, false, Task::Queued);
+    QFile::remove(taskFilePath());
+    Tasks::instance()->StartNext(true, false);
+    QVERIFY(QFile::exists(taskFilePath()));
+    QCOMPARE(queued->status(), int(Task::Queued));
+
+    Tasks::instance()->StartNext(false, false);
+    QCOMPARE(queued->status(), int(Task::Starting));
+    QCOMPARE(later->status(), int(Task::Queued));
+    QCOMPARE(Tasks::instance()->countRunning(true), 2);
+    QCOMPARE(Tasks::instance()->countRunning(true, 9), 0);
+    QCOMPARE(Tasks::instance()->countRunning(false), 0);
+    Tasks::instance()->StartNext(false, true);
+    QCOMPARE(paused->status(), int(Task::Starting));
+    QTRY_COMPARE_WITH_TIMEOUT(queued->status(), int(Task::Running), 5000);
+    QCOMPARE(running->status(), int(Task::Running));
+}
+
+void TestTasks::failedSaveIsReported()
+{
+    Task *task = addTask(QStringLiteral("keep"), 1, false, Task::Queued);
+    // The target name taken by a folder: neither the new file nor a direct write can land.
+    QFile::remove(taskFilePath());
+    QVERIFY(QDir().mkpath(taskFilePath()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot save the task file"));
+    task->setStatus(Task::Paused);
+    Tasks::instance()->Save(false);
+    QVERIFY(QDir().rmdir(taskFilePath()));
+}
+
+QTEST_MAIN(TestTasks)
+#include "tst_tasks.moc"
