@@ -46,7 +46,9 @@ int reporter(const char *dumpPath, int argc)
 
 void nullWrite()
 {
-    *static_cast<volatile int *>(nullptr) = 1;
+    // Read through a volatile pointer, so an optimiser cannot prove the write unreachable.
+    int *volatile target = nullptr;
+    *target = 1;
 }
 
 int recurse(int depth)
