@@ -46,8 +46,8 @@ int reporter(const char *dumpPath, int argc)
 
 void nullWrite()
 {
-    // Read through a volatile pointer, so an optimiser cannot prove the write unreachable.
-    int *volatile target = nullptr;
+    // Both volatile: an optimiser may drop a write it can prove goes through a null pointer.
+    volatile int *volatile target = nullptr;
     *target = 1;
 }
 
