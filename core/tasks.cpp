@@ -206,23 +206,23 @@ void Tasks::orderQueuedByRows()
 {
     for (const bool upload : {false, true}) {
         QList<int> places;
-        QList<Task *> queued;
+        QList<QPair<int, Task *>> queued;
         for (int i = 0; i < m_tasks.size(); ++i) {
             Task *task = m_tasks.at(i);
-            if (task->isUpload() == upload && task->status() == Task::Queued && task->activeRow()
-                && task->activeRow()->treeWidget()) {
+            QTreeWidgetItem *row = task->activeRow();
+            if (task->isUpload() == upload && task->status() == Task::Queued && row
+                && row->treeWidget()) {
                 places.append(i);
-                queued.append(task);
+                queued.append({row->treeWidget()->indexOfTopLevelItem(row), task});
             }
         }
-        std::stable_sort(queued.begin(), queued.end(), [](const Task *a, const Task *b) {
-            QTreeWidgetItem *rowA = a->activeRow();
-            QTreeWidgetItem *rowB = b->activeRow();
-            return rowA->treeWidget()->indexOfTopLevelItem(rowA)
-                    < rowB->treeWidget()->indexOfTopLevelItem(rowB);
-        });
+        std::stable_sort(queued.begin(),
+                         queued.end(),
+                         [](const QPair<int, Task *> &a, const QPair<int, Task *> &b) {
+                             return a.first < b.first;
+                         });
         for (int i = 0; i < places.size(); ++i)
-            m_tasks[places.at(i)] = queued.at(i);
+            m_tasks[places.at(i)] = queued.at(i).second;
     }
 }
 

@@ -7,7 +7,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 peer=build/tests/kavro-peer
 if [ -x "$peer" ]; then
-    "$peer" &
+    # One file server beside the login host, and the web host on its default port.
+    "$peer" --file-server 1:127.0.0.2:1099511627776 --file-server-port 47624 --web-port 47680 &
     trap 'kill $! 2>/dev/null' EXIT
 fi
 build/Kavro "$@"

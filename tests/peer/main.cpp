@@ -6,6 +6,7 @@
 
 #include "controlchannel.h"
 #include "eventlog.h"
+#include "fileserver.h"
 #include "loginhost.h"
 #include "loginreplies.h"
 #include "peeroptions.h"
@@ -24,6 +25,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     SpaceServers spaceServers;
+    FileServer fileServer(options.fileDropAfter);
+    spaceServers.setProtocolHandler(
+            [&fileServer](QTcpSocket *socket, const FileServerSpec &spec, const QByteArray &data) {
+                fileServer.take(socket, spec, data);
+            });
     if (!options.fileServers.isEmpty()) {
         if (!spaceServers.listen(options.fileServers, options.fileServerPort))
             return 1;

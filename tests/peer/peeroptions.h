@@ -35,6 +35,7 @@ public:
     qint32 uploadLimit = 0;
     QList<FileServerSpec> fileServers;
     quint16 fileServerPort = 0;
+    qint64 fileDropAfter = -1;
     int webPort = -1;
     bool webSilent = false;
 

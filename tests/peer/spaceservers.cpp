@@ -51,6 +51,11 @@ void SpaceServers::readQuery(QTcpSocket *socket, const FileServerSpec &spec)
     const QByteArray expected = QueryPrefix + spec.baseDirectory().toUtf8();
     QByteArray query = socket->property("query").toByteArray() + socket->readAll();
     socket->setProperty("query", query);
+    if (m_protocolHandler && !query.isEmpty() && query.at(0) != QueryPrefix[0]) {
+        socket->disconnect(this);
+        m_protocolHandler(socket, spec, query);
+        return;
+    }
     if (query.size() < expected.size())
         return;
     EventLog::print(QStringLiteral("space %1 %2").arg(spec.id).arg(QString::fromUtf8(query)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -21,6 +23,10 @@ public:
     // Port 0 lets the system choose for the first server; the others then take the same.
     bool listen(const QList<FileServerSpec> &servers, quint16 port);
     quint16 port() const { return m_port; }
+    // Connections that do not start with the free-space query speak the request protocol.
+    using ProtocolHandler
+            = std::function<void(QTcpSocket *, const FileServerSpec &, const QByteArray &)>;
+    void setProtocolHandler(ProtocolHandler handler) { m_protocolHandler = std::move(handler); }
 
 private:
     void accept(QTcpServer *server, const FileServerSpec &spec);
@@ -28,4 +34,5 @@ private:
     void answer(QTcpSocket *socket, const FileServerSpec &spec);
 
     quint16 m_port = 0;
+    ProtocolHandler m_protocolHandler;
 };
