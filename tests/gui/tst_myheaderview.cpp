@@ -4,11 +4,28 @@
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
+#include <QIconEngine>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+
+namespace {
+
+// An icon that can paint at any size but names none, as a scalable icon does.
+class SizelessIconEngine : public QIconEngine
+{
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->fillRect(rect, Qt::red);
+    }
+    QIconEngine *clone() const override { return new SizelessIconEngine; }
+};
+
+} // namespace
 
 class TestMyHeaderView : public QObject
 {
@@ -27,6 +44,7 @@ private slots:
     void tabRadiusIsClamped();
     void panelStrip_data();
     void panelStrip();
+    void iconWithoutSizes();
 
 private:
     MyHeaderView *header() const { return m_list->headerView(); }
@@ -202,6 +220,20 @@ void TestMyHeaderView::panelStrip()
     const QColor window = button.palette().color(QPalette::Window);
     // The tab's top edge runs along row 0: a cleared strip hides it.
     QCOMPARE(shot.pixelColor(90, 0) == window, cleared);
+}
+
+void TestMyHeaderView::iconWithoutSizes()
+{
+    MyHeaderButton button;
+    button.resize(120, 30);
+    button.setText(QStringLiteral("Links"));
+    button.setIcon(QIcon(new SizelessIconEngine));
+    QVERIFY(button.icon().availableSizes().isEmpty());
+    const QImage shot = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Drawn at 16 x 16 from x 1, vertically centred.
+    const int middle = button.height() / 2;
+    QCOMPARE(shot.pixelColor(9, middle), QColor(Qt::red));
+    QVERIFY(shot.pixelColor(21, middle) != QColor(Qt::red));
 }
 
 QTEST_MAIN(TestMyHeaderView)
