@@ -44,9 +44,9 @@ int reporter(const char *dumpPath, int argc)
     return 0;
 }
 
-// Through a volatile pointer: a store to a known null address is dropped by the optimiser.
 void nullWrite()
 {
+    // Both volatile: an optimiser may drop a write it can prove goes through a null pointer.
     volatile int *volatile target = nullptr;
     *target = 1;
 }
