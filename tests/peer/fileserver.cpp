@@ -12,7 +12,7 @@
 struct FileServer::Connection
 {
     QTcpSocket *socket = nullptr;
-    FileServerSpec spec;
+    FileServerConfig spec;
     QByteArray buffer;
     QFile file;
     qint64 expected = 0;
@@ -26,7 +26,7 @@ FileServer::FileServer(qint64 dropAfter, QObject *parent)
 {
 }
 
-void FileServer::take(QTcpSocket *socket, const FileServerSpec &spec, const QByteArray &received)
+void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QByteArray &received)
 {
     auto *c = new Connection;
     c->socket = socket;

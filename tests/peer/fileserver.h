@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 
-#include "fileserverspec.h"
+#include "fileserverconfig.h"
 
 class QTcpSocket;
 
@@ -18,7 +18,7 @@ class FileServer : public QObject
 public:
     explicit FileServer(qint64 dropAfter, QObject *parent = nullptr);
 
-    void take(QTcpSocket *socket, const FileServerSpec &spec, const QByteArray &received);
+    void take(QTcpSocket *socket, const FileServerConfig &spec, const QByteArray &received);
 
 private:
     struct Connection;

@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     SpaceServers spaceServers;
     FileServer fileServer(options.fileDropAfter);
     spaceServers.setProtocolHandler(
-            [&fileServer](QTcpSocket *socket, const FileServerSpec &spec, const QByteArray &data) {
+            [&fileServer](QTcpSocket *socket, const FileServerConfig &spec, const QByteArray &data) {
                 fileServer.take(socket, spec, data);
             });
     if (!options.fileServers.isEmpty()) {
@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
         EventLog::print(QStringLiteral("web-port %1").arg(webHost.port()));
     }
     LoginHost host(options);
-    LoginReplies::install(host, FileServerSpec::listBlob(options.fileServers, spaceServers.port()));
+    LoginReplies::install(host, FileServerConfig::listBlob(options.fileServers, spaceServers.port()));
     SlotReplies::install(host);
     if (!host.listen())
         return 1;

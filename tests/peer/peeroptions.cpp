@@ -128,8 +128,8 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         uploadLimit = limits.value(1).toInt();
     }
     for (const QString &spec : p.values(QStringLiteral("file-server"))) {
-        FileServerSpec server;
-        if (!FileServerSpec::parse(spec, &server)) {
+        FileServerConfig server;
+        if (!FileServerConfig::parse(spec, &server)) {
             *error = QStringLiteral("bad file server: ") + spec;
             return false;
         }

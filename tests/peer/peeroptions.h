@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "account.h"
-#include "fileserverspec.h"
+#include "fileserverconfig.h"
 
 // Everything the fake service is told on its command line or in its config file.
 class PeerOptions
@@ -33,7 +33,7 @@ public:
     QString loginMessage;
     qint32 downloadLimit = 0;
     qint32 uploadLimit = 0;
-    QList<FileServerSpec> fileServers;
+    QList<FileServerConfig> fileServers;
     quint16 fileServerPort = 0;
     qint64 fileDropAfter = -1;
     int webPort = -1;

@@ -16,11 +16,11 @@ SpaceServers::SpaceServers(QObject *parent)
 {
 }
 
-bool SpaceServers::listen(const QList<FileServerSpec> &servers, quint16 port)
+bool SpaceServers::listen(const QList<FileServerConfig> &servers, quint16 port)
 {
     m_port = port;
-    for (const FileServerSpec &spec : servers) {
-        if (spec.mode == FileServerSpec::Down)
+    for (const FileServerConfig &spec : servers) {
+        if (spec.mode == FileServerConfig::Down)
             continue;
         auto *server = new QTcpServer(this);
         if (!server->listen(QHostAddress(spec.host), m_port)) {
@@ -36,7 +36,7 @@ bool SpaceServers::listen(const QList<FileServerSpec> &servers, quint16 port)
     return true;
 }
 
-void SpaceServers::accept(QTcpServer *server, const FileServerSpec &spec)
+void SpaceServers::accept(QTcpServer *server, const FileServerConfig &spec)
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -46,7 +46,7 @@ void SpaceServers::accept(QTcpServer *server, const FileServerSpec &spec)
     }
 }
 
-void SpaceServers::readQuery(QTcpSocket *socket, const FileServerSpec &spec)
+void SpaceServers::readQuery(QTcpSocket *socket, const FileServerConfig &spec)
 {
     const QByteArray expected = QueryPrefix + spec.baseDirectory().toUtf8();
     QByteArray query = socket->property("query").toByteArray() + socket->readAll();
@@ -65,16 +65,16 @@ void SpaceServers::readQuery(QTcpSocket *socket, const FileServerSpec &spec)
         answer(socket, spec);
 }
 
-void SpaceServers::answer(QTcpSocket *socket, const FileServerSpec &spec)
+void SpaceServers::answer(QTcpSocket *socket, const FileServerConfig &spec)
 {
     const QByteArray text = QByteArray::number(spec.space);
     switch (spec.mode) {
-    case FileServerSpec::Silent:
+    case FileServerConfig::Silent:
         return;
-    case FileServerSpec::Garbage:
+    case FileServerConfig::Garbage:
         socket->write("abc");
         break;
-    case FileServerSpec::Split:
+    case FileServerConfig::Split:
         socket->write(text.left(1));
         socket->flush();
         QTimer::singleShot(SplitDelayMs, socket, [socket, text] {

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QObject>
 
-#include "fileserverspec.h"
+#include "fileserverconfig.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -21,17 +21,17 @@ public:
     explicit SpaceServers(QObject *parent = nullptr);
 
     // Port 0 lets the system choose for the first server; the others then take the same.
-    bool listen(const QList<FileServerSpec> &servers, quint16 port);
+    bool listen(const QList<FileServerConfig> &servers, quint16 port);
     quint16 port() const { return m_port; }
     // Connections that do not start with the free-space query speak the request protocol.
     using ProtocolHandler
-            = std::function<void(QTcpSocket *, const FileServerSpec &, const QByteArray &)>;
+            = std::function<void(QTcpSocket *, const FileServerConfig &, const QByteArray &)>;
     void setProtocolHandler(ProtocolHandler handler) { m_protocolHandler = std::move(handler); }
 
 private:
-    void accept(QTcpServer *server, const FileServerSpec &spec);
-    void readQuery(QTcpSocket *socket, const FileServerSpec &spec);
-    void answer(QTcpSocket *socket, const FileServerSpec &spec);
+    void accept(QTcpServer *server, const FileServerConfig &spec);
+    void readQuery(QTcpSocket *socket, const FileServerConfig &spec);
+    void answer(QTcpSocket *socket, const FileServerConfig &spec);
 
     quint16 m_port = 0;
     ProtocolHandler m_protocolHandler;

@@ -1,11 +1,11 @@
-#include "fileserverspec.h"
+#include "fileserverconfig.h"
 
 #include <QDataStream>
 #include <QStringList>
 
 #include "core/messagewrapping.h"
 
-bool FileServerSpec::parse(const QString &text, FileServerSpec *spec)
+bool FileServerConfig::parse(const QString &text, FileServerConfig *spec)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() < 3)
@@ -26,13 +26,13 @@ bool FileServerSpec::parse(const QString &text, FileServerSpec *spec)
     return true;
 }
 
-QByteArray FileServerSpec::listBlob(const QList<FileServerSpec> &servers, quint16 port)
+QByteArray FileServerConfig::listBlob(const QList<FileServerConfig> &servers, quint16 port)
 {
     QByteArray blob;
     QDataStream out(&blob, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
     out << qint8(1);
-    for (const FileServerSpec &s : servers) {
+    for (const FileServerConfig &s : servers) {
         const QString address = s.host + QLatin1Char(':') + QString::number(port);
         out << s.id << wrapMessage(address.toUtf8()) << wrapMessage(s.baseDirectory().toUtf8())
             << s.uploadEnabled << s.downloadEnabled << s.uploadLimit << s.downloadLimit << s.space;

@@ -6,7 +6,7 @@
 
 // One fake file server: its place in the login reply's server list and how it answers the
 // free-space query.
-struct FileServerSpec
+struct FileServerConfig
 {
     enum Mode { Answer, Split, Silent, Garbage, Down };
 
@@ -23,7 +23,7 @@ struct FileServerSpec
 
     // "id:host:space[:mode[:flags]]", mode one of answer, split, silent, garbage, down;
     // flags any of "u" (uploads off) and "d" (downloads off).
-    static bool parse(const QString &text, FileServerSpec *spec);
+    static bool parse(const QString &text, FileServerConfig *spec);
     // The server-list blob of a login reply, every server on the given port.
-    static QByteArray listBlob(const QList<FileServerSpec> &servers, quint16 port);
+    static QByteArray listBlob(const QList<FileServerConfig> &servers, quint16 port);
 };
