@@ -20,6 +20,8 @@
 #include "core/tools.h"
 
 namespace {
+int replyTimeoutMs = Transfer::ReplyTimeoutMs;
+
 AbstractProvider::Error errorForStatus(quint8 status)
 {
     switch (status) {
@@ -45,7 +47,6 @@ VexoProvider::VexoProvider(Task *task, bool rateLimited, QObject *parent)
     connect(m_socket, &QIODevice::bytesWritten, this, &VexoProvider::readyWrite);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &VexoProvider::handleError);
     m_replyTimer.setSingleShot(true);
-    m_replyTimer.setInterval(Transfer::ReplyTimeoutMs);
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {
         m_errorString = tr("The file server did not answer");
         Stop(true);
@@ -65,6 +66,11 @@ VexoProvider::~VexoProvider()
 {
     m_socket->disconnect(this);
     delete m_socket;
+}
+
+void VexoProvider::setReplyTimeout(int ms)
+{
+    replyTimeoutMs = ms;
 }
 
 QList<qint64> VexoProvider::fileInfo() const
@@ -230,7 +236,7 @@ void VexoProvider::sendRequest(qint8 type, const std::function<void(QDataStream 
         FileServerPacket request(m_socket, type);
         body(request.stream());
     }
-    m_replyTimer.start();
+    m_replyTimer.start(replyTimeoutMs);
 }
 
 QFile *VexoProvider::file() const
@@ -244,6 +250,23 @@ void VexoProvider::replaceFile(const QString &path)
     m_file = new QFile(path);
 }
 
+// What a download and an upload both need before their request: false when they cannot start.
+bool VexoProvider::beginTransfer(const QString &localPath, const QString &remotePath, bool download)
+{
+    if (!m_task || m_task->id() == 0 || localPath.isEmpty() || remotePath.isEmpty() || !m_connected
+        || !isKeyCorrect()) {
+        emit error(UnknownError);
+        return false;
+    }
+    m_task->setTransferred(0);
+    replaceFile(localPath);
+    if (m_encrypted && download)
+        m_cipher.setDecryptKey(m_key, m_iv);
+    else if (m_encrypted)
+        m_cipher.setEncryptKey(m_key, m_iv);
+    return true;
+}
+
 qint64 VexoProvider::downloadSize() const
 {
     return m_task->hashcode()->size();
@@ -251,15 +274,8 @@ qint64 VexoProvider::downloadSize() const
 
 void VexoProvider::DownloadFile(const QString &remotePath, const QString &localPath)
 {
-    if (!m_task || m_task->id() == 0 || remotePath.isEmpty() || localPath.isEmpty() || !m_connected
-        || !isKeyCorrect()) {
-        emit error(UnknownError);
+    if (!beginTransfer(localPath, remotePath, true))
         return;
-    }
-    m_task->setTransferred(0);
-    replaceFile(localPath);
-    if (m_encrypted)
-        m_cipher.setDecryptKey(m_key, m_iv);
     m_pending.clear();
     qint64 offset = 0;
     if (!prepareDownloadFile(localPath, &offset))
@@ -321,15 +337,8 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
 
 void VexoProvider::UploadFile(const QString &localPath, const QString &remotePath)
 {
-    if (!m_task || m_task->id() == 0 || localPath.isEmpty() || remotePath.isEmpty() || !m_connected
-        || !isKeyCorrect()) {
-        emit error(UnknownError);
+    if (!beginTransfer(localPath, remotePath, false))
         return;
-    }
-    m_task->setTransferred(0);
-    replaceFile(localPath);
-    if (m_encrypted)
-        m_cipher.setEncryptKey(m_key, m_iv);
     QFile *source = file();
     if (!source->open(QIODevice::ReadOnly)) {
         m_errorString = source->errorString();

@@ -41,6 +41,8 @@ public:
     QTcpSocket *socket() const { return m_socket; }
     // The ports of a server address in the order they are tried.
     static QList<quint16> portList(const QString &address, QString *host);
+    // How long every provider waits for the answer to a request; tests shorten it.
+    static void setReplyTimeout(int ms);
 
 public slots:
     void Connect(FileServerEntry *server) override;
@@ -79,6 +81,7 @@ private:
     qint64 downloadSize() const;
     QFile *file() const;
     void replaceFile(const QString &path);
+    bool beginTransfer(const QString &localPath, const QString &remotePath, bool download);
     void announceDownload();
 
     int m_state = StateConnecting;
