@@ -12,6 +12,7 @@
 #include "app/commandline.h"
 #include "app/completeupdate.h"
 #include "app/kavro.h"
+#include "core/abstractprovider.h"
 #include "core/constants.h"
 #include "core/rsscontroller.h"
 #include "core/task.h"
@@ -50,7 +51,15 @@ static void setupLanguage(QApplication *app)
     app->setApplicationVersion(QString::number(Wire::ClientVersion, 'g', 6));
 }
 
-static void registerMetaTypes() { }
+// The types that queued calls carry between objects.
+static void registerMetaTypes()
+{
+    qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    AbstractProvider::registerMetaTypes();
+}
 
 static int runCrashReporter(int &argc, char **argv)
 {

@@ -47,6 +47,25 @@ void AesCbc::decrypt(const uchar *in, uchar *out, int blocks)
     crypt(MBEDTLS_AES_DECRYPT, in, out, blocks);
 }
 
+QByteArray AesCbc::cryptBlocks(const QByteArray &input, const QByteArray &key, bool encrypt)
+{
+    const int blocks = input.size() / 16;
+    QByteArray output(blocks * 16, '\0');
+    AesCbc aes;
+    aes.setKeyBits(256);
+    const auto *keyBytes = reinterpret_cast<const uchar *>(key.constData());
+    const auto *in = reinterpret_cast<const uchar *>(input.constData());
+    auto *out = reinterpret_cast<uchar *>(output.data());
+    if (encrypt) {
+        aes.setEncryptKey(keyBytes);
+        aes.encrypt(in, out, blocks);
+    } else {
+        aes.setDecryptKey(keyBytes);
+        aes.decrypt(in, out, blocks);
+    }
+    return output;
+}
+
 void AesCbc::crypt(int mode, const uchar *in, uchar *out, int blocks)
 {
     if (blocks <= 0)

@@ -2,6 +2,7 @@
 
 #include <mbedtls/aes.h>
 
+#include <QByteArray>
 #include <QtGlobal>
 
 // AES-256-CBC over whole 16-byte blocks; every call restarts the chain from the stored IV.
@@ -20,6 +21,9 @@ public:
     void setDecryptKey(const uchar *key, const uchar *iv = nullptr);
     void encrypt(const uchar *in, uchar *out, int blocks);
     void decrypt(const uchar *in, uchar *out, int blocks);
+
+    // The whole blocks of input run once through a 256-bit key with a zero IV.
+    static QByteArray cryptBlocks(const QByteArray &input, const QByteArray &key, bool encrypt);
 
 private:
     void crypt(int mode, const uchar *in, uchar *out, int blocks);

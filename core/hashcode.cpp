@@ -22,26 +22,6 @@ constexpr int ivTailSize = 12;
 constexpr int pathDigits = 9;
 constexpr char currentVersion = 'd';
 
-QByteArray runCipher(const QByteArray &input, const QByteArray &key, bool encrypt)
-{
-    const int blocks = input.size() / 16;
-    QByteArray output(blocks * 16, '\0');
-    AesCbc aes;
-    aes.clearIv();
-    aes.setKeyBits(256);
-    const auto *keyBytes = reinterpret_cast<const uchar *>(key.constData());
-    const auto *in = reinterpret_cast<const uchar *>(input.constData());
-    auto *out = reinterpret_cast<uchar *>(output.data());
-    if (encrypt) {
-        aes.setEncryptKey(keyBytes);
-        aes.encrypt(in, out, blocks);
-    } else {
-        aes.setDecryptKey(keyBytes);
-        aes.decrypt(in, out, blocks);
-    }
-    return output;
-}
-
 bool isOldVersion(char version)
 {
     return quint8(version) < quint8(currentVersion);
@@ -99,7 +79,8 @@ bool Hashcode::parse(QString text)
         return false;
 
     const QByteArray key = buildFileKey(second, first, selector);
-    const QByteArray plain = runCipher(QByteArray::fromBase64(body.toLatin1()), key, false);
+    const QByteArray plain
+            = AesCbc::cryptBlocks(QByteArray::fromBase64(body.toLatin1()), key, false);
     const bool read = isOldVersion(m_version) ? readOldRecord(plain) : readRecord(plain);
     return read && applyBaseDirectory();
 }
@@ -217,8 +198,8 @@ QString Hashcode::generate()
     QByteArray record = writeRecord();
     for (int pad = 32 - record.size() % 32; pad > 0; --pad)
         record.append(char(Tools::randomNonDigitByte()));
-    QString body
-            = QString::fromLatin1(runCipher(record, buildFileKey(a, b, selector), true).toBase64());
+    QString body = QString::fromLatin1(
+            AesCbc::cryptBlocks(record, buildFileKey(a, b, selector), true).toBase64());
 
     const QString parameters = QString::number(b + Session::HashcodeOffsetB) + QLatin1Char('.')
             + QString::number(a + Session::HashcodeOffsetA);

@@ -1,12 +1,20 @@
 #include "core/task.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include "core/appflags.h"
+#include "core/constants.h"
+#include "core/fileserverentry.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
 #include "core/tools.h"
+#include "core/vexoprovider.h"
+#include "platform/desktopservices.h"
 #include "widgets/itemprogressbar.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -26,6 +34,10 @@ constexpr int UploadedListIndex = 3;
 constexpr double StallCheckSeconds = 30;
 constexpr quint64 StallMinimumBytes = 10;
 constexpr double LongestSampleSeconds = 3600;
+constexpr int ConnectionLostSeconds = 60;
+// The deletion of an unfinished upload: its mode and value.
+constexpr qint8 UnfinishedUploadDeleteMode = 2;
+constexpr qint64 UnfinishedUploadDeleteValue = 0;
 
 QString speedText(qint64 bytesPerSecond)
 {
@@ -38,6 +50,7 @@ Task::Task(QObject *parent)
     : QObject(parent)
 {
     m_hashcode.setParent(this);
+    connect(&m_manager, SIGNAL(restart()), this, SLOT(handleThreadRestartRequest()));
 }
 
 // While the application closes the list widgets are torn down with their rows.
@@ -111,36 +124,205 @@ void Task::setStatus(Task::TaskStatus status, bool setTableAlso)
         setStatusText(status, QString());
 }
 
+QString Task::localFileName() const
+{
+    return m_upload ? m_hashcode.fileName() : Tools::sanitizeFileName(m_hashcode.fileName());
+}
+
+void Task::handleThreadRestartRequest()
+{
+    QTimer::singleShot(0, this, SLOT(Start()));
+}
+
 void Task::Start()
 {
     if (m_status == Running || m_status == Awaiting)
         return;
     m_status = Running;
+    m_manager.Start();
+}
+
+// The work of a pause, queueing, move or removal finishes once the transfer has stopped. A
+// handler runs once: a later stop (a forced save's pause) must not queue or move the task again.
+void Task::whenStopped(std::function<void()> handler)
+{
+    QObject::disconnect(&m_manager, SIGNAL(stopped()), nullptr, nullptr);
+    m_stopHandler = connect(&m_manager, &TransferManager::stopped, this, [this, handler] {
+        QObject::disconnect(m_stopHandler);
+        handler();
+    });
+    m_manager.stop(false);
+}
+
+void Task::setStatusColumn(const QString &text)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_activeRow)
+        m_activeRow->setText(StatusColumn, text);
+}
+
+QString Task::statusColumn()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_activeRow ? m_activeRow->text(StatusColumn) : QString();
+}
+
+void Task::clearSpeed()
+{
+    if (m_activeRow)
+        m_activeRow->setText(SpeedColumn, speedText(0));
 }
 
 void Task::Pause(PauseType type)
 {
     if (m_status != Running && m_status != Error && m_status != Awaiting && m_status != Queued)
         return;
-    if (type == ImmediatePause)
+    switch (type) {
+    case ImmediatePause:
+        m_manager.clearShortEndings();
+        m_manager.stop(true);
         m_status = Paused;
+        break;
+    case ConnectionLost:
+        m_manager.stop(true);
+        clearSpeed();
+        QObject::disconnect(&m_manager, SIGNAL(delayFinished()), nullptr, nullptr);
+        connect(&m_manager, &TransferManager::delayFinished, this, [this] {
+            Start();
+            Tasks::instance()->Save(false);
+        });
+        m_manager.startDelay(
+                ConnectionLostSeconds, Error, tr("Connection lost... Reconnect in %1"));
+        break;
+    case GracefulPause:
+        m_manager.clearShortEndings();
+        setStatusColumn(tr("Pausing..."));
+        whenStopped([this] { finishGracefulPause(); });
+        break;
+    }
+}
+
+void Task::finishGracefulPause()
+{
+    QMetaObject::invokeMethod(
+            this, [this] { setStatus(Paused, true); }, Qt::QueuedConnection);
+    clearSpeed();
+    m_tries = 0;
+    Tasks::instance()->Save(false);
+}
+
+void Task::Queue()
+{
+    if (!m_activeRow || m_status == Queued || m_status == Done)
+        return;
+    m_manager.clearShortEndings();
+    setStatusColumn(tr("Pausing..."));
+    whenStopped([this] { finishQueue(); });
+}
+
+void Task::finishQueue()
+{
+    setStatus(Queued, true);
+    clearSpeed();
+    Tasks::instance()->Save(false);
+}
+
+void Task::ChangeDownloadFolder(QString dir)
+{
+    if (Tools::normalizeDir(dir) == Tools::normalizeDir(m_folder))
+        return;
+    if (!QFile::exists(m_folder + QLatin1Char('/') + localFileName())) {
+        m_folder = dir;
+        return;
+    }
+    if (!m_activeRow)
+        return;
+    const QString shownText = statusColumn();
+    setStatusColumn(tr("Changing destination folder..."));
+    whenStopped([this, dir, shownText] { finishFolderChange(dir, shownText); });
+}
+
+void Task::finishFolderChange(const QString &dir, const QString &shownText)
+{
+    const QString name = QLatin1Char('/') + localFileName();
+    if (QFile::rename(m_folder + name, dir + name))
+        m_folder = dir;
+    else
+        QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
+    if (m_status == Running) {
+        setStatus(Starting);
+        QTimer::singleShot(0, this, SLOT(Start()));
+    }
+    if (m_activeRow)
+        setStatusColumn(shownText);
+    Tasks::instance()->Save(false);
+}
+
+void Task::ChangeDownloadFolderError()
+{
+    QMessageBox::warning(
+            nullptr, tr("Error"), tr("Cannot move the file to new directory."), QMessageBox::Ok);
 }
 
 // Removal of the active row alone, or of both rows; the removal that also cleans up the
 // server and the disk (type 1) waits for the transfer to stop.
 void Task::Remove(int type, bool fromDisk)
 {
-    Q_UNUSED(fromDisk)
     if (type == 0) {
+        m_manager.stop(false);
         const bool removeFromList = m_status != Done;
         QMetaObject::invokeMethod(
                 this,
                 [this, removeFromList] { DeleteWholeRow(ActiveRow, removeFromList); },
                 Qt::QueuedConnection);
     } else if (type == 2) {
+        m_manager.stop(false);
         QMetaObject::invokeMethod(
                 this, [this] { DeleteWholeRow(BothRows, true); }, Qt::QueuedConnection);
+    } else if (type == 1 && m_activeRow && m_status != Done) {
+        setStatusColumn(tr("Deleting..."));
+        whenStopped([this, fromDisk] { removeTaskWorker(fromDisk); });
     }
+}
+
+void Task::removeTaskWorker(bool fromDisk)
+{
+    if (m_upload && m_status != Done && m_status != Starting && m_activeTime > 0)
+        deleteUnfinishedUpload();
+    QMetaObject::invokeMethod(
+            this, [this] { DeleteWholeRow(BothRows, false); }, Qt::QueuedConnection);
+    if (fromDisk) {
+        const QString path = QDir::cleanPath(m_folder + QLatin1Char('/') + localFileName());
+        if (QFile::exists(path))
+            DesktopServices::current()->moveToTrash(path);
+    }
+    Tasks *tasks = Tasks::instance();
+    tasks->setSaveSuspended(true);
+    tasks->removeTask(this, true);
+    tasks->setSaveSuspended(false);
+    tasks->Save(false);
+}
+
+// Fire and forget: the provider goes away when its connection ends, fails or is answered.
+void Task::deleteUnfinishedUpload()
+{
+    FileServerEntry *server = m_hashcode.server();
+    if (!server)
+        return;
+    auto *remover = new VexoProvider(nullptr, false);
+    connect(remover, &AbstractProvider::disconnected, remover, &QObject::deleteLater);
+    connect(remover, &AbstractProvider::error, remover, &QObject::deleteLater);
+    connect(remover, &AbstractProvider::finished, remover, &QObject::deleteLater);
+    const QString path = m_hashcode.path();
+    const QString name = m_hashcode.fileName();
+    connect(remover, &AbstractProvider::connected, remover, [remover, path, name] {
+        remover->DeleteFile(path,
+                            name,
+                            QLatin1String(Transfer::UnfinishedUploadPassword),
+                            UnfinishedUploadDeleteMode,
+                            UnfinishedUploadDeleteValue);
+    });
+    remover->Connect(server);
 }
 
 void Task::deleteRow(MyListWidgetItem *&row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QIcon>
 #include <QMutex>
@@ -7,6 +9,7 @@
 #include <QString>
 
 #include "core/hashcode.h"
+#include "core/transfermanager.h"
 
 class MyListWidget;
 class MyListWidgetItem;
@@ -75,6 +78,10 @@ public:
     void setUpload(bool upload) { m_upload = upload; }
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
+    TransferManager *manager() { return &m_manager; }
+    // The name of the local file: a download is written under the sanitised name, so that a
+    // key text cannot point a write, a move or a removal outside the folder.
+    QString localFileName() const;
 
     // The text a status shows when its caller gives none; empty for those that keep the text.
     static QString defaultStatusText(int status);
@@ -91,6 +98,9 @@ public slots:
     void Start();
     void Pause(PauseType type);
     void Pause() { Pause(GracefulPause); }
+    void Queue();
+    void ChangeDownloadFolder(QString dir);
+    void ChangeDownloadFolderError();
     void Remove(int type, bool fromDisk);
     void Remove(int type) { Remove(type, false); }
     void Remove() { Remove(1, false); }
@@ -105,9 +115,19 @@ public slots:
         PrepareRow(table, type, QIcon(), true);
     }
     void addTries();
+    void handleThreadRestartRequest();
     void setStatus(Task::TaskStatus status, bool setTableAlso = false);
 
 private:
+    void whenStopped(std::function<void()> handler);
+    void setStatusColumn(const QString &text);
+    QString statusColumn();
+    void clearSpeed();
+    void finishGracefulPause();
+    void finishQueue();
+    void finishFolderChange(const QString &dir, const QString &shownText);
+    void removeTaskWorker(bool fromDisk);
+    void deleteUnfinishedUpload();
     void fillActiveRow(MyListWidgetItem *item);
     void fillFinishedRow(MyListWidgetItem *item);
     void checkShutdownRule();
@@ -123,6 +143,7 @@ private:
     double m_activeTime = 0;
     QString m_folder;
     QString m_password;
+    TransferManager m_manager{this};
     double m_lastSampleTime = 0;
     double m_lastStallCheckTime = 0;
     float m_speed = 0;
@@ -133,4 +154,5 @@ private:
     bool m_upload = false;
     bool m_active = false;
     QMutex m_mutex;
+    QMetaObject::Connection m_stopHandler;
 };

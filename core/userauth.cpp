@@ -113,26 +113,6 @@ bool countsForIdentifier(const NetworkAdapter &adapter)
     return true;
 }
 
-QByteArray runCipher(const QByteArray &input, const QByteArray &key, bool encrypt)
-{
-    const int blocks = input.size() / 16;
-    QByteArray output(blocks * 16, '\0');
-    AesCbc aes;
-    aes.clearIv();
-    aes.setKeyBits(256);
-    const auto *keyBytes = reinterpret_cast<const uchar *>(key.constData());
-    const auto *in = reinterpret_cast<const uchar *>(input.constData());
-    auto *out = reinterpret_cast<uchar *>(output.data());
-    if (encrypt) {
-        aes.setEncryptKey(keyBytes);
-        aes.encrypt(in, out, blocks);
-    } else {
-        aes.setDecryptKey(keyBytes);
-        aes.decrypt(in, out, blocks);
-    }
-    return output;
-}
-
 } // namespace
 
 UserAuth::UserAuth(const QString &login, const QString &password)
@@ -204,7 +184,7 @@ QString UserAuth::encodeStoredCredentials() const
     out << m_login << Tools::rot13(m_password);
     QByteArray text = fields.toHex();
     text.append(QByteArray(32 - text.size() % 32, '\0'));
-    return QString::fromLatin1(runCipher(text, credentialsKey(), true).toBase64());
+    return QString::fromLatin1(AesCbc::cryptBlocks(text, credentialsKey(), true).toBase64());
 }
 
 void UserAuth::decodeStoredCredentials(const QString &text)
@@ -213,7 +193,8 @@ void UserAuth::decodeStoredCredentials(const QString &text)
     m_password.clear();
     if (text.isEmpty())
         return;
-    QByteArray plain = runCipher(QByteArray::fromBase64(text.toLatin1()), credentialsKey(), false);
+    QByteArray plain
+            = AesCbc::cryptBlocks(QByteArray::fromBase64(text.toLatin1()), credentialsKey(), false);
     const int nul = plain.indexOf('\0');
     if (nul >= 0)
         plain.truncate(nul);

@@ -20,6 +20,8 @@
 #include "core/tools.h"
 
 namespace {
+int replyTimeoutMs = Transfer::ReplyTimeoutMs;
+
 AbstractProvider::Error errorForStatus(quint8 status)
 {
     switch (status) {
@@ -45,7 +47,6 @@ VexoProvider::VexoProvider(Task *task, bool rateLimited, QObject *parent)
     connect(m_socket, &QIODevice::bytesWritten, this, &VexoProvider::readyWrite);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &VexoProvider::handleError);
     m_replyTimer.setSingleShot(true);
-    m_replyTimer.setInterval(Transfer::ReplyTimeoutMs);
     connect(&m_replyTimer, &QTimer::timeout, this, [this] {
         m_errorString = tr("The file server did not answer");
         Stop(true);
@@ -65,6 +66,11 @@ VexoProvider::~VexoProvider()
 {
     m_socket->disconnect(this);
     delete m_socket;
+}
+
+void VexoProvider::setReplyTimeout(int ms)
+{
+    replyTimeoutMs = ms;
 }
 
 QList<qint64> VexoProvider::fileInfo() const
@@ -159,9 +165,7 @@ void VexoProvider::handleDisconnected()
 {
     if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket))
         RateController::instance()->removeSocket(limited);
-    // A server may close right after the last byte: what arrived still finishes the download.
-    readDownloadData();
-    finishPartialLastRun();
+    readWhatArrived();
     m_connected = false;
     m_state = StateClosed;
     m_replyTimer.stop();
@@ -175,14 +179,8 @@ void VexoProvider::handleDisconnected()
 
 void VexoProvider::handleError(QAbstractSocket::SocketError)
 {
-    if (m_stopRequested)
+    if (m_stopRequested || readWhatArrived())
         return;
-    if (m_state == StateDownloading) {
-        readDownloadData();
-        finishPartialLastRun();
-        if (m_state != StateDownloading)
-            return;
-    }
     if (m_file)
         m_file->close();
     if (m_state == StateConnecting && m_ports.size() > 1) {
@@ -196,6 +194,20 @@ void VexoProvider::handleError(QAbstractSocket::SocketError)
     m_replyTimer.stop();
     m_errorString = m_socket->errorString();
     emit error(ConnectionError);
+}
+
+// A server may close right after its last byte: a reply and data that arrived before still
+// count. True when they ended the operation.
+bool VexoProvider::readWhatArrived()
+{
+    const int before = m_state;
+    if (m_state == StateAwaitingReply)
+        readReplies();
+    if (m_state == StateDownloading) {
+        readDownloadData();
+        finishPartialLastRun();
+    }
+    return m_state != before && m_state == StateClosed;
 }
 
 void VexoProvider::requestStop()
@@ -230,7 +242,7 @@ void VexoProvider::sendRequest(qint8 type, const std::function<void(QDataStream 
         FileServerPacket request(m_socket, type);
         body(request.stream());
     }
-    m_replyTimer.start();
+    m_replyTimer.start(replyTimeoutMs);
 }
 
 QFile *VexoProvider::file() const
@@ -244,6 +256,23 @@ void VexoProvider::replaceFile(const QString &path)
     m_file = new QFile(path);
 }
 
+// What a download and an upload both need before their request: false when they cannot start.
+bool VexoProvider::beginTransfer(const QString &localPath, const QString &remotePath, bool download)
+{
+    if (!m_task || m_task->id() == 0 || localPath.isEmpty() || remotePath.isEmpty() || !m_connected
+        || !isKeyCorrect()) {
+        emit error(UnknownError);
+        return false;
+    }
+    m_task->setTransferred(0);
+    replaceFile(localPath);
+    if (m_encrypted && download)
+        m_cipher.setDecryptKey(m_key, m_iv);
+    else if (m_encrypted)
+        m_cipher.setEncryptKey(m_key, m_iv);
+    return true;
+}
+
 qint64 VexoProvider::downloadSize() const
 {
     return m_task->hashcode()->size();
@@ -251,15 +280,8 @@ qint64 VexoProvider::downloadSize() const
 
 void VexoProvider::DownloadFile(const QString &remotePath, const QString &localPath)
 {
-    if (!m_task || m_task->id() == 0 || remotePath.isEmpty() || localPath.isEmpty() || !m_connected
-        || !isKeyCorrect()) {
-        emit error(UnknownError);
+    if (!beginTransfer(localPath, remotePath, true))
         return;
-    }
-    m_task->setTransferred(0);
-    replaceFile(localPath);
-    if (m_encrypted)
-        m_cipher.setDecryptKey(m_key, m_iv);
     m_pending.clear();
     qint64 offset = 0;
     if (!prepareDownloadFile(localPath, &offset))
@@ -321,15 +343,8 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
 
 void VexoProvider::UploadFile(const QString &localPath, const QString &remotePath)
 {
-    if (!m_task || m_task->id() == 0 || localPath.isEmpty() || remotePath.isEmpty() || !m_connected
-        || !isKeyCorrect()) {
-        emit error(UnknownError);
+    if (!beginTransfer(localPath, remotePath, false))
         return;
-    }
-    m_task->setTransferred(0);
-    replaceFile(localPath);
-    if (m_encrypted)
-        m_cipher.setEncryptKey(m_key, m_iv);
     QFile *source = file();
     if (!source->open(QIODevice::ReadOnly)) {
         m_errorString = source->errorString();

@@ -41,6 +41,8 @@ public:
     QTcpSocket *socket() const { return m_socket; }
     // The ports of a server address in the order they are tried.
     static QList<quint16> portList(const QString &address, QString *host);
+    // How long every provider waits for the answer to a request; tests shorten it.
+    static void setReplyTimeout(int ms);
 
 public slots:
     void Connect(FileServerEntry *server) override;
@@ -64,6 +66,7 @@ private:
     void connectToFirstPort();
     void sendRequest(qint8 type, const std::function<void(QDataStream &)> &body);
     void readReplies();
+    bool readWhatArrived();
     void handleReply(const QByteArray &frame);
     void handleTransferReply(quint8 type, quint8 status, QDataStream &in);
     void handleDeleteReply(quint8 status);
@@ -79,6 +82,7 @@ private:
     qint64 downloadSize() const;
     QFile *file() const;
     void replaceFile(const QString &path);
+    bool beginTransfer(const QString &localPath, const QString &remotePath, bool download);
     void announceDownload();
 
     int m_state = StateConnecting;

@@ -5,6 +5,7 @@
 #include "crash/crashhandler.h"
 #include "crash/minidumpwriter.h"
 #include "crash/procmaps.h"
+#include "crash/rawwriter.h"
 
 #include <QFile>
 
@@ -355,19 +356,5 @@ void CrashWatcher::memoryFacts(uint64_t *load, uint64_t *total, uint64_t *availa
 
 size_t CrashWatcher::readSmallFile(const char *path)
 {
-    char *buffer = m_storage->scratch;
-    const size_t capacity = sizeof m_storage->scratch;
-    size_t size = 0;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    while (fd >= 0 && size < capacity) {
-        const ssize_t got = read(fd, buffer + size, capacity - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        size += size_t(got);
-    }
-    if (fd >= 0)
-        close(fd);
-    return size;
+    return RawWriter::readFile(path, m_storage->scratch, sizeof m_storage->scratch);
 }

@@ -391,18 +391,7 @@ MinidumpWriter::Location MinidumpWriter::writeMiscInfo(RawWriter &out)
 
 MinidumpWriter::Location MinidumpWriter::writeFile(RawWriter &out, const char *path)
 {
-    size_t size = 0;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    while (fd >= 0 && size < MaxFile) {
-        const ssize_t got = read(fd, m_file + size, MaxFile - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        size += size_t(got);
-    }
-    if (fd >= 0)
-        close(fd);
+    const size_t size = RawWriter::readFile(path, m_file, MaxFile);
     return writeBytes(out, m_file, size);
 }
 

@@ -1,6 +1,7 @@
 #include "crash/rawwriter.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -119,4 +120,21 @@ void RawWriter::hex(uint64_t value, int minDigits, bool upperCase)
 void RawWriter::lineFeed()
 {
     write("\n", 1);
+}
+
+size_t RawWriter::readFile(const char *path, char *buffer, size_t capacity)
+{
+    size_t size = 0;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    while (fd >= 0 && size < capacity) {
+        const ssize_t got = read(fd, buffer + size, capacity - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        size += size_t(got);
+    }
+    if (fd >= 0)
+        close(fd);
+    return size;
 }

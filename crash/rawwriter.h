@@ -23,6 +23,9 @@ public:
     void hex(uint64_t value, int minDigits, bool upperCase);
     void lineFeed();
 
+    // Reads up to capacity bytes of a file the same way; returns how many arrived.
+    static size_t readFile(const char *path, char *buffer, size_t capacity);
+
     void u8(uint8_t value) { write(&value, 1); }
     void u16(uint16_t value) { write(&value, 2); }
     void u32(uint32_t value) { write(&value, 4); }

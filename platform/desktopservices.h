@@ -5,8 +5,8 @@
 
 class QUrl;
 
-// Opening links and folders and starting programs, behind one small interface so that tests can
-// record the calls instead of starting a browser, a file manager or a program.
+// Opening links and folders, starting programs and trashing files, behind one small interface so
+// that tests can record the calls instead of starting a browser, a file manager or a program.
 //
 // Callers always go through DesktopServices::current(): the system implementation unless a test
 // has installed its own (tests/support has a recording one). Both calls run on the GUI thread.
@@ -29,4 +29,7 @@ public:
                                const QStringList &arguments,
                                QString *errorText)
             = 0;
+    // Moves a local file to the desktop's trash, where the user can still get it back; false
+    // when it could not be moved.
+    virtual bool moveToTrash(const QString &path) = 0;
 };

@@ -47,3 +47,8 @@ bool SystemDesktopServices::startDetached(const QString &program,
         *errorText = process.errorString();
     return false;
 }
+
+bool SystemDesktopServices::moveToTrash(const QString &path)
+{
+    return QFile::moveToTrash(path);
+}

@@ -2,8 +2,8 @@
 
 #include "platform/desktopservices.h"
 
-// The desktop's own services: the XDG URL handlers through QDesktopServices, and detached
-// processes through QProcess.
+// The desktop's own services: the XDG URL handlers through QDesktopServices, detached
+// processes through QProcess, and the freedesktop trash through QFile.
 class SystemDesktopServices : public DesktopServices
 {
 public:
@@ -11,4 +11,5 @@ public:
     bool startDetached(const QString &program,
                        const QStringList &arguments,
                        QString *errorText) override;
+    bool moveToTrash(const QString &path) override;
 };

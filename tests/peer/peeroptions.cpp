@@ -57,6 +57,10 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     value("greeting-points",
           "Send collected points right when a connection is ready (behind the tunnel's answer).",
           "n");
+    value("slot-wait",
+          "Refuse download slots with a wait: seconds[:count] (count: how many requests, all"
+          " by default).",
+          "spec");
     value("account",
           "Add an account login:password:userId:flags:rights[:transferLeft:points[:status"
           "[:recordVersion]]]"
@@ -71,7 +75,7 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           " or down; flags u and d turn uploads and downloads off).",
           "spec");
     value("file-server-port", "The file servers' port; 0 lets the system choose.", "port");
-    value("fs-drop-after", "Close the first file transfer after this many data bytes.", "bytes");
+    FileServerFaults::addOptions(p);
     value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
     flag("web-silent", "Read web requests but never answer them.");
     p.process(arguments);
@@ -108,6 +112,11 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         keepAliveLateMs = text("keepalive-late").toInt();
     if (has("greeting-points"))
         greetingPoints = text("greeting-points").toInt();
+    if (has("slot-wait")) {
+        const QStringList wait = text("slot-wait").split(QLatin1Char(':'));
+        slotWaitSeconds = wait.value(0).toInt();
+        slotRefusals = wait.value(1, QStringLiteral("-1")).toInt();
+    }
     for (const QString &spec : p.values(QStringLiteral("account"))) {
         Account account;
         if (!parseAccount(spec, &account)) {
@@ -137,8 +146,7 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     }
     if (has("file-server-port"))
         fileServerPort = quint16(text("file-server-port").toUInt());
-    if (has("fs-drop-after"))
-        fileDropAfter = text("fs-drop-after").toLongLong();
+    fileFaults.read(p);
     if (has("web-port"))
         webPort = text("web-port").toInt();
     webSilent = webSilent || has("web-silent");

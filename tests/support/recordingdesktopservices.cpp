@@ -25,3 +25,9 @@ bool RecordingDesktopServices::startDetached(const QString &program,
         *errorText = startError;
     return startResult;
 }
+
+bool RecordingDesktopServices::moveToTrash(const QString &path)
+{
+    trashed.append(path);
+    return true;
+}

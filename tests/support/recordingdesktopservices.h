@@ -6,9 +6,9 @@
 
 #include "platform/desktopservices.h"
 
-// Stands in for the desktop while it lives: records every link and program instead of opening
-// or starting it. openUrl answers from urlResults in turn, then true; startDetached answers
-// startResult with startError as the reason.
+// Stands in for the desktop while it lives: records every link, program and file to trash
+// instead of opening, starting or moving it. openUrl answers from urlResults in turn, then
+// true; startDetached answers startResult with startError as the reason.
 class RecordingDesktopServices : public DesktopServices
 {
 public:
@@ -25,10 +25,12 @@ public:
     bool startDetached(const QString &program,
                        const QStringList &arguments,
                        QString *errorText) override;
+    bool moveToTrash(const QString &path) override;
 
     QList<QUrl> urls;
     QList<Start> starts;
     QList<bool> urlResults;
     bool startResult = true;
     QString startError;
+    QStringList trashed;
 };

@@ -1,0 +1,339 @@
+#include "core/transfermanager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include "core/constants.h"
+#include "core/hashcode.h"
+#include "core/kavrohostclient.h"
+#include "core/sessioninfo.h"
+#include "core/task.h"
+#include "core/tasks.h"
+#include "core/timesource.h"
+#include "core/tools.h"
+#include "core/vexoprovider.h"
+#include "widgets/itemprogressbar.h"
+#include "widgets/mylistwidgetitem.h"
+
+namespace {
+
+constexpr int ProgressColumn = 4;
+constexpr int TickMs = 1000;
+// Errors that no quick retry can mend wait the longest step of the ladder.
+constexpr quint8 PermanentErrorTries = 16;
+
+QByteArray digestOf(const QString &text)
+{
+    return QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5);
+}
+
+bool hasFlag(qint32 flag)
+{
+    return (sessionRecord.accountFlags & flag) != 0;
+}
+
+} // namespace
+
+TransferManager::TransferManager(QObject *parent)
+    : QObject(parent)
+    , m_task(qobject_cast<Task *>(parent))
+    , m_provider(new VexoProvider(m_task, true, this))
+{
+    connect(m_provider, &AbstractProvider::connected, this, &TransferManager::handleConnected);
+    connect(m_provider, &AbstractProvider::stopped, this, &TransferManager::stopped);
+    connect(m_provider, &AbstractProvider::error, this, &TransferManager::handleError);
+    connect(m_provider, &AbstractProvider::finished, this, &TransferManager::handleFinished);
+}
+
+TransferManager::~TransferManager()
+{
+    // Only a manager that asked something may still have a reply on its way.
+    if (m_requestsSent)
+        KavroHostClient::instance()->RemoveRequests(this);
+    delete m_provider;
+}
+
+void TransferManager::Start()
+{
+    if (!m_task)
+        return;
+    m_task->setStatusText(Task::Connecting, QString());
+    if (!m_task->isUpload() && !hasFlag(AccountFlag::Premium)) {
+        KavroHostPacket request(HostCommand::RequestDownloadSlot);
+        const QUuid id = request.id();
+        m_slotRequest = id;
+        // A reply to a request that a stop or a later attempt replaced is not ours any more.
+        sendRequest(request, [this, id](KavroHostPacket &reply) {
+            if (id == m_slotRequest)
+                handleSlotReply(reply);
+        });
+        return;
+    }
+    m_provider->start();
+}
+
+void TransferManager::stop(bool abort)
+{
+    m_countdownRunning = false;
+    m_slotRequest = QUuid();
+    m_provider->requestStop();
+    if (abort)
+        m_provider->Disconnect(false);
+}
+
+void TransferManager::handleSlotReply(KavroHostPacket &reply)
+{
+    if (!m_task || m_task->status() != Task::Running)
+        return;
+    quint8 unused = 0;
+    bool startNow = false;
+    qint32 waitSeconds = 0;
+    reply >> unused >> startNow >> waitSeconds;
+    if (reply.readPastEnd()) {
+        fail(AbstractProvider::UnknownError, tr("The login host sent a malformed answer"));
+        return;
+    }
+    if (startNow || waitSeconds <= 0) {
+        m_provider->start();
+        return;
+    }
+    m_task->setStatus(Task::Awaiting);
+    disconnect(this, SIGNAL(delayFinished()), nullptr, nullptr);
+    connect(this, SIGNAL(delayFinished()), this, SLOT(handleCountdownCompleted()));
+    startDelay(waitSeconds + 1, Task::Awaiting, tr("Awaiting %1..."));
+}
+
+void TransferManager::handleCountdownCompleted()
+{
+    if (!m_task)
+        return;
+    if (Tasks::instance()->countRunning(true) >= 1) {
+        m_task->setStatus(Task::Paused, true);
+        return;
+    }
+    m_task->setStatus(Task::Starting);
+    m_task->Start();
+}
+
+void TransferManager::startDelay(int seconds, int status, const QString &text)
+{
+    if (!m_task)
+        return;
+    m_deadline = TimeSource::instance()->currentDateTime().addSecs(seconds);
+    m_countdownStatus = status;
+    m_countdownText = text;
+    ++m_countdownNumber;
+    m_countdownRunning = true;
+    m_task->setStatus(Task::TaskStatus(status));
+    updateDelay();
+}
+
+void TransferManager::updateDelay()
+{
+    if (!m_countdownRunning || !m_task)
+        return;
+    // A pause, queueing or removal changed the status: the wait no longer applies.
+    if (m_task->status() != m_countdownStatus) {
+        m_countdownRunning = false;
+        return;
+    }
+    const qint64 msLeft = TimeSource::instance()->currentDateTime().msecsTo(m_deadline);
+    const qint64 remaining = (msLeft + TickMs / 2) / TickMs;
+    if (remaining <= 0) {
+        m_countdownRunning = false;
+        emit delayFinished();
+        return;
+    }
+    QString text = m_countdownText;
+    m_task->setStatusText(m_countdownStatus,
+                          text.replace(QLatin1String("%1"), Tools::formatDuration(remaining)));
+    scheduleTick();
+}
+
+// One tick is pending per countdown, however often the slot is called from outside.
+void TransferManager::scheduleTick()
+{
+    if (m_tickPending == m_countdownNumber)
+        return;
+    const quint64 number = m_countdownNumber;
+    m_tickPending = number;
+    TimeSource::instance()->singleShot(TickMs, this, [this, number] {
+        if (m_tickPending == number)
+            m_tickPending = 0;
+        if (number == m_countdownNumber)
+            updateDelay();
+    });
+}
+
+QString TransferManager::localPath() const
+{
+    const QString name = m_task->isUpload()
+            ? m_task->hashcode()->fileName()
+            : Tools::sanitizeFileName(m_task->hashcode()->fileName());
+    return QDir::toNativeSeparators(m_task->folder() + QLatin1Char('/') + name);
+}
+
+void TransferManager::handleConnected()
+{
+    if (!m_task)
+        return;
+    const QString remotePath = m_task->hashcode()->path();
+    if (m_task->isUpload())
+        m_provider->UploadFile(localPath(), remotePath);
+    else
+        m_provider->DownloadFile(remotePath, localPath());
+}
+
+QString TransferManager::errorText(AbstractProvider::Error error, const QString &errorString)
+{
+    QString text;
+    switch (error) {
+    case AbstractProvider::ConnectionError:
+        text = tr("Connection error%1.");
+        break;
+    case AbstractProvider::FileNotFound:
+        text = tr("Requested file doesn't exist.");
+        break;
+    case AbstractProvider::FileIncomplete:
+        text = tr("File is incomplete!");
+        break;
+    case AbstractProvider::RemoteOpenError:
+        text = tr("Cannot open file on the remote server.");
+        break;
+    case AbstractProvider::LocalOpenError:
+        text = tr("Cannot open file on local disk.");
+        break;
+    case AbstractProvider::TransferError:
+        text = tr("Transfer error%1.");
+        break;
+    case AbstractProvider::UnknownError:
+        text = tr("Unknown error%1.");
+        break;
+    default:
+        return QString();
+    }
+    const QString detail = errorString.isEmpty()
+            ? QString()
+            : QStringLiteral(" (") + errorString + QLatin1Char(')');
+    return text.replace(QLatin1String("%1"), detail);
+}
+
+int TransferManager::retryDelay(int tries)
+{
+    if (tries <= 5)
+        return 5;
+    if (tries <= 10)
+        return 60;
+    if (tries <= 15)
+        return 300;
+    if (tries < GiveUpTries)
+        return 600;
+    return 0;
+}
+
+void TransferManager::handleError(AbstractProvider::Error errcode)
+{
+    fail(errcode, m_provider->errorString());
+}
+
+void TransferManager::fail(AbstractProvider::Error error, const QString &errorString)
+{
+    if (!m_task)
+        return;
+    const QString text = errorText(error, errorString);
+    if (error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError)
+        m_task->setTries(PermanentErrorTries);
+    m_task->setStatus(Task::Error);
+    m_task->setStatusText(Task::Error, text);
+    const int tries = m_task->tries();
+    const int delay = retryDelay(tries);
+    if (delay == 0) {
+        m_countdownRunning = false;
+        Tasks::instance()->StartNext(m_task->isUpload(), false);
+        return;
+    }
+    // A task that keeps failing no longer holds up its queue.
+    if (tries > 5)
+        Tasks::instance()->StartNext(m_task->isUpload(), false);
+    disconnect(this, SIGNAL(delayFinished()), nullptr, nullptr);
+    connect(this, SIGNAL(delayFinished()), this, SIGNAL(restart()));
+    connect(this, SIGNAL(delayFinished()), m_task, SLOT(addTries()));
+    startDelay(delay, Task::Error, text + QLatin1Char(' ') + tr("Reconnect in %1"));
+}
+
+void TransferManager::handleFinished(bool dataSent)
+{
+    if (!m_task)
+        return;
+    if (qint64(m_task->transferred()) < m_task->hashcode()->size())
+        finishShort();
+    else
+        complete(dataSent);
+}
+
+// The provider resets the retry counter at every request, so short endings are counted here.
+void TransferManager::finishShort()
+{
+    if (++m_shortEndings >= MaxShortEndings) {
+        fail(AbstractProvider::FileIncomplete, QString());
+        return;
+    }
+    m_task->addTries();
+    m_task->setStatus(Task::Paused);
+    emit restart();
+}
+
+void TransferManager::complete(bool dataSent)
+{
+    m_shortEndings = 0;
+    m_task->setActive(false);
+    m_task->setStatus(Task::Done, true);
+    if (MyListWidgetItem *row = m_task->activeRow()) {
+        row->setData(
+                ProgressColumn, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar(100, true)));
+        m_task->setStatusText(Task::Done, m_task->isUpload() ? tr("Uploaded") : tr("Downloaded"));
+    }
+    m_task->handleTransferFinished();
+    if (dataSent) {
+        const QList<KavroHostPacket> reports = completionReports();
+        for (const KavroHostPacket &report : reports)
+            sendRequest(report, CallbackFunc());
+    }
+    Tasks::instance()->StartNext(m_task->isUpload(), false);
+}
+
+QList<KavroHostPacket> TransferManager::completionReports() const
+{
+    QList<KavroHostPacket> reports;
+    if (!m_task)
+        return reports;
+    const Hashcode *hashcode = m_task->hashcode();
+    const QString login = sessionRecord.login;
+    const QString path = hashcode->path();
+    const qint32 serverId = hashcode->serverId();
+    const qint64 size = hashcode->size();
+    const QString server = QString::number(serverId, 10);
+    if (m_task->isUpload()) {
+        KavroHostPacket report(HostCommand::UploadFinished);
+        report << size << digestOf(login + path + server);
+        if (hasFlag(AccountFlag::Anonymous))
+            report << serverId << path;
+        reports.append(report);
+        return reports;
+    }
+    if (!hasFlag(AccountFlag::Premium))
+        reports.append(KavroHostPacket(HostCommand::DownloadNotice));
+    const QString uploader = hashcode->uploader();
+    KavroHostPacket report(HostCommand::DownloadFinished);
+    report << uploader << size
+           << digestOf(login + uploader + QString::number(size, 10) + path + server) << serverId
+           << path;
+    reports.append(report);
+    return reports;
+}
+
+void TransferManager::sendRequest(const KavroHostPacket &packet, const CallbackFunc &callback)
+{
+    m_requestsSent = true;
+    KavroHostClient::instance()->Request(this, packet, callback);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include "core/abstractprovider.h"
+#include "core/kavrohostpacket.h"
+
+class Task;
+class VexoProvider;
+
+// Runs one task's transfer: each attempt, the free-download slot, error texts and the retry
+// ladder, the countdown in the status column, short endings, completion and its reports.
+class TransferManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Short endings in a row after which the transfer counts as failed.
+    static constexpr int MaxShortEndings = 5;
+    // Tries from which a failing transfer gives up.
+    static constexpr int GiveUpTries = 20;
+
+    explicit TransferManager(QObject *parent = nullptr);
+    ~TransferManager() override;
+
+    void Start();
+    void stop(bool abort);
+    void startDelay(int seconds, int status, const QString &text);
+
+    Task *task() const { return m_task; }
+    VexoProvider *provider() const { return m_provider; }
+    bool countdownRunning() const { return m_countdownRunning; }
+    QDateTime deadline() const { return m_deadline; }
+    int shortEndings() const { return m_shortEndings; }
+    // A user's pause or queueing starts the count of short endings afresh.
+    void clearShortEndings() { m_shortEndings = 0; }
+
+    // The answer of the login host to a free-download slot request.
+    void handleSlotReply(KavroHostPacket &reply);
+    // The reports a completed transfer sends to the login host, in order.
+    QList<KavroHostPacket> completionReports() const;
+
+    // Seconds before the next attempt at that retry counter; 0 means give up.
+    static int retryDelay(int tries);
+    static QString errorText(AbstractProvider::Error error, const QString &errorString);
+
+signals:
+    void restart();
+    void delayFinished();
+    void stopped();
+
+public slots:
+    void updateDelay();
+    void handleConnected();
+    void handleCountdownCompleted();
+    void handleFinished(bool dataSent);
+    void handleError(AbstractProvider::Error errcode);
+
+private:
+    void fail(AbstractProvider::Error error, const QString &errorString);
+    void finishShort();
+    void complete(bool dataSent);
+    void sendRequest(const KavroHostPacket &packet, const CallbackFunc &callback);
+    void scheduleTick();
+    QString localPath() const;
+
+    Task *m_task = nullptr;
+    VexoProvider *m_provider = nullptr;
+    int m_countdownStatus = 0;
+    QString m_countdownText;
+    QDateTime m_deadline;
+    // Each countdown's ticks carry its number, so that a newer countdown ends the older one.
+    quint64 m_countdownNumber = 0;
+    bool m_countdownRunning = false;
+    quint64 m_tickPending = 0;
+    QUuid m_slotRequest;
+    int m_shortEndings = 0;
+    bool m_requestsSent = false;
+};
