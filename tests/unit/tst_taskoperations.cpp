@@ -48,6 +48,27 @@ QByteArray serverAt(quint16 port)
     return blob;
 }
 
+QList<qint32> storedStatuses()
+{
+    QFile file(taskFilePath());
+    file.open(QIODevice::ReadOnly);
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_5_0);
+    quint8 version = 0;
+    in >> version;
+    QList<qint32> statuses;
+    while (!in.atEnd() && in.status() == QDataStream::Ok) {
+        QString hashcode, folder, password;
+        bool upload = false;
+        qint32 status = 0;
+        double activeTime = 0;
+        QDateTime completedAt;
+        in >> hashcode >> upload >> folder >> status >> activeTime >> password >> completedAt;
+        statuses.append(status);
+    }
+    return statuses;
+}
+
 // Answers the warning that a failed move shows, which would otherwise wait for a click.
 void closeWarningSoon(bool *shown)
 {
@@ -83,6 +104,7 @@ private slots:
     void connectionLost();
     void queue();
     void stopHandlerRunsOnce();
+    void forcedSaveKeepsStatuses();
     void sameFolder_data();
     void sameFolder();
     void folderWithoutFile();
@@ -245,6 +267,23 @@ void TestTaskOperations::stopHandlerRunsOnce()
     task->Pause(Task::ImmediatePause);
     QCoreApplication::processEvents();
     QCOMPARE(task->status(), int(Task::Paused));
+}
+
+// A queueing still waiting for its transfer to stop finishes during the forced save's pauses;
+// its save must not overwrite the statuses the forced save took.
+void TestTaskOperations::forcedSaveKeepsStatuses()
+{
+    Task *first = addTask(QStringLiteral("first.bin"), 1000, false, Task::Running);
+    Task *second = addTask(QStringLiteral("second.bin"), 1000, false, Task::Running);
+    second->manager()->blockSignals(true);
+    second->Queue();
+    second->manager()->blockSignals(false);
+
+    Tasks::instance()->Save(true);
+
+    QCOMPARE(first->status(), int(Task::Paused));
+    QCOMPARE(second->status(), int(Task::Paused));
+    QCOMPARE(storedStatuses(), (QList<qint32>{Task::Running, Task::Running}));
 }
 
 void TestTaskOperations::sameFolder_data()
