@@ -18,6 +18,11 @@ ControlChannel::ControlChannel(LoginHost &host, QObject *parent)
     connect(&m_notifier, &QSocketNotifier::activated, this, &ControlChannel::readLine);
 }
 
+void ControlChannel::addCommand(const QString &name, Command command)
+{
+    m_commands.insert(name, std::move(command));
+}
+
 void ControlChannel::readLine()
 {
     char chunk[4096];
@@ -68,6 +73,8 @@ void ControlChannel::run(const QStringList &words)
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
         return;
+    } else if (m_commands.contains(command)) {
+        m_commands.value(command)(words.mid(1));
     } else {
         EventLog::print(QStringLiteral("unknown-command ") + command);
         return;

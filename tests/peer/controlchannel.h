@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+
+#include <QHash>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QStringList>
 
 class LoginHost;
 
@@ -14,12 +18,17 @@ class LoginHost;
 //   hold / release / release-reversed   keep writes back, then send them in one write
 //   drop                  close every connection
 //   quit
+// and those added by the parts of the service that own what they change.
 class ControlChannel : public QObject
 {
     Q_OBJECT
 
 public:
+    // Gets the words of its line after the command's name.
+    using Command = std::function<void(const QStringList &)>;
+
     explicit ControlChannel(LoginHost &host, QObject *parent = nullptr);
+    void addCommand(const QString &name, Command command);
 
 private:
     void readLine();
@@ -28,4 +37,5 @@ private:
     LoginHost &m_host;
     QSocketNotifier m_notifier;
     QByteArray m_buffer;
+    QHash<QString, Command> m_commands;
 };

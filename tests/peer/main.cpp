@@ -12,6 +12,7 @@
 #include "peeroptions.h"
 #include "slotreplies.h"
 #include "spaceservers.h"
+#include "transferreports.h"
 #include "webhost.h"
 
 int main(int argc, char *argv[])
@@ -43,13 +44,19 @@ int main(int argc, char *argv[])
     }
     LoginHost host(options);
     LoginReplies::install(host, FileServerConfig::listBlob(options.fileServers, spaceServers.port()));
-    SlotReplies::install(host);
+    SlotReplies slotReplies(host);
+    TransferReports::install(host);
     if (!host.listen())
         return 1;
     // Tests drive the host through stdin; run by hand it just serves.
     QScopedPointer<ControlChannel> control;
-    if (options.control)
+    if (options.control) {
         control.reset(new ControlChannel(host));
+        // slot-wait SECONDS [COUNT]: refuse the next COUNT slot requests (all without COUNT).
+        control->addCommand(QStringLiteral("slot-wait"), [&slotReplies](const QStringList &w) {
+            slotReplies.refuse(w.value(0).toInt(), w.value(1, QStringLiteral("-1")).toInt());
+        });
+    }
     EventLog::print(QStringLiteral("started"));
     return app.exec();
 }

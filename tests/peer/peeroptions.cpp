@@ -57,6 +57,10 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     value("greeting-points",
           "Send collected points right when a connection is ready (behind the tunnel's answer).",
           "n");
+    value("slot-wait",
+          "Refuse download slots with a wait: seconds[:count] (count: how many requests, all"
+          " by default).",
+          "spec");
     value("account",
           "Add an account login:password:userId:flags:rights[:transferLeft:points[:status"
           "[:recordVersion]]]"
@@ -108,6 +112,11 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         keepAliveLateMs = text("keepalive-late").toInt();
     if (has("greeting-points"))
         greetingPoints = text("greeting-points").toInt();
+    if (has("slot-wait")) {
+        const QStringList wait = text("slot-wait").split(QLatin1Char(':'));
+        slotWaitSeconds = wait.value(0).toInt();
+        slotRefusals = wait.value(1, QStringLiteral("-1")).toInt();
+    }
     for (const QString &spec : p.values(QStringLiteral("account"))) {
         Account account;
         if (!parseAccount(spec, &account)) {

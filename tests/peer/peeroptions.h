@@ -27,6 +27,8 @@ public:
     int keepAliveMs = 0;
     int keepAliveLateMs = 0;
     qint32 greetingPoints = -1;
+    int slotWaitSeconds = 0;
+    int slotRefusals = -1;
     QList<Account> accounts;
     int loginStatus = -1;
     float latestVersion = 2.0f;

@@ -1,14 +1,29 @@
 #include "slotreplies.h"
 
 #include "core/constants.h"
+#include "eventlog.h"
 #include "loginhost.h"
 #include "replybuilder.h"
 
-void SlotReplies::install(LoginHost &host)
+SlotReplies::SlotReplies(LoginHost &host)
 {
-    host.addHandler(HostCommand::RequestDownloadSlot, [](HostConnection &c, HostRequest &r) {
+    refuse(host.options().slotWaitSeconds, host.options().slotRefusals);
+    host.addHandler(HostCommand::RequestDownloadSlot, [this](HostConnection &c, HostRequest &r) {
+        const bool refused = m_refusals != 0 && m_waitSeconds > 0;
+        if (refused && m_refusals > 0)
+            --m_refusals;
+        const qint32 wait = refused ? m_waitSeconds : 0;
+        EventLog::print(QStringLiteral("slot-reply %1 %2")
+                                .arg(refused ? QStringLiteral("wait") : QStringLiteral("start"))
+                                .arg(wait));
         ReplyBuilder reply(r.id());
-        reply.stream() << quint8(0) << true << qint32(0);
+        reply.stream() << quint8(0) << !refused << wait;
         c.sendReply(reply.bytes());
     });
+}
+
+void SlotReplies::refuse(int seconds, int count)
+{
+    m_waitSeconds = seconds;
+    m_refusals = count;
 }
