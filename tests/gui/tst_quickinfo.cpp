@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QGuiApplication>
 #include <QScreen>
 #include <memory>
 
