@@ -1,6 +1,4 @@
 #include <QCryptographicHash>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/abstractprovider.h"
@@ -11,7 +9,6 @@
 #include "core/tools.h"
 #include "peerprocess.h"
 #include "queuefixtures.h"
-#include "widgets/mylistwidgetitem.h"
 
 using namespace QueueFixtures;
 
@@ -47,35 +44,11 @@ SlotReply askForSlot()
     return answer;
 }
 
-QString statusColumn(const Task *task)
-{
-    return task->activeRow() ? task->activeRow()->text(Task::StatusColumn) : QString();
-}
-
 QString awaitingText(int seconds)
 {
     return QStringLiteral("Awaiting %1...").arg(Tools::formatDuration(seconds));
 }
 
-// Every status column text a task shows while it is watched.
-class TextWatch
-{
-public:
-    explicit TextWatch(const Task *task)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, task] {
-            const QString text = statusColumn(task);
-            if (m_texts.value(m_texts.size() - 1) != text)
-                m_texts.append(text);
-        });
-        m_timer.start(5);
-    }
-    QStringList texts() const { return m_texts; }
-
-private:
-    QTimer m_timer;
-    QStringList m_texts;
-};
 } // namespace
 
 class TestQueue : public QObject
@@ -95,15 +68,8 @@ private slots:
     void completionReports();
 
 private:
-    // An upload of a new file of that size, its contents remembered for the check.
-    Task *addUpload(const QString &name, qint64 size);
-    Task *addDownload(const Task *upload);
-    bool downloadMatches(const Task *download) const;
-
     PeerProcess m_peer;
-    QTemporaryDir m_sources;
-    QTemporaryDir m_targets;
-    QHash<QString, QByteArray> m_contents;
+    TransferFiles m_files;
 };
 
 void TestQueue::initTestCase()
@@ -121,27 +87,6 @@ void TestQueue::cleanup()
 void TestQueue::cleanupTestCase()
 {
     clearTasks();
-}
-
-Task *TestQueue::addUpload(const QString &name, qint64 size)
-{
-    const QByteArray data = pattern(size, m_contents.size());
-    if (!writeFile(m_sources.filePath(name), data))
-        return nullptr;
-    const QString key = newKey(name, size);
-    m_contents.insert(key, data);
-    return addTask(key, true, m_sources.path());
-}
-
-Task *TestQueue::addDownload(const Task *upload)
-{
-    return addTask(upload->hashcode()->toString(), false, m_targets.path());
-}
-
-bool TestQueue::downloadMatches(const Task *download) const
-{
-    const QString path = m_targets.filePath(download->hashcode()->fileName());
-    return readFile(path) == m_contents.value(download->hashcode()->toString());
 }
 
 // The checks the queue tests lean on: a digest the service recomputes is told apart from a
@@ -210,7 +155,7 @@ void TestQueue::queueRunsWithinLimits()
     RunningWatch watch;
     QList<Task *> uploads;
     for (int i = 0; i < 4; ++i)
-        uploads << addUpload(QStringLiteral("first-%1.bin").arg(i), 30000 + i * 7001);
+        uploads << m_files.addUpload(QStringLiteral("first-%1.bin").arg(i), 30000 + i * 7001);
     QVERIFY(!uploads.contains(nullptr));
     QCOMPARE(uploads.first()->status(), int(Task::Starting));
     for (int i = 1; i < uploads.size(); ++i)
@@ -219,17 +164,17 @@ void TestQueue::queueRunsWithinLimits()
 
     QList<Task *> mixed;
     for (const Task *upload : uploads)
-        mixed << addDownload(upload);
-    mixed << addUpload("second-0.bin", 16384) << addUpload("second-1.bin", 1);
+        mixed << m_files.addDownload(upload);
+    mixed << m_files.addUpload("second-0.bin", 16384) << m_files.addUpload("second-1.bin", 1);
     QVERIFY(!mixed.contains(nullptr));
     QVERIFY(waitAllDone(mixed, WaitMs * 2));
     QVERIFY(watch.maxDownloads() <= 1);
     QVERIFY(watch.maxUploads() <= 5);
 
-    QList<Task *> checks{addDownload(mixed[4]), addDownload(mixed[5])};
+    QList<Task *> checks{m_files.addDownload(mixed[4]), m_files.addDownload(mixed[5])};
     QVERIFY(waitAllDone(checks, WaitMs));
     for (const Task *download : mixed.mid(0, 4) + checks) {
-        QVERIFY2(downloadMatches(download), qPrintable(download->hashcode()->fileName()));
+        QVERIFY2(m_files.matches(download), qPrintable(download->hashcode()->fileName()));
         // The finished row comes on the next pass of the event loop.
         QTRY_VERIFY_WITH_TIMEOUT(download->finishedRow(), WaitMs);
     }
@@ -237,15 +182,15 @@ void TestQueue::queueRunsWithinLimits()
 
 void TestQueue::refusedSlotCountsDown()
 {
-    Task *upload = addUpload("refused.bin", 20000);
+    Task *upload = m_files.addUpload("refused.bin", 20000);
     QVERIFY(waitAllDone({upload}, WaitMs));
     m_peer.command("slot-wait 1 1");
     const int mark = m_peer.lines().size();
-    Task *download = addDownload(upload);
+    Task *download = m_files.addDownload(upload);
     TextWatch watch(download);
     QTRY_COMPARE_WITH_TIMEOUT(download->status(), int(Task::Awaiting), WaitMs);
     QVERIFY(waitAllDone({download}, WaitMs));
-    QVERIFY(downloadMatches(download));
+    QVERIFY(m_files.matches(download));
 
     // The wait is the host's seconds plus one, counted down in the status column.
     const QStringList texts = watch.texts();
@@ -259,11 +204,11 @@ void TestQueue::refusedSlotCountsDown()
 // The countdown's last tick finds the task paused: the wait is over but nothing starts.
 void TestQueue::pauseInLastSecondStaysPaused()
 {
-    Task *upload = addUpload("paused.bin", 20000);
+    Task *upload = m_files.addUpload("paused.bin", 20000);
     QVERIFY(waitAllDone({upload}, WaitMs));
     m_peer.command("slot-wait 1 1");
     const int mark = m_peer.lines().size();
-    Task *download = addDownload(upload);
+    Task *download = m_files.addDownload(upload);
     QTRY_COMPARE_WITH_TIMEOUT(statusColumn(download), awaitingText(1), WaitMs);
     download->Pause();
     QTRY_COMPARE_WITH_TIMEOUT(download->status(), int(Task::Paused), WaitMs);
@@ -277,7 +222,7 @@ void TestQueue::pauseInLastSecondStaysPaused()
     download->setStatus(Task::Starting);
     download->Start();
     QVERIFY(waitAllDone({download}, WaitMs));
-    QVERIFY(downloadMatches(download));
+    QVERIFY(m_files.matches(download));
 }
 
 void TestQueue::completionReports_data()
@@ -299,7 +244,7 @@ void TestQueue::completionReports()
     QFETCH(QStringList, downloadEvents);
     QVERIFY(logIn(login));
     int mark = m_peer.lines().size();
-    Task *upload = addUpload(login + "-report.bin", 33333);
+    Task *upload = m_files.addUpload(login + "-report.bin", 33333);
     QVERIFY(waitAllDone({upload}, WaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(linesSince(m_peer, mark, {"upload-finished"}).size(), 1, WaitMs);
     const Hashcode *key = upload->hashcode();
@@ -316,7 +261,7 @@ void TestQueue::completionReports()
     }
 
     mark = m_peer.lines().size();
-    Task *download = addDownload(upload);
+    Task *download = m_files.addDownload(upload);
     QVERIFY(waitAllDone({download}, WaitMs));
     const QStringList prefixes{"slot-reply", "download-notice", "download-finished"};
     QTRY_COMPARE_WITH_TIMEOUT(linesSince(m_peer, mark, {"download-finished"}).size(), 1, WaitMs);

@@ -15,6 +15,7 @@
 #include "core/userauth.h"
 #include "peerprocess.h"
 #include "taskfixtures.h"
+#include "widgets/mylistwidgetitem.h"
 
 namespace QueueFixtures {
 
@@ -99,6 +100,27 @@ Task *addTask(const QString &key, bool upload, const QString &folder)
     return task;
 }
 
+Task *TransferFiles::addUpload(const QString &name, qint64 size)
+{
+    const QByteArray data = pattern(size, m_contents.size());
+    if (!writeFile(m_sources.filePath(name), data))
+        return nullptr;
+    const QString key = newKey(name, size);
+    m_contents.insert(key, data);
+    return addTask(key, true, m_sources.path());
+}
+
+Task *TransferFiles::addDownload(const Task *upload)
+{
+    return addTask(upload->hashcode()->toString(), false, m_targets.path());
+}
+
+bool TransferFiles::matches(const Task *download) const
+{
+    const QString path = m_targets.filePath(download->hashcode()->fileName());
+    return readFile(path) == m_contents.value(download->hashcode()->toString());
+}
+
 bool waitAllDone(const QList<Task *> &tasks, int timeoutMs)
 {
     return QTest::qWaitFor(
@@ -151,6 +173,21 @@ void RunningWatch::sample()
     const Tasks *tasks = Tasks::instance();
     m_maxDownloads = qMax(m_maxDownloads, tasks->countRunning(true));
     m_maxUploads = qMax(m_maxUploads, tasks->countRunning(false));
+}
+
+QString statusColumn(const Task *task)
+{
+    return task->activeRow() ? task->activeRow()->text(Task::StatusColumn) : QString();
+}
+
+TextWatch::TextWatch(const Task *task)
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this, task] {
+        const QString text = statusColumn(task);
+        if (m_texts.isEmpty() || m_texts.last() != text)
+            m_texts.append(text);
+    });
+    m_timer.start(5);
 }
 
 } // namespace QueueFixtures

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class PeerProcess;
@@ -30,6 +32,22 @@ QString newKey(const QString &fileName, qint64 size);
 // Registered as the intake does: saving suspended, the task and its active row, then a save.
 // It starts at once when nothing of its direction runs, else it waits in the queue.
 Task *addTask(const QString &key, bool upload, const QString &folder);
+// Uploads of new files from one folder and their downloads into another, with the contents
+// remembered for the check.
+class TransferFiles
+{
+public:
+    Task *addUpload(const QString &name, qint64 size);
+    Task *addDownload(const Task *upload);
+    // The downloaded file has the contents that were uploaded under its key.
+    bool matches(const Task *download) const;
+
+private:
+    QTemporaryDir m_sources;
+    QTemporaryDir m_targets;
+    QHash<QString, QByteArray> m_contents;
+};
+
 // Waits until every task is Done; false after timeoutMs.
 bool waitAllDone(const QList<Task *> &tasks, int timeoutMs);
 // Removes every task and lets the deferred deletions run.
@@ -55,6 +73,22 @@ private:
     QTimer m_timer;
     int m_maxDownloads = 0;
     int m_maxUploads = 0;
+};
+
+// The text of a task's status column, empty without an active row.
+QString statusColumn(const Task *task);
+
+// Every status column text a task shows while it is watched, in order.
+class TextWatch
+{
+public:
+    explicit TextWatch(const Task *task);
+
+    QStringList texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
 };
 
 } // namespace QueueFixtures
