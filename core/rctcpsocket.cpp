@@ -180,6 +180,10 @@ qint64 RcTcpSocket::writeData(const char *data, qint64 maxSize)
 
 void RcTcpSocket::socketError(QAbstractSocket::SocketError error)
 {
+    // The connection is over: what arrived before the error belongs to the reader, who may
+    // look for it while handling the error (a server closing right after its last byte).
+    if (m_socket.bytesAvailable() > 0)
+        drainSocket();
     setSocketState(m_socket.state());
     setSocketError(error);
     setErrorString(m_socket.errorString());
@@ -189,10 +193,10 @@ void RcTcpSocket::socketError(QAbstractSocket::SocketError error)
 void RcTcpSocket::socketDisconnected()
 {
     // Whatever arrived before the peer closed is handed to the reader before it hears of the end.
-    if (m_socket.bytesAvailable() > 0) {
+    if (m_socket.bytesAvailable() > 0)
         drainSocket();
+    if (bytesAvailable() > 0)
         emit readyRead();
-    }
     emit disconnected();
 }
 

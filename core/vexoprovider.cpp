@@ -165,9 +165,7 @@ void VexoProvider::handleDisconnected()
 {
     if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket))
         RateController::instance()->removeSocket(limited);
-    // A server may close right after the last byte: what arrived still finishes the download.
-    readDownloadData();
-    finishPartialLastRun();
+    readWhatArrived();
     m_connected = false;
     m_state = StateClosed;
     m_replyTimer.stop();
@@ -181,14 +179,8 @@ void VexoProvider::handleDisconnected()
 
 void VexoProvider::handleError(QAbstractSocket::SocketError)
 {
-    if (m_stopRequested)
+    if (m_stopRequested || readWhatArrived())
         return;
-    if (m_state == StateDownloading) {
-        readDownloadData();
-        finishPartialLastRun();
-        if (m_state != StateDownloading)
-            return;
-    }
     if (m_file)
         m_file->close();
     if (m_state == StateConnecting && m_ports.size() > 1) {
@@ -202,6 +194,20 @@ void VexoProvider::handleError(QAbstractSocket::SocketError)
     m_replyTimer.stop();
     m_errorString = m_socket->errorString();
     emit error(ConnectionError);
+}
+
+// A server may close right after its last byte: a reply and data that arrived before still
+// count. True when they ended the operation.
+bool VexoProvider::readWhatArrived()
+{
+    const int before = m_state;
+    if (m_state == StateAwaitingReply)
+        readReplies();
+    if (m_state == StateDownloading) {
+        readDownloadData();
+        finishPartialLastRun();
+    }
+    return m_state != before && m_state == StateClosed;
 }
 
 void VexoProvider::requestStop()

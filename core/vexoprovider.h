@@ -66,6 +66,7 @@ private:
     void connectToFirstPort();
     void sendRequest(qint8 type, const std::function<void(QDataStream &)> &body);
     void readReplies();
+    bool readWhatArrived();
     void handleReply(const QByteArray &frame);
     void handleTransferReply(quint8 type, quint8 status, QDataStream &in);
     void handleDeleteReply(quint8 status);

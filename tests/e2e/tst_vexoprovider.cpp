@@ -1,77 +1,18 @@
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/fileserverlist.h"
-#include "core/hashcode.h"
-#include "core/kavrohostclient.h"
+#include "core/constants.h"
+#include "core/fileserverentry.h"
+#include "core/messagewrapping.h"
 #include "core/task.h"
 #include "core/tools.h"
-#include "core/userauth.h"
 #include "core/vexoprovider.h"
 #include "peerprocess.h"
+#include "transferfixtures.h"
 
-namespace {
-const int WaitMs = 20000;
-
-bool login(PeerProcess &peer, const QStringList &extra)
-{
-    QStringList arguments{"--login-ports", "0", "--file-server-port", "0"};
-    arguments << "--file-server"
-              << "11:" + PeerProcess::uniqueLoopback() + ":100000000" << extra;
-    if (!peer.start(arguments))
-        return false;
-    const QString port = peer.waitFor("file-server-port ");
-    QSettings *settings = Tools::instance()->settings();
-    settings->setValue("Connection/LoginHost", peer.address());
-    settings->setValue("Connection/LSPort", peer.port(0));
-    settings->setValue("Connection/FSPort", port.section(' ', 1).toInt());
-    UserAuth auth("free", "free");
-    auth.setSilent(true);
-    QSignalSpy spy(&auth, &UserAuth::loginStatus);
-    auth.Login();
-    if (spy.isEmpty() && !spy.wait(WaitMs))
-        return false;
-    return spy.at(0).at(0).value<KavroHostClient::LoginStatus>() == KavroHostClient::LoggedIn;
-}
-
-QByteArray pattern(qint64 size)
-{
-    QByteArray data(int(size), Qt::Uninitialized);
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 131 + i / 7) & 0xff);
-    return data;
-}
-
-// A key for a new file of `size` bytes on server 11, parsed into the task.
-bool prepareTask(Task &task, qint64 size, const QString &name)
-{
-    static int serial = 0;
-    Hashcode key;
-    key.setServerId(11);
-    key.setFileName(name);
-    key.setPath(QStringLiteral("KavroUploads/f%1").arg(123456780 + ++serial));
-    key.setSize(size);
-    key.setHashModifier(4711);
-    const QString text = key.generate();
-    task.setId(1);
-    return !text.isEmpty() && task.hashcode()->parse(text);
-}
-
-// Runs one operation to its end: true on finished(), false on error().
-bool run(VexoProvider &provider, const std::function<void()> &operation)
-{
-    QSignalSpy finished(&provider, &AbstractProvider::finished);
-    QSignalSpy failed(&provider, &AbstractProvider::error);
-    QMetaObject::Connection c
-            = QObject::connect(&provider, &AbstractProvider::connected, operation);
-    provider.start();
-    const bool ended
-            = QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, WaitMs);
-    QObject::disconnect(c);
-    return ended && !finished.isEmpty();
-}
-} // namespace
+using namespace TransferFixtures;
 
 class TestVexoProvider : public QObject
 {
@@ -79,77 +20,279 @@ class TestVexoProvider : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void roundTrip_data();
     void roundTrip();
     void infoAndDelete();
+    void errorStatuses_data();
+    void errorStatuses();
+    void portsInOrder();
+    void deleteWithoutPasswordSendsNothing();
+    void silentServer_data();
+    void silentServer();
 
 private:
+    QString serverWith(const QStringList &faults);
+
     PeerProcess m_peer;
+    QString m_server;
+    QMap<QString, PeerProcess *> m_faultyServers;
     QTemporaryDir m_dir;
 };
 
 void TestVexoProvider::initTestCase()
 {
     AbstractProvider::registerMetaTypes();
-    QVERIFY(login(m_peer, {}));
+    QVERIFY(login(m_peer));
+    m_server = currentFileServer();
+}
+
+void TestVexoProvider::init()
+{
+    useFileServer(m_server);
+}
+
+// A file server of its own for every set of faults, started once.
+QString TestVexoProvider::serverWith(const QStringList &faults)
+{
+    const QString key = faults.join(' ');
+    PeerProcess *&peer = m_faultyServers[key];
+    if (!peer) {
+        peer = new PeerProcess(this);
+        peer->setProperty("address", startFileServer(*peer, faults));
+    }
+    const QString address = peer->property("address").toString();
+    if (!address.isEmpty())
+        useFileServer(address);
+    return address;
 }
 
 void TestVexoProvider::roundTrip_data()
 {
     QTest::addColumn<qint64>("size");
-    for (qint64 size : {1, 31, 32, 100, 16383, 16384, 16385, 32768, 50000, 1048583})
-        QTest::newRow(qPrintable(QString::number(size))) << size;
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("limited");
+    const qint64 large = 20 << 20;
+    const QList<qint64> sizes{1, 31, 32, 100, 16383, 16384, 16385, 32768, 50000, 1048583};
+    const auto add = [](const char *kind, qint64 size, const QStringList &faults, bool limited) {
+        QTest::addRow("%s %lld%s", kind, size, limited ? "" : " plain")
+                << size << faults << limited;
+    };
+    for (qint64 size : sizes)
+        add("whole", size, {}, true);
+    add("whole", large, {}, true);
+    // A plain socket hands the provider every small read as it comes.
+    for (qint64 size : sizes) {
+        add("bytes", size, {"--fs-segment", "1"}, false);
+        add("odd", size, {"--fs-segment", "4099"}, false);
+    }
+    add("bytes", 50000, {"--fs-segment", "1"}, true);
+    add("odd", 1048583, {"--fs-segment", "7"}, true);
+    for (qint64 size : {qint64(1048583), large}) {
+        const QString from = QString::number(size - 40000);
+        add("bytes near the end", size, {"--fs-segment", "1", "--fs-segment-from", from}, false);
+    }
+    for (qint64 size : {1, 16384, 50000})
+        add("one write", size, {"--fs-one-write"}, true);
+    for (qint64 size : {1, 16384, 32768, 50000, 1048583}) {
+        add("closed after the last byte", size, {"--fs-close-after-data"}, true);
+        add("closed after the last byte", size, {"--fs-close-after-data"}, false);
+    }
 }
 
 void TestVexoProvider::roundTrip()
 {
     QFETCH(qint64, size);
+    QFETCH(QStringList, faults);
+    QFETCH(bool, limited);
+    if (!faults.isEmpty())
+        QVERIFY(!serverWith(faults).isEmpty());
     const QByteArray data = pattern(size);
-    const QString source = m_dir.filePath(QStringLiteral("up-%1").arg(size));
-    QFile out(source);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(data);
-    out.close();
+    const QString source = m_dir.filePath(QStringLiteral("up-%1").arg(QTest::currentDataTag()));
+    QVERIFY(writeFile(source, data));
 
     Task upload;
     QVERIFY(prepareTask(upload, size, "up"));
-    VexoProvider uploader(&upload, true);
+    VexoProvider uploader(&upload, limited);
     const QString remote = upload.hashcode()->path();
-    QVERIFY(run(uploader, [&] { uploader.UploadFile(source, remote); }));
+    QVERIFY(run(uploader, [&] { uploader.UploadFile(source, remote); }).finished);
     QCOMPARE(upload.transferred(), quint64(size));
 
     Task download;
-    QVERIFY(download.hashcode()->parse(upload.hashcode()->toString()));
-    download.setId(2);
-    VexoProvider downloader(&download, true);
-    const QString target = m_dir.filePath(QStringLiteral("down-%1").arg(size));
-    QVERIFY(run(downloader, [&] { downloader.DownloadFile(remote, target); }));
-    QFile in(target);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    QVERIFY(in.readAll() == data);
+    copyTask(upload, download);
+    VexoProvider downloader(&download, limited);
+    const QString target = m_dir.filePath(QStringLiteral("down-%1").arg(QTest::currentDataTag()));
+    const Outcome got = run(downloader, [&] { downloader.DownloadFile(remote, target); });
+    QVERIFY(got.finished);
+    QVERIFY(got.dataSent);
+    QCOMPARE(download.transferred(), quint64(size));
+    QVERIFY(readFile(target) == data);
 }
 
 void TestVexoProvider::infoAndDelete()
 {
     const QString source = m_dir.filePath("info");
-    QFile out(source);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(pattern(5000));
-    out.close();
+    QVERIFY(writeFile(source, pattern(5000)));
     Task task;
     QVERIFY(prepareTask(task, 5000, "info"));
     task.setPassword("secret");
     VexoProvider provider(&task, true);
     const QString remote = task.hashcode()->path();
-    QVERIFY(run(provider, [&] { provider.UploadFile(source, remote); }));
+    QVERIFY(run(provider, [&] { provider.UploadFile(source, remote); }).finished);
 
-    QVERIFY(run(provider, [&] { provider.GetFileInfo(remote); }));
+    QVERIFY(run(provider, [&] { provider.GetFileInfo(remote); }).finished);
     QCOMPARE(provider.fileInfo().value(0), qint64(5000 + 32 - 5000 % 32));
-    QVERIFY(run(provider, [&] { provider.DeleteFile(remote, "info", QString(), 1, 0); }));
+    QVERIFY(run(provider, [&] { provider.DeleteFile(remote, "info", QString(), 1, 0); }).finished);
+    QVERIFY(!m_peer.waitFor("fs-delete 1 " + remote + " secret").isEmpty());
+    const Outcome gone = run(provider, [&] { provider.GetFileInfo(remote); });
+    QVERIFY(!gone.finished);
+    QCOMPARE(gone.error, AbstractProvider::FileNotFound);
+}
+
+void TestVexoProvider::errorStatuses_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<AbstractProvider::Error>("transferError");
+    QTest::addColumn<AbstractProvider::Error>("otherError");
+    QTest::newRow("not found") << 2 << AbstractProvider::FileNotFound
+                               << AbstractProvider::FileNotFound;
+    QTest::newRow("incomplete") << 3 << AbstractProvider::FileIncomplete
+                                << AbstractProvider::UnknownError;
+    QTest::newRow("transfer failed")
+            << 4 << AbstractProvider::TransferError << AbstractProvider::UnknownError;
+    QTest::newRow("failure") << 255 << AbstractProvider::UnknownError
+                             << AbstractProvider::UnknownError;
+    QTest::newRow("unknown") << 7 << AbstractProvider::UnknownError
+                             << AbstractProvider::UnknownError;
+}
+
+// Downloads and uploads have their own errors; deletion and file information know only
+// "not found" and failure.
+void TestVexoProvider::errorStatuses()
+{
+    QFETCH(int, status);
+    QFETCH(AbstractProvider::Error, transferError);
+    QFETCH(AbstractProvider::Error, otherError);
+    QVERIFY(!serverWith({"--fs-status", QString::number(status)}).isEmpty());
+    const QString source = m_dir.filePath("status");
+    QVERIFY(writeFile(source, pattern(100)));
+    Task task;
+    QVERIFY(prepareTask(task, 100, "status"));
+    task.setPassword("secret");
+    const QString remote = task.hashcode()->path();
+    const QString target = m_dir.filePath(QStringLiteral("status-%1").arg(status));
+    const QList<QPair<std::function<void(VexoProvider &)>, AbstractProvider::Error>> operations{
+            {[&](VexoProvider &p) { p.DownloadFile(remote, target); }, transferError},
+            {[&](VexoProvider &p) { p.UploadFile(source, remote); }, transferError},
+            {[&](VexoProvider &p) { p.DeleteFile(remote, "status", QString(), 1, 0); }, otherError},
+            {[&](VexoProvider &p) { p.GetFileInfo(remote); }, otherError}};
+    for (const auto &operation : operations) {
+        VexoProvider provider(&task, true);
+        const Outcome outcome = run(provider, [&] { operation.first(provider); });
+        QVERIFY(outcome.ended);
+        QVERIFY(!outcome.finished);
+        QCOMPARE(outcome.error, operation.second);
+        QVERIFY(!task.isActive());
+    }
+}
+
+void TestVexoProvider::portsInOrder()
+{
+    Tools::instance()->settings()->setValue("Connection/FSPort", 8080);
+    QString host;
+    QList<quint16> expected{5000,
+                            5001,
+                            8080,
+                            47624,
+                            44949,
+                            41119,
+                            27030,
+                            15003,
+                            9922,
+                            8553,
+                            8000,
+                            5075,
+                            587,
+                            465,
+                            80};
+    QCOMPARE(VexoProvider::portList("files.invalid:5000,5001", &host), expected);
+    QCOMPARE(host, QString("files.invalid"));
+
+    // Two ports nobody listens on come first; the server's own port is the setting's.
+    const QString serverHost = m_server.section(':', 0, 0);
+    const quint16 serverPort = quint16(m_server.section(':', 1).toUInt());
+    QList<quint16> closed;
+    for (int i = 0; i < 2; ++i) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress(serverHost), 0));
+        closed.append(probe.serverPort());
+    }
+    Tools::instance()->settings()->setValue("Connection/FSPort", serverPort);
+    useFileServer(QStringLiteral("%1:%2,%3").arg(serverHost).arg(closed[0]).arg(closed[1]));
+    Task task;
+    QVERIFY(prepareTask(task, 100, "ports"));
+    VexoProvider provider(&task, true);
+    QSignalSpy connected(&provider, &AbstractProvider::connected);
+    provider.start();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WaitMs);
+    QCOMPARE(provider.socket()->peerPort(), serverPort);
+    QCOMPARE(Tools::instance()->settings()->value("Connection/FSPort").toInt(), int(serverPort));
+}
+
+void TestVexoProvider::deleteWithoutPasswordSendsNothing()
+{
+    FileServerEntry entry;
+    entry.address = wrapMessage(m_server.toUtf8());
+    VexoProvider provider(nullptr, false);
+    QSignalSpy connected(&provider, &AbstractProvider::connected);
     QSignalSpy failed(&provider, &AbstractProvider::error);
-    QVERIFY(!run(provider, [&] { provider.GetFileInfo(remote); }));
-    QCOMPARE(failed.value(0).value(0).value<AbstractProvider::Error>(),
-             AbstractProvider::FileNotFound);
+    QSignalSpy finished(&provider, &AbstractProvider::finished);
+    provider.Connect(&entry);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WaitMs);
+    const int requests = m_peer.count("fs-request ");
+    const QString deleteRequest = QStringLiteral("fs-request %1 3").arg(ServerId);
+    const int deletes = m_peer.count(deleteRequest);
+    provider.DeleteFile("/files/11/KavroUploads/f1", "name", QString(), 3, 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::UnknownError);
+    // The next request is the first thing the server hears on this connection.
+    provider.GetFileInfo("/files/11/KavroUploads/f1");
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 2, WaitMs);
+    QCOMPARE(m_peer.count("fs-request "), requests + 1);
+    QCOMPARE(m_peer.count(deleteRequest), deletes);
+}
+
+void TestVexoProvider::silentServer_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("download") << false;
+    QTest::newRow("upload") << true;
+}
+
+// A server that takes the request and never answers must not hold the transfer for ever.
+void TestVexoProvider::silentServer()
+{
+    QFETCH(bool, upload);
+    QVERIFY(!serverWith({"--fs-no-reply"}).isEmpty());
+    VexoProvider::setReplyTimeout(500);
+    const QString source = m_dir.filePath("silent");
+    QVERIFY(writeFile(source, pattern(100)));
+    Task task;
+    QVERIFY(prepareTask(task, 100, "silent"));
+    VexoProvider provider(&task, true);
+    const QString remote = task.hashcode()->path();
+    const QString target = m_dir.filePath("silent-down");
+    const Outcome outcome = run(provider, [&] {
+        if (upload)
+            provider.UploadFile(source, remote);
+        else
+            provider.DownloadFile(remote, target);
+    });
+    VexoProvider::setReplyTimeout(Transfer::ReplyTimeoutMs);
+    QVERIFY(outcome.ended);
+    QCOMPARE(outcome.error, AbstractProvider::ConnectionError);
+    QVERIFY(!provider.errorString().isEmpty());
+    QVERIFY(!task.isActive());
 }
 
 QTEST_MAIN(TestVexoProvider)

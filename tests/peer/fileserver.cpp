@@ -3,11 +3,25 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
+#include <QList>
+#include <QPair>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "core/constants.h"
 #include "core/messagewrapping.h"
 #include "eventlog.h"
+
+namespace {
+// Small pieces go out a few at a time between event-loop turns, so that the client's reads
+// really are small and a large file still moves in seconds.
+constexpr int PumpBytesPerTurn = 2048;
+
+qint64 paddedSize(qint64 size)
+{
+    return size + Transfer::PaddingUnit - size % Transfer::PaddingUnit;
+}
+} // namespace
 
 struct FileServer::Connection
 {
@@ -17,12 +31,18 @@ struct FileServer::Connection
     QFile file;
     qint64 expected = 0;
     qint64 moved = 0;
+    qint64 dropAt = -1;
     bool uploading = false;
+    // Output not yet sent: pieces and whether each goes out in segments.
+    QList<QPair<QByteArray, bool>> queue;
+    int queuePos = 0;
+    bool closeWhenSent = false;
+    QTimer pumpTimer;
 };
 
-FileServer::FileServer(qint64 dropAfter, QObject *parent)
+FileServer::FileServer(const FileServerFaults &faults, QObject *parent)
     : QObject(parent)
-    , m_dropAfter(dropAfter)
+    , m_faults(faults)
 {
 }
 
@@ -32,7 +52,15 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
     c->socket = socket;
     c->spec = spec;
     c->buffer = received;
-    connect(socket, &QTcpSocket::readyRead, this, [this, c] {
+    c->pumpTimer.setSingleShot(true);
+    c->pumpTimer.setInterval(0);
+    connect(&c->pumpTimer, &QTimer::timeout, this, [this, c] { pump(c); });
+    // The timer stands for the connection: signals to it end when the connection is deleted.
+    connect(socket, &QTcpSocket::bytesWritten, &c->pumpTimer, [c] {
+        if (!c->queue.isEmpty())
+            c->pumpTimer.start();
+    });
+    connect(socket, &QTcpSocket::readyRead, &c->pumpTimer, [this, c] {
         c->buffer += c->socket->readAll();
         if (c->uploading)
             receiveUpload(c);
@@ -89,51 +117,66 @@ void FileServer::handleRequest(Connection *c, const QByteArray &plain)
     }
     EventLog::print(
             QStringLiteral("fs-request %1 %2 user %3").arg(c->spec.id).arg(type).arg(userId));
-    if (type == FileServerRequestType::Download) {
-        startDownload(c, in);
-    } else if (type == FileServerRequestType::Upload) {
-        startUpload(c, in);
-    } else if (type == FileServerRequestType::Delete) {
-        qint8 mode = 0;
-        QString path;
-        QString password;
-        QByteArray owner;
-        qint64 value = 0;
-        in >> mode >> path >> password >> owner >> value;
-        const bool removed = QFile::remove(storePath(path));
-        EventLog::print(QStringLiteral("fs-delete %1 %2 %3").arg(mode).arg(path, password));
-        reply(c, type, removed ? FileServerStatus::Ok : FileServerStatus::NotFound);
-    } else if (type == FileServerRequestType::FileInfo) {
-        QString path;
-        in >> path;
-        QFile file(storePath(path));
-        if (!file.exists()) {
-            reply(c, type, FileServerStatus::NotFound);
-            return;
-        }
-        QByteArray extra;
-        QDataStream out(&extra, QIODevice::WriteOnly);
-        out << qint64(file.size()) << qint64(0) << qint64(1700000000);
-        reply(c, type, FileServerStatus::Ok, extra);
+    if (m_faults.noReply)
+        return;
+    if (m_faults.status >= 0) {
+        reply(c, quint8(type), quint8(m_faults.status));
+        return;
     }
+    if (type == FileServerRequestType::Download)
+        startDownload(c, in);
+    else if (type == FileServerRequestType::Upload)
+        startUpload(c, in);
+    else if (type == FileServerRequestType::Delete)
+        deleteFile(c, in);
+    else if (type == FileServerRequestType::FileInfo)
+        describeFile(c, in);
+}
+
+void FileServer::deleteFile(Connection *c, QDataStream &in)
+{
+    qint8 mode = 0;
+    QString path;
+    QString password;
+    QByteArray owner;
+    qint64 value = 0;
+    in >> mode >> path >> password >> owner >> value;
+    const bool removed = QFile::remove(storePath(path));
+    EventLog::print(QStringLiteral("fs-delete %1 %2 %3").arg(mode).arg(path, password));
+    reply(c,
+          FileServerRequestType::Delete,
+          removed ? FileServerStatus::Ok : FileServerStatus::NotFound);
+}
+
+void FileServer::describeFile(Connection *c, QDataStream &in)
+{
+    QString path;
+    in >> path;
+    QFile file(storePath(path));
+    if (!file.exists()) {
+        reply(c, FileServerRequestType::FileInfo, FileServerStatus::NotFound);
+        return;
+    }
+    QByteArray extra;
+    QDataStream out(&extra, QIODevice::WriteOnly);
+    out << qint64(file.size()) << qint64(0) << qint64(1700000000);
+    reply(c, FileServerRequestType::FileInfo, FileServerStatus::Ok, extra);
+}
+
+QByteArray FileServer::replyFrame(quint8 type, quint8 status, const QByteArray &extra)
+{
+    QByteArray body;
+    body.append(char(0)).append(char(type)).append(char(status)).append(extra);
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << body;
+    return frame;
 }
 
 void FileServer::reply(Connection *c, quint8 type, quint8 status, const QByteArray &extra)
 {
-    QByteArray body;
-    body.append(char(0)).append(char(type)).append(char(status)).append(extra);
-    QDataStream out(c->socket);
-    out.setVersion(QDataStream::Qt_5_0);
-    out << body;
-}
-
-bool FileServer::dropNow(Connection *c, qint64 moved)
-{
-    if (m_dropAfter < 0 || m_dropped || moved < m_dropAfter)
-        return false;
-    m_dropped = true;
-    EventLog::print(QStringLiteral("fs-drop %1").arg(moved));
-    return true;
+    send(c, replyFrame(type, status, extra), true);
 }
 
 void FileServer::startDownload(Connection *c, QDataStream &in)
@@ -143,26 +186,86 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
     QByteArray digest;
     QString path;
     in >> size >> offset >> digest >> path;
+    EventLog::print(QStringLiteral("fs-download %1").arg(offset));
     QFile file(storePath(path));
-    const qint64 complete = size + Transfer::PaddingUnit - size % Transfer::PaddingUnit;
     if (!file.open(QIODevice::ReadOnly)) {
         reply(c, FileServerRequestType::Download, FileServerStatus::NotFound);
         return;
     }
-    if (file.size() < complete || offset < 0 || offset > size) {
+    if (file.size() < paddedSize(size) || offset < 0 || offset > size) {
         reply(c, FileServerRequestType::Download, FileServerStatus::Incomplete);
         return;
     }
-    reply(c, FileServerRequestType::Download, FileServerStatus::Ok);
     file.seek(offset);
-    QByteArray data = file.readAll();
-    if (m_dropAfter >= 0 && !m_dropped && m_dropAfter < data.size()) {
-        dropNow(c, m_dropAfter);
-        c->socket->write(data.left(int(m_dropAfter)));
-        c->socket->disconnectFromHost();
+    sendDownload(c,
+                 replyFrame(FileServerRequestType::Download, FileServerStatus::Ok),
+                 file.readAll(),
+                 offset);
+}
+
+void FileServer::sendDownload(Connection *c, const QByteArray &head, QByteArray data, qint64 offset)
+{
+    bool close = m_faults.closeAfterData;
+    if (m_faults.dropAfter >= 0 && !m_downloadDropped && m_faults.dropAfter < data.size()) {
+        m_downloadDropped = true;
+        data.truncate(int(m_faults.dropAfter));
+        close = true;
+        EventLog::print(QStringLiteral("fs-drop download %1").arg(m_faults.dropAfter));
+    }
+    if (m_faults.stallAfter >= 0 && m_faults.stallAfter < data.size()) {
+        data.truncate(int(m_faults.stallAfter));
+        close = false;
+        EventLog::print(QStringLiteral("fs-stall %1").arg(m_faults.stallAfter));
+    }
+    if (m_faults.oneWrite) {
+        send(c, head + data, false);
+    } else {
+        send(c, head, true);
+        c->socket->flush();
+        const int whole = int(qBound<qint64>(0, m_faults.segmentFrom - offset, data.size()));
+        send(c, data.left(whole), false);
+        send(c, data.mid(whole), true);
+    }
+    c->closeWhenSent = close;
+    pump(c);
+}
+
+void FileServer::send(Connection *c, const QByteArray &bytes, bool segmented)
+{
+    if (!bytes.isEmpty())
+        c->queue.append({bytes, segmented && m_faults.segment > 0});
+    pump(c);
+}
+
+// Sends what is queued; a segmented piece only once the socket has handed everything before
+// it to the system, so that each segment leaves on its own.
+void FileServer::pump(Connection *c)
+{
+    int budget = PumpBytesPerTurn;
+    while (!c->queue.isEmpty() && budget > 0) {
+        const QByteArray &piece = c->queue.first().first;
+        if (!c->queue.first().second) {
+            c->socket->write(piece.mid(c->queuePos));
+        } else {
+            if (c->socket->bytesToWrite() > 0)
+                return;
+            const QByteArray part = piece.mid(c->queuePos, m_faults.segment);
+            c->socket->write(part);
+            c->socket->flush();
+            c->queuePos += part.size();
+            budget -= part.size();
+            if (c->queuePos < piece.size())
+                continue;
+        }
+        c->queue.removeFirst();
+        c->queuePos = 0;
+    }
+    if (!c->queue.isEmpty()) {
+        c->pumpTimer.start();
         return;
     }
-    c->socket->write(data);
+    if (c->closeWhenSent)
+        c->socket->disconnectFromHost();
 }
 
 void FileServer::startUpload(Connection *c, QDataStream &in)
@@ -171,7 +274,7 @@ void FileServer::startUpload(Connection *c, QDataStream &in)
     qint64 size = 0;
     in >> path >> size;
     c->file.setFileName(storePath(path));
-    c->expected = size + Transfer::PaddingUnit - size % Transfer::PaddingUnit;
+    c->expected = paddedSize(size);
     if (!c->file.open(QIODevice::ReadWrite)) {
         reply(c, FileServerRequestType::Upload, FileServerStatus::Failure);
         return;
@@ -179,9 +282,14 @@ void FileServer::startUpload(Connection *c, QDataStream &in)
     const qint64 held = c->file.size();
     c->file.seek(held);
     c->uploading = held < c->expected;
+    if (c->uploading && m_faults.dropAfter >= 0 && !m_uploadDropped) {
+        m_uploadDropped = true;
+        c->dropAt = m_faults.dropAfter;
+    }
     QByteArray extra;
     QDataStream out(&extra, QIODevice::WriteOnly);
     out << qint64(held >= c->expected ? size : held);
+    EventLog::print(QStringLiteral("fs-upload %1").arg(held));
     reply(c, FileServerRequestType::Upload, FileServerStatus::Ok, extra);
     receiveUpload(c);
 }
@@ -192,13 +300,14 @@ void FileServer::receiveUpload(Connection *c)
         return;
     QByteArray data = c->buffer;
     c->buffer.clear();
-    const bool drop = m_dropAfter >= 0 && !m_dropped && c->moved + data.size() >= m_dropAfter;
+    const bool drop = c->dropAt >= 0 && c->moved + data.size() >= c->dropAt;
     if (drop)
-        data.truncate(int(m_dropAfter - c->moved));
+        data.truncate(int(c->dropAt - c->moved));
     data.truncate(int(qMin<qint64>(data.size(), c->expected - c->file.pos())));
     c->file.write(data);
     c->moved += data.size();
-    if (drop && dropNow(c, c->moved)) {
+    if (drop) {
+        EventLog::print(QStringLiteral("fs-drop upload %1").arg(c->moved));
         c->socket->abort();
         return;
     }

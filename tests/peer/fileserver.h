@@ -1,22 +1,23 @@
 #pragma once
 
-#include <QHash>
+#include <QByteArray>
 #include <QObject>
 #include <QTemporaryDir>
 
 #include "fileserverconfig.h"
+#include "fileserverfaults.h"
 
 class QTcpSocket;
 
 // The fake file servers' request protocol: stores uploads as their encrypted stream arrives
 // (keeping whole runs after a drop), serves downloads from any offset, deletes and describes
-// files. With a drop set, the first transfer connection closes after that many data bytes.
+// files, and misbehaves as its faults say.
 class FileServer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit FileServer(qint64 dropAfter, QObject *parent = nullptr);
+    explicit FileServer(const FileServerFaults &faults, QObject *parent = nullptr);
 
     void take(QTcpSocket *socket, const FileServerConfig &spec, const QByteArray &received);
 
@@ -24,15 +25,21 @@ private:
     struct Connection;
     void readRequest(Connection *c);
     void handleRequest(Connection *c, const QByteArray &plain);
+    void deleteFile(Connection *c, QDataStream &in);
+    void describeFile(Connection *c, QDataStream &in);
     void startDownload(Connection *c, QDataStream &in);
+    void sendDownload(Connection *c, const QByteArray &head, QByteArray data, qint64 offset);
     void startUpload(Connection *c, QDataStream &in);
     void receiveUpload(Connection *c);
     void endUpload(Connection *c);
+    static QByteArray replyFrame(quint8 type, quint8 status, const QByteArray &extra = {});
     void reply(Connection *c, quint8 type, quint8 status, const QByteArray &extra = {});
+    void send(Connection *c, const QByteArray &bytes, bool segmented);
+    void pump(Connection *c);
     QString storePath(const QString &remotePath) const;
-    bool dropNow(Connection *c, qint64 moved);
 
     QTemporaryDir m_store;
-    qint64 m_dropAfter = -1;
-    bool m_dropped = false;
+    FileServerFaults m_faults;
+    bool m_uploadDropped = false;
+    bool m_downloadDropped = false;
 };

@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     SpaceServers spaceServers;
-    FileServer fileServer(options.fileDropAfter);
+    FileServer fileServer(options.fileFaults);
     spaceServers.setProtocolHandler(
             [&fileServer](QTcpSocket *socket, const FileServerConfig &spec, const QByteArray &data) {
                 fileServer.take(socket, spec, data);

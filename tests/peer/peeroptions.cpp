@@ -75,7 +75,7 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           " or down; flags u and d turn uploads and downloads off).",
           "spec");
     value("file-server-port", "The file servers' port; 0 lets the system choose.", "port");
-    value("fs-drop-after", "Close the first file transfer after this many data bytes.", "bytes");
+    FileServerFaults::addOptions(p);
     value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
     flag("web-silent", "Read web requests but never answer them.");
     p.process(arguments);
@@ -146,8 +146,7 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     }
     if (has("file-server-port"))
         fileServerPort = quint16(text("file-server-port").toUInt());
-    if (has("fs-drop-after"))
-        fileDropAfter = text("fs-drop-after").toLongLong();
+    fileFaults.read(p);
     if (has("web-port"))
         webPort = text("web-port").toInt();
     webSilent = webSilent || has("web-silent");

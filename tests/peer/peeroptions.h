@@ -7,6 +7,7 @@
 
 #include "account.h"
 #include "fileserverconfig.h"
+#include "fileserverfaults.h"
 
 // Everything the fake service is told on its command line or in its config file.
 class PeerOptions
@@ -37,7 +38,7 @@ public:
     qint32 uploadLimit = 0;
     QList<FileServerConfig> fileServers;
     quint16 fileServerPort = 0;
-    qint64 fileDropAfter = -1;
+    FileServerFaults fileFaults;
     int webPort = -1;
     bool webSilent = false;
 

@@ -1,0 +1,38 @@
+#include "fileserverfaults.h"
+
+#include <QCommandLineParser>
+
+void FileServerFaults::addOptions(QCommandLineParser &parser)
+{
+    const auto value = [&parser](const char *name, const char *help) {
+        parser.addOption(QCommandLineOption(
+                QString::fromLatin1(name), QString::fromLatin1(help), QStringLiteral("n")));
+    };
+    const auto flag = [&parser](const char *name, const char *help) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help)));
+    };
+    value("fs-drop-after", "Close the first upload and the first download after n data bytes.");
+    value("fs-stall-after", "Send n bytes of download data, then nothing more.");
+    value("fs-segment", "Send replies and download data n bytes at a time.");
+    value("fs-segment-from", "Send download data before file offset n in one piece.");
+    flag("fs-one-write", "Send a download's reply and its data in one write.");
+    flag("fs-close-after-data", "Close the connection right after a download's last byte.");
+    value("fs-status", "Answer every file request with status n.");
+    flag("fs-no-reply", "Never answer file requests.");
+}
+
+void FileServerFaults::read(const QCommandLineParser &parser)
+{
+    const auto number = [&parser](const char *name, qint64 fallback) {
+        const QString option = QString::fromLatin1(name);
+        return parser.isSet(option) ? parser.value(option).toLongLong() : fallback;
+    };
+    dropAfter = number("fs-drop-after", dropAfter);
+    stallAfter = number("fs-stall-after", stallAfter);
+    segment = int(number("fs-segment", segment));
+    segmentFrom = number("fs-segment-from", segmentFrom);
+    status = int(number("fs-status", status));
+    oneWrite = oneWrite || parser.isSet(QStringLiteral("fs-one-write"));
+    closeAfterData = closeAfterData || parser.isSet(QStringLiteral("fs-close-after-data"));
+    noReply = noReply || parser.isSet(QStringLiteral("fs-no-reply"));
+}

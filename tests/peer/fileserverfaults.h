@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QCommandLineParser;
+
+// The ways the fake file servers misbehave on request.
+struct FileServerFaults
+{
+    // The first upload and the first download each end after this many data bytes.
+    qint64 dropAfter = -1;
+    // Downloads send this many data bytes and then nothing, the connection left open.
+    qint64 stallAfter = -1;
+    // Replies and download data go out in pieces of this size, each sent on its own.
+    int segment = 0;
+    // Download data before this offset of the file go out in one piece.
+    qint64 segmentFrom = 0;
+    // A download's reply and all its data go out in one write.
+    bool oneWrite = false;
+    // The connection closes right after a download's last byte.
+    bool closeAfterData = false;
+    // Every request is answered with this status and nothing else.
+    int status = -1;
+    // Requests are read and never answered.
+    bool noReply = false;
+
+    static void addOptions(QCommandLineParser &parser);
+    void read(const QCommandLineParser &parser);
+};

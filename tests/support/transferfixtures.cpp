@@ -1,0 +1,135 @@
+#include "transferfixtures.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "core/fileserverlist.h"
+#include "core/hashcode.h"
+#include "core/kavrohostclient.h"
+#include "core/messagewrapping.h"
+#include "core/task.h"
+#include "core/tools.h"
+#include "core/userauth.h"
+#include "core/vexoprovider.h"
+#include "peerprocess.h"
+
+namespace TransferFixtures {
+
+namespace {
+QStringList fileServerOptions(const QString &host)
+{
+    return {"--login-ports",
+            "0",
+            "--file-server-port",
+            "0",
+            "--file-server",
+            QStringLiteral("%1:%2:100000000").arg(ServerId).arg(host)};
+}
+} // namespace
+
+bool login(PeerProcess &peer, const QStringList &extra)
+{
+    if (!peer.start(fileServerOptions(PeerProcess::uniqueLoopback()) + extra))
+        return false;
+    const QString port = peer.waitFor("file-server-port ");
+    QSettings *settings = Tools::instance()->settings();
+    settings->setValue("Connection/LoginHost", peer.address());
+    settings->setValue("Connection/LSPort", peer.port(0));
+    settings->setValue("Connection/FSPort", port.section(' ', 1).toInt());
+    UserAuth auth("free", "free");
+    auth.setSilent(true);
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    if (spy.isEmpty() && !spy.wait(WaitMs))
+        return false;
+    return spy.at(0).at(0).value<KavroHostClient::LoginStatus>() == KavroHostClient::LoggedIn;
+}
+
+QString startFileServer(PeerProcess &peer, const QStringList &faults)
+{
+    const QString host = PeerProcess::uniqueLoopback();
+    if (!peer.start(fileServerOptions(host) + faults))
+        return QString();
+    const QString port = peer.waitFor("file-server-port ").section(' ', 1);
+    return port.isEmpty() ? QString() : host + ':' + port;
+}
+
+void useFileServer(const QString &address)
+{
+    FileServerList::instance()->find(ServerId)->address = wrapMessage(address.toUtf8());
+}
+
+QString currentFileServer()
+{
+    return QString::fromUtf8(unwrapMessage(FileServerList::instance()->find(ServerId)->address));
+}
+
+QByteArray pattern(qint64 size, int seed)
+{
+    QByteArray data(int(size), Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131 + i / 7 + seed) & 0xff);
+    return data;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool prepareTask(Task &task, qint64 size, const QString &name)
+{
+    static int serial = 0;
+    Hashcode key;
+    key.setServerId(ServerId);
+    key.setFileName(name);
+    key.setPath(QStringLiteral("KavroUploads/f%1").arg(123456780 + ++serial));
+    key.setSize(size);
+    key.setHashModifier(4711);
+    const QString text = key.generate();
+    task.setId(1);
+    return !text.isEmpty() && task.hashcode()->parse(text);
+}
+
+void copyTask(const Task &key, Task &task)
+{
+    task.hashcode()->parse(key.hashcode()->toString());
+    task.setId(2);
+}
+
+Outcome run(VexoProvider &provider, const std::function<void()> &operation)
+{
+    QSignalSpy finished(&provider, &AbstractProvider::finished);
+    QSignalSpy failed(&provider, &AbstractProvider::error);
+    const QMetaObject::Connection c
+            = QObject::connect(&provider, &AbstractProvider::connected, operation);
+    provider.start();
+    Outcome outcome;
+    outcome.ended
+            = QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, WaitMs);
+    QObject::disconnect(c);
+    outcome.finished = !finished.isEmpty();
+    outcome.dataSent = outcome.finished && finished.first().first().toBool();
+    if (!failed.isEmpty())
+        outcome.error = failed.first().first().value<AbstractProvider::Error>();
+    return outcome;
+}
+
+Outcome runWithRetries(VexoProvider &provider, const std::function<void()> &operation, int tries)
+{
+    Outcome outcome;
+    for (int i = 0; i < tries && !outcome.finished; ++i)
+        outcome = run(provider, operation);
+    return outcome;
+}
+
+} // namespace TransferFixtures

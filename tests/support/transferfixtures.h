@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "core/abstractprovider.h"
+
+class PeerProcess;
+class Task;
+class VexoProvider;
+
+// File transfers against the fake service: every file lives on the file server with id 11.
+namespace TransferFixtures {
+
+constexpr int WaitMs = 20000;
+constexpr qint32 ServerId = 11;
+
+// Starts the service with a file server and logs in as "free"; extra: more options.
+bool login(PeerProcess &peer, const QStringList &extra = {});
+// Starts a file server of its own, misbehaving as `faults` say; returns its "host:port".
+QString startFileServer(PeerProcess &peer, const QStringList &faults);
+// Points server 11 of the logged-in list at "host:port".
+void useFileServer(const QString &address);
+// Where server 11 points now.
+QString currentFileServer();
+
+QByteArray pattern(qint64 size, int seed = 0);
+bool writeFile(const QString &path, const QByteArray &data);
+QByteArray readFile(const QString &path);
+// A key for a new file of `size` bytes on server 11, parsed into the task (task id 1).
+bool prepareTask(Task &task, qint64 size, const QString &name);
+// A second task for the file of `key`, as a download would have it.
+void copyTask(const Task &key, Task &task);
+
+// One operation on a fresh connection, run to its end.
+struct Outcome
+{
+    bool ended = false;
+    bool finished = false;
+    bool dataSent = false;
+    AbstractProvider::Error error = AbstractProvider::UnknownError;
+};
+Outcome run(VexoProvider &provider, const std::function<void()> &operation);
+// The same, repeated while it fails (a retry as the transfer manager makes it).
+Outcome runWithRetries(VexoProvider &provider, const std::function<void()> &operation, int tries);
+
+} // namespace TransferFixtures

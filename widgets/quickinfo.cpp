@@ -1,0 +1,281 @@
+#include "widgets/quickinfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QCloseEvent>
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "core/task.h"
+#include "core/timesource.h"
+#include "core/tools.h"
+#include "widgets/mylistwidget.h"
+
+namespace {
+
+QString sizeText(const Task *task)
+{
+    return Tools::formatSize(qint64(task->transferred())) + QLatin1String(" / ")
+            + Tools::formatSize(task->hashcode()->size());
+}
+
+// Whole percent, kept within the row even when more bytes were counted than the file holds.
+int progressOf(const Task *task)
+{
+    const qint64 size = std::max<qint64>(task->hashcode()->size(), 1);
+    const double percent = std::trunc(double(task->transferred()) * 100 / double(size));
+    return int(qBound(0.0, percent, 100.0));
+}
+
+} // namespace
+
+QuickInfo::QuickInfo(QWidget *owner, MyListWidget *downloadList, MyListWidget *uploadList)
+    : QGraphicsView(owner)
+    , m_downloadList(downloadList)
+    , m_uploadList(uploadList)
+{
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setScene(new QGraphicsScene(this));
+    setCacheMode(CacheBackground);
+    setViewportUpdateMode(FullViewportUpdate);
+    setFrameShape(NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    updateTasks();
+
+    QSettings *settings = Tools::instance()->settings();
+    draggable = settings->value(QStringLiteral("Notify/Draggable"), false).toBool();
+    closeOnClick = settings->value(QStringLiteral("Notify/CloseOnClick"), true).toBool();
+    if (settings->value(QStringLiteral("Notify/CloseTimer"), true).toBool()) {
+        const int seconds = settings->value(QStringLiteral("Notify/StatusTime"), 10).toInt();
+        TimeSource::instance()->singleShot(seconds * 1000, this, [this] { close(); });
+    }
+    repaintTimer = new QTimer(this);
+    connect(repaintTimer, &QTimer::timeout, this, [this] { invalidateScene(); });
+    repaintTimer->start(500);
+}
+
+void QuickInfo::updateTasks()
+{
+    const bool includeQueue = Tools::instance()
+                                      ->settings()
+                                      ->value(QStringLiteral("Notify/IncludeQueue"), false)
+                                      .toBool();
+    QList<Task *> listed;
+    for (MyListWidget *list : {m_downloadList.data(), m_uploadList.data()}) {
+        if (list)
+            listed += list->tasks();
+    }
+    tasks.clear();
+    for (Task *task : listed) {
+        if (includeQueue || task->status() != Task::Queued)
+            tasks.append(task);
+    }
+
+    const QFontMetrics metrics = fontMetrics();
+    Sums sums;
+    rowWidth = 0;
+    speedWidth = 0;
+    for (const Task *task : qAsConst(tasks)) {
+        (task->isUpload() ? sums.upload : sums.download) += task->speed();
+        const int speed = metrics.horizontalAdvance(speedText(task->speed()));
+        speedWidth = std::max(speedWidth, speed);
+        const QString text = task->hashcode()->fileName() + sizeText(task);
+        rowWidth = std::max(rowWidth, metrics.horizontalAdvance(text) + speed + 120);
+    }
+    rowWidth += 10;
+
+    if (tasks.isEmpty()) {
+        baseSize = QSizeF(metrics.horizontalAdvance(tr("No active transfers")) + 30, RowHeight);
+    } else {
+        int width = rowWidth;
+        if (tasks.size() >= 2) {
+            width += std::max(metrics.horizontalAdvance(speedText(sums.upload)),
+                              metrics.horizontalAdvance(speedText(sums.download)))
+                    + 51;
+        }
+        baseSize = QSizeF(width, RowHeight * tasks.size() + 2);
+    }
+    applySize();
+    if (!moved)
+        placeInCorner();
+}
+
+// The scene keeps its unzoomed extent, so the rows stay in place whatever the zoom.
+void QuickInfo::applySize()
+{
+    resize((baseSize * zoom).toSize());
+    setSceneRect(QRectF(0, 0, width() / zoom, height() / zoom));
+}
+
+void QuickInfo::placeInCorner()
+{
+    const QRect area = screen()->availableGeometry();
+    move(area.left() + area.width() - width() - 2, area.top() + area.height() - height() - 2);
+}
+
+void QuickInfo::drawBackground(QPainter *, const QRectF &) { }
+
+void QuickInfo::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    const QRectF area = rect.adjusted(0, 0, -1, -1);
+    painter->fillRect(area, palette().base());
+    painter->setPen(Qt::black);
+    if (tasks.isEmpty()) {
+        painter->setPen(palette().color(QPalette::WindowText));
+        painter->drawText(area, Qt::AlignCenter, tr("No active transfers"));
+        return;
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    Sums sums;
+    for (int i = 0; i < tasks.size(); ++i) {
+        if (!tasks.at(i)) {
+            tasks.removeAt(i);
+            break;
+        }
+        drawRow(painter, tasks.at(i), i, sums);
+    }
+    painter->setOpacity(1.0);
+    if (tasks.size() > 1)
+        drawTotals(painter, area, sums);
+}
+
+void QuickInfo::drawRow(QPainter *painter, const Task *task, int index, Sums &sums) const
+{
+    const bool done = task->status() == Task::Done;
+    const bool queued = task->status() == Task::Queued;
+    if (!done && !queued)
+        (task->isUpload() ? sums.upload : sums.download) += task->speed();
+    const double opacity = queued ? 0.6 : 1.0;
+    painter->setOpacity(opacity);
+
+    const QRect row(1, RowHeight * index + 1, rowWidth, RowHeight);
+    painter->fillRect(row, palette().window());
+    const int filled = (row.width() - 1) * progressOf(task) / 100;
+    painter->fillRect(QRect(row.left(), row.top(), filled, row.height()),
+                      done ? QColor(200, 233, 190) : QColor(191, 217, 230));
+
+    const int statusWidth = speedWidth + 60;
+    const QString name = task->hashcode()->fileName();
+    const QRect text(row.left() + 40, row.top(), row.width() - statusWidth - 40, RowHeight);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter->setOpacity(opacity * 0.35);
+    painter->drawText(text, Qt::AlignRight | Qt::AlignVCenter, sizeText(task));
+    painter->setOpacity(opacity);
+    painter->drawPixmap(14, row.top() + 7, Tools::fileIcon(name, true).pixmap(16, 16));
+
+    const QPixmap icon = statusIcon(task);
+    const QRect status(row.right() - statusWidth, row.top(), statusWidth, RowHeight);
+    if (task->status() != Task::Running) {
+        painter->drawPixmap(QRect(status.left() + (statusWidth - 16) / 2, status.top() + 6, 16, 16),
+                            icon);
+        return;
+    }
+    const QString speed = speedText(task->speed());
+    const int width = fontMetrics().horizontalAdvance(speed) + 19;
+    const QRect shifted = status.adjusted((statusWidth - width) / 2 + 19, 0, 0, 0);
+    painter->drawText(shifted, Qt::AlignLeft | Qt::AlignVCenter, speed);
+    painter->drawPixmap(QRect(shifted.left() - 16 - 3, shifted.top() + 6, 16, 16), icon);
+}
+
+void QuickInfo::drawTotals(QPainter *painter, const QRectF &area, const Sums &sums) const
+{
+    QRectF totals = area;
+    totals.setLeft(area.left() + rowWidth);
+    totals.setHeight(47);
+    totals.moveTop(area.center().y() - totals.height() / 2);
+    totals.setLeft(totals.left() + 15);
+    const auto lit = [](const char *name, float sum) {
+        return QPixmap(QLatin1String(name) + QLatin1String(sum > 0 ? "_hover" : ""));
+    };
+    painter->drawPixmap(totals.topLeft(), lit(":/Kavro/menu_download", sums.download));
+    painter->drawPixmap(QPointF(totals.left(), totals.bottom() - 16),
+                        lit(":/Kavro/menu_upload", sums.upload));
+    painter->drawText(
+            totals.adjusted(21, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, speedText(sums.download));
+    painter->drawText(
+            totals.adjusted(21, 0, 0, -1), Qt::AlignLeft | Qt::AlignBottom, speedText(sums.upload));
+}
+
+QString QuickInfo::speedText(float speed)
+{
+    return Tools::formatSize(qint64(speed)) + tr("/s");
+}
+
+QPixmap QuickInfo::statusIcon(const Task *task)
+{
+    QString name
+            = task->isUpload() ? QStringLiteral("menu_upload") : QStringLiteral("menu_download");
+    switch (task->status()) {
+    case Task::Done:
+        name = QStringLiteral("ok_hover");
+        break;
+    case Task::Paused:
+        name = QStringLiteral("pause_big_hover");
+        break;
+    case Task::Error:
+        name = QStringLiteral("delete_big");
+        break;
+    case Task::Queued:
+        name = QStringLiteral("queue_icon_hover");
+        break;
+    default:
+        break;
+    }
+    return QPixmap(QLatin1String(":/Kavro/") + name);
+}
+
+void QuickInfo::mousePressEvent(QMouseEvent *event)
+{
+    pressed = true;
+    pressWindowPos = pos();
+    pressPos = event->pos();
+}
+
+void QuickInfo::mouseMoveEvent(QMouseEvent *event)
+{
+    if (draggable && pressed)
+        move(event->globalPos() - pressPos);
+}
+
+void QuickInfo::mouseReleaseEvent(QMouseEvent *)
+{
+    pressed = false;
+    if (!closeOnClick)
+        return;
+    if (draggable && (pos() - pressWindowPos).manhattanLength() > 5) {
+        moved = true;
+        return;
+    }
+    close();
+}
+
+void QuickInfo::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return;
+    const double factor = std::pow(2.0, -event->angleDelta().y() / 240.0);
+    QTransform scaled = transform();
+    scaled.scale(factor, factor);
+    const double unit = scaled.mapRect(QRectF(0, 0, 1, 1)).width();
+    if (unit < 0.5 || unit > 5.5)
+        return;
+    scale(factor, factor);
+    zoom *= factor;
+    applySize();
+}
+
+void QuickInfo::closeEvent(QCloseEvent *event)
+{
+    QGraphicsView::closeEvent(event);
+    emit closed();
+    deleteLater();
+}
