@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/abstractprovider.h"
+#include "core/ratecontroller.h"
 #include "core/task.h"
 #include "peerprocess.h"
 #include "queuefixtures.h"
@@ -37,21 +38,28 @@ void TestQueueDrops::initTestCase()
 
 void TestQueueDrops::cleanupTestCase()
 {
+    RateController::instance()->setUploadLimit(0);
     clearTasks();
 }
 
+// Uploads go out slowly enough that the server closes while data are still on their way; a
+// whole upload already handed to the system before the close cannot be told from a complete one.
 void TestQueueDrops::everyTaskCompletes()
 {
+    RateController::instance()->setUploadLimit(100 << 10);
     QList<Task *> uploads{m_files.addUpload("a.bin", 50000), m_files.addUpload("b.bin", 40000)};
     QVERIFY(!uploads.contains(nullptr));
     TextWatch firstUpload(uploads[0]);
     QVERIFY(waitAllDone(uploads, WaitMs + RetryMs));
-    QVERIFY(m_peer.count("fs-drop") >= 1);
     const QStringList texts = firstUpload.texts();
-    qDebug() << m_peer.lines();
+    QVERIFY2(!texts.filter("Reconnect in").isEmpty(), qPrintable(texts.join(" | ")));
 
     QList<Task *> downloads{m_files.addDownload(uploads[0]), m_files.addDownload(uploads[1])};
+    TextWatch firstDownload(downloads[0]);
     QVERIFY(waitAllDone(downloads, WaitMs + RetryMs));
+    const QStringList downloadTexts = firstDownload.texts();
+    QVERIFY2(!downloadTexts.filter("Reconnect in").isEmpty(),
+             qPrintable(downloadTexts.join(" | ")));
     for (const Task *download : downloads)
         QVERIFY2(m_files.matches(download), qPrintable(download->hashcode()->fileName()));
 }
