@@ -24,6 +24,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void infoAndDelete();
+    void uploadTakesTheKeysSize_data();
+    void uploadTakesTheKeysSize();
     void errorStatuses_data();
     void errorStatuses();
     void portsInOrder();
@@ -147,6 +149,42 @@ void TestVexoProvider::infoAndDelete()
     const Outcome gone = run(provider, [&] { provider.GetFileInfo(remote); });
     QVERIFY(!gone.finished);
     QCOMPARE(gone.error, AbstractProvider::FileNotFound);
+}
+
+void TestVexoProvider::uploadTakesTheKeysSize_data()
+{
+    QTest::addColumn<int>("fileSize");
+    QTest::newRow("grown") << 60000;
+    QTest::newRow("shrunk") << 40000;
+}
+
+// The key names a size: a larger file goes as it was when the key was made, a smaller one is
+// not the file the key names.
+void TestVexoProvider::uploadTakesTheKeysSize()
+{
+    QFETCH(int, fileSize);
+    const int keySize = 50000;
+    const QByteArray data = pattern(fileSize);
+    const QString source = m_dir.filePath(QStringLiteral("sized-%1").arg(fileSize));
+    QVERIFY(writeFile(source, data));
+    Task upload;
+    QVERIFY(prepareTask(upload, keySize, "sized"));
+    VexoProvider uploader(&upload, true);
+    const QString remote = upload.hashcode()->path();
+    const int requests = m_peer.count("fs-upload ");
+    const Outcome sent = run(uploader, [&] { uploader.UploadFile(source, remote); });
+    if (fileSize < keySize) {
+        QCOMPARE(sent.error, AbstractProvider::LocalOpenError);
+        QCOMPARE(m_peer.count("fs-upload "), requests);
+        return;
+    }
+    QVERIFY(sent.finished);
+    Task download;
+    copyTask(upload, download);
+    VexoProvider downloader(&download, true);
+    const QString target = m_dir.filePath(QStringLiteral("sized-down-%1").arg(fileSize));
+    QVERIFY(run(downloader, [&] { downloader.DownloadFile(remote, target); }).finished);
+    QVERIFY(readFile(target) == data.left(keySize));
 }
 
 void TestVexoProvider::errorStatuses_data()

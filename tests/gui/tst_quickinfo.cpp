@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QGuiApplication>
 #include <QScreen>
 #include <memory>
 
@@ -238,9 +237,14 @@ void TestQuickInfo::includeQueue()
     const QImage image = shot(QTest::currentDataTag());
     const QColor window = info->palette().color(QPalette::Window);
     const QColor base = info->palette().color(QPalette::Base);
-    const QColor expected = include ? Tools::blendColors(base, window, 0.6) : window;
+    // A queued row is laid over the base at 60 %.
+    const auto channel = [](int over, int under) { return qRound(over * 0.6 + under * 0.4); };
+    const QColor expected = include ? QColor(channel(window.red(), base.red()),
+                                             channel(window.green(), base.green()),
+                                             channel(window.blue(), base.blue()))
+                                    : window;
     const QColor first = image.pixelColor(5, 15);
-    QVERIFY2(qAbs(first.red() - expected.red()) <= 2 && qAbs(first.green() - expected.green()) <= 2,
+    QVERIFY2(qAbs(first.red() - expected.red()) <= 1 && qAbs(first.blue() - expected.blue()) <= 1,
              qPrintable(first.name() + " " + expected.name()));
 }
 

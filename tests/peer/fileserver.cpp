@@ -30,6 +30,7 @@ struct FileServer::Connection
     QByteArray buffer;
     QFile file;
     qint64 expected = 0;
+    qint64 lastRun = 0;
     qint64 moved = 0;
     qint64 dropAt = -1;
     bool uploading = false;
@@ -275,6 +276,7 @@ void FileServer::startUpload(Connection *c, QDataStream &in)
     in >> path >> size;
     c->file.setFileName(storePath(path));
     c->expected = paddedSize(size);
+    c->lastRun = qMax<qint64>(0, size - 1) / Transfer::ChunkSize * Transfer::ChunkSize;
     if (!c->file.open(QIODevice::ReadWrite)) {
         reply(c, FileServerRequestType::Upload, FileServerStatus::Failure);
         return;
@@ -323,9 +325,10 @@ void FileServer::endUpload(Connection *c)
     c->uploading = false;
     if (!c->file.isOpen())
         return;
-    // Only whole runs survive a drop, so that the next attempt resumes at a run boundary.
+    // Only whole runs survive a drop, so that the next attempt resumes at a run boundary. The
+    // last run is longer than the others by its padding.
     const qint64 size = c->file.size();
     if (size < c->expected)
-        c->file.resize(size - size % Transfer::ChunkSize);
+        c->file.resize(qMin(size - size % Transfer::ChunkSize, c->lastRun));
     c->file.close();
 }
