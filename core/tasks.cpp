@@ -290,12 +290,17 @@ void Tasks::Save(bool force)
     }
     if (!force)
         return;
+    // A pause may finish a pending stop handler, which saves: the file keeps the statuses
+    // taken above, so that the running tasks restart at the next start.
+    const bool suspended = m_saveSuspended;
+    m_saveSuspended = true;
     const QList<Task *> all = m_tasks;
     for (Task *task : all) {
         const int status = task->status();
         if (status == Task::Running || status == Task::Awaiting || status == Task::Error)
             task->Pause(Task::ImmediatePause);
     }
+    m_saveSuspended = suspended;
 }
 
 int Tasks::readVersion(QDataStream &in)

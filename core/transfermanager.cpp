@@ -77,8 +77,10 @@ void TransferManager::stop(bool abort)
     m_countdownRunning = false;
     m_slotRequest = QUuid();
     m_provider->requestStop();
+    // Aborted, not closed gracefully: a start right after the pause (an account change) finds
+    // the provider disconnected, where a close still flushing an upload would ignore it.
     if (abort)
-        m_provider->Disconnect(false);
+        m_provider->Disconnect(true);
 }
 
 void TransferManager::handleSlotReply(KavroHostPacket &reply)
@@ -167,10 +169,7 @@ void TransferManager::scheduleTick()
 
 QString TransferManager::localPath() const
 {
-    const QString name = m_task->isUpload()
-            ? m_task->hashcode()->fileName()
-            : Tools::sanitizeFileName(m_task->hashcode()->fileName());
-    return QDir::toNativeSeparators(m_task->folder() + QLatin1Char('/') + name);
+    return QDir::toNativeSeparators(m_task->folder() + QLatin1Char('/') + m_task->localFileName());
 }
 
 void TransferManager::handleConnected()

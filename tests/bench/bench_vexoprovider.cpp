@@ -1,0 +1,524 @@
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/aescbc.h"
+#include "core/hashcode.h"
+#include "core/kavrohostclient.h"
+#include "core/ratecontroller.h"
+#include "core/task.h"
+#include "core/tools.h"
+#include "core/userauth.h"
+#include "core/vexoprovider.h"
+#include "peerprocess.h"
+
+// Prints what file transfers through the fake file server cost and how well they keep to the
+// limits: throughput against the controller's no-limit rate and against the bare cipher, CPU
+// time per GiB, accuracy of the limits over real time and memory over a long download. Figures
+// only: nothing here fails on speed.
+namespace {
+constexpr double GiB = 1024.0 * 1024 * 1024;
+constexpr qint64 MiB = 1 << 20;
+// Long enough to outlast every start-up cost, short enough for a 2-core machine.
+constexpr qint64 StoredSize = 160 * MiB + 7;
+constexpr qint64 LongSize = qint64(1) << 30;
+constexpr int AccuracyMs = 4000;
+constexpr int SampleMs = 20;
+
+struct Sample
+{
+    qint64 ms;
+    qint64 bytes;
+};
+
+struct Outcome
+{
+    bool ok = false;
+    qint64 bytes = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    std::vector<Sample> samples;
+
+    // Milliseconds before the first data moved: the fake server reads a whole file before it
+    // sends any of it, which is no cost of the client's.
+    qint64 waitMs() const
+    {
+        for (size_t i = 1; i < samples.size(); ++i) {
+            if (samples[i].bytes > 0)
+                return samples[i - 1].ms;
+        }
+        return 0;
+    }
+    double flowRate() const { return bytes / (seconds - waitMs() / 1000.0); }
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A field of /proc/self/status in KiB, or -1.
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak resident size afresh, so that earlier benches do not show in it.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+bool writeFile(const QString &path, qint64 size)
+{
+    QByteArray block(int(MiB), Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((i * 131 + i / 7) & 0xff);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        if (out.write(block.constData(), qMin<qint64>(left, block.size())) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool login(PeerProcess &peer)
+{
+    QStringList arguments{"--login-ports", "0", "--file-server-port", "0"};
+    arguments << "--file-server"
+              << "11:" + PeerProcess::uniqueLoopback() + ":100000000";
+    if (!peer.start(arguments))
+        return false;
+    const QString port = peer.waitFor("file-server-port ");
+    QSettings *settings = Tools::instance()->settings();
+    settings->setValue("Connection/LoginHost", peer.address());
+    settings->setValue("Connection/LSPort", peer.port(0));
+    settings->setValue("Connection/FSPort", port.section(' ', 1).toInt());
+    UserAuth auth("free", "free");
+    auth.setSilent(true);
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    if (spy.isEmpty() && !spy.wait(20000))
+        return false;
+    return spy.at(0).at(0).value<KavroHostClient::LoginStatus>() == KavroHostClient::LoggedIn;
+}
+
+// A key for a new file of `size` bytes on server 11.
+QString newKey(qint64 size)
+{
+    static int serial = 0;
+    Hashcode key;
+    key.setServerId(11);
+    key.setFileName(QStringLiteral("bench%1.bin").arg(++serial));
+    key.setPath(QStringLiteral("KavroUploads/b%1").arg(223456780 + serial));
+    key.setSize(size);
+    key.setHashModifier(4711);
+    return key.generate();
+}
+
+bool prepareTask(Task &task, const QString &key)
+{
+    task.setId(1);
+    task.setPassword(QStringLiteral("bench"));
+    return task.hashcode()->parse(key);
+}
+
+// What moved per second after the first second of data flow: an idle controller's first pass
+// may take a whole second's budget at once.
+double steadyRate(const Outcome &outcome)
+{
+    const std::vector<Sample> &samples = outcome.samples;
+    for (const Sample &sample : samples) {
+        if (sample.ms >= outcome.waitMs() + 1000 && samples.back().ms > sample.ms + 500)
+            return (samples.back().bytes - sample.bytes) * 1000.0 / (samples.back().ms - sample.ms);
+    }
+    return 0;
+}
+
+qint64 busiestSecond(const std::vector<Sample> &samples)
+{
+    qint64 best = 0;
+    size_t start = 0;
+    for (size_t end = 0; end < samples.size(); ++end) {
+        while (samples[end].ms - samples[start].ms > 1000)
+            ++start;
+        best = qMax(best, samples[end].bytes - samples[start].bytes);
+    }
+    return best;
+}
+
+// Runs the event loop until the end. QTest's waits sleep between passes of the loop, which
+// would hold a fast transfer to a few blocks per 10 ms.
+class Waiter
+{
+public:
+    void end()
+    {
+        m_ended = true;
+        m_loop.quit();
+    }
+    bool wait(int timeoutMs)
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        if (!m_ended)
+            m_loop.exec();
+        return m_ended;
+    }
+
+private:
+    QEventLoop m_loop;
+    bool m_ended = false;
+};
+
+struct Run
+{
+    bool upload = false;
+    bool rateLimited = true;
+    QString key;
+    QString local;
+    // Stops the transfer after data have flowed this long; 0 runs it to its end.
+    int stopAfterMs = 0;
+    int timeoutMs = 120000;
+    std::function<void(qint64 bytes)> onSample;
+};
+
+// Runs one transfer from the moment the connection stands, sampling the task's byte count.
+Outcome transfer(const Run &run)
+{
+    Task task;
+    Outcome outcome;
+    if (!prepareTask(task, run.key))
+        return outcome;
+    VexoProvider provider(&task, run.rateLimited);
+    Waiter waiter;
+    QObject::connect(&provider, &AbstractProvider::finished, [&] {
+        outcome.ok = true;
+        waiter.end();
+    });
+    QObject::connect(&provider, &AbstractProvider::error, [&] { waiter.end(); });
+    QElapsedTimer clock;
+    double cpuAtStart = 0;
+    QTimer sampler;
+    sampler.setInterval(SampleMs);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        outcome.bytes = qint64(task.transferred());
+        outcome.samples.push_back({clock.elapsed(), outcome.bytes});
+        if (run.onSample)
+            run.onSample(qint64(task.transferred()));
+        if (run.stopAfterMs > 0 && outcome.bytes > 0
+            && clock.elapsed() >= outcome.waitMs() + run.stopAfterMs) {
+            provider.Stop(true);
+            outcome.ok = true;
+            waiter.end();
+        }
+    });
+    const QString remote = task.hashcode()->path();
+    QObject::connect(&provider, &AbstractProvider::connected, [&] {
+        cpuAtStart = cpuSeconds();
+        clock.start();
+        outcome.samples.push_back({0, 0});
+        sampler.start();
+        if (run.upload)
+            provider.UploadFile(run.local, remote);
+        else
+            provider.DownloadFile(remote, run.local);
+    });
+    provider.start();
+    if (!waiter.wait(run.timeoutMs))
+        qWarning("transfer did not end in time");
+    outcome.seconds = clock.elapsed() / 1000.0;
+    outcome.cpuSeconds = cpuSeconds() - cpuAtStart;
+    sampler.stop();
+    outcome.bytes = qint64(task.transferred());
+    outcome.samples.push_back({clock.elapsed(), outcome.bytes});
+    if (!outcome.ok)
+        qWarning() << "transfer failed:" << provider.errorString();
+    return outcome;
+}
+
+// Deletes a file on the fake server, so that its store stays small.
+bool removeRemote(const QString &key)
+{
+    Task task;
+    if (!prepareTask(task, key))
+        return false;
+    VexoProvider provider(&task, false);
+    Waiter waiter;
+    bool removed = false;
+    QObject::connect(&provider, &AbstractProvider::finished, [&] {
+        removed = true;
+        waiter.end();
+    });
+    QObject::connect(&provider, &AbstractProvider::error, [&] { waiter.end(); });
+    const QString remote = task.hashcode()->path();
+    QObject::connect(&provider, &AbstractProvider::connected, [&] {
+        provider.DeleteFile(remote, task.hashcode()->fileName(), QString(), 1, 0);
+    });
+    provider.start();
+    return waiter.wait(20000) && removed;
+}
+
+// Seconds the bare cipher takes per GiB, over 16384-byte runs as the provider makes them.
+double rawCipherSecondsPerGiB(bool encrypt, qint64 bytes)
+{
+    uchar key[32];
+    uchar iv[16];
+    for (int i = 0; i < 32; ++i)
+        key[i] = uchar(i * 7 + 1);
+    std::memset(iv, 3, sizeof iv);
+    AesCbc cipher;
+    if (encrypt)
+        cipher.setEncryptKey(key, iv);
+    else
+        cipher.setDecryptKey(key, iv);
+    std::vector<uchar> in(16384, 0x5a);
+    std::vector<uchar> out(16384);
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 done = 0; done < bytes; done += 16384) {
+        if (encrypt)
+            cipher.encrypt(in.data(), out.data(), 1024);
+        else
+            cipher.decrypt(in.data(), out.data(), 1024);
+        in[0] = out[1];
+    }
+    return timer.nsecsElapsed() / 1e9 * GiB / bytes;
+}
+
+const char *direction(bool upload)
+{
+    return upload ? "upload" : "download";
+}
+} // namespace
+
+class BenchVexoProvider : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void plainSocket();
+    void noLimit_data();
+    void noLimit();
+    void accuracy_data();
+    void accuracy();
+    void memory();
+    void cleanupTestCase();
+
+private:
+    void setLimits(int bytesPerSecond);
+    double rawSecondsPerGiB(bool upload) const { return upload ? m_rawEncrypt : m_rawDecrypt; }
+
+    PeerProcess m_peer;
+    QTemporaryDir m_dir;
+    QString m_storedKey;
+    QString m_storedFile;
+    Outcome m_storedUpload;
+    double m_rawEncrypt = 0;
+    double m_rawDecrypt = 0;
+};
+
+void BenchVexoProvider::setLimits(int bytesPerSecond)
+{
+    RateController::instance()->setUploadLimit(bytesPerSecond);
+    RateController::instance()->setDownloadLimit(bytesPerSecond);
+}
+
+void BenchVexoProvider::initTestCase()
+{
+    AbstractProvider::registerMetaTypes();
+    QVERIFY(m_dir.isValid());
+    QVERIFY(login(m_peer));
+    m_rawEncrypt = rawCipherSecondsPerGiB(true, 128 * MiB);
+    m_rawDecrypt = rawCipherSecondsPerGiB(false, 128 * MiB);
+    qInfo("bare AES-256-CBC over 16384-byte runs: encrypt %.3f s/GiB (%.0f MB/s), decrypt "
+          "%.3f s/GiB (%.0f MB/s)",
+          m_rawEncrypt,
+          GiB / m_rawEncrypt / 1e6,
+          m_rawDecrypt,
+          GiB / m_rawDecrypt / 1e6);
+    // One stored file serves every download; its upload over a plain socket is measured too.
+    m_storedFile = m_dir.filePath(QStringLiteral("stored"));
+    m_storedKey = newKey(StoredSize);
+    QVERIFY(writeFile(m_storedFile, StoredSize));
+    m_storedUpload = transfer({true, false, m_storedKey, m_storedFile});
+    QVERIFY(m_storedUpload.ok);
+}
+
+void BenchVexoProvider::plainSocket()
+{
+    const QString target = m_dir.filePath(QStringLiteral("plain"));
+    const Outcome download = transfer({false, false, m_storedKey, target});
+    QFile::remove(target);
+    QVERIFY(download.ok);
+    const std::pair<bool, const Outcome *> runs[] = {{true, &m_storedUpload}, {false, &download}};
+    for (const auto &run : runs) {
+        const bool upload = run.first;
+        const Outcome &outcome = *run.second;
+        const double raw = GiB / rawSecondsPerGiB(upload);
+        qInfo("plain socket %s of %lld bytes: %.0f MB/s once data flowed (%lld ms before the "
+              "first byte; %.0f MB/s overall), bare cipher %.0f MB/s, ratio %.3f (target >= "
+              "0.5); CPU %.3f s/GiB",
+              direction(upload),
+              outcome.bytes,
+              outcome.flowRate() / 1e6,
+              outcome.waitMs(),
+              outcome.bytes / outcome.seconds / 1e6,
+              raw / 1e6,
+              outcome.flowRate() / raw,
+              outcome.cpuSeconds * GiB / outcome.bytes);
+    }
+}
+
+void BenchVexoProvider::noLimit_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("download") << false;
+    QTest::newRow("upload") << true;
+}
+
+void BenchVexoProvider::noLimit()
+{
+    QFETCH(bool, upload);
+    setLimits(0);
+    const QString target = m_dir.filePath(QStringLiteral("nolimit"));
+    const QString key = upload ? newKey(StoredSize) : m_storedKey;
+    const Outcome outcome = transfer({upload, true, key, upload ? m_storedFile : target});
+    QFile::remove(target);
+    if (upload)
+        removeRemote(key);
+    QVERIFY(outcome.ok);
+    const double rate = RateController::NoLimit;
+    const double cpuPerGiB = outcome.cpuSeconds * GiB / outcome.bytes;
+    qInfo("no limit, %s of %lld bytes in %.2f s: achieved/%.0f %.3f once data flowed (%lld ms "
+          "before the first byte; %.3f overall; %.3f after the first second; target >= 0.97); "
+          "CPU %.3f s/GiB, bare cipher %.3f s/GiB, %.2fx (target <= 3x)",
+          direction(upload),
+          outcome.bytes,
+          outcome.seconds,
+          rate,
+          outcome.flowRate() / rate,
+          outcome.waitMs(),
+          outcome.bytes / outcome.seconds / rate,
+          steadyRate(outcome) / rate,
+          cpuPerGiB,
+          rawSecondsPerGiB(upload),
+          cpuPerGiB / rawSecondsPerGiB(upload));
+}
+
+void BenchVexoProvider::accuracy_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("upload");
+    const QList<QPair<const char *, int>> limits{
+            {"64 KB/s", 64 << 10}, {"1 MB/s", 1 << 20}, {"20 MB/s", 20 << 20}};
+    for (const auto &limit : limits) {
+        for (bool upload : {false, true}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(limit.first, direction(upload))))
+                    << limit.second << upload;
+        }
+    }
+}
+
+void BenchVexoProvider::accuracy()
+{
+    QFETCH(int, limit);
+    QFETCH(bool, upload);
+    setLimits(limit);
+    const QString target = m_dir.filePath(QStringLiteral("limited"));
+    const QString key = upload ? newKey(StoredSize) : m_storedKey;
+    Run run{upload, true, key, upload ? m_storedFile : target, AccuracyMs};
+    const Outcome outcome = transfer(run);
+    QFile::remove(target);
+    if (upload)
+        removeRemote(key);
+    QVERIFY(outcome.ok);
+    qInfo("limit %d B/s, %s over %.2f s of data flow: achieved/limit %.3f, after the first "
+          "second %.3f (target within 3 %%), busiest second %.3f",
+          limit,
+          direction(upload),
+          outcome.seconds - outcome.waitMs() / 1000.0,
+          outcome.flowRate() / limit,
+          steadyRate(outcome) / limit,
+          double(busiestSecond(outcome.samples)) / limit);
+}
+
+void BenchVexoProvider::memory()
+{
+    // The stored file has served its purpose; the long one needs the room.
+    removeRemote(m_storedKey);
+    QFile::remove(m_storedFile);
+    const QString source = m_dir.filePath(QStringLiteral("long-source"));
+    const QString key = newKey(LongSize);
+    QVERIFY(writeFile(source, LongSize));
+    const bool stored = transfer({true, false, key, source, 0, 300000}).ok;
+    QFile::remove(source);
+    QVERIFY(stored);
+
+    const int limit = 10 << 20;
+    setLimits(limit);
+    resetPeakMemory();
+    const qint64 before = statusKiB("VmRSS");
+    qint64 peak = before;
+    QList<QPair<qint64, qint64>> marks; // bytes reached, peak resident KiB up to then
+    const QList<qint64> points{64 * MiB, 256 * MiB, 512 * MiB, 768 * MiB};
+    Run run{false, true, key, m_dir.filePath(QStringLiteral("long")), 0, 400000};
+    run.onSample = [&](qint64 bytes) {
+        peak = qMax(peak, statusKiB("VmRSS"));
+        if (marks.size() < points.size() && bytes >= points.at(marks.size()))
+            marks.append({points.at(marks.size()), peak});
+    };
+    const Outcome outcome = transfer(run);
+    QFile::remove(run.local);
+    removeRemote(key);
+    QVERIFY(outcome.ok);
+    marks.append({outcome.bytes, peak});
+    QStringList text;
+    for (const auto &mark : marks)
+        text << QStringLiteral("%1 MiB: %2 MiB")
+                        .arg(mark.first / MiB)
+                        .arg(mark.second / 1024.0, 0, 'f', 1);
+    qInfo("1 GiB download at %d B/s in %.1f s (achieved/limit %.3f once data flowed): resident "
+          "%.1f MiB before; "
+          "peak after %s; VmHWM %.1f MiB; growth after the first 64 MiB %.1f MiB",
+          limit,
+          outcome.seconds,
+          outcome.flowRate() / limit,
+          before / 1024.0,
+          qPrintable(text.join(QStringLiteral(", "))),
+          statusKiB("VmHWM") / 1024.0,
+          (marks.last().second - marks.first().second) / 1024.0);
+}
+
+void BenchVexoProvider::cleanupTestCase()
+{
+    setLimits(0);
+}
+
+QTEST_MAIN(BenchVexoProvider)
+#include "bench_vexoprovider.moc"

@@ -1,0 +1,442 @@
+#include <QApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "core/fileserverlist.h"
+#include "core/messagewrapping.h"
+#include "core/sessioninfo.h"
+#include "core/task.h"
+#include "core/tasks.h"
+#include "core/tools.h"
+#include "core/transfermanager.h"
+#include "recordingdesktopservices.h"
+#include "simulatedtime.h"
+#include "taskfixtures.h"
+#include "widgets/mylistwidget.h"
+#include "widgets/mylistwidgetitem.h"
+
+using namespace TaskFixtures;
+
+namespace {
+
+QString statusText(Task *task)
+{
+    return task->activeRow()->text(Task::StatusColumn);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Server 7 at a loopback port, so that a connection to it can be seen.
+QByteArray serverAt(quint16 port)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << qint8(1) << qint32(7) << wrapMessage(QStringLiteral("127.0.0.1:%1").arg(port).toUtf8())
+        << wrapMessage("/srv/") << true << true << qint32(0) << qint32(0) << qint64(1 << 30);
+    return blob;
+}
+
+QList<qint32> storedStatuses()
+{
+    QFile file(taskFilePath());
+    file.open(QIODevice::ReadOnly);
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_5_0);
+    quint8 version = 0;
+    in >> version;
+    QList<qint32> statuses;
+    while (!in.atEnd() && in.status() == QDataStream::Ok) {
+        QString hashcode, folder, password;
+        bool upload = false;
+        qint32 status = 0;
+        double activeTime = 0;
+        QDateTime completedAt;
+        in >> hashcode >> upload >> folder >> status >> activeTime >> password >> completedAt;
+        statuses.append(status);
+    }
+    return statuses;
+}
+
+// Answers the warning that a failed move shows, which would otherwise wait for a click.
+void closeWarningSoon(bool *shown)
+{
+    QTimer::singleShot(0, [shown] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box) {
+            closeWarningSoon(shown);
+            return;
+        }
+        *shown = true;
+        box->close();
+    });
+}
+
+} // namespace
+
+class TestTaskOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startIgnored_data();
+    void startIgnored();
+    void startRestarts_data();
+    void startRestarts();
+    void pauseIgnored_data();
+    void pauseIgnored();
+    void gracefulPauseOfIdleQueued();
+    void immediatePause();
+    void connectionLost();
+    void queue();
+    void stopHandlerRunsOnce();
+    void forcedSaveKeepsStatuses();
+    void sameFolder_data();
+    void sameFolder();
+    void folderWithoutFile();
+    void folderMove_data();
+    void folderMove();
+    void removeKinds_data();
+    void removeKinds();
+    void removeFromDisk();
+    void unfinishedUploadDeletion();
+
+private:
+    QTemporaryDir m_dir;
+    SimulatedTime *m_time = nullptr;
+};
+
+void TestTaskOperations::initTestCase()
+{
+    registerLists();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestTaskOperations::init()
+{
+    FileServerList::instance()->load(serverBlob());
+    sessionRecord = SessionInfo();
+    sessionRecord.accountFlags = AccountFlag::Premium;
+    clearTasks();
+    m_time = new SimulatedTime;
+}
+
+void TestTaskOperations::cleanup()
+{
+    clearTasks();
+    delete m_time;
+    m_time = nullptr;
+}
+
+void TestTaskOperations::startIgnored_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::newRow("running") << Task::Running;
+    QTest::newRow("awaiting") << Task::Awaiting;
+}
+
+void TestTaskOperations::startIgnored()
+{
+    QFETCH(Task::TaskStatus, status);
+    Task *task = addTask(QStringLiteral("busy.bin"), 1000, false, status);
+    task->activeRow()->setText(Task::StatusColumn, QStringLiteral("Downloading..."));
+    task->Start();
+    QCOMPARE(task->status(), int(status));
+    QCOMPARE(statusText(task), QStringLiteral("Downloading..."));
+}
+
+void TestTaskOperations::startRestarts_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::newRow("done") << Task::Done;
+    QTest::newRow("failed") << Task::Failed;
+    QTest::newRow("paused") << Task::Paused;
+}
+
+// The attempt reaches the manager: with no file server known it fails at once.
+void TestTaskOperations::startRestarts()
+{
+    QFETCH(Task::TaskStatus, status);
+    Task *task = addTask(QStringLiteral("again.bin"), 1000, true, status);
+    FileServerList::instance()->load(QByteArray());
+    task->Start();
+    QCOMPARE(task->status(), int(Task::Error));
+    QVERIFY(statusText(task).startsWith(QStringLiteral("Connection error")));
+}
+
+void TestTaskOperations::pauseIgnored_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::newRow("paused") << Task::Paused;
+    QTest::newRow("done") << Task::Done;
+    QTest::newRow("failed") << Task::Failed;
+    QTest::newRow("starting") << Task::Starting;
+}
+
+void TestTaskOperations::pauseIgnored()
+{
+    QFETCH(Task::TaskStatus, status);
+    Task *task = addTask(QStringLiteral("still.bin"), 1000, false, status);
+    task->activeRow()->setText(Task::StatusColumn, QStringLiteral("as it was"));
+    for (const Task::PauseType type :
+         {Task::GracefulPause, Task::ImmediatePause, Task::ConnectionLost}) {
+        task->Pause(type);
+        QCoreApplication::processEvents();
+        QCOMPARE(task->status(), int(status));
+    }
+    QCOMPARE(statusText(task), QStringLiteral("as it was"));
+    QVERIFY(!task->manager()->countdownRunning());
+}
+
+void TestTaskOperations::gracefulPauseOfIdleQueued()
+{
+    Task *task = addTask(QStringLiteral("queued.bin"), 1000, false, Task::Queued);
+    task->setTries(4);
+    task->Pause();
+    QCOMPARE(task->status(), int(Task::Queued));
+    QCOMPARE(statusText(task), QStringLiteral("Pausing..."));
+    QCoreApplication::processEvents();
+    QCOMPARE(task->status(), int(Task::Paused));
+    QCOMPARE(statusText(task), QStringLiteral("Paused"));
+    QCOMPARE(task->tries(), quint8(0));
+}
+
+void TestTaskOperations::immediatePause()
+{
+    Task *task = addTask(QStringLiteral("now.bin"), 1000, false, Task::Running);
+    task->manager()->startDelay(30, Task::Running, QStringLiteral("Wait %1"));
+    task->Pause(Task::ImmediatePause);
+    QCOMPARE(task->status(), int(Task::Paused));
+    QVERIFY(!task->manager()->countdownRunning());
+}
+
+void TestTaskOperations::connectionLost()
+{
+    Task *task = addTask(QStringLiteral("lost.bin"), 1000, true, Task::Running);
+    task->activeRow()->setText(3, QStringLiteral("12 KB/s"));
+    task->Pause(Task::ConnectionLost);
+    QCOMPARE(task->status(), int(Task::Error));
+    QCOMPARE(task->activeRow()->text(3), Tools::formatSize(0) + QStringLiteral("/s"));
+    QCOMPARE(statusText(task), "Connection lost... Reconnect in " + Tools::formatDuration(60));
+
+    FileServerList::instance()->load(QByteArray());
+    m_time->advance(59000);
+    QCOMPARE(task->status(), int(Task::Error));
+    m_time->advance(1000);
+    QVERIFY(statusText(task).startsWith(QStringLiteral("Connection error")));
+}
+
+void TestTaskOperations::queue()
+{
+    Task *done = addTask(QStringLiteral("done.bin"), 1000, false, Task::Done);
+    done->Queue();
+    QCoreApplication::processEvents();
+    QCOMPARE(done->status(), int(Task::Done));
+    QCOMPARE(statusText(done), QStringLiteral("Done"));
+
+    Task *paused = addTask(QStringLiteral("paused.bin"), 1000, false, Task::Paused);
+    paused->setTries(3);
+    paused->Queue();
+    QCOMPARE(paused->status(), int(Task::Queued));
+    QCOMPARE(statusText(paused), QStringLiteral("Queued"));
+    QCOMPARE(paused->tries(), quint8(3));
+}
+
+// A queueing that has finished must not queue the task again at a later stop, such as the
+// pause of a forced save.
+void TestTaskOperations::stopHandlerRunsOnce()
+{
+    Task *task = addTask(QStringLiteral("once.bin"), 1000, false, Task::Paused);
+    task->Queue();
+    QCOMPARE(task->status(), int(Task::Queued));
+    task->setStatus(Task::Running);
+    task->Pause(Task::ImmediatePause);
+    QCoreApplication::processEvents();
+    QCOMPARE(task->status(), int(Task::Paused));
+}
+
+// A queueing still waiting for its transfer to stop finishes during the forced save's pauses;
+// its save must not overwrite the statuses the forced save took.
+void TestTaskOperations::forcedSaveKeepsStatuses()
+{
+    Task *first = addTask(QStringLiteral("first.bin"), 1000, false, Task::Running);
+    Task *second = addTask(QStringLiteral("second.bin"), 1000, false, Task::Running);
+    second->manager()->blockSignals(true);
+    second->Queue();
+    second->manager()->blockSignals(false);
+
+    Tasks::instance()->Save(true);
+
+    QCOMPARE(first->status(), int(Task::Paused));
+    QCOMPARE(second->status(), int(Task::Paused));
+    QCOMPARE(storedStatuses(), (QList<qint32>{Task::Running, Task::Running}));
+}
+
+void TestTaskOperations::sameFolder_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::newRow("trailing separator") << QStringLiteral("%1/");
+    QTest::newRow("doubled separators") << QStringLiteral("%1//");
+    QTest::newRow("dot segments") << QStringLiteral("%1/../%2/.");
+}
+
+void TestTaskOperations::sameFolder()
+{
+    QFETCH(QString, written);
+    Task *task = addTask(QStringLiteral("stay.bin"), 1000, false, Task::Running);
+    task->setFolder(m_dir.path());
+    writeFile(m_dir.filePath(QStringLiteral("stay.bin")), "data");
+    task->activeRow()->setText(Task::StatusColumn, QStringLiteral("Downloading..."));
+    const QString dir = QString(written)
+                                .replace(QStringLiteral("%1"), m_dir.path())
+                                .replace(QStringLiteral("%2"), QFileInfo(m_dir.path()).fileName());
+
+    task->ChangeDownloadFolder(dir);
+
+    QCOMPARE(task->folder(), m_dir.path());
+    QCOMPARE(statusText(task), QStringLiteral("Downloading..."));
+    QCOMPARE(task->status(), int(Task::Running));
+}
+
+void TestTaskOperations::folderWithoutFile()
+{
+    Task *task = addTask(QStringLiteral("missing.bin"), 1000, false, Task::Running);
+    task->setFolder(m_dir.path());
+    const QString target = m_dir.filePath(QStringLiteral("elsewhere"));
+    task->ChangeDownloadFolder(target);
+    QCOMPARE(task->folder(), target);
+    QCOMPARE(task->status(), int(Task::Running));
+    QCOMPARE(statusText(task), QString());
+}
+
+void TestTaskOperations::folderMove_data()
+{
+    QTest::addColumn<bool>("targetTaken");
+    QTest::newRow("moved") << false;
+    QTest::newRow("target exists: not moved") << true;
+}
+
+void TestTaskOperations::folderMove()
+{
+    QFETCH(bool, targetTaken);
+    const QString from = m_dir.filePath(QStringLiteral("from"));
+    const QString to = m_dir.filePath(QStringLiteral("to"));
+    QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
+    writeFile(from + QStringLiteral("/move.bin"), "payload");
+    if (targetTaken)
+        writeFile(to + QStringLiteral("/move.bin"), "other");
+    Task *task = addTask(QStringLiteral("move.bin"), 1000, false, Task::Paused);
+    task->setFolder(from);
+    bool warned = false;
+    if (targetTaken)
+        closeWarningSoon(&warned);
+
+    task->ChangeDownloadFolder(to);
+    QCOMPARE(statusText(task), QStringLiteral("Paused"));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(task->folder(), targetTaken ? from : to);
+    QCOMPARE(QFile::exists(from + QStringLiteral("/move.bin")), targetTaken);
+    QFile moved(to + QStringLiteral("/move.bin"));
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), QByteArray(targetTaken ? "other" : "payload"));
+    QCOMPARE(task->status(), int(Task::Paused));
+    if (targetTaken)
+        QTRY_VERIFY(warned);
+}
+
+void TestTaskOperations::removeKinds_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<bool>("activeRowKept");
+    QTest::addColumn<bool>("finishedRowKept");
+    QTest::addColumn<bool>("inCollection");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("0, done: keeps finished row")
+            << 0 << Task::Done << false << true << true << false;
+    QTest::newRow("0, paused") << 0 << Task::Paused << false << true << false << true;
+    QTest::newRow("2, done") << 2 << Task::Done << false << false << false << true;
+    QTest::newRow("1, done: nothing") << 1 << Task::Done << true << true << true << false;
+    QTest::newRow("1, paused: object kept")
+            << 1 << Task::Paused << false << false << false << false;
+}
+
+void TestTaskOperations::removeKinds()
+{
+    QFETCH(int, type);
+    QFETCH(Task::TaskStatus, status);
+    QFETCH(bool, activeRowKept);
+    QFETCH(bool, finishedRowKept);
+    QFETCH(bool, inCollection);
+    QFETCH(bool, deleted);
+    QPointer<Task> task = addTask(QStringLiteral("gone.bin"), 1000, false, status);
+    task->PrepareRow(lists().at(1), Task::FinishedRow);
+
+    task->Remove(type, false);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(task.isNull(), deleted);
+    QCOMPARE(Tasks::instance()->tasks().contains(task.data()), inCollection);
+    if (deleted)
+        return;
+    QCOMPARE(bool(task->activeRow()), activeRowKept);
+    QCOMPARE(bool(task->finishedRow()), finishedRowKept);
+    if (!inCollection)
+        QCOMPARE(task->status(), int(Task::Removed));
+}
+
+void TestTaskOperations::removeFromDisk()
+{
+    RecordingDesktopServices desktop;
+    Task *task = addTask(QStringLiteral("a/../b.bin"), 1000, false, Task::Paused);
+    task->setFolder(m_dir.path() + QStringLiteral("/"));
+    const QString written = m_dir.filePath(QStringLiteral("a .. b.bin"));
+    writeFile(written, "data");
+    task->Remove(1, true);
+    QCOMPARE(desktop.trashed, QStringList{written});
+    QCOMPARE(task->status(), int(Task::Removed));
+    QCoreApplication::processEvents();
+    QVERIFY(!task->activeRow());
+}
+
+// Only an upload that already moved data leaves a file on the server to delete.
+void TestTaskOperations::unfinishedUploadDeletion()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    FileServerList::instance()->load(serverAt(server.serverPort()));
+    Task *fresh = addTask(QStringLiteral("fresh.bin"), 1000, true, Task::Paused);
+    Task *begun = addTask(QStringLiteral("begun.bin"), 1000, true, Task::Paused);
+    begun->setActiveTime(2500);
+
+    fresh->Remove(1, false);
+    begun->Remove(1, false);
+
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+    QTcpSocket *first = server.nextPendingConnection();
+    QVERIFY(first);
+    QCoreApplication::processEvents();
+    QVERIFY(!server.hasPendingConnections());
+    QCOMPARE(fresh->status(), int(Task::Removed));
+    QCOMPARE(begun->status(), int(Task::Removed));
+    QVERIFY(!fresh->activeRow() && !begun->activeRow());
+}
+
+QTEST_MAIN(TestTaskOperations)
+#include "tst_taskoperations.moc"
