@@ -30,8 +30,8 @@ private slots:
     void uploadTakesTheKeysSize();
     void uploadResumePoint_data();
     void uploadResumePoint();
-    void errorStatuses_data();
-    void errorStatuses();
+    void badAnswers_data();
+    void badAnswers();
     void portsInOrder();
     void deleteWithoutPasswordSendsNothing();
     void silentServer_data();
@@ -257,38 +257,42 @@ void TestVexoProvider::uploadResumePoint()
     QCOMPARE(server.waitFor("fs-upload-end "), QString("fs-upload-end 0"));
 }
 
-void TestVexoProvider::errorStatuses_data()
+void TestVexoProvider::badAnswers_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("faults");
     QTest::addColumn<AbstractProvider::Error>("transferError");
     QTest::addColumn<AbstractProvider::Error>("otherError");
-    QTest::newRow("not found") << 2 << AbstractProvider::FileNotFound
+    const auto status = [](int code) { return QStringList{"--fs-status", QString::number(code)}; };
+    QTest::newRow("not found") << status(2) << AbstractProvider::FileNotFound
                                << AbstractProvider::FileNotFound;
-    QTest::newRow("incomplete") << 3 << AbstractProvider::FileIncomplete
+    QTest::newRow("incomplete") << status(3) << AbstractProvider::FileIncomplete
                                 << AbstractProvider::UnknownError;
     QTest::newRow("transfer failed")
-            << 4 << AbstractProvider::TransferError << AbstractProvider::UnknownError;
-    QTest::newRow("failure") << 255 << AbstractProvider::UnknownError
+            << status(4) << AbstractProvider::TransferError << AbstractProvider::UnknownError;
+    QTest::newRow("failure") << status(255) << AbstractProvider::UnknownError
                              << AbstractProvider::UnknownError;
-    QTest::newRow("unknown") << 7 << AbstractProvider::UnknownError
+    QTest::newRow("unknown") << status(7) << AbstractProvider::UnknownError
                              << AbstractProvider::UnknownError;
+    QTest::newRow("oversized reply")
+            << QStringList{"--fs-oversized"} << AbstractProvider::ConnectionError
+            << AbstractProvider::ConnectionError;
 }
 
 // Downloads and uploads have their own errors; deletion and file information know only
 // "not found" and failure.
-void TestVexoProvider::errorStatuses()
+void TestVexoProvider::badAnswers()
 {
-    QFETCH(int, status);
+    QFETCH(QStringList, faults);
     QFETCH(AbstractProvider::Error, transferError);
     QFETCH(AbstractProvider::Error, otherError);
-    QVERIFY(!serverWith({"--fs-status", QString::number(status)}).isEmpty());
+    QVERIFY(!serverWith(faults).isEmpty());
     const QString source = m_dir.filePath("status");
     QVERIFY(writeFile(source, pattern(100)));
     Task task;
     QVERIFY(prepareTask(task, 100, "status"));
     task.setPassword("secret");
     const QString remote = task.hashcode()->path();
-    const QString target = m_dir.filePath(QStringLiteral("status-%1").arg(status));
+    const QString target = m_dir.filePath(QStringLiteral("status %1").arg(QTest::currentDataTag()));
     const QList<QPair<std::function<void(VexoProvider &)>, AbstractProvider::Error>> operations{
             {[&](VexoProvider &p) { p.DownloadFile(remote, target); }, transferError},
             {[&](VexoProvider &p) { p.UploadFile(source, remote); }, transferError},

@@ -120,6 +120,12 @@ void FileServer::handleRequest(Connection *c, const QByteArray &plain)
             QStringLiteral("fs-request %1 %2 user %3").arg(c->spec.id).arg(type).arg(userId));
     if (m_faults.noReply)
         return;
+    if (m_faults.oversized) {
+        QByteArray frame;
+        QDataStream(&frame, QIODevice::WriteOnly) << quint32(Wire::MaxFrameLength + 1);
+        send(c, frame + QByteArray(64, 'x'), false);
+        return;
+    }
     if (m_faults.status >= 0) {
         reply(c, quint8(type), quint8(m_faults.status));
         return;

@@ -19,6 +19,7 @@ void FileServerFaults::addOptions(QCommandLineParser &parser)
     flag("fs-close-after-data", "Close the connection right after a download's last byte.");
     flag("fs-bad-padding", "Change the last byte of every download.");
     value("fs-status", "Answer every file request with status n.");
+    flag("fs-oversized", "Answer every file request with a frame too long to be a reply.");
     flag("fs-no-reply", "Never answer file requests.");
     value("fs-held", "Tell every upload that the server holds n bytes of it.");
 }
@@ -37,6 +38,7 @@ void FileServerFaults::read(const QCommandLineParser &parser)
     oneWrite = oneWrite || parser.isSet(QStringLiteral("fs-one-write"));
     closeAfterData = closeAfterData || parser.isSet(QStringLiteral("fs-close-after-data"));
     badPadding = badPadding || parser.isSet(QStringLiteral("fs-bad-padding"));
+    oversized = oversized || parser.isSet(QStringLiteral("fs-oversized"));
     noReply = noReply || parser.isSet(QStringLiteral("fs-no-reply"));
     claimHeld = claimHeld || parser.isSet(QStringLiteral("fs-held"));
     held = number("fs-held", held);

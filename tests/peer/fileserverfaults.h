@@ -23,6 +23,8 @@ struct FileServerFaults
     bool badPadding = false;
     // Every request is answered with this status and nothing else.
     int status = -1;
+    // Every request is answered with a frame longer than any reply may be.
+    bool oversized = false;
     // Requests are read and never answered.
     bool noReply = false;
     // Uploads are told the server holds `held` bytes, whatever it holds.

@@ -121,11 +121,17 @@ void TestRcTcpSocket::peerCloseStillDeliversEveryByte()
         order << QStringLiteral("read");
     });
     connect(&client, &QAbstractSocket::disconnected, [&] { order << QStringLiteral("end"); });
+    // A reader that handles the error sees every byte too.
+    qint64 seenAtError = -1;
+    connect(&client, &QAbstractSocket::errorOccurred, [&] {
+        seenAtError = got.size() + client.bytesAvailable();
+    });
     const QByteArray data(50000, 'p');
     peer.socket->write(data);
     peer.socket->disconnectFromHost();
     QTRY_VERIFY_WITH_TIMEOUT(order.contains(QStringLiteral("end")), WaitMs);
     QCOMPARE(got, data);
+    QCOMPARE(seenAtError, qint64(data.size()));
     QCOMPARE(order.last(), QStringLiteral("end"));
     QCOMPARE(order.at(order.size() - 2), QStringLiteral("read"));
 }
