@@ -179,8 +179,7 @@ void Task::Pause(PauseType type)
         return;
     switch (type) {
     case ImmediatePause:
-        m_manager.clearShortEndings();
-        m_manager.endCountdown();
+        m_manager.interrupt();
         m_manager.stop(true);
         m_status = Paused;
         break;
@@ -196,8 +195,7 @@ void Task::Pause(PauseType type)
                 ConnectionLostSeconds, Error, tr("Connection lost... Reconnect in %1"));
         break;
     case GracefulPause:
-        m_manager.clearShortEndings();
-        m_manager.endCountdown();
+        m_manager.interrupt();
         setStatusColumn(tr("Pausing..."));
         whenStopped([this] { finishGracefulPause(); });
         break;
@@ -217,8 +215,7 @@ void Task::Queue()
 {
     if (!m_activeRow || m_status == Queued || m_status == Done)
         return;
-    m_manager.clearShortEndings();
-    m_manager.endCountdown();
+    m_manager.interrupt();
     setStatusColumn(tr("Pausing..."));
     whenStopped([this] { finishQueue(); });
 }
@@ -272,7 +269,7 @@ void Task::ChangeDownloadFolderError()
 void Task::Remove(int type, bool fromDisk)
 {
     if (type == 0 || type == 2) {
-        m_manager.endCountdown();
+        m_manager.interrupt();
         m_manager.stop(false);
         const Task::RowType rows = type == 0 ? ActiveRow : BothRows;
         const bool removeFromList = type == 2 || m_status != Done;
@@ -281,7 +278,7 @@ void Task::Remove(int type, bool fromDisk)
                 [this, rows, removeFromList] { DeleteWholeRow(rows, removeFromList); },
                 Qt::QueuedConnection);
     } else if (type == 1 && m_activeRow && m_status != Done) {
-        m_manager.endCountdown();
+        m_manager.interrupt();
         setStatusColumn(tr("Deleting..."));
         whenStopped([this, fromDisk] { removeTaskWorker(fromDisk); });
     }

@@ -82,6 +82,12 @@ void TransferManager::stop(bool abort)
         m_provider->Disconnect(true);
 }
 
+void TransferManager::interrupt()
+{
+    m_countdownRunning = false;
+    m_shortEndings = 0;
+}
+
 void TransferManager::handleSlotReply(KavroHostPacket &reply)
 {
     if (!m_task || m_task->status() != Task::Running)

@@ -30,16 +30,15 @@ public:
     void Start();
     void stop(bool abort);
     void startDelay(int seconds, int status, const QString &text);
-    // A pause, queueing or removal ends the wait at once, before its status change is seen.
-    void endCountdown() { m_countdownRunning = false; }
 
     Task *task() const { return m_task; }
     VexoProvider *provider() const { return m_provider; }
     bool countdownRunning() const { return m_countdownRunning; }
     QDateTime deadline() const { return m_deadline; }
     int shortEndings() const { return m_shortEndings; }
-    // A user's pause or queueing starts the count of short endings afresh.
-    void clearShortEndings() { m_shortEndings = 0; }
+    // A pause, queueing or removal: the wait ends at once, before the new status is seen, and
+    // short endings are counted afresh.
+    void interrupt();
 
     // The answer of the login host to a free-download slot request.
     void handleSlotReply(KavroHostPacket &reply);
