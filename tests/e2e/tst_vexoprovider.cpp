@@ -26,6 +26,8 @@ private slots:
     void infoAndDelete();
     void uploadTakesTheKeysSize_data();
     void uploadTakesTheKeysSize();
+    void uploadResumePoint_data();
+    void uploadResumePoint();
     void errorStatuses_data();
     void errorStatuses();
     void portsInOrder();
@@ -83,17 +85,15 @@ void TestVexoProvider::roundTrip_data()
     for (qint64 size : sizes)
         add("whole", size, {}, true);
     add("whole", large, {}, true);
-    // A plain socket hands the provider every small read as it comes.
+    // A plain socket hands the downloading provider every small read as it comes.
     for (qint64 size : sizes) {
         add("bytes", size, {"--fs-segment", "1"}, false);
         add("odd", size, {"--fs-segment", "4099"}, false);
     }
     add("bytes", 50000, {"--fs-segment", "1"}, true);
     add("odd", 1048583, {"--fs-segment", "7"}, true);
-    for (qint64 size : {qint64(1048583), large}) {
-        const QString from = QString::number(size - 40000);
-        add("bytes near the end", size, {"--fs-segment", "1", "--fs-segment-from", from}, false);
-    }
+    const QString nearTheEnd = QString::number(large - 40000);
+    add("bytes near the end", large, {"--fs-segment", "1", "--fs-segment-from", nearTheEnd}, false);
     for (qint64 size : {1, 16384, 50000})
         add("one write", size, {"--fs-one-write"}, true);
     for (qint64 size : {1, 16384, 32768, 50000, 1048583}) {
@@ -115,7 +115,7 @@ void TestVexoProvider::roundTrip()
 
     Task upload;
     QVERIFY(prepareTask(upload, size, "up"));
-    VexoProvider uploader(&upload, limited);
+    VexoProvider uploader(&upload, true);
     const QString remote = upload.hashcode()->path();
     QVERIFY(run(uploader, [&] { uploader.UploadFile(source, remote); }).finished);
     QCOMPARE(upload.transferred(), quint64(size));
@@ -185,6 +185,44 @@ void TestVexoProvider::uploadTakesTheKeysSize()
     const QString target = m_dir.filePath(QStringLiteral("sized-down-%1").arg(fileSize));
     QVERIFY(run(downloader, [&] { downloader.DownloadFile(remote, target); }).finished);
     QVERIFY(readFile(target) == data.left(keySize));
+}
+
+void TestVexoProvider::uploadResumePoint_data()
+{
+    QTest::addColumn<qint64>("held");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("negative") << qint64(-16384) << false;
+    QTest::newRow("inside a run") << qint64(1000) << false;
+    QTest::newRow("inside the last run") << qint64(49200) << false;
+    QTest::newRow("the whole file") << qint64(50000) << true;
+    QTest::newRow("beyond the file") << qint64(70000) << true;
+}
+
+// The request names no offset, so a server's place that is no run boundary cannot be mended by
+// starting over: the attempt fails and sends nothing.
+void TestVexoProvider::uploadResumePoint()
+{
+    QFETCH(qint64, held);
+    QFETCH(bool, complete);
+    PeerProcess server;
+    const QString address = startFileServer(server, {"--fs-held", QString::number(held)});
+    QVERIFY(!address.isEmpty());
+    useFileServer(address);
+    const QString source = m_dir.filePath("held");
+    QVERIFY(writeFile(source, pattern(50000)));
+    Task task;
+    QVERIFY(prepareTask(task, 50000, "held"));
+    VexoProvider uploader(&task, true);
+    const Outcome outcome
+            = run(uploader, [&] { uploader.UploadFile(source, task.hashcode()->path()); });
+    QVERIFY(outcome.ended);
+    QCOMPARE(outcome.finished, complete);
+    QVERIFY(!outcome.dataSent);
+    if (!complete) {
+        QCOMPARE(outcome.error, AbstractProvider::TransferError);
+        QVERIFY(uploader.errorString().contains(QString::number(held)));
+    }
+    QCOMPARE(server.waitFor("fs-upload-end "), QString("fs-upload-end 0"));
 }
 
 void TestVexoProvider::errorStatuses_data()

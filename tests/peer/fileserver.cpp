@@ -58,7 +58,7 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
     connect(&c->pumpTimer, &QTimer::timeout, this, [this, c] { pump(c); });
     // The timer stands for the connection: signals to it end when the connection is deleted.
     connect(socket, &QTcpSocket::bytesWritten, &c->pumpTimer, [c] {
-        if (!c->queue.isEmpty())
+        if (!c->queue.isEmpty() && !c->pumpTimer.isActive())
             c->pumpTimer.start();
     });
     connect(socket, &QTcpSocket::readyRead, &c->pumpTimer, [this, c] {
@@ -290,7 +290,10 @@ void FileServer::startUpload(Connection *c, QDataStream &in)
     }
     QByteArray extra;
     QDataStream out(&extra, QIODevice::WriteOnly);
-    out << qint64(held >= c->expected ? size : held);
+    if (m_faults.claimHeld)
+        out << m_faults.held;
+    else
+        out << qint64(held >= c->expected ? size : held);
     EventLog::print(QStringLiteral("fs-upload %1").arg(held));
     reply(c, FileServerRequestType::Upload, FileServerStatus::Ok, extra);
     receiveUpload(c);
@@ -323,6 +326,7 @@ void FileServer::receiveUpload(Connection *c)
 void FileServer::endUpload(Connection *c)
 {
     c->uploading = false;
+    EventLog::print(QStringLiteral("fs-upload-end %1").arg(c->moved));
     if (!c->file.isOpen())
         return;
     // Only whole runs survive a drop, so that the next attempt resumes at a run boundary. The

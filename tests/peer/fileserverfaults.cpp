@@ -19,6 +19,7 @@ void FileServerFaults::addOptions(QCommandLineParser &parser)
     flag("fs-close-after-data", "Close the connection right after a download's last byte.");
     value("fs-status", "Answer every file request with status n.");
     flag("fs-no-reply", "Never answer file requests.");
+    value("fs-held", "Tell every upload that the server holds n bytes of it.");
 }
 
 void FileServerFaults::read(const QCommandLineParser &parser)
@@ -35,4 +36,6 @@ void FileServerFaults::read(const QCommandLineParser &parser)
     oneWrite = oneWrite || parser.isSet(QStringLiteral("fs-one-write"));
     closeAfterData = closeAfterData || parser.isSet(QStringLiteral("fs-close-after-data"));
     noReply = noReply || parser.isSet(QStringLiteral("fs-no-reply"));
+    claimHeld = claimHeld || parser.isSet(QStringLiteral("fs-held"));
+    held = number("fs-held", held);
 }

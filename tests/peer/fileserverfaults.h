@@ -23,6 +23,9 @@ struct FileServerFaults
     int status = -1;
     // Requests are read and never answered.
     bool noReply = false;
+    // Uploads are told the server holds `held` bytes, whatever it holds.
+    bool claimHeld = false;
+    qint64 held = 0;
 
     static void addOptions(QCommandLineParser &parser);
     void read(const QCommandLineParser &parser);

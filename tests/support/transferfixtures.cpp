@@ -70,7 +70,7 @@ QByteArray pattern(qint64 size, int seed)
 {
     QByteArray data(int(size), Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 131 + i / 7 + seed) & 0xff);
+        data[i] = char((quint32(i) * 131 + quint32(i) / 7 + quint32(seed)) & 0xff);
     return data;
 }
 
