@@ -23,6 +23,8 @@ private slots:
     void init();
     void roundTrip_data();
     void roundTrip();
+    void badPadding_data();
+    void badPadding();
     void infoAndDelete();
     void uploadTakesTheKeysSize_data();
     void uploadTakesTheKeysSize();
@@ -128,6 +130,36 @@ void TestVexoProvider::roundTrip()
     QVERIFY(got.finished);
     QVERIFY(got.dataSent);
     QCOMPARE(download.transferred(), quint64(size));
+    QVERIFY(readFile(target) == data);
+}
+
+void TestVexoProvider::badPadding_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("last run inside a chunk") << qint64(50000);
+    QTest::newRow("last run a whole chunk") << qint64(32768);
+}
+
+// Padding that does not decrypt loses none of the file's bytes and adds none.
+void TestVexoProvider::badPadding()
+{
+    QFETCH(qint64, size);
+    QVERIFY(!serverWith({"--fs-bad-padding"}).isEmpty());
+    const QByteArray data = pattern(size);
+    const QString source = m_dir.filePath(QStringLiteral("padding-%1").arg(size));
+    QVERIFY(writeFile(source, data));
+    Task upload;
+    QVERIFY(prepareTask(upload, size, "padding"));
+    VexoProvider uploader(&upload, true);
+    const QString remote = upload.hashcode()->path();
+    QVERIFY(run(uploader, [&] { uploader.UploadFile(source, remote); }).finished);
+
+    Task download;
+    copyTask(upload, download);
+    VexoProvider downloader(&download, true);
+    const QString target = m_dir.filePath(QStringLiteral("padding-down-%1").arg(size));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ends without valid padding"));
+    QVERIFY(run(downloader, [&] { downloader.DownloadFile(remote, target); }).finished);
     QVERIFY(readFile(target) == data);
 }
 

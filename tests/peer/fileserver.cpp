@@ -207,6 +207,8 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
 void FileServer::sendDownload(Connection *c, const QByteArray &head, QByteArray data, qint64 offset)
 {
     bool close = m_faults.closeAfterData;
+    if (m_faults.badPadding && !data.isEmpty())
+        data[data.size() - 1] = char(data.at(data.size() - 1) ^ 0x5a);
     if (m_faults.dropAfter >= 0 && !m_downloadDropped && m_faults.dropAfter < data.size()) {
         m_downloadDropped = true;
         data.truncate(int(m_faults.dropAfter));

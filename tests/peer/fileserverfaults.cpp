@@ -17,6 +17,7 @@ void FileServerFaults::addOptions(QCommandLineParser &parser)
     value("fs-segment-from", "Send download data before file offset n in one piece.");
     flag("fs-one-write", "Send a download's reply and its data in one write.");
     flag("fs-close-after-data", "Close the connection right after a download's last byte.");
+    flag("fs-bad-padding", "Change the last byte of every download.");
     value("fs-status", "Answer every file request with status n.");
     flag("fs-no-reply", "Never answer file requests.");
     value("fs-held", "Tell every upload that the server holds n bytes of it.");
@@ -35,6 +36,7 @@ void FileServerFaults::read(const QCommandLineParser &parser)
     status = int(number("fs-status", status));
     oneWrite = oneWrite || parser.isSet(QStringLiteral("fs-one-write"));
     closeAfterData = closeAfterData || parser.isSet(QStringLiteral("fs-close-after-data"));
+    badPadding = badPadding || parser.isSet(QStringLiteral("fs-bad-padding"));
     noReply = noReply || parser.isSet(QStringLiteral("fs-no-reply"));
     claimHeld = claimHeld || parser.isSet(QStringLiteral("fs-held"));
     held = number("fs-held", held);

@@ -19,6 +19,8 @@ struct FileServerFaults
     bool oneWrite = false;
     // The connection closes right after a download's last byte.
     bool closeAfterData = false;
+    // A download's last byte is changed, so its padding does not decrypt.
+    bool badPadding = false;
     // Every request is answered with this status and nothing else.
     int status = -1;
     // Requests are read and never answered.

@@ -15,7 +15,8 @@ class VexoProvider;
 // File transfers against the fake service: every file lives on the file server with id 11.
 namespace TransferFixtures {
 
-constexpr int WaitMs = 20000;
+// Generous: a file sent a byte at a time takes seconds even on an idle machine.
+constexpr int WaitMs = 60000;
 constexpr qint32 ServerId = 11;
 
 // Starts the service with a file server and logs in as "free"; extra: more options.
