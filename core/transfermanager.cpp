@@ -74,7 +74,6 @@ void TransferManager::Start()
 
 void TransferManager::stop(bool abort)
 {
-    m_countdownRunning = false;
     m_slotRequest = QUuid();
     m_provider->requestStop();
     // Aborted, not closed gracefully: a start right after the pause (an account change) finds

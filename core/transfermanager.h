@@ -30,6 +30,8 @@ public:
     void Start();
     void stop(bool abort);
     void startDelay(int seconds, int status, const QString &text);
+    // A pause, queueing or removal ends the wait at once, before its status change is seen.
+    void endCountdown() { m_countdownRunning = false; }
 
     Task *task() const { return m_task; }
     VexoProvider *provider() const { return m_provider; }
