@@ -179,7 +179,7 @@ void Task::Pause(PauseType type)
         return;
     switch (type) {
     case ImmediatePause:
-        m_manager.clearShortEndings();
+        m_manager.interrupt();
         m_manager.stop(true);
         m_status = Paused;
         break;
@@ -195,7 +195,7 @@ void Task::Pause(PauseType type)
                 ConnectionLostSeconds, Error, tr("Connection lost... Reconnect in %1"));
         break;
     case GracefulPause:
-        m_manager.clearShortEndings();
+        m_manager.interrupt();
         setStatusColumn(tr("Pausing..."));
         whenStopped([this] { finishGracefulPause(); });
         break;
@@ -215,7 +215,7 @@ void Task::Queue()
 {
     if (!m_activeRow || m_status == Queued || m_status == Done)
         return;
-    m_manager.clearShortEndings();
+    m_manager.interrupt();
     setStatusColumn(tr("Pausing..."));
     whenStopped([this] { finishQueue(); });
 }
@@ -268,18 +268,17 @@ void Task::ChangeDownloadFolderError()
 // server and the disk (type 1) waits for the transfer to stop.
 void Task::Remove(int type, bool fromDisk)
 {
-    if (type == 0) {
+    if (type == 0 || type == 2) {
+        m_manager.interrupt();
         m_manager.stop(false);
-        const bool removeFromList = m_status != Done;
+        const Task::RowType rows = type == 0 ? ActiveRow : BothRows;
+        const bool removeFromList = type == 2 || m_status != Done;
         QMetaObject::invokeMethod(
                 this,
-                [this, removeFromList] { DeleteWholeRow(ActiveRow, removeFromList); },
+                [this, rows, removeFromList] { DeleteWholeRow(rows, removeFromList); },
                 Qt::QueuedConnection);
-    } else if (type == 2) {
-        m_manager.stop(false);
-        QMetaObject::invokeMethod(
-                this, [this] { DeleteWholeRow(BothRows, true); }, Qt::QueuedConnection);
     } else if (type == 1 && m_activeRow && m_status != Done) {
+        m_manager.interrupt();
         setStatusColumn(tr("Deleting..."));
         whenStopped([this, fromDisk] { removeTaskWorker(fromDisk); });
     }

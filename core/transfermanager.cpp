@@ -74,13 +74,18 @@ void TransferManager::Start()
 
 void TransferManager::stop(bool abort)
 {
-    m_countdownRunning = false;
     m_slotRequest = QUuid();
     m_provider->requestStop();
     // Aborted, not closed gracefully: a start right after the pause (an account change) finds
     // the provider disconnected, where a close still flushing an upload would ignore it.
     if (abort)
         m_provider->Disconnect(true);
+}
+
+void TransferManager::interrupt()
+{
+    m_countdownRunning = false;
+    m_shortEndings = 0;
 }
 
 void TransferManager::handleSlotReply(KavroHostPacket &reply)

@@ -36,8 +36,9 @@ public:
     bool countdownRunning() const { return m_countdownRunning; }
     QDateTime deadline() const { return m_deadline; }
     int shortEndings() const { return m_shortEndings; }
-    // A user's pause or queueing starts the count of short endings afresh.
-    void clearShortEndings() { m_shortEndings = 0; }
+    // A pause, queueing or removal: the wait ends at once, before the new status is seen, and
+    // short endings are counted afresh.
+    void interrupt();
 
     // The answer of the login host to a free-download slot request.
     void handleSlotReply(KavroHostPacket &reply);

@@ -1,5 +1,7 @@
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,7 +32,7 @@ constexpr qint64 MiB = 1 << 20;
 // Long enough to outlast every start-up cost, short enough for a 2-core machine.
 constexpr qint64 StoredSize = 160 * MiB + 7;
 constexpr qint64 LongSize = qint64(1) << 30;
-constexpr int AccuracyMs = 4000;
+constexpr int AccuracyMs = 3500;
 constexpr int SampleMs = 20;
 
 struct Sample
@@ -45,6 +47,8 @@ struct Outcome
     qint64 bytes = 0;
     double seconds = 0;
     double cpuSeconds = 0;
+    // CPU time of the fake server meanwhile: near the elapsed time, it was the bottleneck.
+    double serverCpuSeconds = 0;
     std::vector<Sample> samples;
 
     // Milliseconds before the first data moved: the fake server reads a whole file before it
@@ -66,6 +70,31 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
             + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of this process's children: the fake server.
+double childCpuSeconds()
+{
+    double total = 0;
+    const QStringList threads
+            = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(thread));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().simplified().split(' ')) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+            if (pid.isEmpty() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // The fields after the parenthesised name: utime and stime are the 12th and 13th.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 12)
+                total += (fields.at(11).toDouble() + fields.at(12).toDouble())
+                        / sysconf(_SC_CLK_TCK);
+        }
+    }
+    return total;
 }
 
 // A field of /proc/self/status in KiB, or -1.
@@ -157,11 +186,14 @@ double steadyRate(const Outcome &outcome)
     return 0;
 }
 
-qint64 busiestSecond(const std::vector<Sample> &samples)
+// The most that moved within one second, in windows that start at `fromMs` or later.
+qint64 busiestSecond(const std::vector<Sample> &samples, qint64 fromMs = 0)
 {
     qint64 best = 0;
     size_t start = 0;
-    for (size_t end = 0; end < samples.size(); ++end) {
+    while (start < samples.size() && samples[start].ms < fromMs)
+        ++start;
+    for (size_t end = start; end < samples.size(); ++end) {
         while (samples[end].ms - samples[start].ms > 1000)
             ++start;
         best = qMax(best, samples[end].bytes - samples[start].bytes);
@@ -223,6 +255,7 @@ Outcome transfer(const Run &run)
     QObject::connect(&provider, &AbstractProvider::error, [&] { waiter.end(); });
     QElapsedTimer clock;
     double cpuAtStart = 0;
+    double serverCpuAtStart = 0;
     QTimer sampler;
     sampler.setInterval(SampleMs);
     QObject::connect(&sampler, &QTimer::timeout, [&] {
@@ -240,6 +273,7 @@ Outcome transfer(const Run &run)
     const QString remote = task.hashcode()->path();
     QObject::connect(&provider, &AbstractProvider::connected, [&] {
         cpuAtStart = cpuSeconds();
+        serverCpuAtStart = childCpuSeconds();
         clock.start();
         outcome.samples.push_back({0, 0});
         sampler.start();
@@ -253,6 +287,7 @@ Outcome transfer(const Run &run)
         qWarning("transfer did not end in time");
     outcome.seconds = clock.elapsed() / 1000.0;
     outcome.cpuSeconds = cpuSeconds() - cpuAtStart;
+    outcome.serverCpuSeconds = childCpuSeconds() - serverCpuAtStart;
     sampler.stop();
     outcome.bytes = qint64(task.transferred());
     outcome.samples.push_back({clock.elapsed(), outcome.bytes});
@@ -383,7 +418,7 @@ void BenchVexoProvider::plainSocket()
         const double raw = GiB / rawSecondsPerGiB(upload);
         qInfo("plain socket %s of %lld bytes: %.0f MB/s once data flowed (%lld ms before the "
               "first byte; %.0f MB/s overall), bare cipher %.0f MB/s, ratio %.3f (target >= "
-              "0.5); CPU %.3f s/GiB",
+              "0.5); CPU %.3f s/GiB; fake server busy %.0f %% of the time",
               direction(upload),
               outcome.bytes,
               outcome.flowRate() / 1e6,
@@ -391,7 +426,8 @@ void BenchVexoProvider::plainSocket()
               outcome.bytes / outcome.seconds / 1e6,
               raw / 1e6,
               outcome.flowRate() / raw,
-              outcome.cpuSeconds * GiB / outcome.bytes);
+              outcome.cpuSeconds * GiB / outcome.bytes,
+              100 * outcome.serverCpuSeconds / outcome.seconds);
     }
 }
 
@@ -417,7 +453,8 @@ void BenchVexoProvider::noLimit()
     const double cpuPerGiB = outcome.cpuSeconds * GiB / outcome.bytes;
     qInfo("no limit, %s of %lld bytes in %.2f s: achieved/%.0f %.3f once data flowed (%lld ms "
           "before the first byte; %.3f overall; %.3f after the first second; target >= 0.97); "
-          "CPU %.3f s/GiB, bare cipher %.3f s/GiB, %.2fx (target <= 3x)",
+          "CPU %.3f s/GiB, bare cipher %.3f s/GiB, %.2fx (target <= 3x); fake server busy %.0f "
+          "%% of the time",
           direction(upload),
           outcome.bytes,
           outcome.seconds,
@@ -428,7 +465,8 @@ void BenchVexoProvider::noLimit()
           steadyRate(outcome) / rate,
           cpuPerGiB,
           rawSecondsPerGiB(upload),
-          cpuPerGiB / rawSecondsPerGiB(upload));
+          cpuPerGiB / rawSecondsPerGiB(upload),
+          100 * outcome.serverCpuSeconds / outcome.seconds);
 }
 
 void BenchVexoProvider::accuracy_data()
@@ -459,13 +497,14 @@ void BenchVexoProvider::accuracy()
         removeRemote(key);
     QVERIFY(outcome.ok);
     qInfo("limit %d B/s, %s over %.2f s of data flow: achieved/limit %.3f, after the first "
-          "second %.3f (target within 3 %%), busiest second %.3f",
+          "second %.3f (target within 3 %%), busiest second %.3f (%.3f after the first second)",
           limit,
           direction(upload),
           outcome.seconds - outcome.waitMs() / 1000.0,
           outcome.flowRate() / limit,
           steadyRate(outcome) / limit,
-          double(busiestSecond(outcome.samples)) / limit);
+          double(busiestSecond(outcome.samples)) / limit,
+          double(busiestSecond(outcome.samples, outcome.waitMs() + 1000)) / limit);
 }
 
 void BenchVexoProvider::memory()

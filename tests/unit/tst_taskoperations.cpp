@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,6 +101,7 @@ private slots:
     void pauseIgnored_data();
     void pauseIgnored();
     void gracefulPauseOfIdleQueued();
+    void pauseInLastSecond();
     void immediatePause();
     void connectionLost();
     void queue();
@@ -213,6 +215,19 @@ void TestTaskOperations::gracefulPauseOfIdleQueued()
     QCOMPARE(task->status(), int(Task::Paused));
     QCOMPARE(statusText(task), QStringLiteral("Paused"));
     QCOMPARE(task->tries(), quint8(0));
+}
+
+// The wait's last tick may come before the queued status change of a graceful pause.
+void TestTaskOperations::pauseInLastSecond()
+{
+    Task *task = addTask(QStringLiteral("last.bin"), 1000, false, Task::Running);
+    QSignalSpy finished(task->manager(), &TransferManager::delayFinished);
+    task->manager()->startDelay(2, Task::Awaiting, QStringLiteral("Awaiting %1..."));
+    m_time->advance(1200);
+    task->Pause();
+    m_time->advance(1000);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(task->status(), int(Task::Paused));
 }
 
 void TestTaskOperations::immediatePause()
@@ -339,14 +354,17 @@ void TestTaskOperations::folderMove()
     writeFile(from + QStringLiteral("/move.bin"), "payload");
     if (targetTaken)
         writeFile(to + QStringLiteral("/move.bin"), "other");
-    Task *task = addTask(QStringLiteral("move.bin"), 1000, false, Task::Paused);
+    Task *task = addTask(QStringLiteral("move.bin"), 1000, false, Task::Error);
     task->setFolder(from);
+    // A retry that waits goes on waiting after the move.
+    task->manager()->startDelay(30, Task::Error, QStringLiteral("Reconnect in %1"));
+    const QString shown = statusText(task);
     bool warned = false;
     if (targetTaken)
         closeWarningSoon(&warned);
 
     task->ChangeDownloadFolder(to);
-    QCOMPARE(statusText(task), QStringLiteral("Paused"));
+    QCOMPARE(statusText(task), shown);
     QCoreApplication::processEvents();
 
     QCOMPARE(task->folder(), targetTaken ? from : to);
@@ -354,7 +372,8 @@ void TestTaskOperations::folderMove()
     QFile moved(to + QStringLiteral("/move.bin"));
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QCOMPARE(moved.readAll(), QByteArray(targetTaken ? "other" : "payload"));
-    QCOMPARE(task->status(), int(Task::Paused));
+    QCOMPARE(task->status(), int(Task::Error));
+    QVERIFY(task->manager()->countdownRunning());
     if (targetTaken)
         QTRY_VERIFY(warned);
 }
