@@ -327,6 +327,8 @@ void Tasks::Load(QObject *mainWindow)
         in.setVersion(QDataStream::Qt_5_0);
         const int version = readVersion(in);
         setListSorting(false);
+        // Every task read is the largest so far, so the ids follow on without a search each.
+        m_loadId = nextId();
         while (!in.atEnd() && in.status() == QDataStream::Ok)
             readRecord(in, version, mainWindow);
         if (in.status() != QDataStream::Ok)
@@ -355,7 +357,7 @@ void Tasks::readRecord(QDataStream &in, int version, QObject *parent)
 
 void Tasks::restoreTask(Task *task, const Record &record)
 {
-    task->setId(nextId());
+    task->setId(m_loadId++);
     task->setUpload(record.upload);
     task->setFolder(record.folder);
     task->setActiveTime(record.activeTime);

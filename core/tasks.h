@@ -104,5 +104,6 @@ private:
     QObject *m_mainWindow = nullptr;
     QMutex m_mutex;
     bool m_saveSuspended = false;
+    qint32 m_loadId = 1;
     QList<Record> m_keptRecords;
 };
