@@ -23,8 +23,6 @@ private slots:
     void init();
     void roundTrip_data();
     void roundTrip();
-    void badPadding_data();
-    void badPadding();
     void infoAndDelete();
     void uploadTakesTheKeysSize_data();
     void uploadTakesTheKeysSize();
@@ -98,6 +96,8 @@ void TestVexoProvider::roundTrip_data()
     add("bytes near the end", large, {"--fs-segment", "1", "--fs-segment-from", nearTheEnd}, false);
     for (qint64 size : {1, 16384, 50000})
         add("one write", size, {"--fs-one-write"}, true);
+    for (qint64 size : {32768, 50000})
+        add("bad padding", size, {"--fs-bad-padding"}, true);
     for (qint64 size : {1, 16384, 32768, 50000, 1048583}) {
         add("closed after the last byte", size, {"--fs-close-after-data"}, true);
         add("closed after the last byte", size, {"--fs-close-after-data"}, false);
@@ -126,40 +126,13 @@ void TestVexoProvider::roundTrip()
     copyTask(upload, download);
     VexoProvider downloader(&download, limited);
     const QString target = m_dir.filePath(QStringLiteral("down-%1").arg(QTest::currentDataTag()));
+    // Padding that does not decrypt loses none of the file's bytes and adds none.
+    if (faults.contains("--fs-bad-padding"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ends without valid padding"));
     const Outcome got = run(downloader, [&] { downloader.DownloadFile(remote, target); });
     QVERIFY(got.finished);
     QVERIFY(got.dataSent);
     QCOMPARE(download.transferred(), quint64(size));
-    QVERIFY(readFile(target) == data);
-}
-
-void TestVexoProvider::badPadding_data()
-{
-    QTest::addColumn<qint64>("size");
-    QTest::newRow("last run inside a chunk") << qint64(50000);
-    QTest::newRow("last run a whole chunk") << qint64(32768);
-}
-
-// Padding that does not decrypt loses none of the file's bytes and adds none.
-void TestVexoProvider::badPadding()
-{
-    QFETCH(qint64, size);
-    QVERIFY(!serverWith({"--fs-bad-padding"}).isEmpty());
-    const QByteArray data = pattern(size);
-    const QString source = m_dir.filePath(QStringLiteral("padding-%1").arg(size));
-    QVERIFY(writeFile(source, data));
-    Task upload;
-    QVERIFY(prepareTask(upload, size, "padding"));
-    VexoProvider uploader(&upload, true);
-    const QString remote = upload.hashcode()->path();
-    QVERIFY(run(uploader, [&] { uploader.UploadFile(source, remote); }).finished);
-
-    Task download;
-    copyTask(upload, download);
-    VexoProvider downloader(&download, true);
-    const QString target = m_dir.filePath(QStringLiteral("padding-down-%1").arg(size));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ends without valid padding"));
-    QVERIFY(run(downloader, [&] { downloader.DownloadFile(remote, target); }).finished);
     QVERIFY(readFile(target) == data);
 }
 
