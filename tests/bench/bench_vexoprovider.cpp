@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -14,13 +13,11 @@
 
 #include "core/aescbc.h"
 #include "core/hashcode.h"
-#include "core/kavrohostclient.h"
 #include "core/ratecontroller.h"
 #include "core/task.h"
-#include "core/tools.h"
-#include "core/userauth.h"
 #include "core/vexoprovider.h"
 #include "peerprocess.h"
+#include "transferfixtures.h"
 
 // Prints what file transfers through the fake file server cost and how well they keep to the
 // limits: throughput against the controller's no-limit rate and against the bare cipher, CPU
@@ -120,9 +117,7 @@ void resetPeakMemory()
 
 bool writeFile(const QString &path, qint64 size)
 {
-    QByteArray block(int(MiB), Qt::Uninitialized);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char((i * 131 + i / 7) & 0xff);
+    const QByteArray block = TransferFixtures::pattern(MiB);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -133,38 +128,11 @@ bool writeFile(const QString &path, qint64 size)
     return true;
 }
 
-bool login(PeerProcess &peer)
-{
-    QStringList arguments{"--login-ports", "0", "--file-server-port", "0"};
-    arguments << "--file-server"
-              << "11:" + PeerProcess::uniqueLoopback() + ":100000000";
-    if (!peer.start(arguments))
-        return false;
-    const QString port = peer.waitFor("file-server-port ");
-    QSettings *settings = Tools::instance()->settings();
-    settings->setValue("Connection/LoginHost", peer.address());
-    settings->setValue("Connection/LSPort", peer.port(0));
-    settings->setValue("Connection/FSPort", port.section(' ', 1).toInt());
-    UserAuth auth("free", "free");
-    auth.setSilent(true);
-    QSignalSpy spy(&auth, &UserAuth::loginStatus);
-    auth.Login();
-    if (spy.isEmpty() && !spy.wait(20000))
-        return false;
-    return spy.at(0).at(0).value<KavroHostClient::LoginStatus>() == KavroHostClient::LoggedIn;
-}
-
 // A key for a new file of `size` bytes on server 11.
 QString newKey(qint64 size)
 {
     static int serial = 0;
-    Hashcode key;
-    key.setServerId(11);
-    key.setFileName(QStringLiteral("bench%1.bin").arg(++serial));
-    key.setPath(QStringLiteral("KavroUploads/b%1").arg(223456780 + serial));
-    key.setSize(size);
-    key.setHashModifier(4711);
-    return key.generate();
+    return TransferFixtures::newKey(QStringLiteral("bench%1.bin").arg(++serial), size);
 }
 
 bool prepareTask(Task &task, const QString &key)
@@ -388,7 +356,7 @@ void BenchVexoProvider::initTestCase()
 {
     AbstractProvider::registerMetaTypes();
     QVERIFY(m_dir.isValid());
-    QVERIFY(login(m_peer));
+    QVERIFY(TransferFixtures::login(m_peer));
     m_rawEncrypt = rawCipherSecondsPerGiB(true, 128 * MiB);
     m_rawDecrypt = rawCipherSecondsPerGiB(false, 128 * MiB);
     qInfo("bare AES-256-CBC over 16384-byte runs: encrypt %.3f s/GiB (%.0f MB/s), decrypt "

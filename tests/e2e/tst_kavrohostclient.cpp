@@ -71,6 +71,10 @@ private:
     bool startPeer(PeerProcess &peer, const QStringList &arguments = {});
     void pointAt(const PeerProcess &peer, quint16 port);
     bool waitConnected(KavroHostClient &client);
+    // Sends a slot request and waits for its reply, the only one.
+    bool requestAnswered(KavroHostClient &client);
+    // Has the peer hold its replies and sends a slot request; its id once the peer has it.
+    QUuid heldRequest(PeerProcess &peer, KavroHostClient &client, Replies &replies);
 };
 
 void TestKavroHostClient::init()
@@ -101,6 +105,23 @@ bool TestKavroHostClient::waitConnected(KavroHostClient &client)
 {
     return QTest::qWaitFor([&client] { return client.state() == KavroHostClient::Connected; },
                            10000);
+}
+
+bool TestKavroHostClient::requestAnswered(KavroHostClient &client)
+{
+    Replies replies;
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    return QTest::qWaitFor([&] { return replies.ids == QList<QUuid>{request.id()}; }, 10000);
+}
+
+QUuid TestKavroHostClient::heldRequest(PeerProcess &peer, KavroHostClient &client, Replies &replies)
+{
+    peer.command("hold");
+    KavroHostPacket request = slotRequest();
+    client.Request(this, request, replies.callback());
+    const QString line = peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, request.id()));
+    return line.isEmpty() ? QUuid() : request.id();
 }
 
 void TestKavroHostClient::portList_data()
@@ -304,11 +325,9 @@ void TestKavroHostClient::keepAliveAmongFrames()
     peer.command("keepalive");
     QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
 
-    peer.command("hold");
     Replies replies;
-    KavroHostPacket request = slotRequest();
-    client.Request(this, request, replies.callback());
-    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, request.id())).isEmpty());
+    const QUuid id = heldRequest(peer, client, replies);
+    QVERIFY(!id.isNull());
     peer.command("keepalive");
     peer.command("sysmsg 194 5");
     peer.command("keepalive");
@@ -328,11 +347,9 @@ void TestKavroHostClient::systemMessages()
     KavroHostClient client;
     QSignalSpy logouts(&client, &KavroHostClient::forceLogout);
     QVERIFY(waitConnected(client));
-    peer.command("hold");
     Replies replies;
-    KavroHostPacket request = slotRequest();
-    client.Request(this, request, replies.callback());
-    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, request.id())).isEmpty());
+    const QUuid id = heldRequest(peer, client, replies);
+    QVERIFY(!id.isNull());
     peer.command("hold");
     peer.command("sysmsg 193 123456789012");
     peer.command("sysmsg 194 77");
@@ -378,15 +395,13 @@ void TestKavroHostClient::damagedFramesAreSkipped()
     QVERIFY(startPeer(peer, {"--garbage"}));
     KavroHostClient client;
     QVERIFY(waitConnected(client));
-    peer.command("hold");
     Replies replies;
-    KavroHostPacket request = slotRequest();
-    client.Request(this, request, replies.callback());
-    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, request.id())).isEmpty());
+    const QUuid id = heldRequest(peer, client, replies);
+    QVERIFY(!id.isNull());
     peer.command("nullframe");
     peer.command("garbage");
     peer.command("release-reversed");
-    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{id}, 10000);
     QCOMPARE(peer.count("closed"), 0);
     QCOMPARE(client.state(), KavroHostClient::Connected);
 }
@@ -402,10 +417,7 @@ void TestKavroHostClient::oversizedFrameReconnects()
     QVERIFY(!peer.waitFor("closed").isEmpty());
     QVERIFY(!peer.waitFor("ready").isEmpty());
     QVERIFY(waitConnected(client));
-    Replies replies;
-    KavroHostPacket request = slotRequest();
-    client.Request(this, request, replies.callback());
-    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+    QVERIFY(requestAnswered(client));
 }
 
 void TestKavroHostClient::tunnelPreamble()
@@ -423,10 +435,7 @@ void TestKavroHostClient::tunnelPreamble()
     // The points came in the same write as the tunnel's answer.
     QTRY_COMPARE_WITH_TIMEOUT(sessionRecord.points, 9, 10000);
     QCOMPARE(Tools::instance()->settings()->value("Connection/LSPort").toInt(), 80);
-    Replies replies;
-    KavroHostPacket request = slotRequest();
-    client.Request(this, request, replies.callback());
-    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+    QVERIFY(requestAnswered(client));
 }
 
 void TestKavroHostClient::failedTunnelTriesNextPort()

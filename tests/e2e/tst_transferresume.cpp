@@ -27,6 +27,8 @@ private slots:
 private:
     // Uploads a new file of `size` bytes to the server in use; its key goes into `task`.
     bool upload(Task &task, const QByteArray &data, const QString &name);
+    // Starts `server` misbehaving as `option` says from `after` bytes on and uses it.
+    static bool useFaultyServer(PeerProcess &server, const QString &option, qint64 after);
 
     PeerProcess m_peer;
     QString m_server;
@@ -38,6 +40,14 @@ void TestTransferResume::initTestCase()
     AbstractProvider::registerMetaTypes();
     QVERIFY(login(m_peer));
     m_server = currentFileServer();
+}
+
+bool TestTransferResume::useFaultyServer(PeerProcess &server, const QString &option, qint64 after)
+{
+    const QString address = startFileServer(server, {option, QString::number(after)});
+    if (!address.isEmpty())
+        useFileServer(address);
+    return !address.isEmpty();
 }
 
 bool TestTransferResume::upload(Task &task, const QByteArray &data, const QString &name)
@@ -79,10 +89,7 @@ void TestTransferResume::resumeAfterDrop()
     QFETCH(qint64, uploadResume);
     QFETCH(qint64, downloadResume);
     PeerProcess server;
-    const QString address
-            = startFileServer(server, {"--fs-drop-after", QString::number(dropAfter)});
-    QVERIFY(!address.isEmpty());
-    useFileServer(address);
+    QVERIFY(useFaultyServer(server, "--fs-drop-after", dropAfter));
     const QByteArray data = pattern(size);
     const QString name = QStringLiteral("drop-%1-%2").arg(size).arg(dropAfter);
     const QString source = m_dir.filePath(name + "-source");
@@ -192,10 +199,7 @@ void TestTransferResume::stopStalledDownload()
 {
     QFETCH(qint64, stallAfter);
     PeerProcess server;
-    const QString address
-            = startFileServer(server, {"--fs-stall-after", QString::number(stallAfter)});
-    QVERIFY(!address.isEmpty());
-    useFileServer(address);
+    QVERIFY(useFaultyServer(server, "--fs-stall-after", stallAfter));
     Task up;
     QVERIFY(upload(up, pattern(100000), QStringLiteral("stall-%1").arg(stallAfter)));
 

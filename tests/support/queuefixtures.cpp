@@ -1,18 +1,12 @@
 #include "queuefixtures.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSettings>
-#include <QSignalSpy>
 #include <QUrl>
 #include <QtTest>
 
 #include "core/hashcode.h"
-#include "core/kavrohostclient.h"
 #include "core/task.h"
 #include "core/tasks.h"
-#include "core/tools.h"
-#include "core/userauth.h"
 #include "peerprocess.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidgetitem.h"
@@ -21,62 +15,10 @@ namespace QueueFixtures {
 
 bool startService(PeerProcess &peer, const QStringList &extra)
 {
-    QStringList arguments{"--login-ports", "0", "--file-server-port", "0"};
-    arguments << "--file-server"
-              << QStringLiteral("%1:%2:100000000").arg(ServerId).arg(PeerProcess::uniqueLoopback())
-              << extra;
-    if (!peer.start(arguments))
+    if (!TransferFixtures::startService(peer, extra))
         return false;
-    const QString port = peer.waitFor("file-server-port ");
-    QSettings *settings = Tools::instance()->settings();
-    settings->setValue("Connection/LoginHost", peer.address());
-    settings->setValue("Connection/LSPort", peer.port(0));
-    settings->setValue("Connection/FSPort", port.section(' ', 1).toInt());
     TaskFixtures::registerLists();
-    return !port.isEmpty();
-}
-
-bool logIn(const QString &login)
-{
-    UserAuth auth(login, login);
-    auth.setSilent(true);
-    QSignalSpy spy(&auth, &UserAuth::loginStatus);
-    auth.Login();
-    if (spy.isEmpty() && !spy.wait(20000))
-        return false;
-    return spy.at(0).at(0).value<KavroHostClient::LoginStatus>() == KavroHostClient::LoggedIn;
-}
-
-QByteArray pattern(qint64 size, int seed)
-{
-    QByteArray data(int(size), Qt::Uninitialized);
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 131 + i / 7 + seed * 17) & 0xff);
-    return data;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString newKey(const QString &fileName, qint64 size)
-{
-    static int serial = 0;
-    Hashcode key;
-    key.setServerId(ServerId);
-    key.setFileName(fileName);
-    key.setPath(QStringLiteral("KavroUploads/q%1").arg(223344550 + ++serial));
-    key.setSize(size);
-    key.setHashModifier(4711);
-    return key.generate();
+    return true;
 }
 
 Task *addTask(const QString &key, bool upload, const QString &folder)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "transferfixtures.h"
+
 class PeerProcess;
 class Task;
 
@@ -15,19 +17,14 @@ class Task;
 // login, tasks registered as the intake registers them, and the service's event lines.
 namespace QueueFixtures {
 
-constexpr int ServerId = 11;
+using TransferFixtures::logIn;
+using TransferFixtures::newKey;
+using TransferFixtures::pattern;
+using TransferFixtures::readFile;
+using TransferFixtures::writeFile;
 
-// Starts the service and points the settings at it.
+// Starts the service, points the settings at it and registers the lists for the tasks' rows.
 bool startService(PeerProcess &peer, const QStringList &extra = {});
-// Logs in with an account whose password is its login.
-bool logIn(const QString &login);
-
-// Distinct contents for every seed.
-QByteArray pattern(qint64 size, int seed);
-bool writeFile(const QString &path, const QByteArray &data);
-QByteArray readFile(const QString &path);
-// A fresh key for an upload of that file name and size.
-QString newKey(const QString &fileName, qint64 size);
 
 // Registered as the intake does: saving suspended, the task and its active row, then a save.
 // It starts at once when nothing of its direction runs, else it waits in the queue.

@@ -29,7 +29,7 @@ QStringList fileServerOptions(const QString &host)
 }
 } // namespace
 
-bool login(PeerProcess &peer, const QStringList &extra)
+bool startService(PeerProcess &peer, const QStringList &extra)
 {
     if (!peer.start(fileServerOptions(PeerProcess::uniqueLoopback()) + extra))
         return false;
@@ -38,13 +38,23 @@ bool login(PeerProcess &peer, const QStringList &extra)
     settings->setValue("Connection/LoginHost", peer.address());
     settings->setValue("Connection/LSPort", peer.port(0));
     settings->setValue("Connection/FSPort", port.section(' ', 1).toInt());
-    UserAuth auth("free", "free");
+    return !port.isEmpty();
+}
+
+bool logIn(const QString &login)
+{
+    UserAuth auth(login, login);
     auth.setSilent(true);
     QSignalSpy spy(&auth, &UserAuth::loginStatus);
     auth.Login();
     if (spy.isEmpty() && !spy.wait(WaitMs))
         return false;
     return spy.at(0).at(0).value<KavroHostClient::LoginStatus>() == KavroHostClient::LoggedIn;
+}
+
+bool login(PeerProcess &peer, const QStringList &extra)
+{
+    return startService(peer, extra) && logIn("free");
 }
 
 QString startFileServer(PeerProcess &peer, const QStringList &faults)
@@ -86,16 +96,21 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool prepareTask(Task &task, qint64 size, const QString &name)
+QString newKey(const QString &fileName, qint64 size)
 {
     static int serial = 0;
     Hashcode key;
     key.setServerId(ServerId);
-    key.setFileName(name);
+    key.setFileName(fileName);
     key.setPath(QStringLiteral("KavroUploads/f%1").arg(123456780 + ++serial));
     key.setSize(size);
     key.setHashModifier(4711);
-    const QString text = key.generate();
+    return key.generate();
+}
+
+bool prepareTask(Task &task, qint64 size, const QString &name)
+{
+    const QString text = newKey(name, size);
     task.setId(1);
     return !text.isEmpty() && task.hashcode()->parse(text);
 }

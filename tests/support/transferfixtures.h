@@ -19,7 +19,11 @@ namespace TransferFixtures {
 constexpr int WaitMs = 60000;
 constexpr qint32 ServerId = 11;
 
-// Starts the service with a file server and logs in as "free"; extra: more options.
+// Starts the service with a file server and points the settings at it; extra: more options.
+bool startService(PeerProcess &peer, const QStringList &extra = {});
+// Logs in with an account whose password is its login.
+bool logIn(const QString &login);
+// Both, as "free".
 bool login(PeerProcess &peer, const QStringList &extra = {});
 // Starts a file server of its own, misbehaving as `faults` say; returns its "host:port".
 QString startFileServer(PeerProcess &peer, const QStringList &faults);
@@ -28,9 +32,12 @@ void useFileServer(const QString &address);
 // Where server 11 points now.
 QString currentFileServer();
 
+// Distinct contents for every seed below 256.
 QByteArray pattern(qint64 size, int seed = 0);
 bool writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
+// A fresh key for an upload of that file name and size on server 11.
+QString newKey(const QString &fileName, qint64 size);
 // A key for a new file of `size` bytes on server 11, parsed into the task (task id 1).
 bool prepareTask(Task &task, qint64 size, const QString &name);
 // A second task for the file of `key`, as a download would have it.
