@@ -264,6 +264,11 @@ bool VexoProvider::beginTransfer(const QString &localPath, const QString &remote
         emit error(UnknownError);
         return false;
     }
+    if (!m_buffers) {
+        m_buffers.reset(new char[2 * Transfer::MaxChunkSize]);
+        m_chunk = m_buffers.get();
+        m_plain = m_chunk + Transfer::MaxChunkSize;
+    }
     m_task->setTransferred(0);
     replaceFile(localPath);
     if (m_encrypted && download)
@@ -561,6 +566,8 @@ void VexoProvider::readyWrite(qlonglong written)
 bool VexoProvider::writeChunk()
 {
     QFile *source = file();
+    if (!source || !m_chunk)
+        return false;
     const qint64 position = source->pos();
     const qint64 wanted = qMin<qint64>(Transfer::ChunkSize, m_uploadSize - position);
     if (wanted <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QList>
@@ -86,8 +87,10 @@ private:
     void announceDownload();
 
     int m_state = StateConnecting;
-    char m_chunk[Transfer::MaxChunkSize];
-    char m_plain[Transfer::MaxChunkSize];
+    // Made at the first transfer and kept: a queue of thousands of idle tasks needs none.
+    std::unique_ptr<char[]> m_buffers;
+    char *m_chunk = nullptr;
+    char *m_plain = nullptr;
     QString m_host;
     QList<quint16> m_ports;
     QTcpSocket *m_socket = nullptr;

@@ -16,6 +16,10 @@ namespace {
 // Small pieces go out a few at a time between event-loop turns, so that the client's reads
 // really are small and a large file still moves in seconds.
 constexpr int PumpBytesPerTurn = 2048;
+// A download is read from its file in pieces, and only while the socket holds little, so that
+// a large file never sits in memory whole.
+constexpr qint64 SourcePiece = 256 * 1024;
+constexpr qint64 SourceHighWater = 1024 * 1024;
 
 qint64 paddedSize(qint64 size)
 {
@@ -29,6 +33,10 @@ struct FileServer::Connection
     FileServerConfig spec;
     QByteArray buffer;
     QFile file;
+    // A download's stored file, sent up to sourceEnd; the byte at flipAt goes out altered.
+    QFile source;
+    qint64 sourceEnd = 0;
+    qint64 flipAt = -1;
     qint64 expected = 0;
     qint64 lastRun = 0;
     qint64 moved = 0;
@@ -57,8 +65,8 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
     c->pumpTimer.setInterval(0);
     connect(&c->pumpTimer, &QTimer::timeout, this, [this, c] { pump(c); });
     // The timer stands for the connection: signals to it end when the connection is deleted.
-    connect(socket, &QTcpSocket::bytesWritten, &c->pumpTimer, [c] {
-        if (!c->queue.isEmpty() && !c->pumpTimer.isActive())
+    connect(socket, &QTcpSocket::bytesWritten, &c->pumpTimer, [this, c] {
+        if ((!c->queue.isEmpty() || sourcePending(c)) && !c->pumpTimer.isActive())
             c->pumpTimer.start();
     });
     connect(socket, &QTcpSocket::readyRead, &c->pumpTimer, [this, c] {
@@ -194,49 +202,82 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
     QString path;
     in >> size >> offset >> digest >> path;
     EventLog::print(QStringLiteral("fs-download %1").arg(offset));
-    QFile file(storePath(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    c->source.setFileName(storePath(path));
+    if (!c->source.open(QIODevice::ReadOnly)) {
         reply(c, FileServerRequestType::Download, FileServerStatus::NotFound);
         return;
     }
-    if (file.size() < paddedSize(size) || offset < 0 || offset > size) {
+    if (c->source.size() < paddedSize(size) || offset < 0 || offset > size) {
+        c->source.close();
         reply(c, FileServerRequestType::Download, FileServerStatus::Incomplete);
         return;
     }
-    file.seek(offset);
-    sendDownload(c,
-                 replyFrame(FileServerRequestType::Download, FileServerStatus::Ok),
-                 file.readAll(),
-                 offset);
+    c->source.seek(offset);
+    sendDownload(c, replyFrame(FileServerRequestType::Download, FileServerStatus::Ok), offset);
 }
 
-void FileServer::sendDownload(Connection *c, const QByteArray &head, QByteArray data, qint64 offset)
+void FileServer::sendDownload(Connection *c, const QByteArray &head, qint64 offset)
 {
     bool close = m_faults.closeAfterData;
-    if (m_faults.badPadding && !data.isEmpty())
-        data[data.size() - 1] = char(data.at(data.size() - 1) ^ 0x5a);
-    if (m_faults.dropAfter >= 0 && !m_downloadDropped && m_faults.dropAfter < data.size()) {
+    qint64 end = c->source.size();
+    c->flipAt = -1;
+    if (m_faults.badPadding && end > offset)
+        c->flipAt = end - 1;
+    if (m_faults.dropAfter >= 0 && !m_downloadDropped && m_faults.dropAfter < end - offset) {
         m_downloadDropped = true;
-        data.truncate(int(m_faults.dropAfter));
+        end = offset + m_faults.dropAfter;
         close = true;
         EventLog::print(QStringLiteral("fs-drop download %1").arg(m_faults.dropAfter));
     }
-    if (m_faults.stallAfter >= 0 && m_faults.stallAfter < data.size()) {
-        data.truncate(int(m_faults.stallAfter));
+    if (m_faults.stallAfter >= 0 && m_faults.stallAfter < end - offset) {
+        end = offset + m_faults.stallAfter;
         close = false;
         EventLog::print(QStringLiteral("fs-stall %1").arg(m_faults.stallAfter));
     }
+    c->sourceEnd = end;
     if (m_faults.oneWrite) {
-        send(c, head + data, false);
+        send(c, head + readSource(c, end - offset), false);
     } else {
         send(c, head, true);
         c->socket->flush();
-        const int whole = int(qBound<qint64>(0, m_faults.segmentFrom - offset, data.size()));
-        send(c, data.left(whole), false);
-        send(c, data.mid(whole), true);
     }
     c->closeWhenSent = close;
     pump(c);
+}
+
+QByteArray FileServer::readSource(Connection *c, qint64 length)
+{
+    const qint64 pos = c->source.pos();
+    QByteArray data = c->source.read(qMin(length, c->sourceEnd - pos));
+    if (data.isEmpty()) {
+        c->source.close();
+        return data;
+    }
+    if (c->flipAt >= pos && c->flipAt < pos + data.size()) {
+        const int at = int(c->flipAt - pos);
+        data[at] = char(data.at(at) ^ 0x5a);
+    }
+    return data;
+}
+
+bool FileServer::sourcePending(const Connection *c) const
+{
+    return c->source.isOpen() && c->source.pos() < c->sourceEnd;
+}
+
+// Bytes before the segmenting offset go out whole, those after it in segments.
+void FileServer::refill(Connection *c)
+{
+    while (c->queue.isEmpty() && sourcePending(c) && c->socket->bytesToWrite() < SourceHighWater) {
+        const qint64 pos = c->source.pos();
+        const bool segmented = m_faults.segment > 0 && pos >= m_faults.segmentFrom;
+        qint64 length = SourcePiece;
+        if (m_faults.segment > 0 && !segmented)
+            length = qMin(length, m_faults.segmentFrom - pos);
+        const QByteArray piece = readSource(c, length);
+        if (!piece.isEmpty())
+            c->queue.append({piece, segmented});
+    }
 }
 
 void FileServer::send(Connection *c, const QByteArray &bytes, bool segmented)
@@ -251,6 +292,7 @@ void FileServer::send(Connection *c, const QByteArray &bytes, bool segmented)
 void FileServer::pump(Connection *c)
 {
     int budget = PumpBytesPerTurn;
+    refill(c);
     while (!c->queue.isEmpty() && budget > 0) {
         const QByteArray &piece = c->queue.first().first;
         if (!c->queue.first().second) {
@@ -268,11 +310,15 @@ void FileServer::pump(Connection *c)
         }
         c->queue.removeFirst();
         c->queuePos = 0;
+        refill(c);
     }
     if (!c->queue.isEmpty()) {
         c->pumpTimer.start();
         return;
     }
+    // The rest of the file follows as the socket drains.
+    if (sourcePending(c))
+        return;
     if (c->closeWhenSent)
         c->socket->disconnectFromHost();
 }

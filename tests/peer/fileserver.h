@@ -28,7 +28,10 @@ private:
     void deleteFile(Connection *c, QDataStream &in);
     void describeFile(Connection *c, QDataStream &in);
     void startDownload(Connection *c, QDataStream &in);
-    void sendDownload(Connection *c, const QByteArray &head, QByteArray data, qint64 offset);
+    void sendDownload(Connection *c, const QByteArray &head, qint64 offset);
+    QByteArray readSource(Connection *c, qint64 length);
+    bool sourcePending(const Connection *c) const;
+    void refill(Connection *c);
     void startUpload(Connection *c, QDataStream &in);
     void receiveUpload(Connection *c);
     void endUpload(Connection *c);
