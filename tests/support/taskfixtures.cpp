@@ -70,6 +70,29 @@ void writeTaskFile(const QByteArray &bytes)
     file.write(bytes);
 }
 
+QByteArray readTaskFile()
+{
+    QFile file(taskFilePath());
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+QList<StoredTask> storedTasks(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_0);
+    quint8 version = 0;
+    in >> version;
+    QList<StoredTask> records;
+    while (!in.atEnd() && in.status() == QDataStream::Ok) {
+        StoredTask r;
+        in >> r.hashcode >> r.upload >> r.folder >> r.status >> r.activeTime >> r.password
+                >> r.completedAt;
+        records.append(r);
+    }
+    return records;
+}
+
 QList<MyListWidget *> &lists()
 {
     static QList<MyListWidget *> all;

@@ -31,6 +31,9 @@ QString keyText(const QString &fileName, qint64 size);
 QByteArray taskFile(int version, const QList<StoredTask> &records);
 QString taskFilePath();
 void writeTaskFile(const QByteArray &bytes);
+QByteArray readTaskFile();
+// The records of a version-4 file, read by the format's rules.
+QList<StoredTask> storedTasks(const QByteArray &bytes);
 
 // The main window's four lists, registered with the task collection once.
 QList<MyListWidget *> &lists();

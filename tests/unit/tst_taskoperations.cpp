@@ -51,22 +51,9 @@ QByteArray serverAt(quint16 port)
 
 QList<qint32> storedStatuses()
 {
-    QFile file(taskFilePath());
-    file.open(QIODevice::ReadOnly);
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_5_0);
-    quint8 version = 0;
-    in >> version;
     QList<qint32> statuses;
-    while (!in.atEnd() && in.status() == QDataStream::Ok) {
-        QString hashcode, folder, password;
-        bool upload = false;
-        qint32 status = 0;
-        double activeTime = 0;
-        QDateTime completedAt;
-        in >> hashcode >> upload >> folder >> status >> activeTime >> password >> completedAt;
-        statuses.append(status);
-    }
+    for (const StoredTask &record : storedTasks(readTaskFile()))
+        statuses.append(record.status);
     return statuses;
 }
 

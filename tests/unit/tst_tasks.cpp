@@ -16,31 +16,14 @@ using namespace TaskFixtures;
 
 namespace {
 
-QByteArray readTaskFile()
-{
-    QFile file(taskFilePath());
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-// The key texts of a version-4 file, read by the format's rules.
+// The key texts of a version-4 file, and their statuses.
 QStringList storedKeyTexts(const QByteArray &bytes, QList<qint32> *statuses = nullptr)
 {
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_5_0);
-    quint8 version = 0;
-    in >> version;
     QStringList texts;
-    while (!in.atEnd() && in.status() == QDataStream::Ok) {
-        QString hashcode, folder, password;
-        bool upload = false;
-        qint32 status = 0;
-        double activeTime = 0;
-        QDateTime completedAt;
-        in >> hashcode >> upload >> folder >> status >> activeTime >> password >> completedAt;
-        texts << hashcode;
+    for (const StoredTask &record : storedTasks(bytes)) {
+        texts << record.hashcode;
         if (statuses)
-            statuses->append(status);
+            statuses->append(record.status);
     }
     return texts;
 }
