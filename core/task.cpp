@@ -21,16 +21,6 @@
 
 namespace {
 
-enum Column {
-    NameColumn = 0,
-    SizeColumn = 1,
-    TransferredColumn = 2,
-    SpeedColumn = 3,
-    ProgressColumn = 4,
-    RemainingColumn = 6
-};
-constexpr int DownloadedListIndex = 1;
-constexpr int UploadedListIndex = 3;
 constexpr double StallCheckSeconds = 30;
 constexpr quint64 StallMinimumBytes = 10;
 constexpr double LongestSampleSeconds = 3600;
@@ -268,16 +258,16 @@ void Task::ChangeDownloadFolderError()
 // server and the disk (type 1) waits for the transfer to stop.
 void Task::Remove(int type, bool fromDisk)
 {
-    if (type == 0 || type == 2) {
+    if (type == RemoveActiveRow || type == RemoveBothRows) {
         m_manager.interrupt();
         m_manager.stop(false);
-        const Task::RowType rows = type == 0 ? ActiveRow : BothRows;
-        const bool removeFromList = type == 2 || m_status != Done;
+        const Task::RowType rows = type == RemoveActiveRow ? ActiveRow : BothRows;
+        const bool removeFromList = type == RemoveBothRows || m_status != Done;
         QMetaObject::invokeMethod(
                 this,
                 [this, rows, removeFromList] { DeleteWholeRow(rows, removeFromList); },
                 Qt::QueuedConnection);
-    } else if (type == 1 && m_activeRow && m_status != Done) {
+    } else if (type == RemoveTask && m_activeRow && m_status != Done) {
         m_manager.interrupt();
         setStatusColumn(tr("Deleting..."));
         whenStopped([this, fromDisk] { removeTaskWorker(fromDisk); });
@@ -431,6 +421,15 @@ float Task::computeSpeed()
     return speed;
 }
 
+void Task::markRowDone()
+{
+    if (!m_activeRow)
+        return;
+    m_activeRow->setData(
+            ProgressColumn, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar(100, true)));
+    setStatusText(Done, m_upload ? tr("Uploaded") : tr("Downloaded"));
+}
+
 void Task::handleTransferFinished()
 {
     if (m_activeRow) {
@@ -438,7 +437,7 @@ void Task::handleTransferFinished()
         m_activeRow->setText(RemainingColumn, Tools::formatSize(0));
         m_activeRow->setText(SpeedColumn, averageSpeedText());
         MyListWidget *list
-                = Tasks::instance()->listWidget(m_upload ? UploadedListIndex : DownloadedListIndex);
+                = Tasks::instance()->listWidget(m_upload ? Tasks::UploadedList : Tasks::DownloadedList);
         const QIcon icon = m_activeRow->icon(NameColumn);
         QMetaObject::invokeMethod(
                 this,
@@ -456,7 +455,7 @@ void Task::handleTransferFinished()
         Tasks::instance()->showMessage(tr("Download finished"), text);
     checkShutdownRule();
     if (settings->value(QStringLiteral("Main/AutoCleanup"), false).toBool())
-        Remove(0, false);
+        Remove(RemoveActiveRow, false);
     Tasks::instance()->Save(false);
 }
 

@@ -45,8 +45,20 @@ public:
     enum PauseType { GracefulPause = 0, ImmediatePause = 1, ConnectionLost = 2 };
     Q_ENUM(PauseType)
 
-    // The status column's column in both lists.
-    static constexpr int StatusColumn = 5;
+    // The columns of a task's rows, the same in the active and the finished lists.
+    enum Column {
+        NameColumn = 0,
+        SizeColumn = 1,
+        TransferredColumn = 2,
+        SpeedColumn = 3,
+        ProgressColumn = 4,
+        StatusColumn = 5,
+        RemainingColumn = 6
+    };
+
+    // What Remove takes away: the active row only, the task with its clean-up on the server
+    // and the disk, or both rows.
+    enum RemoveKind { RemoveActiveRow = 0, RemoveTask = 1, RemoveBothRows = 2 };
 
     explicit Task(QObject *parent = nullptr);
     ~Task() override;
@@ -88,6 +100,8 @@ public:
     // The status whose icon a status shows.
     static int iconStatus(int status);
     void setStatusText(int status, QString text);
+    // Shows the finished transfer in the active row: a full bar and the finished text.
+    void markRowDone();
 
     // Bytes per second since the last sample; exactly -1 reports a stall.
     float computeSpeed();
@@ -103,7 +117,7 @@ public slots:
     void ChangeDownloadFolderError();
     void Remove(int type, bool fromDisk);
     void Remove(int type) { Remove(type, false); }
-    void Remove() { Remove(1, false); }
+    void Remove() { Remove(RemoveTask, false); }
     void DeleteWholeRow(Task::RowType type, bool removeFromList);
     void PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon, bool sorting);
     void PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon)

@@ -21,10 +21,6 @@ int finishedDownloadCount = 0;
 
 namespace {
 
-constexpr int DownloadListIndex = 0;
-constexpr int DownloadedListIndex = 1;
-constexpr int UploadListIndex = 2;
-constexpr int UploadedListIndex = 3;
 
 QString taskFilePath()
 {
@@ -45,13 +41,11 @@ bool isBusy(const Task *task)
 
 Tasks *Tasks::instance()
 {
-    static QMutex creation;
+    static QMutex mutex;
     static Tasks *tasks = nullptr;
-    if (!tasks) {
-        QMutexLocker locker(&creation);
-        if (!tasks)
-            tasks = new Tasks;
-    }
+    QMutexLocker locker(&mutex);
+    if (!tasks)
+        tasks = new Tasks;
     return tasks;
 }
 
@@ -160,7 +154,7 @@ void Tasks::StartNext(bool upload, bool includePaused)
 {
     {
         QMutexLocker locker(&m_mutex);
-        MyListWidget *list = listWidget(upload ? UploadListIndex : DownloadListIndex);
+        MyListWidget *list = listWidget(upload ? UploadList : DownloadList);
         const QList<Task *> rows = list ? list->tasks() : QList<Task *>();
         for (Task *task : rows) {
             if (task->status() == Task::Queued
@@ -366,12 +360,12 @@ void Tasks::restoreTask(Task *task, const Record &record)
     const QString suffix = QFileInfo(task->hashcode()->fileName()).suffix().toLower();
     m_iconQueue[suffix].append(task);
     if (record.status == Task::Done) {
-        task->PrepareRow(listWidget(record.upload ? UploadedListIndex : DownloadedListIndex),
+        task->PrepareRow(listWidget(record.upload ? UploadedList : DownloadedList),
                          Task::FinishedRow,
                          QIcon(),
                          false);
     } else {
-        task->PrepareRow(listWidget(record.upload ? UploadListIndex : DownloadListIndex),
+        task->PrepareRow(listWidget(record.upload ? UploadList : DownloadList),
                          Task::ActiveRow,
                          QIcon(),
                          false);
@@ -413,7 +407,7 @@ void Tasks::restoreStatus(Task *task, int stored)
 void Tasks::setListSorting(bool enabled)
 {
     for (const int index :
-         {UploadListIndex, UploadedListIndex, DownloadListIndex, DownloadedListIndex}) {
+         {UploadList, UploadedList, DownloadList, DownloadedList}) {
         if (MyListWidget *list = listWidget(index))
             list->setSortingEnabled(enabled);
     }

@@ -30,6 +30,9 @@ public:
     static constexpr int MaxRunningDownloads = 3;
     static constexpr int MaxRunningFreeDownloads = 1;
 
+    // The main window's four lists, in the order they are added.
+    enum ListIndex { DownloadList = 0, DownloadedList = 1, UploadList = 2, UploadedList = 3 };
+
     static Tasks *instance();
 
     void addListWidget(MyListWidget *list);

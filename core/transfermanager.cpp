@@ -1,6 +1,5 @@
 #include "core/transfermanager.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 
 #include "core/constants.h"
@@ -12,20 +11,12 @@
 #include "core/timesource.h"
 #include "core/tools.h"
 #include "core/vexoprovider.h"
-#include "widgets/itemprogressbar.h"
-#include "widgets/mylistwidgetitem.h"
 
 namespace {
 
-constexpr int ProgressColumn = 4;
 constexpr int TickMs = 1000;
 // Errors that no quick retry can mend wait the longest step of the ladder.
 constexpr quint8 PermanentErrorTries = 16;
-
-QByteArray digestOf(const QString &text)
-{
-    return QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5);
-}
 
 bool hasFlag(qint32 flag)
 {
@@ -292,11 +283,7 @@ void TransferManager::complete(bool dataSent)
     m_shortEndings = 0;
     m_task->setActive(false);
     m_task->setStatus(Task::Done, true);
-    if (MyListWidgetItem *row = m_task->activeRow()) {
-        row->setData(
-                ProgressColumn, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar(100, true)));
-        m_task->setStatusText(Task::Done, m_task->isUpload() ? tr("Uploaded") : tr("Downloaded"));
-    }
+    m_task->markRowDone();
     m_task->handleTransferFinished();
     if (dataSent) {
         const QList<KavroHostPacket> reports = completionReports();
@@ -316,10 +303,9 @@ QList<KavroHostPacket> TransferManager::completionReports() const
     const QString path = hashcode->path();
     const qint32 serverId = hashcode->serverId();
     const qint64 size = hashcode->size();
-    const QString server = QString::number(serverId, 10);
     if (m_task->isUpload()) {
         KavroHostPacket report(HostCommand::UploadFinished);
-        report << size << digestOf(login + path + server);
+        report << size << Transfer::uploadDigest(login, path, serverId);
         if (hasFlag(AccountFlag::Anonymous))
             report << serverId << path;
         reports.append(report);
@@ -330,7 +316,7 @@ QList<KavroHostPacket> TransferManager::completionReports() const
     const QString uploader = hashcode->uploader();
     KavroHostPacket report(HostCommand::DownloadFinished);
     report << uploader << size
-           << digestOf(login + uploader + QString::number(size, 10) + path + server) << serverId
+           << Transfer::downloadDigest(login, uploader, size, path, serverId) << serverId
            << path;
     reports.append(report);
     return reports;
