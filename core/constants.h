@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCryptographicHash>
+#include <QString>
 #include <QtGlobal>
 
 // Values that the client and the service must agree on, kept in one place so that the
@@ -150,6 +152,29 @@ inline quint8 legacyKeyByte(quint32 pathNumber, quint32 hashModifier, quint32 i)
 {
     const quint32 mixed = pathNumber * (2 * i + 1) + hashModifier * (i + 11);
     return quint8((mixed >> (i % 13)) ^ (mixed >> 16) ^ (0x3b * i));
+}
+
+// The digests that tie a transfer to the account: the MD5 of the Latin-1 text of the login,
+// the uploader, the size, the path and the server id. A download's request and report carry
+// all five; an upload's report leaves out the uploader and the size.
+inline QByteArray transferDigest(const QString &text)
+{
+    return QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5);
+}
+
+inline QByteArray downloadDigest(const QString &login,
+                                 const QString &uploader,
+                                 qint64 size,
+                                 const QString &path,
+                                 qint32 serverId)
+{
+    return transferDigest(login + uploader + QString::number(size) + path
+                          + QString::number(serverId));
+}
+
+inline QByteArray uploadDigest(const QString &login, const QString &path, qint32 serverId)
+{
+    return transferDigest(login + path + QString::number(serverId));
 }
 
 } // namespace Transfer

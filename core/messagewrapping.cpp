@@ -30,22 +30,7 @@ void reverseFront(QByteArray &data, int count)
 
 QByteArray crypt(const QByteArray &in, int a, int b, char selector, bool encrypting)
 {
-    const QByteArray key = buildMessageKey(b, a, selector);
-    QByteArray out(in.size(), Qt::Uninitialized);
-    AesCbc aes;
-    aes.clearIv();
-    aes.setKeyBits(256);
-    const auto *keyBytes = reinterpret_cast<const uchar *>(key.constData());
-    const auto *src = reinterpret_cast<const uchar *>(in.constData());
-    auto *dst = reinterpret_cast<uchar *>(out.data());
-    if (encrypting) {
-        aes.setEncryptKey(keyBytes);
-        aes.encrypt(src, dst, in.size() / 16);
-    } else {
-        aes.setDecryptKey(keyBytes);
-        aes.decrypt(src, dst, in.size() / 16);
-    }
-    return out;
+    return AesCbc::cryptBlocks(in, buildMessageKey(b, a, selector), encrypting);
 }
 
 // The split point, or -1 when the trailing double does not name one inside the message.

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QMetaObject>
@@ -151,8 +150,9 @@ void VexoProvider::Stop(bool abort)
 
 void VexoProvider::handleConnected()
 {
-    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket))
-        RateController::instance()->addSocket(limited);
+    RateController *controller = RateController::instance();
+    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket); limited && controller)
+        controller->addSocket(limited);
     m_state = StateAwaitingReply;
     m_connected = true;
     m_errorString.clear();
@@ -163,8 +163,9 @@ void VexoProvider::handleConnected()
 
 void VexoProvider::handleDisconnected()
 {
-    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket))
-        RateController::instance()->removeSocket(limited);
+    RateController *controller = RateController::instance();
+    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket); limited && controller)
+        controller->removeSocket(limited);
     readWhatArrived();
     m_connected = false;
     m_state = StateClosed;
@@ -259,8 +260,9 @@ void VexoProvider::replaceFile(const QString &path)
 // What a download and an upload both need before their request: false when they cannot start.
 bool VexoProvider::beginTransfer(const QString &localPath, const QString &remotePath, bool download)
 {
+    // An encrypted provider checked the key before it connected.
     if (!m_task || m_task->id() == 0 || localPath.isEmpty() || remotePath.isEmpty() || !m_connected
-        || !isKeyCorrect()) {
+        || (!m_encrypted && !isKeyCorrect())) {
         emit error(UnknownError);
         return false;
     }
@@ -296,11 +298,11 @@ void VexoProvider::DownloadFile(const QString &remotePath, const QString &localP
     m_task->setTries(0);
     announceDownload();
     const Hashcode *hashcode = m_task->hashcode();
-    const QByteArray digest = QCryptographicHash::hash(
-            (sessionRecord.login + hashcode->uploader() + QString::number(hashcode->size())
-             + hashcode->path() + QString::number(hashcode->serverId()))
-                    .toLatin1(),
-            QCryptographicHash::Md5);
+    const QByteArray digest = Transfer::downloadDigest(sessionRecord.login,
+                                                       hashcode->uploader(),
+                                                       hashcode->size(),
+                                                       hashcode->path(),
+                                                       hashcode->serverId());
     sendRequest(FileServerRequestType::Download, [&](QDataStream &out) {
         out << qint64(hashcode->size()) << qint64(offset) << digest << remotePath;
     });
