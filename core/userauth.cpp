@@ -1,17 +1,14 @@
 #include "core/userauth.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include "core/adsrecord.h"
-#include "core/aescbc.h"
 #include "core/constants.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
-#include "core/tools.h"
+#include "core/storedcredentials.h"
 #include "crash/crashhandler.h"
 #include "platform/machineparts.h"
 
@@ -171,44 +168,14 @@ QString UserAuth::machineIdentifier(const MachineParts &parts)
     return identifier.remove(QLatin1Char(' '));
 }
 
-QByteArray UserAuth::credentialsKey() const
-{
-    return m_machineKey.toHex();
-}
-
 QString UserAuth::encodeStoredCredentials() const
 {
-    QByteArray fields;
-    QDataStream out(&fields, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
-    out << m_login << Tools::rot13(m_password);
-    QByteArray text = fields.toHex();
-    text.append(QByteArray(32 - text.size() % 32, '\0'));
-    return QString::fromLatin1(AesCbc::cryptBlocks(text, credentialsKey(), true).toBase64());
+    return StoredCredentials::encode(m_login, m_password, m_machineKey);
 }
 
 void UserAuth::decodeStoredCredentials(const QString &text)
 {
-    m_login.clear();
-    m_password.clear();
-    if (text.isEmpty())
-        return;
-    QByteArray plain
-            = AesCbc::cryptBlocks(QByteArray::fromBase64(text.toLatin1()), credentialsKey(), false);
-    const int nul = plain.indexOf('\0');
-    if (nul >= 0)
-        plain.truncate(nul);
-    static const QRegularExpression lowerAlnum(QStringLiteral("^[a-z0-9]*$"));
-    if (plain.size() % 2 != 0 || !lowerAlnum.match(QString::fromLatin1(plain)).hasMatch())
-        return;
-    QDataStream in(QByteArray::fromHex(plain));
-    in.setVersion(QDataStream::Qt_5_0);
-    QString login, password;
-    in >> login >> password;
-    if (in.status() != QDataStream::Ok)
-        return;
-    m_login = login;
-    m_password = Tools::rot13(password);
+    StoredCredentials::decode(text, m_machineKey, &m_login, &m_password);
 }
 
 void UserAuth::Login()

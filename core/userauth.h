@@ -55,7 +55,6 @@ public slots:
 
 private:
     void initMachineKey();
-    QByteArray credentialsKey() const;
     void finish(KavroHostClient::LoginStatus status);
     static void reloginSilently();
 
