@@ -204,7 +204,7 @@ struct Run
     // Stops the transfer after data have flowed this long; 0 runs it to its end.
     int stopAfterMs = 0;
     int timeoutMs = 120000;
-    std::function<void(qint64 bytes)> onSample;
+    std::function<void(qint64 bytes)> onSample{};
 };
 
 // Runs one transfer from the moment the connection stands, sampling the task's byte count.

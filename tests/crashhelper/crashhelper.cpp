@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cfenv>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -51,10 +52,15 @@ void nullWrite()
     *target = 1;
 }
 
+// A bound the compiler cannot see through, so that it neither warns nor drops the recursion.
+volatile int recursionLimit = INT_MAX;
+
 int recurse(int depth)
 {
     volatile char frame[512];
     frame[0] = char(depth);
+    if (depth >= recursionLimit)
+        return frame[0];
     return recurse(depth + 1) + frame[0];
 }
 

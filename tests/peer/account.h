@@ -13,10 +13,10 @@ struct Account
     qint8 rights = 0;
     qint64 transferLeft = 0;
     qint32 points = 0;
-    QDate premiumExpiry;
+    QDate premiumExpiry{};
     quint64 moderatorDeleteKey = 0;
     quint64 maxUploadSize = 0;
-    QString email;
+    QString email{};
     // The status a right password gets (-1: logged in) and the session record's version.
     qint8 status = -1;
     qint8 recordVersion = 3;
