@@ -2,26 +2,21 @@
 #include "core/tools.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QColor>
 #include <QDebug>
-#include <QDialog>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
 #include <QMimeDatabase>
 #include <QPalette>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryFile>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "core/websession.h"
 #include "platform/desktopservices.h"
+#include "widgets/questiondialog.h"
 
 static QColor grey(int level)
 {
@@ -156,67 +151,6 @@ bool Tools::openDirectory(const QString &path)
     return desktop->openUrl(QUrl::fromLocalFile(QDir::cleanPath(path + QLatin1String("/.."))));
 }
 
-namespace {
-
-struct QuestionDialog
-{
-    QDialog dialog{nullptr,
-                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint};
-    QCheckBox *remember = nullptr;
-
-    QWidget *buildMessage(const QString &text, bool warning);
-    QWidget *buildButtons(bool allowRemember);
-};
-
-QWidget *QuestionDialog::buildMessage(const QString &text, bool warning)
-{
-    auto *area = new QWidget(&dialog);
-    QPalette palette = area->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    area->setPalette(palette);
-    area->setAutoFillBackground(true);
-    auto *layout = new QHBoxLayout(area);
-    layout->setContentsMargins(0, 0, 15, 15);
-    layout->setSpacing(0);
-    auto *icon = new QLabel(area);
-    icon->setFixedSize(76, 76);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(QPixmap(warning ? QStringLiteral(":/Kavro/warning")
-                                    : QStringLiteral(":/Kavro/question_big")));
-    auto *label = new QLabel(text, area);
-    label->setObjectName(QStringLiteral("text"));
-    label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, &openPaymentsLink);
-    layout->addWidget(icon);
-    layout->addWidget(label);
-    return area;
-}
-
-QWidget *QuestionDialog::buildButtons(bool allowRemember)
-{
-    auto *area = new QWidget(&dialog);
-    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *layout = new QHBoxLayout(area);
-    layout->setContentsMargins(15, 15, 15, 15);
-    layout->setSpacing(10);
-    if (allowRemember) {
-        remember = new QCheckBox(Tools::tr("Don't ask again"), area);
-        layout->addWidget(remember);
-    }
-    layout->addStretch();
-    auto *yes = new QPushButton(Tools::tr("&Yes"), area);
-    auto *no = new QPushButton(Tools::tr("&No"), area);
-    yes->setDefault(true);
-    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
-    layout->addWidget(yes);
-    layout->addWidget(no);
-    return area;
-}
-
-} // namespace
-
 bool Tools::askQuestion(
         const QString &title, const QString &text, bool warning, bool allowRemember, int mode)
 {
@@ -224,18 +158,9 @@ bool Tools::askQuestion(
     const QString key = questionKey(title);
     if (store->value(key, false).toBool())
         return true;
-    QuestionDialog question;
-    question.dialog.setWindowTitle(title);
-    question.dialog.setWindowIcon(
-            QIcon(warning ? QStringLiteral(":/Kavro/warning") : QStringLiteral(":/Kavro/icon")));
-    auto *layout = new QVBoxLayout(&question.dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(question.buildMessage(text, warning));
-    layout->addWidget(question.buildButtons(allowRemember));
-    question.dialog.adjustSize();
-    const bool yes = question.dialog.exec() == QDialog::Accepted;
-    if (yes && question.remember && question.remember->isChecked()) {
+    QuestionDialog question(title, text, warning, allowRemember);
+    const bool yes = question.exec() == QDialog::Accepted;
+    if (yes && question.rememberAnswer()) {
         if (mode == 1)
             store->setValue(QStringLiteral("Main/AskBeforeClose"), false);
         else
