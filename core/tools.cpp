@@ -1,33 +1,18 @@
 #include "core/tools.h"
 
 #include <cmath>
-#include <cstdlib>
 
-#include <QApplication>
-#include <QCheckBox>
+#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDebug>
-#include <QDialog>
 #include <QDir>
-#include <QFileIconProvider>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QMutex>
 #include <QNetworkProxy>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTabBar>
-#include <QTemporaryFile>
-#include <QUrl>
-#include <QVBoxLayout>
 
 #include "core/aescbc.h"
-#include "core/websession.h"
-#include "platform/desktopservices.h"
 
 Tools *Tools::instance()
 {
@@ -139,132 +124,6 @@ void Tools::applyProxy()
     QNetworkProxy::setApplicationProxy(proxy);
 }
 
-static QColor grey(int level)
-{
-    const int clamped = qBound(0, level, 255);
-    return QColor(clamped, clamped, clamped);
-}
-
-// Levels beyond the slider's range are clamped rather than producing invalid colours.
-void Tools::applyPalette(const QPalette &base, int modifier, bool blackButtonText)
-{
-    const int m = modifier;
-    const int windowText = m <= 50 ? m + 233 : 23;
-    QPalette palette = base;
-    palette.setColor(QPalette::Window, grey(m + 89));
-    palette.setColor(QPalette::WindowText, grey(windowText));
-    palette.setColor(QPalette::ButtonText, blackButtonText ? QColor(Qt::black) : grey(windowText));
-    palette.setColor(QPalette::Text, grey(30 - m / 10));
-    palette.setColor(QPalette::Button, grey(m + 98));
-    palette.setColor(QPalette::Base, grey(m + 166));
-    palette.setColor(QPalette::AlternateBase, grey(m + 186));
-    palette.setColor(QPalette::Light, grey(m + 124));
-    palette.setColor(QPalette::Midlight, grey(m + 103));
-    palette.setColor(QPalette::Dark, grey(m + 38));
-    palette.setColor(QPalette::Mid, grey(m + 22));
-    palette.setColor(QPalette::Shadow, grey(m + 10));
-    palette.setColor(QPalette::Highlight, QColor(229, 168, 0));
-    QApplication::setPalette(palette);
-    if (!qApp->styleSheet().isEmpty())
-        qApp->setStyleSheet(QString());
-    instance()->applyWidgetStyles(palette);
-}
-
-static void restyle(QWidget *widget, const QPalette &palette, bool systemTabs)
-{
-    widget->setPalette(palette);
-    if (systemTabs && qobject_cast<QTabBar *>(widget))
-        widget->setStyleSheet(QString());
-    if (widget->objectName() == QLatin1String("SmallMenu"))
-        widget->adjustSize();
-    // Setting the same sheet again makes the style polish the widget with the new palette.
-    widget->setStyleSheet(widget->styleSheet());
-}
-
-void Tools::applyWidgetStyles(const QPalette &palette)
-{
-    const bool systemTabs
-            = settings()->value(QStringLiteral("Appearance/SystemTabs"), false).toBool();
-    for (auto it = m_widgets.begin(); it != m_widgets.end();) {
-        if (it->isNull()) {
-            it = m_widgets.erase(it);
-            continue;
-        }
-        if (auto *widget = qobject_cast<QWidget *>(it->data()))
-            restyle(widget, palette, systemTabs);
-        ++it;
-    }
-}
-
-static int channel(double value)
-{
-    return static_cast<int>(value) & 0xff;
-}
-
-QColor Tools::blendColors(const QColor &a, const QColor &b, double factor)
-{
-    auto mix = [factor](int x, int y) { return channel(x * factor + y * (1.0 - factor)); };
-    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
-}
-
-static int softLight(int a, int b)
-{
-    const int h = b / 2;
-    if (a < 128)
-        return channel(a / 255.0 * (2 * h + 128));
-    return channel(255.0 - (255 - a) * 2 * (255 - (h + 64)) / 255.0);
-}
-
-QColor Tools::softLightColors(const QColor &a, const QColor &b)
-{
-    return QColor(softLight(a.red(), b.red()),
-                  softLight(a.green(), b.green()),
-                  softLight(a.blue(), b.blue()));
-}
-
-static int overlay(int a, int b)
-{
-    if (b < 128)
-        return (2 * a * b / 255) & 0xff;
-    return (255 - 2 * (255 - a) * (255 - b) / 255) & 0xff;
-}
-
-QColor Tools::overlayColors(const QColor &a, const QColor &b)
-{
-    return QColor(
-            overlay(a.red(), b.red()), overlay(a.green(), b.green()), overlay(a.blue(), b.blue()));
-}
-
-// The ranges were laid out for a 15-bit rand(); scaling the draw down keeps them exact whatever
-// RAND_MAX the C library has.
-int Tools::randomInt(int low, int high)
-{
-    const int r
-            = static_cast<int>(static_cast<qint64>(std::rand()) * 32768 / (qint64(RAND_MAX) + 1));
-    return low + static_cast<int>(r / 32768.0 * (high - low));
-}
-
-int Tools::randomNonDigitByte()
-{
-    int value;
-    do {
-        value = randomInt(1, 255);
-    } while (value >= '0' && value <= '9');
-    return value;
-}
-
-QString Tools::randomLetters()
-{
-    static const char letters[] = "QwErTyUiOpAsDfGhJkLzXcVbNmqWeRtYuIoPaSdFgHjKlZxCvBnM";
-    static_assert(sizeof(letters) == 53, "52 letters");
-    const int length = randomInt(12, 35);
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text += QLatin1Char(letters[randomInt(0, 52)]);
-    return text;
-}
-
 // The padding always adds 1 to 32 bytes of its own length, so a reader can strip it.
 QByteArray Tools::encryptWithPassword(const QByteArray &data, const QString &password)
 {
@@ -306,43 +165,6 @@ QString Tools::sanitizeFileName(const QString &fileName)
     if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String(".."))
         return QStringLiteral("_");
     return result;
-}
-
-QIcon Tools::fileIcon(const QString &pathOrName, bool extensionOnly)
-{
-    QFileIconProvider provider;
-    const bool isPath
-            = pathOrName.contains(QLatin1Char('/')) || pathOrName.contains(QLatin1Char('\\'));
-    if (!extensionOnly && isPath && QFileInfo::exists(pathOrName))
-        return provider.icon(QFileInfo(pathOrName));
-    const QString type = pathOrName.contains(QLatin1Char('.'))
-            ? QLatin1Char('.') + QFileInfo(pathOrName).suffix().toLower()
-            : QLatin1Char('.') + pathOrName;
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(QLatin1String("file") + type,
-                                                           QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
-    if (icon.isNull() && !extensionOnly) {
-        QTemporaryFile file(QDir::tempPath() + QLatin1String("/XXXXXXXXXXXX") + type);
-        if (file.open())
-            icon = provider.icon(QFileInfo(file.fileName()));
-    }
-    return icon;
-}
-
-// Arguments go to the program as a list, so nothing is quoted and nothing is elevated.
-void Tools::StartProcess(const QString &program, const QStringList &arguments)
-{
-    QString error;
-    if (!DesktopServices::current()->startDetached(program, arguments, &error))
-        qWarning().noquote() << "StartProcess failed:" << error;
-}
-
-bool Tools::openDirectory(const QString &path)
-{
-    DesktopServices *desktop = DesktopServices::current();
-    if (desktop->openUrl(QUrl::fromLocalFile(path)))
-        return true;
-    return desktop->openUrl(QUrl::fromLocalFile(QDir::cleanPath(path + QLatin1String("/.."))));
 }
 
 QString Tools::appDirPath(const QString &name)
@@ -470,102 +292,4 @@ QString Tools::questionKey(const QString &title)
     for (QChar c : title)
         hash = hash * 31 + c.unicode();
     return QStringLiteral("Questions/") + QString::number(hash);
-}
-
-namespace {
-
-struct QuestionDialog
-{
-    QDialog dialog{nullptr,
-                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint};
-    QCheckBox *remember = nullptr;
-
-    QWidget *buildMessage(const QString &text, bool warning);
-    QWidget *buildButtons(bool allowRemember);
-};
-
-QWidget *QuestionDialog::buildMessage(const QString &text, bool warning)
-{
-    auto *area = new QWidget(&dialog);
-    QPalette palette = area->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    area->setPalette(palette);
-    area->setAutoFillBackground(true);
-    auto *layout = new QHBoxLayout(area);
-    layout->setContentsMargins(0, 0, 15, 15);
-    layout->setSpacing(0);
-    auto *icon = new QLabel(area);
-    icon->setFixedSize(76, 76);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(QPixmap(warning ? QStringLiteral(":/Kavro/warning")
-                                    : QStringLiteral(":/Kavro/question_big")));
-    auto *label = new QLabel(text, area);
-    label->setObjectName(QStringLiteral("text"));
-    label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, &openPaymentsLink);
-    layout->addWidget(icon);
-    layout->addWidget(label);
-    return area;
-}
-
-QWidget *QuestionDialog::buildButtons(bool allowRemember)
-{
-    auto *area = new QWidget(&dialog);
-    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *layout = new QHBoxLayout(area);
-    layout->setContentsMargins(15, 15, 15, 15);
-    layout->setSpacing(10);
-    if (allowRemember) {
-        remember = new QCheckBox(Tools::tr("Don't ask again"), area);
-        layout->addWidget(remember);
-    }
-    layout->addStretch();
-    auto *yes = new QPushButton(Tools::tr("&Yes"), area);
-    auto *no = new QPushButton(Tools::tr("&No"), area);
-    yes->setDefault(true);
-    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
-    layout->addWidget(yes);
-    layout->addWidget(no);
-    return area;
-}
-
-} // namespace
-
-bool Tools::askQuestion(
-        const QString &title, const QString &text, bool warning, bool allowRemember, int mode)
-{
-    QSettings *store = instance()->settings();
-    const QString key = questionKey(title);
-    if (store->value(key, false).toBool())
-        return true;
-    QuestionDialog question;
-    question.dialog.setWindowTitle(title);
-    question.dialog.setWindowIcon(
-            QIcon(warning ? QStringLiteral(":/Kavro/warning") : QStringLiteral(":/Kavro/icon")));
-    auto *layout = new QVBoxLayout(&question.dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(question.buildMessage(text, warning));
-    layout->addWidget(question.buildButtons(allowRemember));
-    question.dialog.adjustSize();
-    const bool yes = question.dialog.exec() == QDialog::Accepted;
-    if (yes && question.remember && question.remember->isChecked()) {
-        if (mode == 1)
-            store->setValue(QStringLiteral("Main/AskBeforeClose"), false);
-        else
-            store->setValue(key, true);
-        store->sync();
-    }
-    return yes;
-}
-
-void openPaymentsLink(const QString &link)
-{
-    QString target = link;
-    if (link.contains(QLatin1String("platnosci.html"))
-        || link.contains(QLatin1String("payments.html")))
-        target += QLatin1String("?guid=") + fetchWebSessionGuid();
-    DesktopServices::current()->openUrl(QUrl(target));
 }

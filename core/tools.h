@@ -1,22 +1,23 @@
 #pragma once
 
-#include <QColor>
-#include <QIcon>
 #include <QList>
-#include <QPalette>
 #include <QPointer>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
 
+class QColor;
+class QIcon;
 class QLocale;
+class QPalette;
 
 // The process-wide owner of the settings store, the translators and the registry of widgets
 // that are restyled when the appearance changes; also home of the small shared helpers.
 class Tools
 {
 public:
+    // Defined in core/tools.cpp: needs QtCore and QtNetwork only.
     static Tools *instance();
 
     QSettings *settings(bool recreate = false);
@@ -31,21 +32,9 @@ public:
     int registeredWidgetCount() const;
 
     void applyProxy();
-    static void applyPalette(const QPalette &base, int modifier, bool blackButtonText);
-    void applyWidgetStyles(const QPalette &palette);
-
-    static QColor blendColors(const QColor &a, const QColor &b, double factor);
-    static QColor softLightColors(const QColor &a, const QColor &b);
-    static QColor overlayColors(const QColor &a, const QColor &b);
-    static int randomInt(int low, int high);
-    static int randomNonDigitByte();
-    static QString randomLetters();
     static QByteArray encryptWithPassword(const QByteArray &data, const QString &password);
     static QString rot13(const QString &text);
     static QString sanitizeFileName(const QString &fileName);
-    static QIcon fileIcon(const QString &pathOrName, bool extensionOnly);
-    static void StartProcess(const QString &program, const QStringList &arguments);
-    static bool openDirectory(const QString &path);
     static QString appDirPath(const QString &name);
     // The same rule for a given application folder.
     static QString appDirPath(const QString &name, const QString &applicationDir);
@@ -55,6 +44,22 @@ public:
     static QString formatDuration(qint64 seconds);
     static int parseDuration(const QString &text);
     static QString questionKey(const QString &title);
+
+    // Defined in core/toolsrandom.cpp: the message wrapping draws them without the rest of Tools.
+    static int randomInt(int low, int high);
+    static int randomNonDigitByte();
+    static QString randomLetters();
+
+    // Defined in widgets/tools.cpp: needs QtGui and QtWidgets.
+    static void applyPalette(const QPalette &base, int modifier, bool blackButtonText);
+    void applyWidgetStyles(const QPalette &palette);
+
+    static QColor blendColors(const QColor &a, const QColor &b, double factor);
+    static QColor softLightColors(const QColor &a, const QColor &b);
+    static QColor overlayColors(const QColor &a, const QColor &b);
+    static QIcon fileIcon(const QString &pathOrName, bool extensionOnly);
+    static void StartProcess(const QString &program, const QStringList &arguments);
+    static bool openDirectory(const QString &path);
     static bool askQuestion(const QString &title,
                             const QString &text,
                             bool warning = false,
@@ -72,4 +77,5 @@ private:
 };
 
 // Opens a link of a question dialog in the browser; payment pages get the web session appended.
+// Defined in widgets/tools.cpp: the web session it fetches sits above the base.
 void openPaymentsLink(const QString &link);

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QGraphicsScene>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>

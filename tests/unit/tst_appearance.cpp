@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QColor>
 #include <QNetworkProxy>
+#include <QPalette>
 #include <QTabBar>
 #include <QToolBar>
 #include <QtTest>

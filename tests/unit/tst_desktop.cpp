@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QIcon>
 #include <QtTest>
 
 #include "core/tools.h"

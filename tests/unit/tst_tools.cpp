@@ -1,5 +1,6 @@
 #include <mbedtls/aes.h>
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLocale>
