@@ -1,0 +1,30 @@
+#!/bin/bash
+# Fails when a folder includes one above it: core/ must not reach app/ or dialogs/, nor widgets/
+# outside the task and its collection (they fill their rows in the lists); widgets/ must not
+# reach app/ or dialogs/.
+cd "${1:-$(dirname "$0")/..}" || exit 2
+status=0
+forbid() {
+    local pattern=$1
+    shift
+    local file line
+    while IFS=: read -r file line; do
+        echo "$file includes $line"
+        status=1
+    done < <(grep -HE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)/" "$@" 2>/dev/null |
+        sed -E 's/^([^:]*):[[:space:]]*#[[:space:]]*include[[:space:]]*/\1:/')
+}
+shopt -s nullglob
+core=(core/*.h core/*.cpp)
+core_outside_tasks=()
+for file in "${core[@]}"; do
+    case $file in
+    core/task.h | core/task.cpp | core/tasks.h | core/tasks.cpp) ;;
+    *) core_outside_tasks+=("$file") ;;
+    esac
+done
+forbid 'app|dialogs' "${core[@]}"
+forbid 'widgets' "${core_outside_tasks[@]}"
+forbid 'app|dialogs' widgets/*.h widgets/*.cpp
+[ $status -eq 0 ] && echo "include rules hold"
+exit $status
