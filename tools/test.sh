@@ -22,7 +22,7 @@ targets() {
 }
 # No debug info where nothing is debugged: it costs a large share of the compile time.
 phase setup bash tools/setup.sh
-phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1
+phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DKAVRO_WERROR=ON
 phase build cmake --build build -j "$jobs"
 phase tests ctest --test-dir build -j "$jobs" --output-on-failure
 
