@@ -25,7 +25,7 @@ QString statusText(Task *task)
 
 qint64 secondsLeft(Task *task)
 {
-    return TimeSource::instance()->currentDateTime().secsTo(task->manager()->deadline());
+    return TimeSource::current()->currentDateTime().secsTo(task->manager()->deadline());
 }
 
 // The answer of the login host to a slot request, as it comes off the wire.
