@@ -45,33 +45,33 @@ void TestTaskRows::rows()
 {
     Task *task = addTask(QStringLiteral("movie.mkv"), 2048, true, Task::Queued);
     const QTreeWidgetItem *active = task->activeRow();
-    QCOMPARE(active->text(0), QStringLiteral("movie.mkv"));
-    QCOMPARE(active->text(1), Tools::formatSize(2048));
-    QCOMPARE(active->text(2), Tools::formatSize(0));
-    QCOMPARE(active->text(3), Tools::formatSize(0) + "/s");
+    QCOMPARE(active->text(Task::NameColumn), QStringLiteral("movie.mkv"));
+    QCOMPARE(active->text(Task::SizeColumn), Tools::formatSize(2048));
+    QCOMPARE(active->text(Task::TransferredColumn), Tools::formatSize(0));
+    QCOMPARE(active->text(Task::SpeedColumn), Tools::formatSize(0) + "/s");
     QCOMPARE(Tasks::taskFromItem(const_cast<QTreeWidgetItem *>(active)), task);
-    QCOMPARE(active->data(6, ItemTypeRole).value<MyListWidgetItem::ItemType>(),
+    QCOMPARE(active->data(Task::RemainingColumn, ItemTypeRole).value<MyListWidgetItem::ItemType>(),
              MyListWidgetItem::SizeWithTime);
 
-    task->PrepareRow(lists().at(3), Task::FinishedRow);
+    task->PrepareRow(lists().at(Tasks::UploadedList), Task::FinishedRow);
     QTreeWidgetItem *finished = task->finishedRow();
-    QCOMPARE(finished->text(2), QStringLiteral("---"));
-    QCOMPARE(finished->text(3), QStringLiteral("---"));
-    QCOMPARE(finished->text(4), QStringLiteral("---"));
-    QCOMPARE(finished->text(5), task->hashcode()->toString());
+    QCOMPARE(finished->text(Task::TransferredColumn), QStringLiteral("---"));
+    QCOMPARE(finished->text(Task::SpeedColumn), QStringLiteral("---"));
+    QCOMPARE(finished->text(Task::ProgressColumn), QStringLiteral("---"));
+    QCOMPARE(finished->text(Task::StatusColumn), task->hashcode()->toString());
 
     task->DeleteWholeRow(Task::FinishedRow, false);
-    QCOMPARE(lists().at(3)->topLevelItemCount(), 0);
+    QCOMPARE(lists().at(Tasks::UploadedList)->topLevelItemCount(), 0);
     task->setActiveTime(4000);
     task->setCompletedAt(QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6)));
     task->setUpload(false);
-    task->PrepareRow(lists().at(1), Task::FinishedRow);
+    task->PrepareRow(lists().at(Tasks::DownloadedList), Task::FinishedRow);
     finished = task->finishedRow();
-    QCOMPARE(finished->text(2), Tools::formatDuration(4));
-    QCOMPARE(finished->text(3), Tools::formatSize(512) + "/s");
-    QCOMPARE(finished->text(4), QStringLiteral("2024-02-03 04:05:06"));
-    QCOMPARE(finished->data(4, TaskRole).toDateTime(), task->completedAt());
-    QCOMPARE(finished->text(5), task->folder());
+    QCOMPARE(finished->text(Task::TransferredColumn), Tools::formatDuration(4));
+    QCOMPARE(finished->text(Task::SpeedColumn), Tools::formatSize(512) + "/s");
+    QCOMPARE(finished->text(Task::ProgressColumn), QStringLiteral("2024-02-03 04:05:06"));
+    QCOMPARE(finished->data(Task::ProgressColumn, TaskRole).toDateTime(), task->completedAt());
+    QCOMPARE(finished->text(Task::StatusColumn), task->folder());
 }
 
 void TestTaskRows::speedSamples()
@@ -144,8 +144,8 @@ void TestTaskRows::completion()
     QVERIFY(task->completedAt().isValid());
     QTRY_VERIFY_WITH_TIMEOUT(task->finishedRow(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!task->activeRow(), 5000);
-    QCOMPARE(task->finishedRow()->treeWidget(), lists().at(1));
-    QCOMPARE(task->finishedRow()->text(3), Tools::formatSize(2048) + "/s");
+    QCOMPARE(task->finishedRow()->treeWidget(), lists().at(Tasks::DownloadedList));
+    QCOMPARE(task->finishedRow()->text(Task::SpeedColumn), Tools::formatSize(2048) + "/s");
     QVERIFY(Tasks::instance()->tasks().contains(task));
     QCOMPARE(finishedDownloadCount, 1);
 

@@ -124,9 +124,9 @@ void TestTasks::versions()
     QVERIFY(tasks.at(0)->activeRow());
     QCOMPARE(tasks.at(0)->activeRow()->text(Task::StatusColumn), QStringLiteral("Queued"));
     QVERIFY(!tasks.at(1)->activeRow());
-    QCOMPARE(tasks.at(1)->finishedRow()->treeWidget(), lists().at(3));
+    QCOMPARE(tasks.at(1)->finishedRow()->treeWidget(), lists().at(Tasks::UploadedList));
     QCOMPARE(tasks.at(2)->activeRow()->text(Task::StatusColumn), QStringLiteral("Paused"));
-    QCOMPARE(lists().at(0)->topLevelItemCount(), 2);
+    QCOMPARE(lists().at(Tasks::DownloadList)->topLevelItemCount(), 2);
 }
 
 void TestTasks::savedFileFollowsTheFormat()
@@ -245,7 +245,7 @@ void TestTasks::queueOrderFollowsRows()
     Task *r = addTask(QStringLiteral("R"), 10, false, Task::Running);
     Task *b = addTask(QStringLiteral("B"), 10, false, Task::Queued);
     Task *c = addTask(QStringLiteral("C"), 10, false, Task::Queued);
-    MyListWidget *list = lists().at(0);
+    MyListWidget *list = lists().at(Tasks::DownloadList);
     // The user drags C to the top of the queue: rows C, A, R, B.
     list->setSortingEnabled(false);
     list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(c->activeRow())));

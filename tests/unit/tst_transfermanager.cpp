@@ -271,7 +271,9 @@ void TestTransferManager::completion()
     QCOMPARE(task->status(), int(Task::Done));
     QVERIFY(!task->isActive());
     QCOMPARE(statusText(task), QStringLiteral("Downloaded"));
-    const auto bar = task->activeRow()->data(4, Qt::DisplayRole).value<ItemProgressBar>();
+    const auto bar = task->activeRow()
+                             ->data(Task::ProgressColumn, Qt::DisplayRole)
+                             .value<ItemProgressBar>();
     QCOMPARE(int(bar.percent), 100);
     QVERIFY(bar.done);
     QCOMPARE(messages.count(), 1);
