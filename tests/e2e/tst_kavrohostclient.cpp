@@ -7,6 +7,7 @@
 #include "core/sessioninfo.h"
 #include "core/tools.h"
 #include "peerprocess.h"
+#include "sharedstate.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void TestKavroHostClient::init()
     QSettings *settings = Tools::instance()->settings();
     settings->remove(QStringLiteral("Connection/LSPort"));
     settings->remove(QStringLiteral("Connection/LoginHost"));
-    sessionRecord = SessionInfo();
+    resetSharedState();
 }
 
 bool TestKavroHostClient::startPeer(PeerProcess &peer, const QStringList &arguments)

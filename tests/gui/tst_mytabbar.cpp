@@ -6,6 +6,7 @@
 
 #include "core/sessioninfo.h"
 #include "core/tools.h"
+#include "sharedstate.h"
 #include "widgets/mytabbar.h"
 
 namespace {
@@ -67,7 +68,7 @@ private slots:
 
 void TestMyTabBar::cleanup()
 {
-    sessionRecord.rights = 0;
+    resetSharedState();
     Tools::instance()->settings()->clear();
 }
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "core/appflags.h"
-#include "core/fileserverlist.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
@@ -82,8 +82,7 @@ void TestQuickInfo::initTestCase()
 
 void TestQuickInfo::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    clearTasks();
+    resetSharedState();
     Tools::instance()->settings()->clear();
     // Only the close test lets the pop-up close itself.
     setSetting("Notify/CloseTimer", false);

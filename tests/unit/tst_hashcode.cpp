@@ -9,6 +9,7 @@
 #include "core/hashcode.h"
 #include "core/messagewrapping.h"
 #include "core/sessioninfo.h"
+#include "sharedstate.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ private slots:
 
 void TestHashcode::init()
 {
-    FileServerList::instance()->load(serverBlob());
+    resetSharedState(serverBlob());
     sessionRecord.login = QStringLiteral("uploader-Łukasz");
 }
 

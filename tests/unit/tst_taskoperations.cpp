@@ -17,6 +17,7 @@
 #include "core/tools.h"
 #include "core/transfermanager.h"
 #include "recordingdesktopservices.h"
+#include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
@@ -117,10 +118,8 @@ void TestTaskOperations::initTestCase()
 
 void TestTaskOperations::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    sessionRecord = SessionInfo();
+    resetSharedState();
     sessionRecord.accountFlags = AccountFlag::Premium;
-    clearTasks();
     m_time = new SimulatedTime;
 }
 

@@ -1,10 +1,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "core/fileserverlist.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
@@ -34,8 +34,7 @@ void TestTaskRows::initTestCase()
 
 void TestTaskRows::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    clearTasks();
+    resetSharedState();
     Tools::instance()->settings()->clear();
     finishedUploadCount = 0;
     finishedDownloadCount = 0;

@@ -8,6 +8,7 @@
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "sharedstate.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -80,9 +81,7 @@ void TestTasks::initTestCase()
 
 void TestTasks::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    sessionRecord.accountFlags = 0;
-    clearTasks();
+    resetSharedState();
     QFile::remove(taskFilePath());
 }
 
@@ -311,8 +310,7 @@ void TestTasks::unparseableRecordSurvivesSave()
     QCOMPARE(Tasks::instance()->keptRecordCount(), 2);
     addTask(QStringLiteral("new.bin"), 1, false, Task::Queued);
 
-    FileServerList::instance()->load(serverBlob());
-    clearTasks();
+    resetSharedState();
     const QList<Task *> loaded = load();
     QCOMPARE(loaded.size(), 3);
     QCOMPARE(loaded.at(1)->hashcode()->toString(), orphan.hashcode);

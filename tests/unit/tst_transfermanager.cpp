@@ -9,6 +9,7 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "core/transfermanager.h"
+#include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/itemprogressbar.h"
@@ -90,10 +91,8 @@ void TestTransferManager::initTestCase()
 
 void TestTransferManager::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    sessionRecord = SessionInfo();
+    resetSharedState();
     sessionRecord.accountFlags = AccountFlag::Premium;
-    clearTasks();
     m_time = new SimulatedTime;
 }
 
