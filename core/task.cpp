@@ -391,7 +391,7 @@ QString Task::averageSpeedText() const
 
 float Task::computeSpeed()
 {
-    const double now = TimeSource::instance()->currentTimeSeconds();
+    const double now = TimeSource::current()->currentTimeSeconds();
     const double dt = now - m_lastSampleTime;
     const double dc = now - m_lastStallCheckTime;
     // The counters are unsigned: a count that went down (a restarted attempt) moved nothing.
@@ -436,15 +436,15 @@ void Task::handleTransferFinished()
         m_activeRow->setText(TransferredColumn, Tools::formatSize(m_hashcode.size()));
         m_activeRow->setText(RemainingColumn, Tools::formatSize(0));
         m_activeRow->setText(SpeedColumn, averageSpeedText());
-        MyListWidget *list
-                = Tasks::instance()->listWidget(m_upload ? Tasks::UploadedList : Tasks::DownloadedList);
+        MyListWidget *list = Tasks::instance()->listWidget(m_upload ? Tasks::UploadedList
+                                                                    : Tasks::DownloadedList);
         const QIcon icon = m_activeRow->icon(NameColumn);
         QMetaObject::invokeMethod(
                 this,
                 [this, list, icon] { PrepareRow(list, FinishedRow, icon, false); },
                 Qt::QueuedConnection);
     }
-    m_completedAt = TimeSource::instance()->currentDateTime();
+    m_completedAt = TimeSource::current()->currentDateTime();
     const QString text
             = tr("File \"%2\" has been %1")
                       .arg(m_upload ? tr("uploaded") : tr("downloaded"), m_hashcode.fileName());

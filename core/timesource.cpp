@@ -6,13 +6,13 @@ namespace {
 TimeSource *installed = nullptr;
 } // namespace
 
-TimeSource *TimeSource::instance()
+TimeSource *TimeSource::current()
 {
     static TimeSource system;
     return installed ? installed : &system;
 }
 
-void TimeSource::setInstance(TimeSource *source)
+void TimeSource::install(TimeSource *source)
 {
     installed = source;
 }

@@ -9,14 +9,16 @@ class QObject;
 // Where transfers read the time and schedule their delays. The program uses the system clock
 // and Qt's timers; tests install a simulated source so that hour-long retry ladders and stall
 // checks run at once.
+//
+// Callers go through TimeSource::current(): the system's unless a test installed its own.
 class TimeSource
 {
 public:
     virtual ~TimeSource() = default;
 
-    static TimeSource *instance();
-    // Null restores the system's source. The caller keeps ownership.
-    static void setInstance(TimeSource *source);
+    static TimeSource *current();
+    // Makes source current without taking ownership; nullptr restores the system's.
+    static void install(TimeSource *source);
 
     virtual QDateTime currentDateTime() const;
     // Runs slot once after ms milliseconds, unless context has been destroyed by then.

@@ -117,7 +117,7 @@ void TransferManager::startDelay(int seconds, int status, const QString &text)
 {
     if (!m_task)
         return;
-    m_deadline = TimeSource::instance()->currentDateTime().addSecs(seconds);
+    m_deadline = TimeSource::current()->currentDateTime().addSecs(seconds);
     m_countdownStatus = status;
     m_countdownText = text;
     ++m_countdownNumber;
@@ -135,7 +135,7 @@ void TransferManager::updateDelay()
         m_countdownRunning = false;
         return;
     }
-    const qint64 msLeft = TimeSource::instance()->currentDateTime().msecsTo(m_deadline);
+    const qint64 msLeft = TimeSource::current()->currentDateTime().msecsTo(m_deadline);
     const qint64 remaining = (msLeft + TickMs / 2) / TickMs;
     if (remaining <= 0) {
         m_countdownRunning = false;
@@ -155,7 +155,7 @@ void TransferManager::scheduleTick()
         return;
     const quint64 number = m_countdownNumber;
     m_tickPending = number;
-    TimeSource::instance()->singleShot(TickMs, this, [this, number] {
+    TimeSource::current()->singleShot(TickMs, this, [this, number] {
         if (m_tickPending == number)
             m_tickPending = 0;
         if (number == m_countdownNumber)
@@ -315,9 +315,8 @@ QList<KavroHostPacket> TransferManager::completionReports() const
         reports.append(KavroHostPacket(HostCommand::DownloadNotice));
     const QString uploader = hashcode->uploader();
     KavroHostPacket report(HostCommand::DownloadFinished);
-    report << uploader << size
-           << Transfer::downloadDigest(login, uploader, size, path, serverId) << serverId
-           << path;
+    report << uploader << size << Transfer::downloadDigest(login, uploader, size, path, serverId)
+           << serverId << path;
     reports.append(report);
     return reports;
 }

@@ -56,7 +56,7 @@ QuickInfo::QuickInfo(QWidget *owner, MyListWidget *downloadList, MyListWidget *u
     closeOnClick = settings->value(QStringLiteral("Notify/CloseOnClick"), true).toBool();
     if (settings->value(QStringLiteral("Notify/CloseTimer"), true).toBool()) {
         const int seconds = settings->value(QStringLiteral("Notify/StatusTime"), 10).toInt();
-        TimeSource::instance()->singleShot(seconds * 1000, this, [this] { close(); });
+        TimeSource::current()->singleShot(seconds * 1000, this, [this] { close(); });
     }
     repaintTimer = new QTimer(this);
     connect(repaintTimer, &QTimer::timeout, this, [this] { invalidateScene(); });

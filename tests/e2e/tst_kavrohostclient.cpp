@@ -7,6 +7,7 @@
 #include "core/sessioninfo.h"
 #include "core/tools.h"
 #include "peerprocess.h"
+#include "sharedstate.h"
 
 namespace {
 
@@ -39,6 +40,45 @@ int lastLine(const QStringList &lines, const QString &prefix)
     return -1;
 }
 
+void pointAt(const PeerProcess &peer, quint16 port)
+{
+    QSettings *settings = Tools::instance()->settings();
+    settings->setValue(QStringLiteral("Connection/LoginHost"), peer.address());
+    if (port)
+        settings->setValue(QStringLiteral("Connection/LSPort"), port);
+}
+
+bool waitConnected(KavroHostClient &client)
+{
+    return QTest::qWaitFor([&client] { return client.state() == KavroHostClient::Connected; },
+                           10000);
+}
+
+bool startPeer(PeerProcess &peer, const QStringList &arguments)
+{
+    if (!peer.start(QStringList{QStringLiteral("--login-ports"), QStringLiteral("0")} + arguments))
+        return false;
+    pointAt(peer, peer.port(0));
+    return true;
+}
+
+// The start that most tests share: a peer with one login port of the system's choice and its
+// extra arguments, then a client pointed at it, which begins to connect as it is made.
+struct Host
+{
+    explicit Host(const QStringList &arguments = {})
+        : started(startPeer(peer, arguments))
+    {
+    }
+
+    bool connected() { return started && waitConnected(client); }
+
+    // In this order: the client reads where to connect as it is made.
+    PeerProcess peer;
+    bool started;
+    KavroHostClient client;
+};
+
 } // namespace
 
 class TestKavroHostClient : public QObject
@@ -67,10 +107,6 @@ private slots:
     void failedTunnelTriesNextPort();
 
 private:
-    // A peer with one login port of the system's choice, and a client pointed at it.
-    bool startPeer(PeerProcess &peer, const QStringList &arguments = {});
-    void pointAt(const PeerProcess &peer, quint16 port);
-    bool waitConnected(KavroHostClient &client);
     // Sends a slot request and waits for its reply, the only one.
     bool requestAnswered(KavroHostClient &client);
     // Has the peer hold its replies and sends a slot request; its id once the peer has it.
@@ -82,29 +118,7 @@ void TestKavroHostClient::init()
     QSettings *settings = Tools::instance()->settings();
     settings->remove(QStringLiteral("Connection/LSPort"));
     settings->remove(QStringLiteral("Connection/LoginHost"));
-    sessionRecord = SessionInfo();
-}
-
-bool TestKavroHostClient::startPeer(PeerProcess &peer, const QStringList &arguments)
-{
-    if (!peer.start(QStringList{QStringLiteral("--login-ports"), QStringLiteral("0")} + arguments))
-        return false;
-    pointAt(peer, peer.port(0));
-    return true;
-}
-
-void TestKavroHostClient::pointAt(const PeerProcess &peer, quint16 port)
-{
-    QSettings *settings = Tools::instance()->settings();
-    settings->setValue(QStringLiteral("Connection/LoginHost"), peer.address());
-    if (port)
-        settings->setValue(QStringLiteral("Connection/LSPort"), port);
-}
-
-bool TestKavroHostClient::waitConnected(KavroHostClient &client)
-{
-    return QTest::qWaitFor([&client] { return client.state() == KavroHostClient::Connected; },
-                           10000);
+    resetSharedState();
 }
 
 bool TestKavroHostClient::requestAnswered(KavroHostClient &client)
@@ -178,32 +192,29 @@ void TestKavroHostClient::firstAttemptFailsOnce()
 
 void TestKavroHostClient::queuedWhileConnectingSentOnce()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
-    KavroHostClient client;
-    QCOMPARE(client.state(), KavroHostClient::Connecting);
+    Host host;
+    QVERIFY(host.started);
+    QCOMPARE(host.client.state(), KavroHostClient::Connecting);
     Replies replies;
     KavroHostPacket request = slotRequest();
-    client.Request(this, request, replies.callback());
+    host.client.Request(this, request, replies.callback());
     QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
-    QCOMPARE(peer.count(requestLine(HostCommand::RequestDownloadSlot, request.id())), 1);
+    QCOMPARE(host.peer.count(requestLine(HostCommand::RequestDownloadSlot, request.id())), 1);
 }
 
 void TestKavroHostClient::pairsRepliesById()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
     sessionRecord.userId = 4711;
-    KavroHostClient client;
-    QVERIFY(waitConnected(client));
-    peer.command("hold");
+    Host host;
+    QVERIFY(host.connected());
+    host.peer.command("hold");
     QList<QUuid> sent;
     QHash<QUuid, QUuid> seen;
     for (int i = 0; i < 3; ++i) {
         KavroHostPacket request = slotRequest();
         const QUuid id = request.id();
         sent.append(id);
-        client.Request(this, request, [&seen, id](KavroHostPacket &reply) {
+        host.client.Request(this, request, [&seen, id](KavroHostPacket &reply) {
             quint8 ignored = 0;
             bool now = false;
             qint32 wait = -1;
@@ -213,8 +224,9 @@ void TestKavroHostClient::pairsRepliesById()
         });
     }
     for (const QUuid &id : sent)
-        QVERIFY(peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, id)).endsWith(" 4711"));
-    peer.command("release-reversed");
+        QVERIFY(host.peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, id))
+                        .endsWith(" 4711"));
+    host.peer.command("release-reversed");
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 10000);
     for (const QUuid &id : sent)
         QCOMPARE(seen.value(id), id);
@@ -222,31 +234,31 @@ void TestKavroHostClient::pairsRepliesById()
 
 void TestKavroHostClient::unansweredRequestsSurviveReconnection()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
-    KavroHostClient client;
+    Host host;
+    QVERIFY(host.started);
     QStringList order;
-    client.setReloginHook([&] {
+    host.client.setReloginHook([&] {
         order << QStringLiteral("relogin");
-        client.Request(this, KavroHostPacket(HostCommand::Login));
+        host.client.Request(this, KavroHostPacket(HostCommand::Login));
     });
-    QVERIFY(waitConnected(client));
-    peer.command("hold");
+    QVERIFY(waitConnected(host.client));
+    host.peer.command("hold");
     Replies replies;
     KavroHostPacket first = slotRequest();
     KavroHostPacket second = slotRequest();
-    client.Request(this, first, replies.callback());
-    client.Request(this, second, replies.callback());
-    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, second.id())).isEmpty());
-    peer.command("drop");
-    QVERIFY(!peer.waitFor("closed").isEmpty());
-    QVERIFY(!peer.waitFor("ready").isEmpty());
+    host.client.Request(this, first, replies.callback());
+    host.client.Request(this, second, replies.callback());
+    QVERIFY(!host.peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, second.id()))
+                     .isEmpty());
+    host.peer.command("drop");
+    QVERIFY(!host.peer.waitFor("closed").isEmpty());
+    QVERIFY(!host.peer.waitFor("ready").isEmpty());
 
     QTRY_COMPARE_WITH_TIMEOUT(replies.ids.size(), 2, 10000);
     QCOMPARE(replies.ids, (QList<QUuid>{first.id(), second.id()}));
     QCOMPARE(order, QStringList{"relogin"});
     // Sent again in their order, both ahead of the silent login.
-    const QStringList lines = peer.lines();
+    const QStringList lines = host.peer.lines();
     const int again = lastLine(lines, requestLine(HostCommand::RequestDownloadSlot, first.id()));
     const int secondAgain
             = lastLine(lines, requestLine(HostCommand::RequestDownloadSlot, second.id()));
@@ -259,57 +271,53 @@ void TestKavroHostClient::unansweredRequestsSurviveReconnection()
 // The half frame of the lost connection must not be taken for the start of the next one.
 void TestKavroHostClient::dropInsideAFrame()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer, {"--drop-after", "20"}));
-    KavroHostClient client;
-    QVERIFY(waitConnected(client));
+    Host host({"--drop-after", "20"});
+    QVERIFY(host.connected());
     Replies replies;
     KavroHostPacket request = slotRequest();
-    client.Request(this, request, replies.callback());
-    QVERIFY(!peer.waitFor("dropping").isEmpty());
-    QVERIFY(!peer.waitFor("closed").isEmpty());
+    host.client.Request(this, request, replies.callback());
+    QVERIFY(!host.peer.waitFor("dropping").isEmpty());
+    QVERIFY(!host.peer.waitFor("closed").isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
-    QCOMPARE(peer.count(requestLine(HostCommand::RequestDownloadSlot, request.id())), 2);
+    QCOMPARE(host.peer.count(requestLine(HostCommand::RequestDownloadSlot, request.id())), 2);
 }
 
 void TestKavroHostClient::removedRequestsGetNoCallback()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
-    KavroHostClient client;
+    Host host;
+    QVERIFY(host.started);
     int gone = 0;
     Replies kept;
     int owner = 0;
     int other = 0;
     KavroHostPacket queued = slotRequest();
-    client.Request(&owner, queued, [&gone](KavroHostPacket &) { ++gone; });
-    client.RemoveRequests(&owner);
-    QVERIFY(waitConnected(client));
-    peer.command("hold");
+    host.client.Request(&owner, queued, [&gone](KavroHostPacket &) { ++gone; });
+    host.client.RemoveRequests(&owner);
+    QVERIFY(waitConnected(host.client));
+    host.peer.command("hold");
     KavroHostPacket a = slotRequest();
     KavroHostPacket b = slotRequest();
     KavroHostPacket c = slotRequest();
-    client.Request(&owner, a, [&gone](KavroHostPacket &) { ++gone; });
-    client.Request(&owner, b, [&gone](KavroHostPacket &) { ++gone; });
-    client.Request(&other, c, kept.callback());
-    QVERIFY(!peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, c.id())).isEmpty());
-    client.RemoveRequests(&owner);
-    peer.command("release");
+    host.client.Request(&owner, a, [&gone](KavroHostPacket &) { ++gone; });
+    host.client.Request(&owner, b, [&gone](KavroHostPacket &) { ++gone; });
+    host.client.Request(&other, c, kept.callback());
+    QVERIFY(!host.peer.waitFor(requestLine(HostCommand::RequestDownloadSlot, c.id())).isEmpty());
+    host.client.RemoveRequests(&owner);
+    host.peer.command("release");
     QTRY_COMPARE_WITH_TIMEOUT(kept.ids, QList<QUuid>{c.id()}, 10000);
     // The queued request still reached the host: only its callback was dropped.
-    QCOMPARE(peer.count(requestLine(HostCommand::RequestDownloadSlot, queued.id())), 1);
+    QCOMPARE(host.peer.count(requestLine(HostCommand::RequestDownloadSlot, queued.id())), 1);
     QCOMPARE(gone, 0);
 }
 
 void TestKavroHostClient::requestFromAnotherThread()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
-    KavroHostClient client;
-    QVERIFY(waitConnected(client));
+    Host host;
+    QVERIFY(host.connected());
     Replies replies;
     KavroHostPacket request = slotRequest();
-    QThread *thread = QThread::create([&] { client.Request(this, request, replies.callback()); });
+    QThread *thread
+            = QThread::create([&] { host.client.Request(this, request, replies.callback()); });
     thread->start();
     QVERIFY(thread->wait(10000));
     delete thread;
@@ -318,43 +326,40 @@ void TestKavroHostClient::requestFromAnotherThread()
 
 void TestKavroHostClient::keepAliveAmongFrames()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
-    KavroHostClient client;
-    QVERIFY(waitConnected(client));
-    peer.command("keepalive");
-    QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
+    Host host;
+    QVERIFY(host.connected());
+    host.peer.command("keepalive");
+    QVERIFY(!host.peer.waitFor("keepalive-echo").isEmpty());
 
     Replies replies;
-    const QUuid id = heldRequest(peer, client, replies);
+    const QUuid id = heldRequest(host.peer, host.client, replies);
     QVERIFY(!id.isNull());
-    peer.command("keepalive");
-    peer.command("sysmsg 194 5");
-    peer.command("keepalive");
-    peer.command("release");
+    host.peer.command("keepalive");
+    host.peer.command("sysmsg 194 5");
+    host.peer.command("keepalive");
+    host.peer.command("release");
     QTRY_COMPARE_WITH_TIMEOUT(replies.ids.size(), 1, 10000);
     QCOMPARE(sessionRecord.points, 5);
-    QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
-    QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
-    QCOMPARE(peer.count("bad-request"), 0);
+    QVERIFY(!host.peer.waitFor("keepalive-echo").isEmpty());
+    QVERIFY(!host.peer.waitFor("keepalive-echo").isEmpty());
+    QCOMPARE(host.peer.count("bad-request"), 0);
 }
 
 // The host's own messages, and a reply right behind them, in one write.
 void TestKavroHostClient::systemMessages()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
-    KavroHostClient client;
-    QSignalSpy logouts(&client, &KavroHostClient::forceLogout);
-    QVERIFY(waitConnected(client));
+    Host host;
+    QVERIFY(host.started);
+    QSignalSpy logouts(&host.client, &KavroHostClient::forceLogout);
+    QVERIFY(waitConnected(host.client));
     Replies replies;
-    const QUuid id = heldRequest(peer, client, replies);
+    const QUuid id = heldRequest(host.peer, host.client, replies);
     QVERIFY(!id.isNull());
-    peer.command("hold");
-    peer.command("sysmsg 193 123456789012");
-    peer.command("sysmsg 194 77");
-    peer.command("sysmsg 200 1");
-    peer.command("release-reversed");
+    host.peer.command("hold");
+    host.peer.command("sysmsg 193 123456789012");
+    host.peer.command("sysmsg 194 77");
+    host.peer.command("sysmsg 200 1");
+    host.peer.command("release-reversed");
     QTRY_COMPARE_WITH_TIMEOUT(replies.ids.size(), 1, 10000);
     QCOMPARE(sessionRecord.transferLeft, Q_INT64_C(123456789012));
     QCOMPARE(sessionRecord.points, 77);
@@ -363,61 +368,54 @@ void TestKavroHostClient::systemMessages()
 
 void TestKavroHostClient::forceLogoutStopsReading()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
-    KavroHostClient client;
-    QSignalSpy logouts(&client, &KavroHostClient::forceLogout);
-    QVERIFY(waitConnected(client));
-    peer.command("sysmsg 192");
+    Host host;
+    QVERIFY(host.started);
+    QSignalSpy logouts(&host.client, &KavroHostClient::forceLogout);
+    QVERIFY(waitConnected(host.client));
+    host.peer.command("sysmsg 192");
     QTRY_COMPARE_WITH_TIMEOUT(logouts.count(), 1, 10000);
-    QCOMPARE(client.state(), KavroHostClient::Connected);
+    QCOMPARE(host.client.state(), KavroHostClient::Connected);
 }
 
 void TestKavroHostClient::framesInSingleBytes()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer, {"--byte-at-a-time", "--greeting-points", "3"}));
-    KavroHostClient client;
-    QVERIFY(waitConnected(client));
+    Host host({"--byte-at-a-time", "--greeting-points", "3"});
+    QVERIFY(host.connected());
     Replies replies;
     KavroHostPacket request = slotRequest();
-    client.Request(this, request, replies.callback());
-    peer.command("keepalive");
+    host.client.Request(this, request, replies.callback());
+    host.peer.command("keepalive");
     QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
     QCOMPARE(sessionRecord.points, 3);
-    QVERIFY(!peer.waitFor("keepalive-echo").isEmpty());
+    QVERIFY(!host.peer.waitFor("keepalive-echo").isEmpty());
 }
 
 // Frames that carry nothing usable are passed over; the reply behind them still arrives.
 void TestKavroHostClient::damagedFramesAreSkipped()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer, {"--garbage"}));
-    KavroHostClient client;
-    QVERIFY(waitConnected(client));
+    Host host({"--garbage"});
+    QVERIFY(host.connected());
     Replies replies;
-    const QUuid id = heldRequest(peer, client, replies);
+    const QUuid id = heldRequest(host.peer, host.client, replies);
     QVERIFY(!id.isNull());
-    peer.command("nullframe");
-    peer.command("garbage");
-    peer.command("release-reversed");
+    host.peer.command("nullframe");
+    host.peer.command("garbage");
+    host.peer.command("release-reversed");
     QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{id}, 10000);
-    QCOMPARE(peer.count("closed"), 0);
-    QCOMPARE(client.state(), KavroHostClient::Connected);
+    QCOMPARE(host.peer.count("closed"), 0);
+    QCOMPARE(host.client.state(), KavroHostClient::Connected);
 }
 
 void TestKavroHostClient::oversizedFrameReconnects()
 {
-    PeerProcess peer;
-    QVERIFY(startPeer(peer));
-    KavroHostClient client;
-    QVERIFY(waitConnected(client));
-    QVERIFY(!peer.waitFor("ready").isEmpty());
-    peer.command("oversized");
-    QVERIFY(!peer.waitFor("closed").isEmpty());
-    QVERIFY(!peer.waitFor("ready").isEmpty());
-    QVERIFY(waitConnected(client));
-    QVERIFY(requestAnswered(client));
+    Host host;
+    QVERIFY(host.connected());
+    QVERIFY(!host.peer.waitFor("ready").isEmpty());
+    host.peer.command("oversized");
+    QVERIFY(!host.peer.waitFor("closed").isEmpty());
+    QVERIFY(!host.peer.waitFor("ready").isEmpty());
+    QVERIFY(waitConnected(host.client));
+    QVERIFY(requestAnswered(host.client));
 }
 
 void TestKavroHostClient::tunnelPreamble()

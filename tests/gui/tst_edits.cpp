@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 
 #include "core/tools.h"
+#include "imagechecks.h"
 #include "recordingdesktopservices.h"
 #include "widgets/keyeventfilter.h"
 #include "widgets/mycomboedit.h"
@@ -73,17 +74,6 @@ protected:
     }
     void dropEvent(QDropEvent *) override { ++drops; }
 };
-
-bool containsColor(const QImage &image, const QColor &color)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) == color)
-                return true;
-        }
-    }
-    return false;
-}
 
 int firstPaintedColumn(const QImage &image, const QColor &background)
 {

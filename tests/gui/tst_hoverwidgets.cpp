@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/tools.h"
+#include "imagechecks.h"
 #include "recordingdesktopservices.h"
 #include "widgets/hoverpixmap.h"
 #include "widgets/myhoverlabel.h"
@@ -46,17 +47,6 @@ QImage labelImage(const QLabel &label)
     return label.pixmap(Qt::ReturnByValue)
             .toImage()
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-bool containsColor(const QImage &image, const QColor &color)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) == color)
-                return true;
-        }
-    }
-    return false;
 }
 
 void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &global, Qt::MouseButton button)

@@ -6,6 +6,8 @@
 
 #include "core/sessioninfo.h"
 #include "core/tools.h"
+#include "imagechecks.h"
+#include "sharedstate.h"
 #include "widgets/mytabbar.h"
 
 namespace {
@@ -22,17 +24,6 @@ void addTabs(MyTabBar *bar, bool active)
     if (sessionRecord.rights & Up)
         bar->addTab(QIcon(active ? ":/Kavro/tab_upload" : ":/Kavro/tab_done"),
                     QStringLiteral("Uploads"));
-}
-
-bool containsColor(const QImage &image, const QColor &color)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) == color)
-                return true;
-        }
-    }
-    return false;
 }
 
 // An icon that names no size, as an SVG icon does; its pixmaps are plain red.
@@ -67,7 +58,7 @@ private slots:
 
 void TestMyTabBar::cleanup()
 {
-    sessionRecord.rights = 0;
+    resetSharedState();
     Tools::instance()->settings()->clear();
 }
 

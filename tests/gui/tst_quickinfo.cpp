@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "core/appflags.h"
-#include "core/fileserverlist.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
@@ -82,8 +82,7 @@ void TestQuickInfo::initTestCase()
 
 void TestQuickInfo::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    clearTasks();
+    resetSharedState();
     Tools::instance()->settings()->clear();
     // Only the close test lets the pop-up close itself.
     setSetting("Notify/CloseTimer", false);
@@ -100,8 +99,9 @@ void TestQuickInfo::cleanup()
 // As the owner does it: rows that come and go rebuild the pop-up.
 QuickInfo *TestQuickInfo::popUp()
 {
-    m_popUp = new QuickInfo(m_owner.get(), lists().at(0), lists().at(2));
-    for (const int index : {0, 2}) {
+    m_popUp = new QuickInfo(
+            m_owner.get(), lists().at(Tasks::DownloadList), lists().at(Tasks::UploadList));
+    for (const int index : {Tasks::DownloadList, Tasks::UploadList}) {
         const QAbstractItemModel *model = lists().at(index)->model();
         connect(model, &QAbstractItemModel::layoutChanged, m_popUp, &QuickInfo::updateTasks);
         connect(model, &QAbstractItemModel::rowsInserted, m_popUp, &QuickInfo::updateTasks);
@@ -336,9 +336,11 @@ void TestQuickInfo::taskDeleted()
     QCOMPARE(shot(QTest::currentDataTag()).pixelColor(5, 15), doneFill);
 
     delete m_popUp;
-    if (!withRows)
-        delete lists().at(0)->takeTopLevelItem(
-                lists().at(0)->indexOfTopLevelItem(lists().at(0)->topLevelItem(0)));
+    if (!withRows) {
+        MyListWidget *downloads = lists().at(Tasks::DownloadList);
+        delete downloads->takeTopLevelItem(
+                downloads->indexOfTopLevelItem(downloads->topLevelItem(0)));
+    }
 }
 
 void TestQuickInfo::zoom_data()

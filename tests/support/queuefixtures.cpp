@@ -30,7 +30,8 @@ Task *addTask(const QString &key, bool upload, const QString &folder)
     task->setFolder(folder);
     tasks->setSaveSuspended(true);
     tasks->addTask(task);
-    task->PrepareRow(TaskFixtures::lists().at(upload ? 2 : 0), Task::ActiveRow);
+    task->PrepareRow(TaskFixtures::lists().at(upload ? Tasks::UploadList : Tasks::DownloadList),
+                     Task::ActiveRow);
     if (tasks->countRunning(!upload) == 0) {
         task->setStatus(Task::Starting);
         QTimer::singleShot(0, task, SLOT(Start()));

@@ -5,12 +5,12 @@
 SimulatedTime::SimulatedTime(const QDateTime &start)
     : m_start(start)
 {
-    TimeSource::setInstance(this);
+    TimeSource::install(this);
 }
 
 SimulatedTime::~SimulatedTime()
 {
-    TimeSource::setInstance(nullptr);
+    TimeSource::install(nullptr);
 }
 
 QDateTime SimulatedTime::currentDateTime() const

@@ -139,7 +139,7 @@ Task *addTask(const QString &fileName, qint64 size, bool upload, int status)
     task->setFolder(QDir::tempPath());
     tasks->setSaveSuspended(true);
     tasks->addTask(task);
-    task->PrepareRow(lists().at(upload ? 2 : 0), Task::ActiveRow);
+    task->PrepareRow(lists().at(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
     task->setStatus(Task::TaskStatus(status), true);
     tasks->setSaveSuspended(false);
     tasks->Save(false);

@@ -3,12 +3,13 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "core/aescbc.h"
 #include "core/constants.h"
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
 #include "core/messagewrapping.h"
+#include "aesreference.h"
 #include "core/sessioninfo.h"
+#include "sharedstate.h"
 
 namespace {
 
@@ -38,25 +39,6 @@ QByteArray fileKey(char selector, int a, int b)
     return key;
 }
 
-QByteArray cipher(const QByteArray &data, const QByteArray &key, bool encrypt)
-{
-    QByteArray out(data.size() / 16 * 16, '\0');
-    AesCbc aes;
-    aes.clearIv();
-    aes.setKeyBits(256);
-    const auto *k = reinterpret_cast<const uchar *>(key.constData());
-    const auto *in = reinterpret_cast<const uchar *>(data.constData());
-    auto *o = reinterpret_cast<uchar *>(out.data());
-    if (encrypt) {
-        aes.setEncryptKey(k);
-        aes.encrypt(in, o, out.size() / 16);
-    } else {
-        aes.setDecryptKey(k);
-        aes.decrypt(in, o, out.size() / 16);
-    }
-    return out;
-}
-
 struct KeyText
 {
     char selector = 'a';
@@ -72,8 +54,8 @@ QString buildKeyText(QByteArray record, const KeyText &k, char pad = 'x', bool p
 {
     if (padded)
         record.append(QByteArray(32 - record.size() % 32, pad));
-    QString body
-            = QString::fromLatin1(cipher(record, fileKey(k.selector, k.a, k.b), true).toBase64());
+    QString body = QString::fromLatin1(
+            aesReference(record, fileKey(k.selector, k.a, k.b), true).toBase64());
     QString parameters = QString::fromLatin1(QStringLiteral("%1.%2")
                                                      .arg(k.b + Session::HashcodeOffsetB)
                                                      .arg(k.a + Session::HashcodeOffsetA)
@@ -157,7 +139,7 @@ Decoded decodeKeyText(const QString &text)
     d.ok = a >= 1 && a <= 249 && b >= 1 && b <= 249 && d.selector >= 'a' && d.selector <= 'c';
     const QByteArray data = QByteArray::fromBase64(body.toLatin1());
     d.ok = d.ok && data.size() % 32 == 0;
-    d.plain = cipher(data, fileKey(d.selector, a, b), false);
+    d.plain = aesReference(data, fileKey(d.selector, a, b), false);
     return d;
 }
 
@@ -209,7 +191,7 @@ private slots:
 
 void TestHashcode::init()
 {
-    FileServerList::instance()->load(serverBlob());
+    resetSharedState(serverBlob());
     sessionRecord.login = QStringLiteral("uploader-Łukasz");
 }
 

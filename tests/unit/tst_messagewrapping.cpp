@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-#include "core/aescbc.h"
+#include "aesreference.h"
 #include "core/constants.h"
 #include "core/messagewrapping.h"
 
@@ -23,22 +23,7 @@ struct Layers
 
 QByteArray aes(const QByteArray &in, int a, int b, char selector, bool encrypting)
 {
-    const QByteArray key = buildMessageKey(b, a, selector);
-    AesCbc cipher;
-    cipher.clearIv();
-    cipher.setKeyBits(256);
-    const auto *k = reinterpret_cast<const uchar *>(key.constData());
-    QByteArray out(in.size(), '\0');
-    const auto *src = reinterpret_cast<const uchar *>(in.constData());
-    auto *dst = reinterpret_cast<uchar *>(out.data());
-    if (encrypting) {
-        cipher.setEncryptKey(k);
-        cipher.encrypt(src, dst, in.size() / 16);
-    } else {
-        cipher.setDecryptKey(k);
-        cipher.decrypt(src, dst, in.size() / 16);
-    }
-    return out;
+    return aesReference(in, buildMessageKey(b, a, selector), encrypting);
 }
 
 Layers takeApart(QByteArray wrapped)

@@ -17,6 +17,7 @@
 #include "core/tools.h"
 #include "core/transfermanager.h"
 #include "recordingdesktopservices.h"
+#include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
@@ -117,10 +118,8 @@ void TestTaskOperations::initTestCase()
 
 void TestTaskOperations::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    sessionRecord = SessionInfo();
+    resetSharedState();
     sessionRecord.accountFlags = AccountFlag::Premium;
-    clearTasks();
     m_time = new SimulatedTime;
 }
 
@@ -229,10 +228,11 @@ void TestTaskOperations::immediatePause()
 void TestTaskOperations::connectionLost()
 {
     Task *task = addTask(QStringLiteral("lost.bin"), 1000, true, Task::Running);
-    task->activeRow()->setText(3, QStringLiteral("12 KB/s"));
+    task->activeRow()->setText(Task::SpeedColumn, QStringLiteral("12 KB/s"));
     task->Pause(Task::ConnectionLost);
     QCOMPARE(task->status(), int(Task::Error));
-    QCOMPARE(task->activeRow()->text(3), Tools::formatSize(0) + QStringLiteral("/s"));
+    QCOMPARE(task->activeRow()->text(Task::SpeedColumn),
+             Tools::formatSize(0) + QStringLiteral("/s"));
     QCOMPARE(statusText(task), "Connection lost... Reconnect in " + Tools::formatDuration(60));
 
     FileServerList::instance()->load(QByteArray());
@@ -373,13 +373,16 @@ void TestTaskOperations::removeKinds_data()
     QTest::addColumn<bool>("finishedRowKept");
     QTest::addColumn<bool>("inCollection");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("0, done: keeps finished row")
-            << 0 << Task::Done << false << true << true << false;
-    QTest::newRow("0, paused") << 0 << Task::Paused << false << true << false << true;
-    QTest::newRow("2, done") << 2 << Task::Done << false << false << false << true;
-    QTest::newRow("1, done: nothing") << 1 << Task::Done << true << true << true << false;
-    QTest::newRow("1, paused: object kept")
-            << 1 << Task::Paused << false << false << false << false;
+    QTest::newRow("active row, done: keeps finished row")
+            << int(Task::RemoveActiveRow) << Task::Done << false << true << true << false;
+    QTest::newRow("active row, paused")
+            << int(Task::RemoveActiveRow) << Task::Paused << false << true << false << true;
+    QTest::newRow("both rows, done")
+            << int(Task::RemoveBothRows) << Task::Done << false << false << false << true;
+    QTest::newRow("task, done: nothing")
+            << int(Task::RemoveTask) << Task::Done << true << true << true << false;
+    QTest::newRow("task, paused: object kept")
+            << int(Task::RemoveTask) << Task::Paused << false << false << false << false;
 }
 
 void TestTaskOperations::removeKinds()
@@ -391,7 +394,7 @@ void TestTaskOperations::removeKinds()
     QFETCH(bool, inCollection);
     QFETCH(bool, deleted);
     QPointer<Task> task = addTask(QStringLiteral("gone.bin"), 1000, false, status);
-    task->PrepareRow(lists().at(1), Task::FinishedRow);
+    task->PrepareRow(lists().at(Tasks::DownloadedList), Task::FinishedRow);
 
     task->Remove(type, false);
     QCoreApplication::processEvents();
@@ -414,7 +417,7 @@ void TestTaskOperations::removeFromDisk()
     task->setFolder(m_dir.path() + QStringLiteral("/"));
     const QString written = m_dir.filePath(QStringLiteral("a .. b.bin"));
     writeFile(written, "data");
-    task->Remove(1, true);
+    task->Remove(Task::RemoveTask, true);
     QCOMPARE(desktop.trashed, QStringList{written});
     QCOMPARE(task->status(), int(Task::Removed));
     QCoreApplication::processEvents();
@@ -431,8 +434,8 @@ void TestTaskOperations::unfinishedUploadDeletion()
     Task *begun = addTask(QStringLiteral("begun.bin"), 1000, true, Task::Paused);
     begun->setActiveTime(2500);
 
-    fresh->Remove(1, false);
-    begun->Remove(1, false);
+    fresh->Remove(Task::RemoveTask, false);
+    begun->Remove(Task::RemoveTask, false);
 
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
     QTcpSocket *first = server.nextPendingConnection();

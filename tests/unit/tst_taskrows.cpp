@@ -1,16 +1,64 @@
+#include <algorithm>
+
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "core/fileserverlist.h"
+#include "core/abstractprovider.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
+#include "widgets/itemprogressbar.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
 using namespace TaskFixtures;
+
+namespace {
+
+// The events of a transfer in the order they come, up to one of the two endings.
+enum TransferEvent { Connect, TransferStart, Progress, Completion, Failure };
+
+constexpr qint64 EventFileSize = 4096;
+
+// Each event comes through the call that the transfer makes for it: the manager's start, and the
+// provider at the file server's answer, set the status text; the provider counts the bytes; the
+// manager takes either ending. None of them writes the byte count into the row.
+void bring(Task *task, TransferEvent event)
+{
+    switch (event) {
+    case Connect:
+        task->setStatusText(Task::Connecting, QString());
+        break;
+    case TransferStart:
+        task->setStatusText(task->isUpload() ? Task::Uploading : Task::Downloading, QString());
+        break;
+    case Progress:
+        task->addTransferred(quint64(EventFileSize / 2));
+        break;
+    case Completion:
+        task->setTransferred(quint64(EventFileSize));
+        task->manager()->handleFinished(false);
+        break;
+    case Failure:
+        task->manager()->handleError(AbstractProvider::TransferError);
+        break;
+    }
+}
+
+QIcon filledIcon(const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TransferEvent)
 
 class TestTaskRows : public QObject
 {
@@ -23,6 +71,8 @@ private slots:
     void speedSamples();
     void stallReportedOnce();
     void completion();
+    void transferEvents_data();
+    void transferEvents();
     void shutdownRule_data();
     void shutdownRule();
 };
@@ -30,12 +80,17 @@ private slots:
 void TestTaskRows::initTestCase()
 {
     registerLists();
+    const QList<QPair<int, QColor>> icons{{Task::Connecting, Qt::yellow},
+                                          {Task::Running, Qt::green},
+                                          {Task::Done, Qt::blue},
+                                          {Task::Error, Qt::red}};
+    for (const auto &[status, color] : icons)
+        Tasks::instance()->setStatusIcon(status, filledIcon(color));
 }
 
 void TestTaskRows::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    clearTasks();
+    resetSharedState();
     Tools::instance()->settings()->clear();
     finishedUploadCount = 0;
     finishedDownloadCount = 0;
@@ -45,33 +100,33 @@ void TestTaskRows::rows()
 {
     Task *task = addTask(QStringLiteral("movie.mkv"), 2048, true, Task::Queued);
     const QTreeWidgetItem *active = task->activeRow();
-    QCOMPARE(active->text(0), QStringLiteral("movie.mkv"));
-    QCOMPARE(active->text(1), Tools::formatSize(2048));
-    QCOMPARE(active->text(2), Tools::formatSize(0));
-    QCOMPARE(active->text(3), Tools::formatSize(0) + "/s");
+    QCOMPARE(active->text(Task::NameColumn), QStringLiteral("movie.mkv"));
+    QCOMPARE(active->text(Task::SizeColumn), Tools::formatSize(2048));
+    QCOMPARE(active->text(Task::TransferredColumn), Tools::formatSize(0));
+    QCOMPARE(active->text(Task::SpeedColumn), Tools::formatSize(0) + "/s");
     QCOMPARE(Tasks::taskFromItem(const_cast<QTreeWidgetItem *>(active)), task);
-    QCOMPARE(active->data(6, ItemTypeRole).value<MyListWidgetItem::ItemType>(),
+    QCOMPARE(active->data(Task::RemainingColumn, ItemTypeRole).value<MyListWidgetItem::ItemType>(),
              MyListWidgetItem::SizeWithTime);
 
-    task->PrepareRow(lists().at(3), Task::FinishedRow);
+    task->PrepareRow(lists().at(Tasks::UploadedList), Task::FinishedRow);
     QTreeWidgetItem *finished = task->finishedRow();
-    QCOMPARE(finished->text(2), QStringLiteral("---"));
-    QCOMPARE(finished->text(3), QStringLiteral("---"));
-    QCOMPARE(finished->text(4), QStringLiteral("---"));
-    QCOMPARE(finished->text(5), task->hashcode()->toString());
+    QCOMPARE(finished->text(Task::TransferredColumn), QStringLiteral("---"));
+    QCOMPARE(finished->text(Task::SpeedColumn), QStringLiteral("---"));
+    QCOMPARE(finished->text(Task::ProgressColumn), QStringLiteral("---"));
+    QCOMPARE(finished->text(Task::StatusColumn), task->hashcode()->toString());
 
     task->DeleteWholeRow(Task::FinishedRow, false);
-    QCOMPARE(lists().at(3)->topLevelItemCount(), 0);
+    QCOMPARE(lists().at(Tasks::UploadedList)->topLevelItemCount(), 0);
     task->setActiveTime(4000);
     task->setCompletedAt(QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6)));
     task->setUpload(false);
-    task->PrepareRow(lists().at(1), Task::FinishedRow);
+    task->PrepareRow(lists().at(Tasks::DownloadedList), Task::FinishedRow);
     finished = task->finishedRow();
-    QCOMPARE(finished->text(2), Tools::formatDuration(4));
-    QCOMPARE(finished->text(3), Tools::formatSize(512) + "/s");
-    QCOMPARE(finished->text(4), QStringLiteral("2024-02-03 04:05:06"));
-    QCOMPARE(finished->data(4, TaskRole).toDateTime(), task->completedAt());
-    QCOMPARE(finished->text(5), task->folder());
+    QCOMPARE(finished->text(Task::TransferredColumn), Tools::formatDuration(4));
+    QCOMPARE(finished->text(Task::SpeedColumn), Tools::formatSize(512) + "/s");
+    QCOMPARE(finished->text(Task::ProgressColumn), QStringLiteral("2024-02-03 04:05:06"));
+    QCOMPARE(finished->data(Task::ProgressColumn, TaskRole).toDateTime(), task->completedAt());
+    QCOMPARE(finished->text(Task::StatusColumn), task->folder());
 }
 
 void TestTaskRows::speedSamples()
@@ -144,8 +199,8 @@ void TestTaskRows::completion()
     QVERIFY(task->completedAt().isValid());
     QTRY_VERIFY_WITH_TIMEOUT(task->finishedRow(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!task->activeRow(), 5000);
-    QCOMPARE(task->finishedRow()->treeWidget(), lists().at(1));
-    QCOMPARE(task->finishedRow()->text(3), Tools::formatSize(2048) + "/s");
+    QCOMPARE(task->finishedRow()->treeWidget(), lists().at(Tasks::DownloadedList));
+    QCOMPARE(task->finishedRow()->text(Task::SpeedColumn), Tools::formatSize(2048) + "/s");
     QVERIFY(Tasks::instance()->tasks().contains(task));
     QCOMPARE(finishedDownloadCount, 1);
 
@@ -153,6 +208,69 @@ void TestTaskRows::completion()
     Task *upload = addTask(QStringLiteral("u"), 1, true, Task::Running);
     upload->handleTransferFinished();
     QCOMPARE(messages.size(), 1);
+}
+
+void TestTaskRows::transferEvents_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<TransferEvent>("event");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("iconStatus");
+    QTest::addColumn<bool>("finished");
+    const QString retry
+            = QStringLiteral("Transfer error. Reconnect in ") + Tools::formatDuration(5);
+    for (const bool upload : {true, false}) {
+        const char *direction = upload ? "upload" : "download";
+        const QString running
+                = upload ? QStringLiteral("Uploading...") : QStringLiteral("Downloading...");
+        QTest::addRow("%s: connect", direction)
+                << upload << Connect << QStringLiteral("Connecting...") << int(Task::Connecting)
+                << false;
+        QTest::addRow("%s: transfer start", direction)
+                << upload << TransferStart << running << int(Task::Running) << false;
+        QTest::addRow("%s: progress", direction)
+                << upload << Progress << running << int(Task::Running) << false;
+        QTest::addRow("%s: completion", direction)
+                << upload << Completion
+                << (upload ? QStringLiteral("Uploaded") : QStringLiteral("Downloaded"))
+                << int(Task::Done) << true;
+        QTest::addRow("%s: error", direction)
+                << upload << Failure << retry << int(Task::Error) << false;
+    }
+}
+
+// What each event of a transfer leaves in the active row: the status column's text and icon,
+// and once finished the whole size, the average speed, nothing left and a full, finished bar.
+void TestTaskRows::transferEvents()
+{
+    QFETCH(bool, upload);
+    QFETCH(TransferEvent, event);
+    QFETCH(QString, status);
+    QFETCH(int, iconStatus);
+    QFETCH(bool, finished);
+    SimulatedTime time;
+    Task *task = addTask(QStringLiteral("events.bin"), EventFileSize, upload, Task::Running);
+    // Two seconds of transfer: on average half the file a second.
+    task->setActiveTime(2000);
+
+    for (int step = Connect; step <= std::min<int>(event, Progress); ++step)
+        bring(task, TransferEvent(step));
+    if (event > Progress)
+        bring(task, event);
+    QCoreApplication::processEvents();
+
+    const QTreeWidgetItem *row = task->activeRow();
+    QVERIFY(row);
+    QCOMPARE(row->text(Task::StatusColumn), status);
+    QCOMPARE(row->icon(Task::StatusColumn).cacheKey(),
+             Tasks::instance()->statusIcon(iconStatus).cacheKey());
+    QCOMPARE(row->text(Task::TransferredColumn), Tools::formatSize(finished ? EventFileSize : 0));
+    QCOMPARE(row->text(Task::SpeedColumn),
+             Tools::formatSize(finished ? EventFileSize / 2 : 0) + "/s");
+    QCOMPARE(row->text(Task::RemainingColumn), finished ? Tools::formatSize(0) : QString());
+    const auto bar = row->data(Task::ProgressColumn, Qt::DisplayRole).value<ItemProgressBar>();
+    QCOMPARE(int(bar.percent), finished ? 100 : 0);
+    QCOMPARE(bar.done, finished);
 }
 
 void TestTaskRows::shutdownRule_data()

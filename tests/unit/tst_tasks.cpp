@@ -8,6 +8,7 @@
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "sharedstate.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -80,9 +81,7 @@ void TestTasks::initTestCase()
 
 void TestTasks::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    sessionRecord.accountFlags = 0;
-    clearTasks();
+    resetSharedState();
     QFile::remove(taskFilePath());
 }
 
@@ -124,9 +123,9 @@ void TestTasks::versions()
     QVERIFY(tasks.at(0)->activeRow());
     QCOMPARE(tasks.at(0)->activeRow()->text(Task::StatusColumn), QStringLiteral("Queued"));
     QVERIFY(!tasks.at(1)->activeRow());
-    QCOMPARE(tasks.at(1)->finishedRow()->treeWidget(), lists().at(3));
+    QCOMPARE(tasks.at(1)->finishedRow()->treeWidget(), lists().at(Tasks::UploadedList));
     QCOMPARE(tasks.at(2)->activeRow()->text(Task::StatusColumn), QStringLiteral("Paused"));
-    QCOMPARE(lists().at(0)->topLevelItemCount(), 2);
+    QCOMPARE(lists().at(Tasks::DownloadList)->topLevelItemCount(), 2);
 }
 
 void TestTasks::savedFileFollowsTheFormat()
@@ -245,7 +244,7 @@ void TestTasks::queueOrderFollowsRows()
     Task *r = addTask(QStringLiteral("R"), 10, false, Task::Running);
     Task *b = addTask(QStringLiteral("B"), 10, false, Task::Queued);
     Task *c = addTask(QStringLiteral("C"), 10, false, Task::Queued);
-    MyListWidget *list = lists().at(0);
+    MyListWidget *list = lists().at(Tasks::DownloadList);
     // The user drags C to the top of the queue: rows C, A, R, B.
     list->setSortingEnabled(false);
     list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(c->activeRow())));
@@ -311,8 +310,7 @@ void TestTasks::unparseableRecordSurvivesSave()
     QCOMPARE(Tasks::instance()->keptRecordCount(), 2);
     addTask(QStringLiteral("new.bin"), 1, false, Task::Queued);
 
-    FileServerList::instance()->load(serverBlob());
-    clearTasks();
+    resetSharedState();
     const QList<Task *> loaded = load();
     QCOMPARE(loaded.size(), 3);
     QCOMPARE(loaded.at(1)->hashcode()->toString(), orphan.hashcode);

@@ -9,6 +9,7 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "core/transfermanager.h"
+#include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/itemprogressbar.h"
@@ -25,7 +26,7 @@ QString statusText(Task *task)
 
 qint64 secondsLeft(Task *task)
 {
-    return TimeSource::instance()->currentDateTime().secsTo(task->manager()->deadline());
+    return TimeSource::current()->currentDateTime().secsTo(task->manager()->deadline());
 }
 
 // The answer of the login host to a slot request, as it comes off the wire.
@@ -90,10 +91,8 @@ void TestTransferManager::initTestCase()
 
 void TestTransferManager::init()
 {
-    FileServerList::instance()->load(serverBlob());
-    sessionRecord = SessionInfo();
+    resetSharedState();
     sessionRecord.accountFlags = AccountFlag::Premium;
-    clearTasks();
     m_time = new SimulatedTime;
 }
 
@@ -271,7 +270,9 @@ void TestTransferManager::completion()
     QCOMPARE(task->status(), int(Task::Done));
     QVERIFY(!task->isActive());
     QCOMPARE(statusText(task), QStringLiteral("Downloaded"));
-    const auto bar = task->activeRow()->data(4, Qt::DisplayRole).value<ItemProgressBar>();
+    const auto bar = task->activeRow()
+                             ->data(Task::ProgressColumn, Qt::DisplayRole)
+                             .value<ItemProgressBar>();
     QCOMPARE(int(bar.percent), 100);
     QVERIFY(bar.done);
     QCOMPARE(messages.count(), 1);

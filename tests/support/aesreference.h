@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+
+// AES-256-CBC straight from mbed TLS, with a zero IV and no padding, over the whole 16-byte
+// blocks of data (a partial last block is dropped): ciphertext for the tests that does not
+// come through AesCbc. A key shorter than 32 bytes is filled up with zero bytes.
+QByteArray aesReference(const QByteArray &data, const QByteArray &key, bool encrypt);

@@ -1,0 +1,17 @@
+#include "sharedstate.h"
+
+#include "core/fileserverlist.h"
+#include "core/sessioninfo.h"
+#include "taskfixtures.h"
+
+void resetSharedState(const QByteArray &servers)
+{
+    FileServerList::instance()->load(servers);
+    sessionRecord = SessionInfo();
+    TaskFixtures::clearTasks();
+}
+
+void resetSharedState()
+{
+    resetSharedState(TaskFixtures::serverBlob());
+}
