@@ -110,7 +110,7 @@ CrashHandler *CrashHandler::instance()
 CrashHandler::CrashHandler()
 {
     for (int i = 0; i < 2; ++i)
-        m_raw[i] = {reportBuffer[i].constData(), size_t(reportBuffer[i].size())};
+        m_raw[i] = {m_reportBuffer[i].constData(), size_t(m_reportBuffer[i].size())};
 }
 
 // Qt statics destroyed after this object may still warn, and a late crash must find the
@@ -141,13 +141,14 @@ bool CrashHandler::init()
     const QString folder = QDir::tempPath() + QStringLiteral("/kavro-crash-%1").arg(getuid());
     if (!prepareDumpFolder(folder))
         return false;
-    startTime = quint64(QDateTime::currentDateTimeUtc().toSecsSinceEpoch());
-    exePath = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                           : QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    dumpPath = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+    m_startTime = quint64(QDateTime::currentDateTimeUtc().toSecsSinceEpoch());
+    m_exePath = QCoreApplication::instance()
+            ? QCoreApplication::applicationFilePath()
+            : QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    m_dumpPath = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
             + QStringLiteral(".dmp");
     auto watcher = std::make_unique<CrashWatcher>();
-    if (!watcher->install(this, dumpPath, exePath, startTime, &m_windowId))
+    if (!watcher->install(this, m_dumpPath, m_exePath, m_startTime, &m_windowId))
         return false;
     m_watcher = std::move(watcher);
     m_previousTerminate = std::set_terminate(&CrashHandler::terminateHandler);
@@ -199,7 +200,7 @@ void CrashHandler::installMessageHandler()
 void CrashHandler::addReportItem(const QString &name, const QByteArray &data, ReportItem::Kind kind)
 {
     QMutexLocker locker(&m_mutex);
-    items.insert(name, ReportItem(data, kind));
+    m_items.insert(name, ReportItem(data, kind));
     updateReportData();
 }
 
@@ -213,7 +214,7 @@ void CrashHandler::logLine(const QString &message)
     const QString stamp
             = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     QMutexLocker locker(&m_mutex);
-    log += QStringLiteral("[%1] %2\r\n").arg(stamp, message.left(MaxLogLength - 32));
+    m_log += QStringLiteral("[%1] %2\r\n").arg(stamp, message.left(MaxLogLength - 32));
     trimLog();
     updateReportData();
 }
@@ -221,7 +222,7 @@ void CrashHandler::logLine(const QString &message)
 QByteArray CrashHandler::reportData()
 {
     QMutexLocker locker(&m_mutex);
-    return reportBuffer[m_published.load()];
+    return m_reportBuffer[m_published.load()];
 }
 
 void CrashHandler::freezeReport(const char **data, size_t *size)
@@ -235,10 +236,10 @@ void CrashHandler::freezeReport(const char **data, size_t *size)
 // The log keeps its newest whole lines.
 void CrashHandler::trimLog()
 {
-    if (log.size() <= MaxLogLength)
+    if (m_log.size() <= MaxLogLength)
         return;
-    const int from = log.indexOf(QLatin1String("\r\n"), log.size() - MaxLogLength - 2);
-    log.remove(0, from < 0 ? log.size() : from + 2);
+    const int from = m_log.indexOf(QLatin1String("\r\n"), m_log.size() - MaxLogLength - 2);
+    m_log.remove(0, from < 0 ? m_log.size() : from + 2);
 }
 
 QByteArray CrashHandler::encodeReport(const QHash<QString, ReportItem> &items, const QString &log)
@@ -258,8 +259,8 @@ void CrashHandler::updateReportData()
     if (m_crashing.load())
         return;
     const int next = 1 - m_published.load();
-    reportBuffer[next] = encodeReport(items, log);
-    m_raw[next] = {reportBuffer[next].constData(), size_t(reportBuffer[next].size())};
+    m_reportBuffer[next] = encodeReport(m_items, m_log);
+    m_raw[next] = {m_reportBuffer[next].constData(), size_t(m_reportBuffer[next].size())};
     m_published.store(next);
 }
 

@@ -68,14 +68,14 @@ private:
                                const QString &message);
     [[noreturn]] static void terminateHandler();
 
-    QString exePath;
-    QString dumpPath;
-    quint64 startTime = 0;
+    QString m_exePath;
+    QString m_dumpPath;
+    quint64 m_startTime = 0;
     QRecursiveMutex m_mutex;
-    QHash<QString, ReportItem> items;
-    QString log;
+    QHash<QString, ReportItem> m_items;
+    QString m_log;
     // Two buffers used in turn: the published one is never touched while a crash may read it.
-    QByteArray reportBuffer[2];
+    QByteArray m_reportBuffer[2];
     Published m_raw[2];
     std::atomic<int> m_published{0};
     std::atomic<bool> m_crashing{false};

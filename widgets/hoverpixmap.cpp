@@ -10,16 +10,16 @@
 
 HoverPixmap::HoverPixmap(QObject *action)
     : QObject(action)
-    , action(qobject_cast<QAction *>(action))
+    , m_action(qobject_cast<QAction *>(action))
 {
     load(action->property("hover").toString());
-    if (this->action && !normalPixmap.isNull())
-        this->action->setIcon(QIcon(normalPixmap));
+    if (m_action && !m_normalPixmap.isNull())
+        m_action->setIcon(QIcon(m_normalPixmap));
 }
 
 HoverPixmap::HoverPixmap(const QString &name, QObject *parent)
     : QObject(parent)
-    , label(qobject_cast<QLabel *>(parent))
+    , m_label(qobject_cast<QLabel *>(parent))
 {
     load(name);
 }
@@ -32,17 +32,17 @@ double HoverPixmap::mstate() const
 void HoverPixmap::setMstate(double value)
 {
     m_mstate = value;
-    if (normalPixmap.isNull() || hoverPixmap.isNull())
+    if (m_normalPixmap.isNull() || m_hoverPixmap.isNull())
         return;
-    QPixmap blended = normalPixmap;
+    QPixmap blended = m_normalPixmap;
     QPainter painter(&blended);
     painter.setOpacity(value);
-    painter.drawPixmap(0, 0, hoverPixmap);
+    painter.drawPixmap(0, 0, m_hoverPixmap);
     painter.end();
-    if (action)
-        action->setIcon(QIcon(blended));
-    else if (label)
-        label->setPixmap(blended);
+    if (m_action)
+        m_action->setIcon(QIcon(blended));
+    else if (m_label)
+        m_label->setPixmap(blended);
 }
 
 // Running animations are not stopped: a newer one starts from wherever mstate stands and the
@@ -71,8 +71,8 @@ void HoverPixmap::load(const QString &name)
 {
     if (name.isEmpty())
         return;
-    normalPixmap = QPixmap(QLatin1String(":/Kavro/") + name);
-    hoverPixmap = QPixmap(QLatin1String(":/Kavro/") + name + QLatin1String("_hover"));
+    m_normalPixmap = QPixmap(QLatin1String(":/Kavro/") + name);
+    m_hoverPixmap = QPixmap(QLatin1String(":/Kavro/") + name + QLatin1String("_hover"));
 }
 
 void HoverPixmap::animateTo(double end, int msecs)

@@ -33,9 +33,9 @@ private:
     void load(const QString &name);
     void animateTo(double end, int msecs);
 
-    QAction *action = nullptr;
-    QLabel *label = nullptr;
+    QAction *m_action = nullptr;
+    QLabel *m_label = nullptr;
     double m_mstate = 0;
-    QPixmap normalPixmap;
-    QPixmap hoverPixmap;
+    QPixmap m_normalPixmap;
+    QPixmap m_hoverPixmap;
 };

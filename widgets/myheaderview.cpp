@@ -14,7 +14,7 @@ MyHeaderView::MyHeaderView(Qt::Orientation orientation, QAbstractItemView *paren
 
 void MyHeaderView::setCheckState(int state)
 {
-    checkStatus = state;
+    m_checkStatus = state;
     updateSection(0);
 }
 
@@ -22,14 +22,14 @@ void MyHeaderView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (checkable && logicalIndexAt(event->pos()) == 0) {
-        checkStatus = checkStatus == 0 ? 1 : 0;
-        emit checkBoxStateChanged(checkStatus);
+    if (m_checkable && logicalIndexAt(event->pos()) == 0) {
+        m_checkStatus = m_checkStatus == 0 ? 1 : 0;
+        emit checkBoxStateChanged(m_checkStatus);
         updateSection(0);
         return;
     }
     auto *tree = qobject_cast<QTreeWidget *>(parent());
-    if (sortOnClick && tree) {
+    if (m_sortOnClick && tree) {
         // Sorting stays on until the release has moved the indicator and sorted by it.
         tree->setSortingEnabled(true);
         m_sortingForClick = true;
@@ -40,9 +40,9 @@ void MyHeaderView::mousePressEvent(QMouseEvent *event)
 void MyHeaderView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->modifiers() & Qt::ControlModifier)
-        queueOnlySort = true;
+        m_queueOnlySort = true;
     QHeaderView::mouseReleaseEvent(event);
-    queueOnlySort = false;
+    m_queueOnlySort = false;
     if (m_sortingForClick) {
         m_sortingForClick = false;
         if (auto *tree = qobject_cast<QTreeWidget *>(parent()))
@@ -90,14 +90,14 @@ void MyHeaderView::paintSection(QPainter *painter, const QRect &rect, int logica
     painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
     painter->restore();
-    if (!checkable || logicalIndex != 0)
+    if (!m_checkable || logicalIndex != 0)
         return;
     QStyleOptionButton option;
-    option.rect = rect.translated(checkBoxOffset);
+    option.rect = rect.translated(m_checkBoxOffset);
     option.state = QStyle::State_Enabled;
-    if (checkStatus == 0)
+    if (m_checkStatus == 0)
         option.state |= QStyle::State_Off;
-    else if (checkStatus == 1)
+    else if (m_checkStatus == 1)
         option.state |= QStyle::State_On;
     else
         option.state |= QStyle::State_NoChange;

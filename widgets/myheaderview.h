@@ -12,12 +12,12 @@ class MyHeaderView : public QHeaderView
 public:
     MyHeaderView(Qt::Orientation orientation, QAbstractItemView *parent);
 
-    void setSortOnClick(bool enable) { sortOnClick = enable; }
-    void setCheckable(bool enable) { checkable = enable; }
-    void setCheckBoxOffset(QPoint offset) { checkBoxOffset = offset; }
+    void setSortOnClick(bool enable) { m_sortOnClick = enable; }
+    void setCheckable(bool enable) { m_checkable = enable; }
+    void setCheckBoxOffset(QPoint offset) { m_checkBoxOffset = offset; }
     void setCheckState(int state);
-    int checkState() const { return checkStatus; }
-    bool isQueueOnlySort() const { return queueOnlySort; }
+    int checkState() const { return m_checkStatus; }
+    bool isQueueOnlySort() const { return m_queueOnlySort; }
 
 signals:
     void checkBoxStateChanged(int checked);
@@ -35,10 +35,10 @@ protected:
 private:
     void toggleSection(int section);
 
-    bool sortOnClick = false;
-    int checkStatus = 0;
-    QPoint checkBoxOffset;
-    bool checkable = false;
-    bool queueOnlySort = false;
+    bool m_sortOnClick = false;
+    int m_checkStatus = 0;
+    QPoint m_checkBoxOffset;
+    bool m_checkable = false;
+    bool m_queueOnlySort = false;
     bool m_sortingForClick = false;
 };

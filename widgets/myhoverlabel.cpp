@@ -9,32 +9,32 @@
 
 MyHoverLabel::MyHoverLabel(const QString &url, const QString &text, QWidget *parent)
     : QLabel(text, parent)
-    , url(url)
+    , m_url(url)
 {
     setCursor(Qt::PointingHandCursor);
 }
 
 void MyHoverLabel::enterEvent(QEvent *)
 {
-    hovered = true;
+    m_hovered = true;
     update();
 }
 
 void MyHoverLabel::leaveEvent(QEvent *)
 {
-    hovered = false;
+    m_hovered = false;
     update();
 }
 
 void MyHoverLabel::mouseReleaseEvent(QMouseEvent *)
 {
-    DesktopServices::current()->openUrl(QUrl(url));
+    DesktopServices::current()->openUrl(QUrl(m_url));
 }
 
 void MyHoverLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (hovered)
+    if (m_hovered)
         painter.setOpacity(0.5);
     QColor background = palette().color(QPalette::Window);
     if (Tools::instance()

@@ -17,6 +17,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool hovered = false;
-    QString url;
+    bool m_hovered = false;
+    QString m_url;
 };

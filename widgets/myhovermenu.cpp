@@ -47,18 +47,18 @@ QAction *MyHoverMenu::cloneAction(QAction *action)
 
 void MyHoverMenu::leaveEvent(QEvent *event)
 {
-    if (HoverPixmap *pixmap = hoverPixmapOf(lastHovered))
+    if (HoverPixmap *pixmap = hoverPixmapOf(m_lastHovered))
         pixmap->leave();
     QMenu::leaveEvent(event);
 }
 
 void MyHoverMenu::handleActionHovered(QAction *action)
 {
-    if (HoverPixmap *previous = hoverPixmapOf(lastHovered))
+    if (HoverPixmap *previous = hoverPixmapOf(m_lastHovered))
         previous->leave();
     if (!action->data().isValid())
         action->setData(QVariant::fromValue(new HoverPixmap(action)));
     if (HoverPixmap *pixmap = hoverPixmapOf(action))
         pixmap->hover();
-    lastHovered = action;
+    m_lastHovered = action;
 }

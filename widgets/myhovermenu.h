@@ -26,5 +26,5 @@ private slots:
 
 private:
     // Guarded: the menu's owner may delete actions between two hovers.
-    QPointer<QAction> lastHovered;
+    QPointer<QAction> m_lastHovered;
 };

@@ -90,7 +90,7 @@ QPixmap tabIconPixmap(const QIcon &icon)
 
 MyTabBar::MyTabBar(QWidget *parent, bool activePages)
     : QTabBar(parent)
-    , activePages(activePages)
+    , m_activePages(activePages)
 {
     setExpanding(false);
     setUsesScrollButtons(false);
@@ -99,17 +99,17 @@ MyTabBar::MyTabBar(QWidget *parent, bool activePages)
 
 void MyTabBar::setCurrentPage(int page)
 {
-    const bool owned = activePages ? page == 0 || page == 1 : page == 2 || page == 3;
+    const bool owned = m_activePages ? page == 0 || page == 1 : page == 2 || page == 3;
     const bool downloadPage = page == 0 || page == 2;
     if (!owned) {
-        noCurrentTab = true;
+        m_noCurrentTab = true;
     } else if (hasRight(RightsFlag::CanDownload)) {
         if (downloadPage)
             selectTab(0);
         else if (hasRight(RightsFlag::CanUpload))
             selectTab(1);
     } else if (!hasRight(RightsFlag::CanUpload)) {
-        noCurrentTab = true;
+        m_noCurrentTab = true;
     } else if (!downloadPage) {
         selectTab(0);
     }
@@ -118,12 +118,12 @@ void MyTabBar::setCurrentPage(int page)
 
 int MyTabBar::currentPage() const
 {
-    if (noCurrentTab)
+    if (m_noCurrentTab)
         return -1;
-    const int uploadPage = activePages ? 1 : 3;
+    const int uploadPage = m_activePages ? 1 : 3;
     if (hasRight(RightsFlag::CanDownload)) {
         if (currentIndex() == 0)
-            return activePages ? 0 : 2;
+            return m_activePages ? 0 : 2;
         return hasRight(RightsFlag::CanUpload) ? uploadPage : -1;
     }
     return hasRight(RightsFlag::CanUpload) && currentIndex() == 0 ? uploadPage : -1;
@@ -131,7 +131,7 @@ int MyTabBar::currentPage() const
 
 void MyTabBar::handleTabChanged(int)
 {
-    noCurrentTab = false;
+    m_noCurrentTab = false;
 }
 
 // Emitted even when the index stays, so the main window always switches its page; when the index
@@ -145,7 +145,7 @@ void MyTabBar::selectTab(int index)
 // A click on the tab that is still the internal current index would otherwise change nothing.
 void MyTabBar::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (noCurrentTab)
+    if (m_noCurrentTab)
         emit currentChanged(currentIndex());
     QTabBar::mouseReleaseEvent(event);
     update();
@@ -166,7 +166,7 @@ void MyTabBar::paintEvent(QPaintEvent *)
         initStyleOption(&option, i);
         if (growRect)
             option.rect.adjust(0, 0, 0, 1);
-        if (noCurrentTab)
+        if (m_noCurrentTab)
             option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         if (systemTabs) {
             painter.drawControl(QStyle::CE_TabBarTab, option);

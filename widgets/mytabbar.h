@@ -28,6 +28,6 @@ private:
     void selectTab(int index);
     void paintTab(QPainter *painter, const QStyleOptionTab &option) const;
 
-    bool noCurrentTab = false;
-    bool activePages;
+    bool m_noCurrentTab = false;
+    bool m_activePages;
 };

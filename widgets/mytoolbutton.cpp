@@ -6,8 +6,8 @@
 
 MyToolButton::MyToolButton(QWidget *parent, const QString &icon, QAction *action)
     : QLabel(parent)
-    , action(action)
-    , hoverPixmap(icon, this)
+    , m_action(action)
+    , m_hoverPixmap(icon, this)
 {
     setToolTip(action->toolTip());
     const QPixmap picture(QLatin1String(":/Kavro/") + icon);
@@ -18,18 +18,18 @@ MyToolButton::MyToolButton(QWidget *parent, const QString &icon, QAction *action
 
 void MyToolButton::enterEvent(QEvent *)
 {
-    hoverPixmap.hover();
+    m_hoverPixmap.hover();
 }
 
 void MyToolButton::leaveEvent(QEvent *)
 {
-    hoverPixmap.leave();
+    m_hoverPixmap.leave();
 }
 
 void MyToolButton::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        hoverPixmap.press();
+        m_hoverPixmap.press();
 }
 
 // The action runs after the release has been handled: it may open a dialog or delete the button.
@@ -37,6 +37,6 @@ void MyToolButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    hoverPixmap.release();
-    QTimer::singleShot(0, action, &QAction::trigger);
+    m_hoverPixmap.release();
+    QTimer::singleShot(0, m_action, &QAction::trigger);
 }

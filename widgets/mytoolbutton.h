@@ -20,6 +20,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QAction *action;
-    HoverPixmap hoverPixmap;
+    QAction *m_action;
+    HoverPixmap m_hoverPixmap;
 };

@@ -9,7 +9,7 @@
 
 MyToolSeparator::MyToolSeparator(bool statusBar)
     : QWidget(nullptr)
-    , statusBar(statusBar)
+    , m_statusBar(statusBar)
 {
     updateOrientation();
 }
@@ -18,8 +18,8 @@ MyToolSeparator::MyToolSeparator(bool statusBar)
 void MyToolSeparator::updateOrientation()
 {
     if (const auto *bar = qobject_cast<QToolBar *>(parentWidget()))
-        orientation = bar->orientation() == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal;
-    if (orientation == Qt::Vertical) {
+        m_orientation = bar->orientation() == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal;
+    if (m_orientation == Qt::Vertical) {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
         setFixedWidth(6);
         setMaximumHeight(QWIDGETSIZE_MAX);
@@ -34,7 +34,7 @@ void MyToolSeparator::paintEvent(QPaintEvent *event)
 {
     updateOrientation();
     QSettings *settings = Tools::instance()->settings();
-    const bool opaque = statusBar
+    const bool opaque = m_statusBar
             ? !settings->value(QStringLiteral("Appearance/TransparentStatusBar"), false).toBool()
             : !settings->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool();
     QColor line = palette().color(QPalette::Window).darker(200);
@@ -46,7 +46,7 @@ void MyToolSeparator::paintEvent(QPaintEvent *event)
     const int w = event->rect().width();
     QPainter painter(this);
     painter.setOpacity(0.55);
-    if (orientation == Qt::Vertical) {
+    if (m_orientation == Qt::Vertical) {
         painter.setPen(line);
         painter.drawLine(2, 4, 2, h - 4);
         painter.setPen(Qt::white);

@@ -14,6 +14,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    Qt::Orientation orientation = Qt::Vertical;
-    bool statusBar;
+    Qt::Orientation m_orientation = Qt::Vertical;
+    bool m_statusBar;
 };

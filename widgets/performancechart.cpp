@@ -90,10 +90,10 @@ const QCss::StyleRule *firstRule(const QCss::StyleSheet &sheet)
 
 PerformanceChart::PerformanceChart(QWidget *parent, int width, int height, bool preview)
     : QGraphicsView(parent)
-    , unit(tr("KB/s"))
-    , gridOffset(gridStep)
-    , preview(preview)
-    , samples{0}
+    , m_unit(tr("KB/s"))
+    , m_gridOffset(m_gridStep)
+    , m_preview(preview)
+    , m_samples{0}
     , m_scene(new QGraphicsScene(0, 0, width, height, this))
 {
     resize(width, height);
@@ -115,14 +115,14 @@ PerformanceChart::~PerformanceChart()
 
 void PerformanceChart::addValue(int value)
 {
-    if (value == 0 && samples.size() > zeroRunLength) {
+    if (value == 0 && m_samples.size() > zeroRunLength) {
         bool allZero = true;
-        for (int i = samples.size() - zeroRunLength; i < samples.size() && allZero; ++i)
-            allZero = samples.at(i) == 0;
+        for (int i = m_samples.size() - zeroRunLength; i < m_samples.size() && allZero; ++i)
+            allZero = m_samples.at(i) == 0;
         if (allZero)
             return;
     }
-    samples.append(value);
+    m_samples.append(value);
     updateChart();
 }
 
@@ -293,12 +293,12 @@ void PerformanceChart::applyDeclaration(const QCss::Declaration &declaration)
 void PerformanceChart::updateChart()
 {
     int largest = 0;
-    for (int i = 1; i < samples.size(); ++i)
-        largest = qMax(largest, samples.at(i));
-    scaleMax = int(qCeil(float(largest) / float(scaleStep)) * scaleStep);
-    gridOffset -= pixelsPerSample;
-    if (gridOffset < 0)
-        gridOffset += gridStep;
+    for (int i = 1; i < m_samples.size(); ++i)
+        largest = qMax(largest, m_samples.at(i));
+    m_scaleMax = int(qCeil(float(largest) / float(m_scaleStep)) * m_scaleStep);
+    m_gridOffset -= m_pixelsPerSample;
+    if (m_gridOffset < 0)
+        m_gridOffset += m_gridStep;
     m_scene->invalidate();
 }
 
@@ -322,7 +322,7 @@ void PerformanceChart::drawBackground(QPainter *painter, const QRectF &)
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(QRectF(0, 0, area.width(), area.height() - 1));
     // Merges the frame's left edge with the info area.
-    if (!preview) {
+    if (!m_preview) {
         painter->setPen(pen(InfoBackground));
         painter->drawLine(QLineF(0, 1, 0, area.height() - 2));
     }
@@ -333,7 +333,7 @@ void PerformanceChart::drawForeground(QPainter *painter, const QRectF &)
     drawGrid(painter);
     drawData(painter);
     QFont font = painter->font();
-    font.setPixelSize(labelPixelSize);
+    font.setPixelSize(m_labelPixelSize);
     painter->setFont(font);
     drawLabels(painter);
 }
@@ -343,11 +343,11 @@ void PerformanceChart::drawGrid(QPainter *painter) const
     const int width = int(sceneRect().width());
     const int height = int(sceneRect().height());
     painter->setPen(pen(GridStrips));
-    for (int x = gridOffset; x < width - 1; x += gridStep) {
+    for (int x = m_gridOffset; x < width - 1; x += m_gridStep) {
         if (x > 0)
             painter->drawLine(x, 1, x, height - 2);
     }
-    for (int y = gridStep - 1; y < height - 1; y += gridStep)
+    for (int y = m_gridStep - 1; y < height - 1; y += m_gridStep)
         painter->drawLine(1, y, width - 2, y);
 }
 
@@ -356,20 +356,20 @@ void PerformanceChart::drawData(QPainter *painter)
 {
     const qreal width = sceneRect().width();
     const qreal height = sceneRect().height();
-    const qreal scale = scaleMax > 0 ? scaleMax : 1;
-    const int count = samples.size();
-    const int limit = infoVisible() ? infoWidth : 0;
-    QPainterPath path(QPointF((width + 1) - count * pixelsPerSample,
-                              height - (height - 1) * samples.first() / scale));
-    QList<int> kept{samples.first()};
+    const qreal scale = m_scaleMax > 0 ? m_scaleMax : 1;
+    const int count = m_samples.size();
+    const int limit = infoVisible() ? m_infoWidth : 0;
+    QPainterPath path(QPointF((width + 1) - count * m_pixelsPerSample,
+                              height - (height - 1) * m_samples.first() / scale));
+    QList<int> kept{m_samples.first()};
     for (int i = 1; i < count; ++i) {
-        const int x = int((width + 1) - (count - i) * pixelsPerSample);
+        const int x = int((width + 1) - (count - i) * m_pixelsPerSample);
         if (x < limit)
             continue;
-        kept.append(samples.at(i));
-        path.lineTo(x, int(height - (height - 1) * samples.at(i) / scale));
+        kept.append(m_samples.at(i));
+        path.lineTo(x, int(height - (height - 1) * m_samples.at(i) / scale));
     }
-    samples = kept;
+    m_samples = kept;
     QPainterPath fill = path;
     fill.lineTo(fill.currentPosition().x(), height);
     painter->fillPath(fill, m_brushes[DataFill]);
@@ -383,19 +383,20 @@ void PerformanceChart::drawLabels(QPainter *painter) const
     const QRectF area = sceneRect();
     const qreal height = area.height();
     painter->setPen(pen(LastValue));
-    const QRectF lastValueRect = area.adjusted(infoVisible() ? infoWidth + 3 : 0, 0, -3, 0);
+    const QRectF lastValueRect = area.adjusted(infoVisible() ? m_infoWidth + 3 : 0, 0, -3, 0);
     painter->drawText(lastValueRect,
                       int(m_alignments[LastValueAlignment]),
-                      QString::number(samples.last()) + QLatin1Char(' ') + unit);
+                      QString::number(m_samples.last()) + QLatin1Char(' ') + m_unit);
 
-    painter->fillRect(QRectF(1, 1, infoWidth - 1, height - 2), m_brushes[InfoBackground]);
+    painter->fillRect(QRectF(1, 1, m_infoWidth - 1, height - 2), m_brushes[InfoBackground]);
     painter->setPen(pen(InfoForeground));
-    painter->drawLine(QLineF(infoWidth, 1, infoWidth, height - 2));
-    const QRectF labels(1, 1, infoWidth - 4, height - 2);
+    painter->drawLine(QLineF(m_infoWidth, 1, m_infoWidth, height - 2));
+    const QRectF labels(1, 1, m_infoWidth - 4, height - 2);
     if (m_draw[DrawMaxValue])
-        painter->drawText(labels, int(m_alignments[MaxValueAlignment]), QString::number(scaleMax));
+        painter->drawText(
+                labels, int(m_alignments[MaxValueAlignment]), QString::number(m_scaleMax));
     if (m_draw[DrawUnit])
-        painter->drawText(labels, int(m_alignments[UnitAlignment]), unit);
+        painter->drawText(labels, int(m_alignments[UnitAlignment]), m_unit);
     if (m_draw[DrawZero])
         painter->drawText(labels, int(m_alignments[ZeroAlignment]), QStringLiteral("0"));
 }

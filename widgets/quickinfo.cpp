@@ -52,15 +52,15 @@ QuickInfo::QuickInfo(QWidget *owner, MyListWidget *downloadList, MyListWidget *u
     updateTasks();
 
     QSettings *settings = Tools::instance()->settings();
-    draggable = settings->value(QStringLiteral("Notify/Draggable"), false).toBool();
-    closeOnClick = settings->value(QStringLiteral("Notify/CloseOnClick"), true).toBool();
+    m_draggable = settings->value(QStringLiteral("Notify/Draggable"), false).toBool();
+    m_closeOnClick = settings->value(QStringLiteral("Notify/CloseOnClick"), true).toBool();
     if (settings->value(QStringLiteral("Notify/CloseTimer"), true).toBool()) {
         const int seconds = settings->value(QStringLiteral("Notify/StatusTime"), 10).toInt();
         TimeSource::current()->singleShot(seconds * 1000, this, [this] { close(); });
     }
-    repaintTimer = new QTimer(this);
-    connect(repaintTimer, &QTimer::timeout, this, [this] { invalidateScene(); });
-    repaintTimer->start(500);
+    m_repaintTimer = new QTimer(this);
+    connect(m_repaintTimer, &QTimer::timeout, this, [this] { invalidateScene(); });
+    m_repaintTimer->start(500);
 }
 
 void QuickInfo::updateTasks()
@@ -74,46 +74,46 @@ void QuickInfo::updateTasks()
         if (list)
             listed += list->tasks();
     }
-    tasks.clear();
+    m_tasks.clear();
     for (Task *task : listed) {
         if (includeQueue || task->status() != Task::Queued)
-            tasks.append(task);
+            m_tasks.append(task);
     }
 
     const QFontMetrics metrics = fontMetrics();
     Sums sums;
-    rowWidth = 0;
-    speedWidth = 0;
-    for (const Task *task : qAsConst(tasks)) {
+    m_rowWidth = 0;
+    m_speedWidth = 0;
+    for (const Task *task : qAsConst(m_tasks)) {
         (task->isUpload() ? sums.upload : sums.download) += task->speed();
         const int speed = metrics.horizontalAdvance(speedText(task->speed()));
-        speedWidth = std::max(speedWidth, speed);
+        m_speedWidth = std::max(m_speedWidth, speed);
         const QString text = task->hashcode()->fileName() + sizeText(task);
-        rowWidth = std::max(rowWidth, metrics.horizontalAdvance(text) + speed + 120);
+        m_rowWidth = std::max(m_rowWidth, metrics.horizontalAdvance(text) + speed + 120);
     }
-    rowWidth += 10;
+    m_rowWidth += 10;
 
-    if (tasks.isEmpty()) {
-        baseSize = QSizeF(metrics.horizontalAdvance(tr("No active transfers")) + 30, RowHeight);
+    if (m_tasks.isEmpty()) {
+        m_baseSize = QSizeF(metrics.horizontalAdvance(tr("No active transfers")) + 30, RowHeight);
     } else {
-        int width = rowWidth;
-        if (tasks.size() >= 2) {
+        int width = m_rowWidth;
+        if (m_tasks.size() >= 2) {
             width += std::max(metrics.horizontalAdvance(speedText(sums.upload)),
                               metrics.horizontalAdvance(speedText(sums.download)))
                     + 51;
         }
-        baseSize = QSizeF(width, RowHeight * tasks.size() + 2);
+        m_baseSize = QSizeF(width, RowHeight * m_tasks.size() + 2);
     }
     applySize();
-    if (!moved)
+    if (!m_moved)
         placeInCorner();
 }
 
 // The scene keeps its unzoomed extent, so the rows stay in place whatever the zoom.
 void QuickInfo::applySize()
 {
-    resize((baseSize * zoom).toSize());
-    setSceneRect(QRectF(0, 0, width() / zoom, height() / zoom));
+    resize((m_baseSize * m_zoom).toSize());
+    setSceneRect(QRectF(0, 0, width() / m_zoom, height() / m_zoom));
 }
 
 void QuickInfo::placeInCorner()
@@ -129,22 +129,22 @@ void QuickInfo::drawForeground(QPainter *painter, const QRectF &rect)
     const QRectF area = rect.adjusted(0, 0, -1, -1);
     painter->fillRect(area, palette().base());
     painter->setPen(Qt::black);
-    if (tasks.isEmpty()) {
+    if (m_tasks.isEmpty()) {
         painter->setPen(palette().color(QPalette::WindowText));
         painter->drawText(area, Qt::AlignCenter, tr("No active transfers"));
         return;
     }
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     Sums sums;
-    for (int i = 0; i < tasks.size(); ++i) {
-        if (!tasks.at(i)) {
-            tasks.removeAt(i);
+    for (int i = 0; i < m_tasks.size(); ++i) {
+        if (!m_tasks.at(i)) {
+            m_tasks.removeAt(i);
             break;
         }
-        drawRow(painter, tasks.at(i), i, sums);
+        drawRow(painter, m_tasks.at(i), i, sums);
     }
     painter->setOpacity(1.0);
-    if (tasks.size() > 1)
+    if (m_tasks.size() > 1)
         drawTotals(painter, area, sums);
 }
 
@@ -157,13 +157,13 @@ void QuickInfo::drawRow(QPainter *painter, const Task *task, int index, Sums &su
     const double opacity = queued ? 0.6 : 1.0;
     painter->setOpacity(opacity);
 
-    const QRect row(1, RowHeight * index + 1, rowWidth, RowHeight);
+    const QRect row(1, RowHeight * index + 1, m_rowWidth, RowHeight);
     painter->fillRect(row, palette().window());
     const int filled = (row.width() - 1) * progressOf(task) / 100;
     painter->fillRect(QRect(row.left(), row.top(), filled, row.height()),
                       done ? QColor(200, 233, 190) : QColor(191, 217, 230));
 
-    const int statusWidth = speedWidth + 60;
+    const int statusWidth = m_speedWidth + 60;
     const QString name = task->hashcode()->fileName();
     const QRect text(row.left() + 40, row.top(), row.width() - statusWidth - 40, RowHeight);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -189,7 +189,7 @@ void QuickInfo::drawRow(QPainter *painter, const Task *task, int index, Sums &su
 void QuickInfo::drawTotals(QPainter *painter, const QRectF &area, const Sums &sums) const
 {
     QRectF totals = area;
-    totals.setLeft(area.left() + rowWidth);
+    totals.setLeft(area.left() + m_rowWidth);
     totals.setHeight(47);
     totals.moveTop(area.center().y() - totals.height() / 2);
     totals.setLeft(totals.left() + 15);
@@ -235,24 +235,24 @@ QPixmap QuickInfo::statusIcon(const Task *task)
 
 void QuickInfo::mousePressEvent(QMouseEvent *event)
 {
-    pressed = true;
-    pressWindowPos = pos();
-    pressPos = event->pos();
+    m_pressed = true;
+    m_pressWindowPos = pos();
+    m_pressPos = event->pos();
 }
 
 void QuickInfo::mouseMoveEvent(QMouseEvent *event)
 {
-    if (draggable && pressed)
-        move(event->globalPos() - pressPos);
+    if (m_draggable && m_pressed)
+        move(event->globalPos() - m_pressPos);
 }
 
 void QuickInfo::mouseReleaseEvent(QMouseEvent *)
 {
-    pressed = false;
-    if (!closeOnClick)
+    m_pressed = false;
+    if (!m_closeOnClick)
         return;
-    if (draggable && (pos() - pressWindowPos).manhattanLength() > 5) {
-        moved = true;
+    if (m_draggable && (pos() - m_pressWindowPos).manhattanLength() > 5) {
+        m_moved = true;
         return;
     }
     close();
@@ -270,7 +270,7 @@ void QuickInfo::wheelEvent(QWheelEvent *event)
     if (unit < 0.5 || unit > 5.5)
         return;
     scale(factor, factor);
-    zoom *= factor;
+    m_zoom *= factor;
     applySize();
 }
 

@@ -52,19 +52,19 @@ private:
     static QString speedText(float speed);
     static QPixmap statusIcon(const Task *task);
 
-    bool closeOnClick = true;
-    bool draggable = false;
-    bool pressed = false;
-    bool moved = false;
-    QPoint pressPos;
-    QPoint pressWindowPos;
-    double zoom = 1.0;
-    QSizeF baseSize;
+    bool m_closeOnClick = true;
+    bool m_draggable = false;
+    bool m_pressed = false;
+    bool m_moved = false;
+    QPoint m_pressPos;
+    QPoint m_pressWindowPos;
+    double m_zoom = 1.0;
+    QSizeF m_baseSize;
     QPointer<MyListWidget> m_downloadList;
     QPointer<MyListWidget> m_uploadList;
-    QPointer<QTimer> repaintTimer;
+    QPointer<QTimer> m_repaintTimer;
     // Guarded: a task deleted while its rows stay must not be painted.
-    QList<QPointer<Task>> tasks;
-    int rowWidth = 0;
-    int speedWidth = 0;
+    QList<QPointer<Task>> m_tasks;
+    int m_rowWidth = 0;
+    int m_speedWidth = 0;
 };

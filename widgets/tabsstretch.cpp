@@ -11,17 +11,17 @@ TabsStretch::TabsStretch()
 
 void TabsStretch::mousePressEvent(QMouseEvent *event)
 {
-    pressed = true;
-    dragOffset = event->globalPos() - window()->frameGeometry().topLeft();
+    m_pressed = true;
+    m_dragOffset = event->globalPos() - window()->frameGeometry().topLeft();
 }
 
 void TabsStretch::mouseMoveEvent(QMouseEvent *event)
 {
-    if (pressed && !dragOffset.isNull())
-        window()->move(event->globalPos() - dragOffset);
+    if (m_pressed && !m_dragOffset.isNull())
+        window()->move(event->globalPos() - m_dragOffset);
 }
 
 void TabsStretch::mouseReleaseEvent(QMouseEvent *)
 {
-    pressed = false;
+    m_pressed = false;
 }

@@ -16,6 +16,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool pressed = false;
-    QPoint dragOffset;
+    bool m_pressed = false;
+    QPoint m_dragOffset;
 };

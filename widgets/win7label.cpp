@@ -2,6 +2,6 @@
 
 Win7Label::Win7Label(const QString &text, QWidget *parent, bool forceGlow)
     : QLabel(text, parent)
-    , forceGlow(forceGlow)
+    , m_forceGlow(forceGlow)
 {
 }

@@ -10,8 +10,8 @@ class Win7Label : public QLabel
 public:
     Win7Label(const QString &text, QWidget *parent = nullptr, bool forceGlow = false);
 
-    bool isGlowForced() const { return forceGlow; }
+    bool isGlowForced() const { return m_forceGlow; }
 
 private:
-    bool forceGlow;
+    bool m_forceGlow;
 };
