@@ -1,5 +1,3 @@
-#include <mbedtls/aes.h>
-
 #include <QColor>
 #include <QCryptographicHash>
 #include <QFile>
@@ -7,6 +5,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "aesreference.h"
 #include "core/tools.h"
 
 class TestTools : public QObject
@@ -391,18 +390,7 @@ void TestTools::encryptWithPassword()
 
     const QByteArray digest = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1);
     const QByteArray key = digest + digest.left(12);
-    mbedtls_aes_context context;
-    mbedtls_aes_init(&context);
-    mbedtls_aes_setkey_dec(&context, reinterpret_cast<const uchar *>(key.constData()), 256);
-    uchar iv[16] = {};
-    QByteArray plain(encrypted.size(), '\0');
-    mbedtls_aes_crypt_cbc(&context,
-                          MBEDTLS_AES_DECRYPT,
-                          size_t(encrypted.size()),
-                          iv,
-                          reinterpret_cast<const uchar *>(encrypted.constData()),
-                          reinterpret_cast<uchar *>(plain.data()));
-    mbedtls_aes_free(&context);
+    const QByteArray plain = aesReference(encrypted, key, false);
     const int pad = size - data.size();
     QCOMPARE(plain, data + QByteArray(pad, char(pad)));
 }
