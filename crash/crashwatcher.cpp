@@ -27,7 +27,7 @@ struct CrashWatcher::Storage
     char scratch[16 * 1024];
 };
 
-const int CrashWatcher::m_caughtSignals[6] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+const int CrashWatcher::CaughtSignals[6] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 
 namespace {
 
@@ -164,7 +164,7 @@ bool CrashWatcher::install(CrashHandler *owner,
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 6; ++i)
-        sigaction(m_caughtSignals[i], &action, &m_previous[i]);
+        sigaction(CaughtSignals[i], &action, &m_previous[i]);
     m_installed = true;
     return true;
 }
@@ -174,7 +174,7 @@ void CrashWatcher::restoreSignals()
     if (!m_installed)
         return;
     for (int i = 0; i < 6; ++i)
-        sigaction(m_caughtSignals[i], &m_previous[i], nullptr);
+        sigaction(CaughtSignals[i], &m_previous[i], nullptr);
     m_installed = false;
     active.store(nullptr);
 }
@@ -253,7 +253,7 @@ void CrashWatcher::record(int signal, const siginfo_t *info, const void *context
 void CrashWatcher::passOn(int signal, const siginfo_t *info)
 {
     for (int i = 0; i < 6; ++i) {
-        if (m_caughtSignals[i] == signal)
+        if (CaughtSignals[i] == signal)
             sigaction(signal, &m_previous[i], nullptr);
     }
     const bool fault = info->si_code > 0
@@ -274,7 +274,7 @@ void *CrashWatcher::run(void *watcher)
     prepareThread();
     sigset_t mask;
     sigfillset(&mask);
-    for (int signal : m_caughtSignals)
+    for (int signal : CaughtSignals)
         sigdelset(&mask, signal);
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     self->m_watcherThread.store(currentThread());

@@ -47,7 +47,7 @@ private:
     void memoryFacts(uint64_t *load, uint64_t *total, uint64_t *available);
     size_t readSmallFile(const char *path);
 
-    static const int m_caughtSignals[6];
+    static const int CaughtSignals[6];
 
     CrashHandler *m_owner = nullptr;
     Storage *m_storage = nullptr;
