@@ -316,8 +316,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
     // A file this task never wrote may be anybody's: it is not taken for a partial download.
     const bool own = m_task->activeTime() > 0 || m_writtenPath == localPath;
     if (target->exists() && !own) {
-        m_errorString = tr("The file %1 already exists").arg(localPath);
-        emit error(LocalOpenError);
+        failTransfer(LocalOpenError, tr("The file %1 already exists").arg(localPath));
         return false;
     }
     if (target->exists() && target->size() >= size) {
@@ -327,8 +326,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         return false;
     }
     if (!target->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        m_errorString = target->errorString();
-        emit error(LocalOpenError);
+        failTransfer(LocalOpenError, target->errorString());
         return false;
     }
     m_writtenPath = localPath;
@@ -338,9 +336,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         qDebug() << "POSSIBLE DATA CORRUPTION; Seeking by" << held - rounded << "from" << held
                  << "to" << rounded;
         if (!target->resize(rounded) || !target->seek(rounded)) {
-            m_errorString = target->errorString();
-            target->close();
-            emit error(LocalOpenError);
+            failTransfer(LocalOpenError, target->errorString());
             return false;
         }
     }
@@ -354,17 +350,15 @@ void VexoProvider::UploadFile(const QString &localPath, const QString &remotePat
         return;
     QFile *source = file();
     if (!source->open(QIODevice::ReadOnly)) {
-        m_errorString = source->errorString();
-        emit error(LocalOpenError);
+        failTransfer(LocalOpenError, source->errorString());
         return;
     }
     // The key names a size; a file that has shrunk since cannot be the file it names, and
     // one that has grown is sent as it was.
     m_uploadSize = m_task->hashcode()->size();
     if (source->size() < m_uploadSize) {
-        m_errorString = tr("The file %1 is smaller than when it was added").arg(localPath);
-        source->close();
-        emit error(LocalOpenError);
+        failTransfer(LocalOpenError,
+                     tr("The file %1 is smaller than when it was added").arg(localPath));
         return;
     }
     m_task->setActive(true);
@@ -461,6 +455,8 @@ void VexoProvider::handleReply(const QByteArray &frame)
     }
 }
 
+// The connection ends with the attempt: Connect() takes a provider that is still connected for
+// one that needs nothing more, so the next start would wait for a connection for ever.
 void VexoProvider::failTransfer(AbstractProvider::Error failure, const QString &text)
 {
     m_errorString = text;
@@ -509,9 +505,7 @@ void VexoProvider::startUploadAt(qint64 offset)
         return;
     }
     if (!file()->seek(offset)) {
-        m_errorString = file()->errorString();
-        Stop(false);
-        emit error(LocalOpenError);
+        failTransfer(LocalOpenError, file()->errorString());
         return;
     }
     m_task->setTransferred(quint64(offset));

@@ -1,0 +1,116 @@
+#include <QFile>
+#include <QtTest>
+
+#include "core/abstractprovider.h"
+#include "core/task.h"
+#include "core/transfermanager.h"
+#include "core/vexoprovider.h"
+#include "peerprocess.h"
+#include "queuefixtures.h"
+#include "simulatedtime.h"
+
+using namespace QueueFixtures;
+
+namespace {
+const int WaitMs = 20000;
+
+QString localPath(const Task *task)
+{
+    return task->folder() + QLatin1Char('/') + task->localFileName();
+}
+} // namespace
+
+// Transfers whose first attempt fails on the local file, and what follows once the cause is gone.
+class TestLocalFileError : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void laterAttemptCompletes_data();
+    void laterAttemptCompletes();
+
+private:
+    PeerProcess m_peer;
+    TransferFiles m_files;
+    // The retry waits ten minutes: its countdown runs on simulated time, the transfer does not.
+    SimulatedTime *m_time = nullptr;
+};
+
+void TestLocalFileError::initTestCase()
+{
+    AbstractProvider::registerMetaTypes();
+    QVERIFY(startService(m_peer));
+    QVERIFY(logIn("free"));
+}
+
+void TestLocalFileError::init()
+{
+    m_time = new SimulatedTime;
+}
+
+void TestLocalFileError::cleanup()
+{
+    clearTasks();
+    delete m_time;
+    m_time = nullptr;
+}
+
+void TestLocalFileError::laterAttemptCompletes_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<bool>("resumed");
+    QTest::newRow("upload whose source moved away, resumed") << true << true;
+    QTest::newRow("upload whose source moved away, retried") << true << false;
+    QTest::newRow("download with a file in the way, resumed") << false << true;
+    QTest::newRow("download with a file in the way, retried") << false << false;
+}
+
+void TestLocalFileError::laterAttemptCompletes()
+{
+    QFETCH(bool, upload);
+    QFETCH(bool, resumed);
+    const QString name = QStringLiteral("%1-%2.bin")
+                                 .arg(upload ? "up" : "down", resumed ? "resumed" : "retried");
+    Task *sent = m_files.addUpload(name, 50000);
+    QVERIFY(sent);
+    if (!upload)
+        QVERIFY(waitAllDone({sent}, WaitMs));
+    Task *task = upload ? sent : m_files.addDownload(sent);
+    QVERIFY(task);
+
+    // The first start runs on the next pass of the event loop, after the cause is in place.
+    const QString path = localPath(task);
+    const QString aside = path + QStringLiteral(".aside");
+    if (upload)
+        QVERIFY(QFile::rename(path, aside));
+    else
+        QVERIFY(writeFile(path, pattern(1000, 99)));
+    QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
+    QVERIFY2(statusColumn(task).startsWith("Cannot open file on local disk."),
+             qPrintable(statusColumn(task)));
+    QVERIFY(!task->manager()->provider()->isConnected());
+
+    if (upload)
+        QVERIFY(QFile::rename(aside, path));
+    else
+        QVERIFY(QFile::remove(path));
+    if (resumed) {
+        task->setStatus(Task::Starting);
+        task->Start();
+    } else {
+        m_time->advance(qint64(TransferManager::retryDelay(task->tries())) * 1000);
+    }
+    QVERIFY2(waitAllDone({task}, WaitMs), qPrintable(statusColumn(task)));
+    Task *download = task;
+    if (upload) {
+        download = m_files.addDownload(task);
+        QVERIFY(waitAllDone({download}, WaitMs));
+    }
+    QVERIFY(m_files.matches(download));
+}
+
+QTEST_MAIN(TestLocalFileError)
+#include "tst_localfileerror.moc"
