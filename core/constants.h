@@ -143,6 +143,8 @@ constexpr qint64 MaxQueuedUpload = 0x3C0000;
 constexpr char UnfinishedUploadPassword[] = "+~+";
 // A server that accepts a request and never answers frees the transfer slot after this long.
 constexpr int ReplyTimeoutMs = 30000;
+// A port that does not take the connection within this long counts as failed; the next is tried.
+constexpr int ConnectTimeoutMs = 15000;
 // A graceful stop of a transfer that receives no more data events ends after this long.
 constexpr int StopGraceMs = 1000;
 

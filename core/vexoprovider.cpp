@@ -20,6 +20,7 @@
 
 namespace {
 int replyTimeoutMs = Transfer::ReplyTimeoutMs;
+int connectTimeoutMs = Transfer::ConnectTimeoutMs;
 
 AbstractProvider::Error errorForStatus(quint8 status)
 {
@@ -51,6 +52,8 @@ VexoProvider::VexoProvider(Task *task, bool rateLimited, QObject *parent)
         Stop(true);
         emit error(ConnectionError);
     });
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, &VexoProvider::handleConnectTimeout);
     m_stopTimer.setSingleShot(true);
     m_stopTimer.setInterval(Transfer::StopGraceMs);
     connect(&m_stopTimer, &QTimer::timeout, this, [this] {
@@ -70,6 +73,11 @@ VexoProvider::~VexoProvider()
 void VexoProvider::setReplyTimeout(int ms)
 {
     replyTimeoutMs = ms;
+}
+
+void VexoProvider::setConnectTimeout(int ms)
+{
+    connectTimeoutMs = ms;
 }
 
 QList<qint64> VexoProvider::fileInfo() const
@@ -118,6 +126,16 @@ void VexoProvider::connectToFirstPort()
     if (m_state != StateConnecting || m_stopRequested || m_ports.isEmpty())
         return;
     m_socket->connectToHost(m_host, m_ports.first(), QIODevice::ReadWrite);
+    m_connectTimer.start(connectTimeoutMs);
+}
+
+// The system's own connect timeout is minutes, for each of the ports.
+void VexoProvider::handleConnectTimeout()
+{
+    if (m_state != StateConnecting || m_stopRequested)
+        return;
+    abortSocket();
+    connectionFailed(tr("The file server did not take the connection in time"));
 }
 
 void VexoProvider::abortSocket()
@@ -133,6 +151,7 @@ void VexoProvider::Disconnect(bool abort)
 {
     m_state = StateClosed;
     m_replyTimer.stop();
+    m_connectTimer.stop();
     m_stopTimer.stop();
     if (abort)
         abortSocket();
@@ -153,6 +172,7 @@ void VexoProvider::handleConnected()
     RateController *controller = RateController::instance();
     if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket); limited && controller)
         controller->addSocket(limited);
+    m_connectTimer.stop();
     m_state = StateAwaitingReply;
     m_connected = true;
     m_errorString.clear();
@@ -182,6 +202,14 @@ void VexoProvider::handleError(QAbstractSocket::SocketError)
 {
     if (m_stopRequested || readWhatArrived())
         return;
+    connectionFailed(m_socket->errorString());
+}
+
+// While connecting, a failed port hands over to the next one; the last, or a failure once
+// connected, ends the attempt.
+void VexoProvider::connectionFailed(const QString &text)
+{
+    m_connectTimer.stop();
     if (m_file)
         m_file->close();
     if (m_state == StateConnecting && m_ports.size() > 1) {
@@ -193,7 +221,7 @@ void VexoProvider::handleError(QAbstractSocket::SocketError)
     }
     m_connected = false;
     m_replyTimer.stop();
-    m_errorString = m_socket->errorString();
+    m_errorString = text;
     emit error(ConnectionError);
 }
 

@@ -44,6 +44,8 @@ public:
     static QList<quint16> portList(const QString &address, QString *host);
     // How long every provider waits for the answer to a request; tests shorten it.
     static void setReplyTimeout(int ms);
+    // How long every provider waits for a port to take the connection; tests shorten it.
+    static void setConnectTimeout(int ms);
 
 public slots:
     void Connect(FileServerEntry *server) override;
@@ -65,6 +67,8 @@ private slots:
 private:
     void abortSocket();
     void connectToFirstPort();
+    void handleConnectTimeout();
+    void connectionFailed(const QString &text);
     void sendRequest(qint8 type, const std::function<void(QDataStream &)> &body);
     void readReplies();
     bool readWhatArrived();
@@ -102,5 +106,6 @@ private:
     qint8 m_requestType = 0;
     bool m_stopReported = false;
     QTimer m_replyTimer;
+    QTimer m_connectTimer;
     QTimer m_stopTimer;
 };

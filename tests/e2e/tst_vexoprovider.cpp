@@ -10,6 +10,7 @@
 #include "core/tools.h"
 #include "core/vexoprovider.h"
 #include "peerprocess.h"
+#include "silentport.h"
 #include "transferfixtures.h"
 
 using namespace TransferFixtures;
@@ -31,6 +32,7 @@ private slots:
     void badAnswers_data();
     void badAnswers();
     void portsInOrder();
+    void silentPortGivesWay();
     void deleteWithoutPasswordSendsNothing();
     void silentServer_data();
     void silentServer();
@@ -322,6 +324,34 @@ void TestVexoProvider::portsInOrder()
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WaitMs);
     QCOMPARE(provider.socket()->peerPort(), serverPort);
     QCOMPARE(Tools::instance()->settings()->value("Connection/FSPort").toInt(), int(serverPort));
+}
+
+// A port that never answers counts as failed once its deadline passes, long before the system
+// would give up on it.
+void TestVexoProvider::silentPortGivesWay()
+{
+    const QString serverHost = m_server.section(':', 0, 0);
+    const quint16 serverPort = quint16(m_server.section(':', 1).toUInt());
+    SilentPort silent(serverHost);
+    QVERIFY(silent.port() != 0);
+    Tools::instance()->settings()->setValue("Connection/FSPort", serverPort);
+    useFileServer(QStringLiteral("%1:%2").arg(serverHost).arg(silent.port()));
+    VexoProvider::setConnectTimeout(300);
+    Task task;
+    QVERIFY(prepareTask(task, 100, "silent port"));
+    VexoProvider provider(&task, true);
+    QSignalSpy connected(&provider, &AbstractProvider::connected);
+    QSignalSpy failed(&provider, &AbstractProvider::error);
+    QElapsedTimer clock;
+    clock.start();
+    provider.start();
+    const bool done
+            = QTest::qWaitFor([&] { return !connected.isEmpty() || !failed.isEmpty(); }, 10000);
+    VexoProvider::setConnectTimeout(Transfer::ConnectTimeoutMs);
+    QVERIFY(done);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(provider.socket()->peerPort(), serverPort);
+    QVERIFY(clock.elapsed() >= 300);
 }
 
 void TestVexoProvider::deleteWithoutPasswordSendsNothing()
