@@ -3,17 +3,52 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "aesreference.h"
 #include "core/constants.h"
 #include "core/fileserverentry.h"
+#include "core/hashcode.h"
 #include "core/messagewrapping.h"
 #include "core/task.h"
 #include "core/tools.h"
 #include "core/vexoprovider.h"
+#include "keytextfixtures.h"
 #include "peerprocess.h"
 #include "silentport.h"
 #include "transferfixtures.h"
 
 using namespace TransferFixtures;
+
+namespace {
+
+QByteArray bytes(const quint8 *data, int size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), size);
+}
+
+// Every run of the stream decrypted on its own, the CBC chain starting from the IV each time:
+// runs of a chunk, the last one the rest of the file with its padding.
+QByteArray decryptRuns(const QByteArray &wire,
+                       qint64 size,
+                       const QByteArray &key,
+                       const QByteArray &iv)
+{
+    QByteArray plain;
+    for (qint64 at = 0; at < size; at += Transfer::ChunkSize) {
+        const bool last = size - at <= Transfer::ChunkSize;
+        plain += aesReference(wire.mid(int(at), last ? -1 : Transfer::ChunkSize), key, false, iv);
+    }
+    return plain;
+}
+
+// The file in which the fake server stored its last upload.
+QString storedFile(const PeerProcess &peer)
+{
+    const QStringList lines = peer.lines().filter(QRegularExpression("^fs-stored "));
+    const QString field = lines.isEmpty() ? QString() : lines.last().section(" file=", 1);
+    return QUrl::fromPercentEncoding(field.toLatin1());
+}
+
+} // namespace
 
 class TestVexoProvider : public QObject
 {
@@ -24,6 +59,8 @@ private slots:
     void init();
     void roundTrip_data();
     void roundTrip();
+    void storedStream_data();
+    void storedStream();
     void infoAndDelete();
     void uploadTakesTheKeysSize_data();
     void uploadTakesTheKeysSize();
@@ -136,6 +173,56 @@ void TestVexoProvider::roundTrip()
     QVERIFY(got.dataSent);
     QCOMPARE(download.transferred(), quint64(size));
     QVERIFY(readFile(target) == data);
+}
+
+void TestVexoProvider::storedStream_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("legacy");
+    for (qint64 size : {1, 31, 32, 33, 16383, 16384, 16385, 50000})
+        QTest::addRow("%lld", size) << size << false;
+    for (qint64 size : {100, 16384})
+        QTest::addRow("version c %lld", size) << size << true;
+}
+
+// The fake server keeps the stream as it came and never decrypts it, so round trips cannot
+// tell a wrong key or wrong padding. Here the stored stream is read back by the format's rules
+// with the key text's key and IV and a cipher of our own.
+void TestVexoProvider::storedStream()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, legacy);
+    const QByteArray data = pattern(size, 5);
+    const QString source = m_dir.filePath(QStringLiteral("stored %1").arg(QTest::currentDataTag()));
+    QVERIFY(writeFile(source, data));
+    Task task;
+    if (legacy) {
+        KeyTextFixtures::OldKey old;
+        old.size = size;
+        old.path = QStringLiteral("old/%1").arg(70000000 + size);
+        old.serverId = ServerId;
+        task.setId(1);
+        QVERIFY(task.hashcode()->parse(KeyTextFixtures::oldKeyText(old)));
+    } else {
+        QVERIFY(prepareTask(task, size, "stored"));
+    }
+    const int stored = m_peer.count("fs-stored ");
+    VexoProvider uploader(&task, true);
+    const QString remote = task.hashcode()->path();
+    QVERIFY(run(uploader, [&] { uploader.UploadFile(source, remote); }).finished);
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer.count("fs-stored "), stored + 1, WaitMs);
+
+    const QByteArray wire = readFile(storedFile(m_peer));
+    const int padding = Transfer::PaddingUnit - int(size % Transfer::PaddingUnit);
+    QCOMPARE(qint64(wire.size()), size + padding);
+    const Hashcode *hashcode = task.hashcode();
+    const QByteArray key = legacy
+            ? KeyTextFixtures::legacyKey(hashcode->path(), hashcode->hashModifier())
+            : bytes(hashcode->key(), 32);
+    const QByteArray iv = legacy ? QByteArray(16, '\0') : bytes(hashcode->iv(), 16);
+    const QByteArray plain = decryptRuns(wire, size, key, iv);
+    QVERIFY(plain.left(int(size)) == data);
+    QCOMPARE(plain.mid(int(size)), QByteArray(padding, char(padding)));
 }
 
 void TestVexoProvider::infoAndDelete()

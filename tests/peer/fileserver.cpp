@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include "core/constants.h"
 #include "core/messagewrapping.h"
@@ -371,9 +372,13 @@ void FileServer::receiveUpload(Connection *c)
         return;
     }
     if (c->file.pos() >= c->expected) {
-        EventLog::print(QStringLiteral("fs-stored %1").arg(c->file.size()));
+        const qint64 stored = c->file.size();
         c->uploading = false;
+        // Closed first, so that a test reading the stored stream finds all of it.
         c->file.close();
+        const QByteArray file = QUrl::toPercentEncoding(c->file.fileName());
+        EventLog::print(
+                QStringLiteral("fs-stored %1 file=%2").arg(stored).arg(QString::fromLatin1(file)));
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <mbedtls/aes.h>
 
-QByteArray aesReference(const QByteArray &data, const QByteArray &key, bool encrypt)
+QByteArray aesReference(const QByteArray &data,
+                        const QByteArray &key,
+                        bool encrypt,
+                        const QByteArray &iv)
 {
     QByteArray out(data.size() / 16 * 16, '\0');
     if (out.isEmpty())
@@ -16,11 +19,11 @@ QByteArray aesReference(const QByteArray &data, const QByteArray &key, bool encr
         mbedtls_aes_setkey_enc(&context, keyBytes, 256);
     else
         mbedtls_aes_setkey_dec(&context, keyBytes, 256);
-    uchar iv[16] = {};
+    QByteArray chain = iv.leftJustified(16, '\0', true);
     mbedtls_aes_crypt_cbc(&context,
                           encrypt ? MBEDTLS_AES_ENCRYPT : MBEDTLS_AES_DECRYPT,
                           size_t(out.size()),
-                          iv,
+                          reinterpret_cast<uchar *>(chain.data()),
                           reinterpret_cast<const uchar *>(data.constData()),
                           reinterpret_cast<uchar *>(out.data()));
     mbedtls_aes_free(&context);

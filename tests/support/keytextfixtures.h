@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Key texts written by the format's own rules, independently of Hashcode.
+namespace KeyTextFixtures {
+
+// The fields of a key text of a version before 'd', whose data key comes from the path number
+// and the hash modifier.
+struct OldKey
+{
+    QString fileName = QStringLiteral("old.bin");
+    qint64 size = 1000;
+    QString path = QStringLiteral("old/20240301");
+    QString uploader = QStringLiteral("someone");
+    qint32 modifier = 4711;
+    qint32 serverId = 7;
+    char version = 'c';
+};
+
+QString oldKeyText(const OldKey &key);
+// The data key of such a key text: from the last nine digits of its path (with the server's
+// base directory) and its hash modifier.
+QByteArray legacyKey(const QString &path, qint32 hashModifier);
+
+} // namespace KeyTextFixtures
