@@ -59,18 +59,19 @@ FileServerEntry *FileServerList::find(int id)
     return &m_servers.first();
 }
 
+// One uniform draw among the servers that fit gives each of them the chance that drawing over
+// the whole list until a fit gave, and ends however long the list is.
 FileServerEntry FileServerList::choose(qint64 size) const
 {
-    QList<int> drawn;
-    while (drawn.size() < m_servers.size()) {
-        const int index = Tools::randomInt(0, m_servers.size());
-        if (!drawn.contains(index))
-            drawn.append(index);
-        const FileServerEntry &entry = m_servers.at(index);
+    QList<int> fitting;
+    for (int i = 0; i < m_servers.size(); ++i) {
+        const FileServerEntry &entry = m_servers.at(i);
         if (entry.uploadEnabled && size < entry.freeSpace)
-            return entry;
+            fitting.append(i);
     }
-    return FileServerEntry();
+    if (fitting.isEmpty())
+        return FileServerEntry();
+    return m_servers.at(fitting.at(Tools::randomInt(0, fitting.size())));
 }
 
 void FileServerList::refreshSpace()

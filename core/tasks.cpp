@@ -21,6 +21,52 @@ int finishedDownloadCount = 0;
 
 namespace {
 
+// Far wider than any completion time, and far inside what QDateTime converts safely.
+const QDate EarliestDate(1, 1, 1);
+const QDate LatestDate(9999, 12, 31);
+
+// The spec byte of a stored date-time: Qt 5.0's own numbers from stream version 13 on, the
+// older private ones before.
+bool readSpec(QDataStream &in, Qt::TimeSpec *spec)
+{
+    qint8 stored = 0;
+    in >> stored;
+    if (in.version() >= QDataStream::Qt_5_0) {
+        if (stored < Qt::LocalTime || stored > Qt::OffsetFromUTC)
+            return false;
+        *spec = stored == Qt::LocalTime ? Qt::LocalTime : Qt::UTC;
+        return true;
+    }
+    // -1 to 1: local time, unknown, standard or daylight; 2 UTC; 3 an offset Qt read as 0.
+    if (stored < -1 || stored > 3)
+        return false;
+    *spec = stored <= 1 ? Qt::LocalTime : Qt::UTC;
+    return true;
+}
+
+// Qt's own reader converts whatever the bytes say, and an impossible date or spec byte crashes
+// it: the date, time and spec are read one by one and only a possible date-time is accepted.
+bool readDateTime(QDataStream &in, QDateTime *value)
+{
+    QDate date;
+    QTime time;
+    Qt::TimeSpec spec = Qt::LocalTime;
+    in >> date >> time;
+    if (!readSpec(in, &spec) || in.status() != QDataStream::Ok)
+        return false;
+    if (date.isNull() && time.isNull()) {
+        *value = QDateTime();
+        return true;
+    }
+    if (!date.isValid() || date < EarliestDate || date > LatestDate || !time.isValid())
+        return false;
+    // Version 13 stored every date-time as UTC.
+    if (in.version() >= QDataStream::Qt_5_0)
+        *value = QDateTime(date, time, Qt::UTC).toTimeSpec(spec);
+    else
+        *value = QDateTime(date, time, spec);
+    return true;
+}
 
 QString taskFilePath()
 {
@@ -337,8 +383,11 @@ void Tasks::readRecord(QDataStream &in, int version, QObject *parent)
     in >> record.hashcode >> record.upload >> record.folder >> record.status >> record.activeTime;
     if (version >= 2)
         in >> record.password;
-    if (version >= 3)
-        in >> record.completedAt;
+    if (version >= 3 && !readDateTime(in, &record.completedAt))
+        in.setStatus(QDataStream::ReadCorruptData);
+    // A record cut short keeps what it has; one that holds impossible values is none.
+    if (in.status() == QDataStream::ReadCorruptData)
+        return;
     auto *task = new Task(parent);
     if (!task->hashcode()->parse(record.hashcode)) {
         delete task;

@@ -40,6 +40,7 @@ AbstractProvider::Error errorForStatus(quint8 status)
 VexoProvider::VexoProvider(Task *task, bool rateLimited, QObject *parent)
     : AbstractProvider(task, parent)
     , m_socket(rateLimited ? new RcTcpSocket(this) : new QTcpSocket(this))
+    , m_input(m_socket)
 {
     connect(m_socket, &QAbstractSocket::connected, this, &VexoProvider::handleConnected);
     connect(m_socket, &QAbstractSocket::disconnected, this, &VexoProvider::handleDisconnected);
@@ -441,7 +442,7 @@ void VexoProvider::readReplies()
 {
     while (m_state == StateAwaitingReply || m_state == StateUploading) {
         QByteArray frame;
-        switch (FileServerPacket::readFrame(m_socket, &frame)) {
+        switch (FileServerPacket::readFrame(m_input, &frame)) {
         case FileServerPacket::NoFrame:
             return;
         case FileServerPacket::EmptyFrame:
@@ -637,17 +638,17 @@ void VexoProvider::readDownloadData()
                 ? remaining + Transfer::PaddingUnit - remaining % Transfer::PaddingUnit
                 : remaining;
         const qint64 missing = run - m_pending.size();
-        const qint64 available = m_socket->bytesAvailable();
+        const qint64 available = m_input->bytesAvailable();
         if (available < missing) {
             if (available > 0)
-                m_pending += m_socket->read(available);
+                m_pending += m_input->read(available);
             break;
         }
         if (m_pending.isEmpty()) {
-            if (m_socket->read(m_chunk, run) != run)
+            if (m_input->read(m_chunk, run) != run)
                 break;
         } else {
-            m_pending += m_socket->read(missing);
+            m_pending += m_input->read(missing);
             std::memcpy(m_chunk, m_pending.constData(), size_t(run));
             m_pending.clear();
         }

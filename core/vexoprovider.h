@@ -40,6 +40,9 @@ public:
 
     int state() const { return m_state; }
     QTcpSocket *socket() const { return m_socket; }
+    // Replies and file data are read from this device instead of the socket, so that they can
+    // come from plain bytes; requests still go to the socket.
+    void setInput(QIODevice *input) { m_input = input; }
     // The ports of a server address in the order they are tried.
     static QList<quint16> portList(const QString &address, QString *host);
     // How long every provider waits for the answer to a request; tests shorten it.
@@ -98,6 +101,7 @@ private:
     QString m_host;
     QList<quint16> m_ports;
     QTcpSocket *m_socket = nullptr;
+    QIODevice *m_input = nullptr;
     QByteArray m_pending;
     qint64 m_fileInfo[3] = {};
     // The local path this provider wrote itself, so a retry of its own download may resume it.

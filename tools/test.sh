@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-fuzz_seconds=${KAVRO_FUZZ_SECONDS:-20}
+# Ten targets at 18 s keep the fuzz phase near three minutes.
+fuzz_seconds=${KAVRO_FUZZ_SECONDS:-18}
 phase() {
     local name=$1
     shift
@@ -41,10 +42,20 @@ mapfile -t fuzz_targets < <(targets tests/fuzz/fuzz_*.cpp)
 phase fuzz-configure env CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=None \
     "-DCMAKE_CXX_FLAGS=-O1 -g1 -fsanitize=fuzzer-no-link" -DKAVRO_SANITIZE=address,undefined \
     -DKAVRO_FUZZ=ON
-phase fuzz-build cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]}"
+phase fuzz-build cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]}" kavro-fuzz-seeds
+# Each target starts from the generated seeds and the checked-in regression inputs, in a
+# temporary corpus, so that the run writes nothing into the repo.
+seeds=$(mktemp -d)
+trap 'rm -rf "$seeds"' EXIT
+phase fuzz-seeds build-fuzz/tests/fuzz/kavro-fuzz-seeds "$seeds"
 fuzz() {
     local target=$1 corpus
     corpus=$(mktemp -d)
+    for found in "$seeds/$target" "tests/fuzz/corpus/$target"; do
+        if [ -d "$found" ]; then
+            cp "$found"/* "$corpus"/
+        fi
+    done
     build-fuzz/tests/fuzz/"$target" -max_total_time="$fuzz_seconds" -timeout=10 \
         -print_final_stats=1 "$corpus"
     rm -rf "$corpus"

@@ -37,6 +37,17 @@ const char fullTemplate[] = "grid-strips-color: %1;\n"
                             "border-color: %9;";
 
 const int compactFieldCount = 9;
+// What an empty compact field stands for: its property's default. Qt's gradient reader runs
+// past the end of its text on a stop without a colour ("stop:1 )"), so no field stays empty.
+const char *const compactDefaults[compactFieldCount] = {"rgb(1, 128, 64)",
+                                                        "rgb(149, 198, 49)",
+                                                        "rgb(105, 137, 41)",
+                                                        "rgb(255, 255, 0)",
+                                                        "rgb(0, 0, 0)",
+                                                        "rgb(255, 255, 255)",
+                                                        "rgb(255, 255, 0)",
+                                                        "transparent",
+                                                        "rgb(0, 0, 0)"};
 const int zeroRunLength = 12;
 
 template<int N>
@@ -47,6 +58,60 @@ int indexOf(const char *const (&names)[N], const QString &name)
             return i;
     }
     return -1;
+}
+
+// Field 9 is the border colour followed by the options, each starting with a slash.
+void fillEmptyFields(QStringList *fields)
+{
+    while (fields->size() < compactFieldCount)
+        fields->append(QString());
+    for (int i = 0; i < compactFieldCount; ++i) {
+        QString &field = (*fields)[i];
+        const QString value
+                = i == compactFieldCount - 1 ? field.section(QLatin1Char('/'), 0, 0) : field;
+        if (value.trimmed().isEmpty())
+            field.replace(0, value.size(), QLatin1String(compactDefaults[i]));
+    }
+}
+
+// Mirrors Qt's reader of gradient arguments, which steps to the next symbol without looking
+// whether there is one: true when every attribute has the terms that reader takes for it.
+bool gradientArgumentsComplete(const QString &arguments)
+{
+    QCss::Parser parser(arguments);
+    while (parser.hasNext()) {
+        parser.skipSpace();
+        if (!parser.test(QCss::IDENT))
+            return true;
+        const bool stop = parser.lexem().compare(QLatin1String("stop"), Qt::CaseInsensitive) == 0;
+        parser.skipSpace();
+        if (!parser.test(QCss::COLON))
+            return true;
+        // A stop takes a position and a colour and gives up on a bad one; others take one term.
+        for (int i = 0; i < (stop ? 2 : 1); ++i) {
+            parser.skipSpace();
+            if (!parser.hasNext())
+                return false;
+            parser.next();
+            QCss::Value term;
+            if (!parser.parseTerm(&term) && stop)
+                return true;
+        }
+        parser.skipSpace();
+        parser.test(QCss::COMMA);
+    }
+    return true;
+}
+
+bool brushSafe(const QCss::Declaration &declaration)
+{
+    for (const QCss::Value &value : declaration.d->values) {
+        const QStringList function = value.variant.toStringList();
+        if (value.type == QCss::Value::Function && function.size() == 2
+            && !gradientArgumentsComplete(function.at(1)))
+            return false;
+    }
+    return true;
 }
 
 // A failed parse can leave rules behind in its sheet, so every attempt gets a fresh one.
@@ -211,8 +276,7 @@ QString PerformanceChart::expandStyle(const QString &text)
         || !text.contains(QLatin1Char(';')))
         return text;
     QStringList fields = text.split(QLatin1Char(';'));
-    while (fields.size() < compactFieldCount)
-        fields.append(QString());
+    fillEmptyFields(&fields);
     fields[7].replace(QLatin1Char('='), QLatin1Char(':'));
     fields[8]
             .replace(QLatin1Char('='), QLatin1String(": "))
@@ -273,6 +337,8 @@ void PerformanceChart::applyDeclaration(const QCss::Declaration &declaration)
     const QString &name = declaration.d->property;
     int index = indexOf(brushNames, name);
     if (index >= 0) {
+        if (!brushSafe(declaration))
+            return;
         const QBrush brush = declaration.brushValue(QPalette());
         // A value that is no brush at all (a gradient missing a stop colour) keeps the default.
         if (brush.style() != Qt::NoBrush)

@@ -57,6 +57,16 @@ QByteArray taskFile(int version, const QList<StoredTask> &records)
     return bytes;
 }
 
+QByteArray recordWithCompletion(const QString &keyText, qint64 julianDay, quint32 msecs, qint8 spec)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << keyText << false << QStringLiteral("/data") << qint32(6) << 0.0 << QString() << julianDay
+        << msecs << spec;
+    return bytes;
+}
+
 QString taskFilePath()
 {
     return Tools::dataFilePath(QStringLiteral("tasks.bin"));

@@ -29,6 +29,12 @@ QByteArray serverBlob();
 QString keyText(const QString &fileName, qint64 size);
 // The bytes of a task file of a version (0 to 4) by the format's own rules.
 QByteArray taskFile(int version, const QList<StoredTask> &records);
+// A version-4 record whose completion time is written field by field as stream version 13 lays
+// out a date-time: Julian day, milliseconds since midnight, spec byte.
+QByteArray recordWithCompletion(const QString &keyText,
+                                qint64 julianDay,
+                                quint32 msecs,
+                                qint8 spec);
 QString taskFilePath();
 void writeTaskFile(const QByteArray &bytes);
 QByteArray readTaskFile();

@@ -15,6 +15,8 @@ private slots:
     void isValidStyle();
     void setStyle_data();
     void setStyle();
+    void incompleteValues_data();
+    void incompleteValues();
     void styleAtFallsBackToFirstPreset();
 };
 
@@ -68,13 +70,20 @@ void TestChartStyle::expandStyle_data()
             << PerformanceChart::expandStyle(QStringLiteral("a;b;c;d;e;f;g;h;i"));
     QTest::newRow("short text fills empty fields")
             << QStringLiteral("red;white")
-            << QStringLiteral(
-                       "grid-strips-color: red;\n"
-                       "grid-background: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, "
-                       "stop:0 white, "
-                       "stop:1 );\n"
-                       "info-foreground-color: ;\ninfo-background-color: ;\nlast-value-color: ;\n"
-                       "data-color: ;\ndata-fill-color: ;\nborder-color: ;");
+            << QStringLiteral("grid-strips-color: red;\n"
+                              "grid-background: qlineargradient(spread:pad, x1:0, y1:0, x2:0, "
+                              "y2:1, stop:0 white, stop:1 rgb(105, 137, 41));\n"
+                              "info-foreground-color: rgb(255, 255, 0);\n"
+                              "info-background-color: rgb(0, 0, 0);\n"
+                              "last-value-color: rgb(255, 255, 255);\n"
+                              "data-color: rgb(255, 255, 0);\n"
+                              "data-fill-color: transparent;\n"
+                              "border-color: rgb(0, 0, 0);");
+    QTest::newRow("blank fields and a border without colour")
+            << QStringLiteral(" ;a;;b;c;d;e;f;/draw-zero=false")
+            << PerformanceChart::expandStyle(
+                       QStringLiteral("rgb(1, 128, 64);a;rgb(105, 137, 41);b;c;d;e;f;"
+                                      "rgb(0, 0, 0)/draw-zero=false"));
     QTest::newRow("full form with a colon")
             << QStringLiteral("data-color: red; border-color: blue;")
             << QStringLiteral("data-color: red; border-color: blue;");
@@ -179,6 +188,45 @@ void TestChartStyle::setStyle()
     QCOMPARE(chart.borderBrush().color(), border);
     QCOMPARE(chart.infoBackgroundBrush().color(), infoBackground);
     QCOMPARE(chart.styleText(), accepted ? text : before);
+}
+
+void TestChartStyle::incompleteValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("border");
+    QTest::addColumn<QColor>("infoBackground");
+    const QColor black(0, 0, 0);
+    QTest::newRow("empty gradient colour")
+            << QStringLiteral(";Ming(for ISO1.0646);") << black << black;
+    QTest::newRow("empty border before options")
+            << QStringLiteral("red;red;red;red;blue;red;red;red;/draw-zero=false") << black
+            << QColor(Qt::blue);
+    QTest::newRow("stop without colour")
+            << QStringLiteral("border-color: qlineargradient(x1:0, stop:0 red, stop:1); "
+                              "info-background-color: red;")
+            << black << QColor(Qt::red);
+    QTest::newRow("stop without position")
+            << QStringLiteral("border-color: qlineargradient(stop:);") << black << black;
+    QTest::newRow("attribute without value")
+            << QStringLiteral("* { info-background-color: qradialgradient(cx:); }") << black
+            << black;
+}
+
+// Qt's gradient reader runs past its text on a stop or attribute that lacks its value: such a
+// value keeps its property's default, and an empty compact field stands for the default.
+void TestChartStyle::incompleteValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, border);
+    QFETCH(QColor, infoBackground);
+    const QString full = PerformanceChart::expandStyle(text);
+    QVERIFY2(!full.contains(QLatin1String(": ;")) && !full.contains(QLatin1String(" )")),
+             qPrintable(full));
+    PerformanceChart chart(nullptr, 205, 45, false);
+    chart.setStyle(full);
+    QCOMPARE(chart.styleText(), full);
+    QCOMPARE(chart.borderBrush().color(), border);
+    QCOMPARE(chart.infoBackgroundBrush().color(), infoBackground);
 }
 
 void TestChartStyle::styleAtFallsBackToFirstPreset()

@@ -43,6 +43,7 @@ private slots:
     void find();
     void choose_data();
     void choose();
+    void chooseFromTooManyServers();
 };
 
 void TestFileServerList::load_data()
@@ -121,29 +122,56 @@ void TestFileServerList::choose_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<qint64>("size");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("empty list") << QByteArray() << qint64(0) << 0;
-    QTest::newRow("equal is not enough")
-            << blob({{1, true, 100}, {2, true, 100}, {3, true, 100}}) << qint64(100) << 0;
-    QTest::newRow("only one fits")
-            << blob({{1, true, 100}, {2, true, 500}, {3, true, 10}}) << qint64(200) << 2;
+    QTest::addColumn<QList<int>>("fitting");
+    QTest::newRow("empty list") << QByteArray() << qint64(0) << QList<int>();
+    QTest::newRow("equal is not enough") << blob({{1, true, 100}, {2, true, 100}, {3, true, 100}})
+                                         << qint64(100) << QList<int>();
+    QTest::newRow("only one fits") << blob({{1, true, 100}, {2, true, 500}, {3, true, 10}})
+                                   << qint64(200) << QList<int>{2};
     QTest::newRow("upload disabled never chosen")
-            << blob({{1, false, 1000}, {2, true, 300}, {3, false, 1000}}) << qint64(5) << 2;
-    QTest::newRow("no upload server") << blob({{1, false, 1000}}) << qint64(1) << 0;
+            << blob({{1, false, 1000}, {2, true, 300}, {3, false, 1000}}) << qint64(5)
+            << QList<int>{2};
+    QTest::newRow("no upload server") << blob({{1, false, 1000}}) << qint64(1) << QList<int>();
+    QTest::newRow("two of four fit")
+            << blob({{1, true, 10}, {2, true, 900}, {3, false, 900}, {4, true, 800}}) << qint64(50)
+            << QList<int>{2, 4};
+    QTest::newRow("all fit") << blob({{1, true, 10}, {2, true, 20}, {3, true, 30}}) << qint64(0)
+                             << QList<int>{1, 2, 3};
 }
 
+// Every server that fits is chosen now and then, and no other ever.
 void TestFileServerList::choose()
 {
     QFETCH(QByteArray, data);
     QFETCH(qint64, size);
-    QFETCH(int, expected);
+    QFETCH(QList<int>, fitting);
     FileServerList list;
     list.load(data);
-    for (int round = 0; round < 50; ++round) {
+    QSet<int> seen;
+    for (int round = 0; round < 300; ++round) {
         const FileServerEntry chosen = list.choose(size);
-        QCOMPARE(chosen.id, expected);
-        QCOMPARE(chosen.address.isEmpty(), expected == 0);
+        QCOMPARE(chosen.address.isEmpty(), fitting.isEmpty());
+        if (!fitting.isEmpty())
+            QVERIFY2(fitting.contains(chosen.id), qPrintable(QString::number(chosen.id)));
+        seen.insert(chosen.id);
     }
+    QCOMPARE(seen.size(), qMax(1, int(fitting.size())));
+}
+
+// More servers than the random draw has distinct values: a list of them that all lack the
+// room must still come back empty.
+void TestFileServerList::chooseFromTooManyServers()
+{
+    QList<Server> servers;
+    for (int id = 1; id <= 40000; ++id)
+        servers.append({id, true, 10});
+    FileServerList list;
+    list.load(blob(servers));
+    QCOMPARE(list.servers().size(), 40000);
+    QVERIFY(list.choose(10).address.isEmpty());
+    servers[39999].space = 11;
+    list.load(blob(servers));
+    QCOMPARE(list.choose(10).id, 40000);
 }
 
 QTEST_MAIN(TestFileServerList)

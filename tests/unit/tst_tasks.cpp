@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -68,6 +70,10 @@ private slots:
     void queueOrderFollowsRows();
     void damagedFiles_data();
     void damagedFiles();
+    void damagedCompletionTimes_data();
+    void damagedCompletionTimes();
+    void storedCompletionTimes_data();
+    void storedCompletionTimes();
     void unparseableRecordSurvivesSave();
     void suspendedSaving();
     void startNext();
@@ -297,6 +303,72 @@ void TestTasks::damagedFiles()
         QCOMPARE(loaded.last()->folder(), QStringLiteral("/half"));
         QCOMPARE(loaded.last()->status(), int(Task::Queued));
     }
+}
+
+void TestTasks::damagedCompletionTimes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("tasks");
+    const qint64 day = QDate(2023, 5, 6).toJulianDay();
+    const qint64 farDay = std::numeric_limits<qint64>::max();
+    const QByteArray good = taskFile(4, {stored(QStringLiteral("good"), Task::Queued)});
+    const QString key = keyText(QStringLiteral("bad"), 10);
+    QTest::newRow("reported file")
+            << QByteArray::fromHex("04ffffffff00ffffffff000000000000000000000000ffffffff7fffffff"
+                                   "ffffffff00000000ff")
+            << 0;
+    for (const qint8 spec : {qint8(127), qint8(-1), qint8(-85)}) {
+        QTest::newRow(qPrintable(QStringLiteral("far date, spec %1").arg(spec)))
+                << good + recordWithCompletion(key, farDay, 0, spec) << 1;
+        QTest::newRow(qPrintable(QStringLiteral("spec %1").arg(spec)))
+                << good + recordWithCompletion(key, day, 0, spec) << 1;
+    }
+    QTest::newRow("far date, local") << good + recordWithCompletion(key, farDay, 0, 0) << 1;
+    QTest::newRow("year 10000") << good
+                    + recordWithCompletion(key, QDate(10000, 1, 1).toJulianDay(), 0, 0)
+                                << 1;
+    QTest::newRow("past midnight") << good + recordWithCompletion(key, day, 86400000, 0) << 1;
+    QTest::newRow("date without time") << good + recordWithCompletion(key, day, ~0u, 0) << 1;
+}
+
+// A completion time that no date-time can have makes its record damaged: loading stops there
+// and leaves the file as it is.
+void TestTasks::damagedCompletionTimes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, tasks);
+    writeTaskFile(file);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("damaged record"));
+    QCOMPARE(load().size(), tasks);
+    QCOMPARE(Tasks::instance()->keptRecordCount(), 0);
+    QCOMPARE(readTaskFile(), file);
+}
+
+void TestTasks::storedCompletionTimes_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QDateTime>("completedAt");
+    const QDate date(2023, 5, 6);
+    const QTime time(7, 8, 9);
+    for (const int version : {3, 4}) {
+        QTest::addRow("%d: none", version) << version << QDateTime();
+        QTest::addRow("%d: local", version) << version << QDateTime(date, time);
+        QTest::addRow("%d: UTC", version) << version << QDateTime(date, time, Qt::UTC);
+        QTest::addRow("%d: first day", version) << version << QDateTime(QDate(1, 1, 1), time);
+        QTest::addRow("%d: last day", version) << version << QDateTime(QDate(9999, 12, 31), time);
+    }
+}
+
+void TestTasks::storedCompletionTimes()
+{
+    QFETCH(int, version);
+    QFETCH(QDateTime, completedAt);
+    StoredTask record = stored(QStringLiteral("done.bin"), Task::Done);
+    record.completedAt = completedAt;
+    writeTaskFile(taskFile(version, {record}));
+    const QList<Task *> loaded = load();
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded.first()->completedAt(), completedAt);
 }
 
 void TestTasks::unparseableRecordSurvivesSave()

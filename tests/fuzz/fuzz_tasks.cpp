@@ -1,0 +1,52 @@
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "core/hashcode.h"
+#include "core/task.h"
+#include "core/tasks.h"
+#include "core/tools.h"
+#include "fuzzapp.h"
+
+namespace {
+
+QStringList loadTasks()
+{
+    Tasks::instance()->Load(nullptr);
+    // Neither the restarts nor the icon pass: they would reach for the network and the disk.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
+    QStringList tasks;
+    for (const Task *task : Tasks::instance()->tasks()) {
+        tasks << task->hashcode()->toString() + QLatin1Char(task->isUpload() ? 'u' : 'd')
+                        + task->folder() + QLatin1Char('|') + task->password();
+    }
+    return tasks;
+}
+
+} // namespace
+
+// Any task file loads without reading outside it, and the tasks it holds are saved and loaded
+// back unchanged.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool started = (FuzzApp::start(), FuzzApp::registerLists(), true);
+    Q_UNUSED(started)
+    const QString path = Tools::dataFilePath(QStringLiteral("tasks.bin"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    file.write(reinterpret_cast<const char *>(data), qint64(size));
+    file.close();
+    const QStringList loaded = loadTasks();
+    Tasks::instance()->Save(false);
+    FuzzApp::clearTasks();
+    if (loadTasks() != loaded)
+        std::abort();
+    FuzzApp::clearTasks();
+    return 0;
+}

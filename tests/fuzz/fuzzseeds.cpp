@@ -1,0 +1,235 @@
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include "core/fileserverlist.h"
+#include "core/hashcode.h"
+#include "core/messagewrapping.h"
+#include "core/sessioninfo.h"
+#include "core/storedcredentials.h"
+#include "crash/crashdetails.h"
+#include "crash/crashhandler.h"
+#include "crash/reportitem.h"
+#include "fuzzapp.h"
+#include "widgets/performancechart.h"
+
+// Writes the seed corpus of every fuzz target into <folder>/<target>/, each input built by the
+// rules of its format: most inputs sit behind the cipher, where random bytes never reach.
+namespace {
+
+QDir g_root;
+
+void write(const char *target, const QString &name, const QByteArray &bytes)
+{
+    g_root.mkpath(QLatin1String(target));
+    QFile file(g_root.filePath(QLatin1String(target) + QLatin1Char('/') + name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+QString keyText(const QString &fileName, qint64 size, const QString &password = QString())
+{
+    static int serial = 100000000;
+    Hashcode hashcode;
+    hashcode.setServerId(7);
+    hashcode.setFileName(fileName);
+    hashcode.setSize(size);
+    hashcode.setPath(QStringLiteral("files/%1").arg(++serial));
+    hashcode.setHashModifier(5);
+    if (!password.isEmpty())
+        hashcode.setPassword(password);
+    return hashcode.generate();
+}
+
+QByteArray frame(const QByteArray &payload)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << payload;
+    return bytes;
+}
+
+void writeWireSeeds()
+{
+    sessionRecord.login = QStringLiteral("uploader");
+    const QString key = keyText(QStringLiteral("movie.avi"), 734003200);
+    write("fuzz_hashcode", QStringLiteral("plain"), key.toUtf8());
+    write("fuzz_hashcode",
+          QStringLiteral("password"),
+          keyText(QStringLiteral("a.txt"), 5, QStringLiteral("pw")).toUtf8());
+    write("fuzz_hashcode",
+          QStringLiteral("in a page"),
+          ("<p>&lt;"
+           + wrapHashcodeText(key).mid(1).replace(QLatin1String("\r\n"), QLatin1String("<br />"))
+           + "</p>")
+                  .toUtf8());
+    const QByteArray machineKey(16, '\x2a');
+    write("fuzz_storedcredentials",
+          QStringLiteral("login"),
+          StoredCredentials::encode(QStringLiteral("user"), QStringLiteral("secret"), machineKey)
+                  .toLatin1());
+    write("fuzz_storedcredentials",
+          QStringLiteral("unicode"),
+          StoredCredentials::encode(
+                  QStringLiteral("\u00fcser"), QStringLiteral("p\u00e4ss"), machineKey)
+                  .toLatin1());
+    write("fuzz_unwrapmessage", QStringLiteral("address"), wrapMessage("127.0.0.1:47624,5000"));
+    write("fuzz_unwrapmessage", QStringLiteral("empty"), wrapMessage(QByteArray()));
+}
+
+void writeAd(QDataStream &out, const QString &url, quint16 id)
+{
+    out << qint8(0) << url << id << qint16(468) << qint16(60) << qint8(1);
+}
+
+// A login reply after its frame length: the reply id, then the fields the login reads.
+QByteArray loginReply(quint8 status, qint8 recordVersion, qint8 flags)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << QUuid::createUuid() << quint8(0) << 2.5 << status << recordVersion << qint32(42);
+    if (recordVersion <= 2)
+        out << quint32(QDate(2030, 1, 2).toJulianDay());
+    else
+        out << qint64(QDate(2030, 1, 2).toJulianDay());
+    out << qint64(1) << 1 << qint64(1 << 30) << qint32(17) << flags << qint8(3) << quint64(99)
+        << quint64(1 << 30) << QStringLiteral("user@example.org") << QStringLiteral("Welcome")
+        << FuzzApp::serverBlob() << qint32(100) << qint32(50);
+    if (!(flags & 2)) {
+        out << qint8(0);
+        writeAd(out, QStringLiteral("http://127.0.0.1/ad"), 7);
+        writeAd(out, QStringLiteral("<b>ad</b>"), 8);
+        out << qint32(15) << true;
+    }
+    return bytes;
+}
+
+void writeLoginSeeds()
+{
+    write("fuzz_loginreply", QStringLiteral("free account"), loginReply(1, 3, 1));
+    write("fuzz_loginreply", QStringLiteral("premium, old record"), loginReply(1, 2, 2));
+    write("fuzz_loginreply", QStringLiteral("wrong password"), loginReply(5, 3, 0));
+    // The first byte picks the unwrapping frame reader.
+    write("fuzz_packetreader",
+          QStringLiteral("wrapped login reply"),
+          "\x01" + frame(wrapMessage(loginReply(1, 3, 1))));
+    write("fuzz_packetreader",
+          QStringLiteral("plain login reply"),
+          "\x00" + frame(loginReply(1, 2, 2)));
+    write("fuzz_fileserverlist", QStringLiteral("two servers"), FuzzApp::serverBlob());
+}
+
+QByteArray taskFile(int version)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(version >= 4 ? QDataStream::Qt_5_0 : QDataStream::Qt_4_5);
+    out << quint8(version);
+    const QDateTime done(QDate(2023, 5, 6), QTime(7, 8, 9));
+    out << keyText(QStringLiteral("a.bin"), 1000) << false << QStringLiteral("/data") << qint32(6)
+        << 2500.0 << QString() << QDateTime();
+    out << keyText(QStringLiteral("b.zip"), 16385) << true << QStringLiteral("/up") << qint32(7)
+        << 10.0 << QStringLiteral("key") << done;
+    out << keyText(QStringLiteral("c.txt"), 5) << false << QStringLiteral("/data") << qint32(5)
+        << 0.0 << QString() << done.toUTC();
+    return bytes;
+}
+
+void writeTaskSeeds()
+{
+    write("fuzz_tasks", QStringLiteral("version 4"), taskFile(4));
+    write("fuzz_tasks", QStringLiteral("version 3"), taskFile(3));
+}
+
+void writeStyleSeeds()
+{
+    const QStringList presets = PerformanceChart::presetStyles();
+    for (int i = 0; i < presets.size(); ++i) {
+        write("fuzz_chartstyle", QStringLiteral("preset %1").arg(i), presets.at(i).toUtf8());
+        write("fuzz_chartstyle",
+              QStringLiteral("preset %1 expanded").arg(i),
+              PerformanceChart::expandStyle(presets.at(i)).toUtf8());
+    }
+}
+
+QByteArray details(bool assertion)
+{
+    QHash<QString, ReportItem> items;
+    items.insert(QStringLiteral("Login"),
+                 ReportItem(QStringLiteral("abc"), ReportItem::CustomField));
+    const QByteArray report
+            = CrashHandler::encodeReport(items, QStringLiteral("12:00:00 one\r\n12:00:01 two\r\n"));
+    const CrashDetails::Assertion failed = {u"x > 0", u"main", u"main.cpp", 12, 1};
+    CrashDetails::Facts facts = {};
+    facts.startTime = 1396433472;
+    facts.processId = 4321;
+    facts.threadId = 4325;
+    facts.address = 0x0040D300;
+    facts.code = 0xC0000005;
+    facts.description = "EXCEPTION_ACCESS_VIOLATION";
+    facts.assertion = assertion ? &failed : nullptr;
+    QTemporaryFile file;
+    if (!file.open()
+        || !CrashDetails::write(file.handle(), report.constData(), size_t(report.size()), facts))
+        return QByteArray();
+    file.seek(0);
+    return file.readAll();
+}
+
+void writeCrashSeeds()
+{
+    write("fuzz_crashdetails", QStringLiteral("access violation"), details(false));
+    write("fuzz_crashdetails", QStringLiteral("assertion"), details(true));
+}
+
+QByteArray fileServerReply(char request, quint8 type, quint8 status)
+{
+    QByteArray reply;
+    QDataStream out(&reply, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << quint8(0) << type << status;
+    if (type == 2 && status == 1)
+        out << qint64(16384);
+    if (type == 4 && status == 1)
+        out << qint64(40000) << qint64(1700000000) << qint64(1600000000);
+    return QByteArray(1, request) + frame(reply);
+}
+
+// The fuzz target's key names 40000 bytes: two whole runs and a padded last one.
+void writeProviderSeeds()
+{
+    write("fuzz_fileserverreply",
+          QStringLiteral("download"),
+          fileServerReply(0, 1, 1) + QByteArray(2 * 16384 + 7232 + 32, '\x5a'));
+    write("fuzz_fileserverreply", QStringLiteral("download refused"), fileServerReply(0, 1, 3));
+    write("fuzz_fileserverreply", QStringLiteral("upload resumed"), fileServerReply(1, 2, 1));
+    write("fuzz_fileserverreply", QStringLiteral("delete not found"), fileServerReply(2, 3, 2));
+    write("fuzz_fileserverreply", QStringLiteral("file information"), fileServerReply(3, 4, 1));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        qWarning("usage: %s <folder>", argv[0]);
+        return 2;
+    }
+    g_root = QDir(QString::fromLocal8Bit(argv[1]));
+    FuzzApp::start();
+    writeWireSeeds();
+    writeLoginSeeds();
+    writeTaskSeeds();
+    writeStyleSeeds();
+    writeCrashSeeds();
+    writeProviderSeeds();
+    return 0;
+}
