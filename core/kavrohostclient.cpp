@@ -148,15 +148,18 @@ void KavroHostClient::handleConnected()
         portFailed();
         return;
     }
+    // Still Connecting here, so the silent login joins the end of the queue, where it can
+    // replace one that an earlier connection left unanswered.
+    if (m_reloginNeeded) {
+        m_reloginNeeded = false;
+        const std::function<void()> hook = m_reloginHook;
+        if (hook)
+            hook();
+    }
     m_state = Connected;
     m_wasConnected = true;
     Tools::instance()->settings()->setValue(QStringLiteral("Connection/LSPort"), port);
     sendQueue();
-    if (m_reloginNeeded) {
-        m_reloginNeeded = false;
-        if (m_reloginHook)
-            m_reloginHook();
-    }
     // Frames that came right behind the tunnel's answer raised no signal of their own.
     if (m_socket.bytesAvailable() > 0)
         QTimer::singleShot(0, this, &KavroHostClient::readyRead);
@@ -256,6 +259,17 @@ void KavroHostClient::RemoveRequests(void *parent)
     for (PendingRequest &entry : m_queued) {
         if (entry.parent == parent)
             entry.callback = CallbackFunc();
+    }
+}
+
+void KavroHostClient::dropRequests(void *parent)
+{
+    RemoveRequests(parent);
+    for (auto it = m_queued.begin(); it != m_queued.end();) {
+        if (it->parent == parent)
+            it = m_queued.erase(it);
+        else
+            ++it;
     }
 }
 

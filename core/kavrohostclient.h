@@ -40,10 +40,13 @@ public:
     ~KavroHostClient() override;
 
     void RemoveRequests(void *parent);
+    // Also takes parent's requests out of the queue, so that they are never sent.
+    void dropRequests(void *parent);
     QAbstractSocket::SocketError socketError() const;
     QString socketErrorString() const;
     State state() const { return m_state; }
-    // Runs after a reconnection once the queue is sent: the session's silent login.
+    // Runs after a reconnection: the session's silent login. What it requests goes out behind
+    // the queue.
     void setReloginHook(std::function<void()> hook);
     // The ports tried, in order, for the current "Connection/LSPort".
     static QList<quint16> portList();

@@ -279,7 +279,15 @@ void UserAuth::logoutOtherSessions(void *parent)
 
 void UserAuth::reloginSilently()
 {
+    // On a flapping connection the last one is still unanswered: it would only be answered
+    // alongside this one, each reply replacing the session again.
+    static QPointer<UserAuth> outstanding;
+    if (outstanding) {
+        KavroHostClient::instance()->dropRequests(outstanding);
+        outstanding->deleteLater();
+    }
     auto *auth = new UserAuth();
+    outstanding = auth;
     auth->setSilent(true);
     connect(auth, &UserAuth::loginStatus, auth, &QObject::deleteLater);
     auth->Login();

@@ -76,6 +76,7 @@ private slots:
     void replyForDeletedLoginIgnored();
     void onlyLatestLoginHearsErrors();
     void silentLoginAfterReconnection();
+    void oneSilentLoginOnAFlappingConnection();
     void freeSpaceProbe();
     void serverChoice();
     void webSession_data();
@@ -83,8 +84,19 @@ private slots:
     void webSessionTimesOut();
 
 private:
+    // Moves the program's client over to peer by dropping its connection to the other one.
+    static void switchTo(const PeerProcess &peer, quint16 port, PeerProcess &current);
+
     PeerProcess m_peer;
 };
+
+void TestLogin::switchTo(const PeerProcess &peer, quint16 port, PeerProcess &current)
+{
+    QSettings *settings = Tools::instance()->settings();
+    settings->setValue("Connection/LoginHost", peer.address());
+    settings->setValue("Connection/LSPort", port);
+    current.command("drop");
+}
 
 void TestLogin::initTestCase()
 {
@@ -324,6 +336,32 @@ void TestLogin::silentLoginAfterReconnection()
     QTRY_VERIFY_WITH_TIMEOUT(m_peer.count("ready ") > ready, 10000);
     QCOMPARE(login("nobody", "x"), KavroHostClient::UserNotFound);
     QCOMPARE(m_peer.count("login "), logins + 1);
+}
+
+// Each reconnection comes before the last silent login was answered; only the latest is sent.
+void TestLogin::oneSilentLoginOnAFlappingConnection()
+{
+    QCOMPARE(login("premium", "premium"), KavroHostClient::LoggedIn);
+    PeerProcess flapping;
+    QStringList arguments{"--login-ports", "0", "--delay", "1500"};
+    for (const QString &account : Accounts)
+        arguments << "--account" << account;
+    QVERIFY(flapping.start(arguments));
+    storedUserData = storedText("free", "free");
+    switchTo(flapping, flapping.port(0), m_peer);
+    for (int drop = 0; drop < 3; ++drop) {
+        QVERIFY(!flapping.waitFor("login free ").isEmpty());
+        flapping.command("drop");
+    }
+    QVERIFY(!flapping.waitFor("login free ").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(sessionRecord.login, QStringLiteral("free"), 10000);
+    QTest::qWait(2000);
+    QCOMPARE(flapping.count("login "), 4);
+    QCOMPARE(flapping.count("ready "), 4);
+
+    storedUserData.clear();
+    switchTo(m_peer, m_peer.port(0), flapping);
+    QCOMPARE(login("nobody", "x"), KavroHostClient::UserNotFound);
 }
 
 void TestLogin::freeSpaceProbe()
