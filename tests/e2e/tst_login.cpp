@@ -9,7 +9,9 @@
 #include "core/tools.h"
 #include "core/userauth.h"
 #include "core/websession.h"
+#include "messageboxcatcher.h"
 #include "peerprocess.h"
+#include "simulatedtime.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ private slots:
     void premiumKeepsAds();
     void tooManySessionsEndsTheRightOnes();
     void replyForDeletedLoginIgnored();
+    void unansweredLoginFails();
     void onlyLatestLoginHearsErrors();
     void silentLoginAfterReconnection();
     void oneSilentLoginOnAFlappingConnection();
@@ -297,6 +300,34 @@ void TestLogin::replyForDeletedLoginIgnored()
     QVERIFY(!m_peer.waitFor("login premium").isEmpty());
     // A later reply on the same connection shows that the earlier one has been read.
     QCOMPARE(login("nobody", "x"), KavroHostClient::UserNotFound);
+    QCOMPARE(sessionRecord.login, QStringLiteral("free"));
+}
+
+// The host holds the connection but never answers: the login fails as a connection would.
+void TestLogin::unansweredLoginFails()
+{
+    QCOMPARE(login("free", "free"), KavroHostClient::LoggedIn);
+    SimulatedTime time;
+    m_peer.command("hold");
+    UserAuth auth(QStringLiteral("premium"), QStringLiteral("premium"));
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    QVERIFY(!m_peer.waitFor("login premium").isEmpty());
+    time.advance(29999);
+    QCOMPARE(spy.count(), 0);
+    MessageBoxCatcher box;
+    time.advance(1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<KavroHostClient::LoginStatus>(),
+             KavroHostClient::ConnectionError);
+    QVERIFY(box.caught());
+    QCOMPARE(box.title(), QStringLiteral("Kavro server"));
+    QCOMPARE(box.text(), QStringLiteral("The login server does not answer."));
+
+    // The late reply changes nothing; the next login is answered as usual.
+    m_peer.command("release");
+    QCOMPARE(login("nobody", "x"), KavroHostClient::UserNotFound);
+    QCOMPARE(spy.count(), 1);
     QCOMPARE(sessionRecord.login, QStringLiteral("free"));
 }
 
