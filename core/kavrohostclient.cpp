@@ -1,6 +1,7 @@
 #include "core/kavrohostclient.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
@@ -174,7 +175,10 @@ bool KavroHostClient::runTunnelPreamble()
             + " HTTP/1.1\r\nHost: " + loginHostName().toUtf8() + "\r\n\r\n";
     m_socket.write(preamble);
     m_socket.flush();
-    bool ok = m_socket.bytesToWrite() == 0 || m_socket.waitForBytesWritten(Wire::TunnelWaitMs);
+    // One deadline for it all: a proxy that sends a byte now and then must not hold us.
+    const QDeadlineTimer deadline(m_tunnelDeadlineMs);
+    bool ok = m_socket.bytesToWrite() == 0
+            || m_socket.waitForBytesWritten(int(deadline.remainingTime()));
     while (ok) {
         const QByteArray answer = m_socket.peek(MaxPreambleAnswer);
         const int end = answer.indexOf("\r\n\r\n");
@@ -182,7 +186,8 @@ bool KavroHostClient::runTunnelPreamble()
             m_socket.read(end + 4);
             break;
         }
-        ok = answer.size() < MaxPreambleAnswer && m_socket.waitForReadyRead(Wire::TunnelWaitMs);
+        ok = answer.size() < MaxPreambleAnswer && !deadline.hasExpired()
+                && m_socket.waitForReadyRead(int(deadline.remainingTime()));
     }
     ok = ok && m_socket.state() == QAbstractSocket::ConnectedState;
     if (!ok)

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QUuid>
 
+#include "core/constants.h"
 #include "core/kavrohostpacket.h"
 #include "core/pendingrequest.h"
 
@@ -48,6 +49,8 @@ public:
     // Runs after a reconnection: the session's silent login. What it requests goes out behind
     // the queue.
     void setReloginHook(std::function<void()> hook);
+    // How long the port-80 tunnel's answer may take in all; tests shorten it.
+    void setTunnelDeadline(int ms) { m_tunnelDeadlineMs = ms; }
     // The ports tried, in order, for the current "Connection/LSPort".
     static QList<quint16> portList();
 
@@ -87,4 +90,5 @@ private:
     QList<QUuid> m_sendOrder;
     std::function<void()> m_reloginHook;
     bool m_inPreamble = false;
+    int m_tunnelDeadlineMs = Wire::TunnelWaitMs;
 };

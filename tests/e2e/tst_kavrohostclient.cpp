@@ -105,6 +105,7 @@ private slots:
     void oversizedFrameReconnects();
     void tunnelPreamble();
     void failedTunnelTriesNextPort();
+    void tunnelAnswerHasOneDeadline();
 
 private:
     // Sends a slot request and waits for its reply, the only one.
@@ -446,6 +447,26 @@ void TestKavroHostClient::failedTunnelTriesNextPort()
     QVERIFY(started);
     pointAt(peer, 80);
     KavroHostClient client;
+    QSignalSpy errors(&client, &KavroHostClient::error);
+    QVERIFY(waitConnected(client));
+    QVERIFY(!peer.waitFor("preamble ").isEmpty());
+    QVERIFY(!peer.waitFor("ready 47624").isEmpty());
+    QCOMPARE(Tools::instance()->settings()->value("Connection/LSPort").toInt(), 47624);
+    QCOMPARE(errors.count(), 0);
+}
+
+// Every wait gets a byte in time, but the answer never ends: the whole preamble has a deadline.
+void TestKavroHostClient::tunnelAnswerHasOneDeadline()
+{
+    PeerProcess peer;
+    const bool started = peer.start(
+            {"--login-ports", "47624", "--tunnel-ports", "80", "--tunnel-trickle", "100"});
+    if (peer.failedToListen())
+        QSKIP("port 80 cannot be opened here");
+    QVERIFY(started);
+    pointAt(peer, 80);
+    KavroHostClient client;
+    client.setTunnelDeadline(1000);
     QSignalSpy errors(&client, &KavroHostClient::error);
     QVERIFY(waitConnected(client));
     QVERIFY(!peer.waitFor("preamble ").isEmpty());
