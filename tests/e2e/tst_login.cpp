@@ -9,6 +9,7 @@
 #include "core/tools.h"
 #include "core/userauth.h"
 #include "core/websession.h"
+#include "crash/crashhandler.h"
 #include "messageboxcatcher.h"
 #include "peerprocess.h"
 #include "simulatedtime.h"
@@ -192,6 +193,12 @@ void TestLogin::sessionAndServersFilled()
     QVERIFY(sessionRecord.premiumExpiry.isNull());
     QCOMPARE(sessionRecord.machineKey.size(), 16);
     QCOMPARE(latestClientVersion, 2.0f);
+    QDataStream report(CrashHandler::instance()->reportData());
+    report.setVersion(QDataStream::Qt_5_2);
+    QHash<QString, ReportItem> items;
+    report >> items;
+    QCOMPARE(items.value("Login").data, QByteArray("free"));
+    QCOMPARE(int(items.value("Login").kind), int(ReportItem::CustomField));
 
     const FileServerList *list = FileServerList::instance();
     QCOMPARE(list->accountDownloadLimit(), 300);
