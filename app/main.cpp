@@ -24,6 +24,9 @@
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
+// How long an updated program waits for the instance it replaces to end.
+constexpr int UpdateTakeOverMs = 10000;
+
 static void sleepMs(int milliseconds)
 {
     QThread::msleep(ulong(milliseconds));
@@ -110,8 +113,11 @@ int main(int argc, char *argv[])
     setupLanguage(&app);
     registerMetaTypes();
     const CommandLine commandLine(QCoreApplication::arguments());
-    if (commandLine.isUpdate())
+    if (commandLine.isUpdate()) {
         finishUpdate(commandLine.parameter());
+        // The instance that started the update ends only now; its lock outlives the old file.
+        app.becomePrimary(UpdateTakeOverMs);
+    }
     CrashHandler::instance()->init();
     CrashHandler::instance()->installMessageHandler();
 

@@ -1,6 +1,7 @@
 #include "core/kavrohostclient.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
@@ -148,15 +149,18 @@ void KavroHostClient::handleConnected()
         portFailed();
         return;
     }
+    // Still Connecting here, so the silent login joins the end of the queue, where it can
+    // replace one that an earlier connection left unanswered.
+    if (m_reloginNeeded) {
+        m_reloginNeeded = false;
+        const std::function<void()> hook = m_reloginHook;
+        if (hook)
+            hook();
+    }
     m_state = Connected;
     m_wasConnected = true;
     Tools::instance()->settings()->setValue(QStringLiteral("Connection/LSPort"), port);
     sendQueue();
-    if (m_reloginNeeded) {
-        m_reloginNeeded = false;
-        if (m_reloginHook)
-            m_reloginHook();
-    }
     // Frames that came right behind the tunnel's answer raised no signal of their own.
     if (m_socket.bytesAvailable() > 0)
         QTimer::singleShot(0, this, &KavroHostClient::readyRead);
@@ -171,7 +175,10 @@ bool KavroHostClient::runTunnelPreamble()
             + " HTTP/1.1\r\nHost: " + loginHostName().toUtf8() + "\r\n\r\n";
     m_socket.write(preamble);
     m_socket.flush();
-    bool ok = m_socket.bytesToWrite() == 0 || m_socket.waitForBytesWritten(Wire::TunnelWaitMs);
+    // One deadline for it all: a proxy that sends a byte now and then must not hold us.
+    const QDeadlineTimer deadline(m_tunnelDeadlineMs);
+    bool ok = m_socket.bytesToWrite() == 0
+            || m_socket.waitForBytesWritten(int(deadline.remainingTime()));
     while (ok) {
         const QByteArray answer = m_socket.peek(MaxPreambleAnswer);
         const int end = answer.indexOf("\r\n\r\n");
@@ -179,7 +186,8 @@ bool KavroHostClient::runTunnelPreamble()
             m_socket.read(end + 4);
             break;
         }
-        ok = answer.size() < MaxPreambleAnswer && m_socket.waitForReadyRead(Wire::TunnelWaitMs);
+        ok = answer.size() < MaxPreambleAnswer && !deadline.hasExpired()
+                && m_socket.waitForReadyRead(int(deadline.remainingTime()));
     }
     ok = ok && m_socket.state() == QAbstractSocket::ConnectedState;
     if (!ok)
@@ -256,6 +264,17 @@ void KavroHostClient::RemoveRequests(void *parent)
     for (PendingRequest &entry : m_queued) {
         if (entry.parent == parent)
             entry.callback = CallbackFunc();
+    }
+}
+
+void KavroHostClient::dropRequests(void *parent)
+{
+    RemoveRequests(parent);
+    for (auto it = m_queued.begin(); it != m_queued.end();) {
+        if (it->parent == parent)
+            it = m_queued.erase(it);
+        else
+            ++it;
     }
 }
 

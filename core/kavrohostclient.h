@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QUuid>
 
+#include "core/constants.h"
 #include "core/kavrohostpacket.h"
 #include "core/pendingrequest.h"
 
@@ -40,11 +41,16 @@ public:
     ~KavroHostClient() override;
 
     void RemoveRequests(void *parent);
+    // Also takes parent's requests out of the queue, so that they are never sent.
+    void dropRequests(void *parent);
     QAbstractSocket::SocketError socketError() const;
     QString socketErrorString() const;
     State state() const { return m_state; }
-    // Runs after a reconnection once the queue is sent: the session's silent login.
+    // Runs after a reconnection: the session's silent login. What it requests goes out behind
+    // the queue.
     void setReloginHook(std::function<void()> hook);
+    // How long the port-80 tunnel's answer may take in all; tests shorten it.
+    void setTunnelDeadline(int ms) { m_tunnelDeadlineMs = ms; }
     // The ports tried, in order, for the current "Connection/LSPort".
     static QList<quint16> portList();
 
@@ -84,4 +90,5 @@ private:
     QList<QUuid> m_sendOrder;
     std::function<void()> m_reloginHook;
     bool m_inPreamble = false;
+    int m_tunnelDeadlineMs = Wire::TunnelWaitMs;
 };

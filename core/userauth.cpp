@@ -9,6 +9,7 @@
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/storedcredentials.h"
+#include "core/timesource.h"
 #include "crash/crashhandler.h"
 #include "platform/machineparts.h"
 
@@ -16,6 +17,9 @@ QString storedUserData;
 float latestClientVersion = 0;
 
 namespace {
+
+// A host that takes the connection and never answers must not hold the login for ever.
+constexpr int LoginReplyTimeoutMs = 30000;
 
 constexpr quint32 VendorAmd = 0x68747541; // "Auth"
 constexpr quint32 VendorIntel = 0x756e6547; // "Genu"
@@ -197,10 +201,20 @@ void UserAuth::Login()
         if (guard)
             guard->handleLoginResponse(reply);
     });
+    m_awaitingReply = true;
+    const quint32 attempt = ++m_attempt;
+    TimeSource::current()->singleShot(LoginReplyTimeoutMs, this, [this, attempt] {
+        if (!m_awaitingReply || attempt != m_attempt)
+            return;
+        // A reply after this would follow a failure the user has already been shown.
+        KavroHostClient::instance()->dropRequests(this);
+        failConnection(tr("The login server does not answer."));
+    });
 }
 
 void UserAuth::handleLoginResponse(KavroHostPacket &resp)
 {
+    m_awaitingReply = false;
     quint8 unused = 0;
     float latest = 0;
     quint8 status = 0;
@@ -242,22 +256,29 @@ void UserAuth::handleLoginResponse(KavroHostPacket &resp)
 
 void UserAuth::handleLoginError()
 {
-    if (!m_silent) {
-        const KavroHostClient *client = KavroHostClient::instance();
-        QString text;
-        switch (client->socketError()) {
-        case QAbstractSocket::ConnectionRefusedError:
-            text = tr("Could not connect to server. Try again in few minutes.");
-            break;
-        case QAbstractSocket::HostNotFoundError:
-            text = tr("Kavro server has not been found. Make sure that your internet connection "
-                      "is working properly.");
-            break;
-        default:
-            text = tr("Server error occurred: %1.").arg(client->socketErrorString());
-        }
-        QMessageBox::information(nullptr, tr("Kavro server"), text, QMessageBox::Ok);
+    const KavroHostClient *client = KavroHostClient::instance();
+    failConnection(connectionErrorText(client->socketError(), client->socketErrorString()));
+}
+
+QString UserAuth::connectionErrorText(QAbstractSocket::SocketError error,
+                                      const QString &errorString)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return tr("Could not connect to server. Try again in few minutes.");
+    case QAbstractSocket::HostNotFoundError:
+        return tr("Kavro server has not been found. Make sure that your internet connection "
+                  "is working properly.");
+    default:
+        return tr("Server error occurred: %1.").arg(errorString);
     }
+}
+
+void UserAuth::failConnection(const QString &text)
+{
+    m_awaitingReply = false;
+    if (!m_silent)
+        QMessageBox::information(nullptr, tr("Kavro server"), text, QMessageBox::Ok);
     finish(KavroHostClient::ConnectionError);
 }
 
@@ -279,7 +300,15 @@ void UserAuth::logoutOtherSessions(void *parent)
 
 void UserAuth::reloginSilently()
 {
+    // On a flapping connection the last one is still unanswered: it would only be answered
+    // alongside this one, each reply replacing the session again.
+    static QPointer<UserAuth> outstanding;
+    if (outstanding) {
+        KavroHostClient::instance()->dropRequests(outstanding);
+        outstanding->deleteLater();
+    }
     auto *auth = new UserAuth();
+    outstanding = auth;
     auth->setSilent(true);
     connect(auth, &UserAuth::loginStatus, auth, &QObject::deleteLater);
     auth->Login();

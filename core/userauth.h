@@ -43,6 +43,10 @@ public:
     // request carries the id of the account that was refused, not the live session's.
     void logoutOtherSessions(void *parent);
 
+    // What a login tells the user when the login host cannot be reached.
+    static QString connectionErrorText(QAbstractSocket::SocketError error,
+                                       const QString &errorString);
+
     static QString machineIdentifier();
     static QString machineIdentifier(const MachineParts &parts);
 
@@ -55,6 +59,7 @@ public slots:
 
 private:
     void initMachineKey();
+    void failConnection(const QString &text);
     void finish(KavroHostClient::LoginStatus status);
     static void reloginSilently();
 
@@ -64,4 +69,6 @@ private:
     int m_status = KavroHostClient::UnknownError;
     bool m_silent = false;
     qint32 m_refusedUserId = 0;
+    quint32 m_attempt = 0;
+    bool m_awaitingReply = false;
 };

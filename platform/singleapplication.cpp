@@ -67,6 +67,22 @@ bool SingleApplication::isRunning() const
     return m_running;
 }
 
+bool SingleApplication::becomePrimary(int timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    while (m_running) {
+        if (m_lock.tryLock(0)) {
+            m_running = false;
+            listen();
+        } else if (m_lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+            break;
+        } else {
+            QThread::msleep(100);
+        }
+    }
+    return !m_running;
+}
+
 bool SingleApplication::sendMessage(const QString &message, int timeout)
 {
     if (!m_running)

@@ -21,6 +21,9 @@ public:
 
     QString id() const;
     bool isRunning() const;
+    // For a primary that is about to end: retries for timeout ms to take its place. True when
+    // this process is the primary now.
+    bool becomePrimary(int timeout);
     bool sendMessage(const QString &message, int timeout = 5000);
 
     void setActivationWindow(QWidget *window);

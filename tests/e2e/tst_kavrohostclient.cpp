@@ -105,6 +105,7 @@ private slots:
     void oversizedFrameReconnects();
     void tunnelPreamble();
     void failedTunnelTriesNextPort();
+    void tunnelAnswerHasOneDeadline();
 
 private:
     // Sends a slot request and waits for its reply, the only one.
@@ -310,18 +311,23 @@ void TestKavroHostClient::removedRequestsGetNoCallback()
     QCOMPARE(gone, 0);
 }
 
+// Off its thread a request is posted to the client's thread, so whatever that thread sends
+// before it runs the post goes out first.
 void TestKavroHostClient::requestFromAnotherThread()
 {
     Host host;
     QVERIFY(host.connected());
     Replies replies;
-    KavroHostPacket request = slotRequest();
+    KavroHostPacket fromThread = slotRequest();
+    KavroHostPacket fromClient = slotRequest();
     QThread *thread
-            = QThread::create([&] { host.client.Request(this, request, replies.callback()); });
+            = QThread::create([&] { host.client.Request(this, fromThread, replies.callback()); });
     thread->start();
     QVERIFY(thread->wait(10000));
     delete thread;
-    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{request.id()}, 10000);
+    host.client.Request(this, fromClient, replies.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids.size(), 2, 10000);
+    QCOMPARE(replies.ids, (QList<QUuid>{fromClient.id(), fromThread.id()}));
 }
 
 void TestKavroHostClient::keepAliveAmongFrames()
@@ -366,15 +372,24 @@ void TestKavroHostClient::systemMessages()
     QCOMPARE(logouts.count(), 0);
 }
 
+// The session has ended: a reply that came in the same read waits for the next bytes.
 void TestKavroHostClient::forceLogoutStopsReading()
 {
     Host host;
     QVERIFY(host.started);
     QSignalSpy logouts(&host.client, &KavroHostClient::forceLogout);
     QVERIFY(waitConnected(host.client));
+    Replies replies;
+    const QUuid id = heldRequest(host.peer, host.client, replies);
+    QVERIFY(!id.isNull());
     host.peer.command("sysmsg 192");
+    host.peer.command("release-reversed");
     QTRY_COMPARE_WITH_TIMEOUT(logouts.count(), 1, 10000);
+    QTest::qWait(300);
+    QVERIFY(replies.ids.isEmpty());
     QCOMPARE(host.client.state(), KavroHostClient::Connected);
+    host.peer.command("keepalive");
+    QTRY_COMPARE_WITH_TIMEOUT(replies.ids, QList<QUuid>{id}, 10000);
 }
 
 void TestKavroHostClient::framesInSingleBytes()
@@ -446,6 +461,26 @@ void TestKavroHostClient::failedTunnelTriesNextPort()
     QVERIFY(started);
     pointAt(peer, 80);
     KavroHostClient client;
+    QSignalSpy errors(&client, &KavroHostClient::error);
+    QVERIFY(waitConnected(client));
+    QVERIFY(!peer.waitFor("preamble ").isEmpty());
+    QVERIFY(!peer.waitFor("ready 47624").isEmpty());
+    QCOMPARE(Tools::instance()->settings()->value("Connection/LSPort").toInt(), 47624);
+    QCOMPARE(errors.count(), 0);
+}
+
+// Every wait gets a byte in time, but the answer never ends: the whole preamble has a deadline.
+void TestKavroHostClient::tunnelAnswerHasOneDeadline()
+{
+    PeerProcess peer;
+    const bool started = peer.start(
+            {"--login-ports", "47624", "--tunnel-ports", "80", "--tunnel-trickle", "100"});
+    if (peer.failedToListen())
+        QSKIP("port 80 cannot be opened here");
+    QVERIFY(started);
+    pointAt(peer, 80);
+    KavroHostClient client;
+    client.setTunnelDeadline(1000);
     QSignalSpy errors(&client, &KavroHostClient::error);
     QVERIFY(waitConnected(client));
     QVERIFY(!peer.waitFor("preamble ").isEmpty());

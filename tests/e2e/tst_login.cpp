@@ -9,7 +9,10 @@
 #include "core/tools.h"
 #include "core/userauth.h"
 #include "core/websession.h"
+#include "crash/crashhandler.h"
+#include "messageboxcatcher.h"
 #include "peerprocess.h"
+#include "simulatedtime.h"
 
 namespace {
 
@@ -74,8 +77,10 @@ private slots:
     void premiumKeepsAds();
     void tooManySessionsEndsTheRightOnes();
     void replyForDeletedLoginIgnored();
+    void unansweredLoginFails();
     void onlyLatestLoginHearsErrors();
     void silentLoginAfterReconnection();
+    void oneSilentLoginOnAFlappingConnection();
     void freeSpaceProbe();
     void serverChoice();
     void webSession_data();
@@ -83,8 +88,19 @@ private slots:
     void webSessionTimesOut();
 
 private:
+    // Moves the program's client over to peer by dropping its connection to the other one.
+    static void switchTo(const PeerProcess &peer, quint16 port, PeerProcess &current);
+
     PeerProcess m_peer;
 };
+
+void TestLogin::switchTo(const PeerProcess &peer, quint16 port, PeerProcess &current)
+{
+    QSettings *settings = Tools::instance()->settings();
+    settings->setValue("Connection/LoginHost", peer.address());
+    settings->setValue("Connection/LSPort", port);
+    current.command("drop");
+}
 
 void TestLogin::initTestCase()
 {
@@ -177,6 +193,12 @@ void TestLogin::sessionAndServersFilled()
     QVERIFY(sessionRecord.premiumExpiry.isNull());
     QCOMPARE(sessionRecord.machineKey.size(), 16);
     QCOMPARE(latestClientVersion, 2.0f);
+    QDataStream report(CrashHandler::instance()->reportData());
+    report.setVersion(QDataStream::Qt_5_2);
+    QHash<QString, ReportItem> items;
+    report >> items;
+    QCOMPARE(items.value("Login").data, QByteArray("free"));
+    QCOMPARE(int(items.value("Login").kind), int(ReportItem::CustomField));
 
     const FileServerList *list = FileServerList::instance();
     QCOMPARE(list->accountDownloadLimit(), 300);
@@ -288,6 +310,34 @@ void TestLogin::replyForDeletedLoginIgnored()
     QCOMPARE(sessionRecord.login, QStringLiteral("free"));
 }
 
+// The host holds the connection but never answers: the login fails as a connection would.
+void TestLogin::unansweredLoginFails()
+{
+    QCOMPARE(login("free", "free"), KavroHostClient::LoggedIn);
+    SimulatedTime time;
+    m_peer.command("hold");
+    UserAuth auth(QStringLiteral("premium"), QStringLiteral("premium"));
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    QVERIFY(!m_peer.waitFor("login premium").isEmpty());
+    time.advance(29999);
+    QCOMPARE(spy.count(), 0);
+    MessageBoxCatcher box;
+    time.advance(1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<KavroHostClient::LoginStatus>(),
+             KavroHostClient::ConnectionError);
+    QVERIFY(box.caught());
+    QCOMPARE(box.title(), QStringLiteral("Kavro server"));
+    QCOMPARE(box.text(), QStringLiteral("The login server does not answer."));
+
+    // The late reply changes nothing; the next login is answered as usual.
+    m_peer.command("release");
+    QCOMPARE(login("nobody", "x"), KavroHostClient::UserNotFound);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(sessionRecord.login, QStringLiteral("free"));
+}
+
 void TestLogin::onlyLatestLoginHearsErrors()
 {
     UserAuth first(QStringLiteral("free"), QStringLiteral("free"));
@@ -324,6 +374,32 @@ void TestLogin::silentLoginAfterReconnection()
     QTRY_VERIFY_WITH_TIMEOUT(m_peer.count("ready ") > ready, 10000);
     QCOMPARE(login("nobody", "x"), KavroHostClient::UserNotFound);
     QCOMPARE(m_peer.count("login "), logins + 1);
+}
+
+// Each reconnection comes before the last silent login was answered; only the latest is sent.
+void TestLogin::oneSilentLoginOnAFlappingConnection()
+{
+    QCOMPARE(login("premium", "premium"), KavroHostClient::LoggedIn);
+    PeerProcess flapping;
+    QStringList arguments{"--login-ports", "0", "--delay", "1500"};
+    for (const QString &account : Accounts)
+        arguments << "--account" << account;
+    QVERIFY(flapping.start(arguments));
+    storedUserData = storedText("free", "free");
+    switchTo(flapping, flapping.port(0), m_peer);
+    for (int drop = 0; drop < 3; ++drop) {
+        QVERIFY(!flapping.waitFor("login free ").isEmpty());
+        flapping.command("drop");
+    }
+    QVERIFY(!flapping.waitFor("login free ").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(sessionRecord.login, QStringLiteral("free"), 10000);
+    QTest::qWait(2000);
+    QCOMPARE(flapping.count("login "), 4);
+    QCOMPARE(flapping.count("ready "), 4);
+
+    storedUserData.clear();
+    switchTo(m_peer, m_peer.port(0), flapping);
+    QCOMPARE(login("nobody", "x"), KavroHostClient::UserNotFound);
 }
 
 void TestLogin::freeSpaceProbe()

@@ -117,8 +117,19 @@ bool HostConnection::readPreamble()
         close();
         return false;
     }
+    if (m_options.tunnelTrickleMs > 0) {
+        trickle();
+        return false;
+    }
     ready("HTTP/1.1 200 Connection established\r\n\r\n");
     return true;
+}
+
+// A proxy that keeps the client waiting: a byte of an answer that never ends, now and then.
+void HostConnection::trickle()
+{
+    write("x");
+    QTimer::singleShot(m_options.tunnelTrickleMs, this, &HostConnection::trickle);
 }
 
 // The greeting goes out with whatever is waiting, so it can sit right behind the tunnel's answer.

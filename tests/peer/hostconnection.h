@@ -49,6 +49,7 @@ private:
     void readFrames();
     void handlePayload(const QByteArray &payload);
     void ready(const QByteArray &prefix = QByteArray());
+    void trickle();
     void write(const QByteArray &bytes);
     void pump();
 

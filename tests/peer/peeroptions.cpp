@@ -48,6 +48,9 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     value("refuse", "Leave the first N login ports closed.", "n");
     value("tunnel-ports", "Ports that expect a CONNECT preamble first.", "list");
     flag("tunnel-close", "Close the connection instead of answering the preamble.");
+    value("tunnel-trickle",
+          "Answer the preamble with one byte every this many ms, never ending the answer.",
+          "ms");
     value("drop-after", "Close the first connection after this many bytes sent.", "bytes");
     flag("byte-at-a-time", "Send everything one byte per write.");
     value("delay", "Delay every reply by this many ms.", "ms");
@@ -100,6 +103,8 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         refusedPorts = text("refuse").toInt();
     control = control || has("control");
     tunnelClose = tunnelClose || has("tunnel-close");
+    if (has("tunnel-trickle"))
+        tunnelTrickleMs = text("tunnel-trickle").toInt();
     if (has("drop-after"))
         dropAfterBytes = text("drop-after").toLongLong();
     byteAtATime = byteAtATime || has("byte-at-a-time");

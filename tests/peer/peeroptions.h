@@ -21,6 +21,7 @@ public:
     int refusedPorts = 0;
     QList<quint16> tunnelPorts;
     bool tunnelClose = false;
+    int tunnelTrickleMs = 0;
     qint64 dropAfterBytes = -1;
     bool byteAtATime = false;
     int replyDelayMs = 0;

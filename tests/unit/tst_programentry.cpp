@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@ private slots:
     void handsItsArgumentOver_data();
     void handsItsArgumentOver();
     void feedCheckWithoutNewsEnds();
+    void updateReplacesTheOldExecutable_data();
     void updateReplacesTheOldExecutable();
 
 private:
@@ -24,6 +26,7 @@ private:
     void stopPrimary();
     QStringList received();
     static int runKavro(const QString &program, const QStringList &arguments);
+    static bool primaryTakes(const QString &message);
 
     QProcess m_primary;
     QByteArray m_output;
@@ -60,6 +63,16 @@ int TestProgramEntry::runKavro(const QString &program, const QStringList &argume
         return -1;
     }
     return kavro.exitStatus() == QProcess::NormalExit ? kavro.exitCode() : -1;
+}
+
+// True when a running primary of the program's id acknowledged the message.
+bool TestProgramEntry::primaryTakes(const QString &message)
+{
+    QProcess sender;
+    sender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sender.start(instanceProgram(), {QStringLiteral("Kavro"), message});
+    return sender.waitForFinished(30000) && sender.exitStatus() == QProcess::NormalExit
+            && sender.exitCode() == 0;
 }
 
 void TestProgramEntry::modes_data()
@@ -122,8 +135,18 @@ void TestProgramEntry::feedCheckWithoutNewsEnds()
     QCOMPARE(runKavro(kavroProgram(), {QStringLiteral("check-feed")}), 0);
 }
 
+void TestProgramEntry::updateReplacesTheOldExecutable_data()
+{
+    QTest::addColumn<bool>("oldEnds");
+    QTest::newRow("old instance ends") << true;
+    QTest::newRow("old instance stays") << false;
+}
+
+// The old instance is still ending when the update starts: the updated program takes its place
+// once it is gone, and hands over only to an instance that stays.
 void TestProgramEntry::updateReplacesTheOldExecutable()
 {
+    QFETCH(bool, oldEnds);
     QTemporaryDir dir;
     const QString oldPath = dir.filePath(QStringLiteral("Kavro"));
     const QString newPath = dir.filePath(QStringLiteral("Kavro_new-v2.1"));
@@ -134,11 +157,32 @@ void TestProgramEntry::updateReplacesTheOldExecutable()
     old.close();
 
     startPrimary();
-    QCOMPARE(runKavro(newPath, {QStringLiteral("update"), oldPath}), 0);
+    if (!oldEnds) {
+        QCOMPARE(runKavro(newPath, {QStringLiteral("update"), oldPath}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), (QStringList{"primary", "update"}), 10000);
+        stopPrimary();
+    } else {
+        QProcess kavro;
+        kavro.setProcessChannelMode(QProcess::ForwardedChannels);
+        kavro.start(newPath, {QStringLiteral("update"), oldPath});
+        QVERIFY(kavro.waitForStarted(30000));
+        QTest::qWait(1500);
+        stopPrimary();
+        // Each try starts a process: a time-bounded loop rather than QTRY's count of waits.
+        const QDeadlineTimer deadline(20000);
+        bool taken = false;
+        while (!taken && !deadline.hasExpired()) {
+            QTest::qWait(200);
+            taken = primaryTakes(QStringLiteral("hello"));
+        }
+        QVERIFY(taken);
+        QCOMPARE(kavro.state(), QProcess::Running);
+        QCOMPARE(received(), QStringList{"primary"});
+        kavro.kill();
+        kavro.waitForFinished(30000);
+    }
     QVERIFY(!QFile::exists(newPath));
     QCOMPARE(QFileInfo(oldPath).size(), QFileInfo(kavroProgram()).size());
-    QTRY_COMPARE_WITH_TIMEOUT(received(), (QStringList{"primary", "update"}), 10000);
-    stopPrimary();
 }
 
 QTEST_MAIN(TestProgramEntry)

@@ -1,11 +1,16 @@
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "core/constants.h"
+#include "core/messagewrapping.h"
+#include "core/tools.h"
 #include "core/sessioninfo.h"
 #include "core/userauth.h"
 #include "core/websession.h"
+#include "messageboxcatcher.h"
+#include "peerprocess.h"
 #include "platform/machineparts.h"
 
 namespace {
@@ -41,6 +46,25 @@ public:
     QList<NetworkAdapter> adapters;
     QString boardAndVolume;
 };
+
+// A login reply with a refused password, as the login host frames it, carrying message.
+KavroHostPacket refusedReply(const QString &message)
+{
+    QByteArray plain;
+    QDataStream out(&plain, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << QUuid::createUuid() << quint8(0) << double(2.0)
+        << quint8(KavroHostClient::WrongPassword);
+    out << qint8(3) << qint32(0) << QDate() << qint64(0) << qint32(0) << qint8(0) << qint8(0)
+        << quint64(0) << quint64(0) << QString();
+    out << message << QByteArray() << qint32(0) << qint32(0);
+    QBuffer frame;
+    frame.open(QIODevice::ReadWrite);
+    QDataStream framing(&frame);
+    framing << wrapMessage(plain);
+    frame.seek(0);
+    return KavroHostPacket(QIODevice::ReadWrite, &frame);
+}
 
 // Registers of the brand leaves for a 48-byte brand text (zero-filled).
 void setBrand(FakeMachineParts &parts, const QByteArray &brand)
@@ -92,6 +116,11 @@ private slots:
     void credentialsUnreadable();
     void storedTextIsTheSessions();
     void emptyFieldsSendNothing();
+    void hostMessageShown_data();
+    void hostMessageShown();
+    void connectionErrorTexts_data();
+    void connectionErrorTexts();
+    void unreachableHostShown();
     void scrambleKnownAnswer_data();
     void scrambleKnownAnswer();
     void scrambleRoundTrip_data();
@@ -314,6 +343,78 @@ void TestUserAuth::emptyFieldsSendNothing()
                  KavroHostClient::EmptyFields);
         QCOMPARE(auth.status(), int(KavroHostClient::EmptyFields));
     }
+}
+
+void TestUserAuth::hostMessageShown_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("none") << QString() << false << false;
+    QTest::newRow("2 characters") << QStringLiteral("ok") << false << false;
+    QTest::newRow("3 characters") << QStringLiteral("Hi!") << false << true;
+    QTest::newRow("longer") << QStringLiteral("The service closes at noon.") << false << true;
+    QTest::newRow("silent") << QStringLiteral("Hi!") << true << false;
+}
+
+void TestUserAuth::hostMessageShown()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, silent);
+    QFETCH(bool, shown);
+    UserAuth auth(QStringLiteral("kim"), QStringLiteral("pw"));
+    auth.setSilent(silent);
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    MessageBoxCatcher box;
+    KavroHostPacket reply = refusedReply(message);
+    auth.handleLoginResponse(reply);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(auth.status(), int(KavroHostClient::WrongPassword));
+    QTest::qWait(50);
+    QCOMPARE(box.caught(), shown);
+    if (shown) {
+        QCOMPARE(box.title(), QStringLiteral("Information"));
+        QCOMPARE(box.text(), message);
+    }
+}
+
+void TestUserAuth::connectionErrorTexts_data()
+{
+    QTest::addColumn<QAbstractSocket::SocketError>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("refused") << QAbstractSocket::ConnectionRefusedError
+                             << "Could not connect to server. Try again in few minutes.";
+    QTest::newRow("host not found")
+            << QAbstractSocket::HostNotFoundError
+            << "Kavro server has not been found. Make sure that your internet connection is "
+               "working properly.";
+    QTest::newRow("other") << QAbstractSocket::RemoteHostClosedError
+                           << "Server error occurred: The remote host closed the connection.";
+}
+
+void TestUserAuth::connectionErrorTexts()
+{
+    QFETCH(QAbstractSocket::SocketError, error);
+    QFETCH(QString, text);
+    QCOMPARE(UserAuth::connectionErrorText(error,
+                                           QStringLiteral("The remote host closed the connection")),
+             text);
+}
+
+// The program's first connection finds nobody listening.
+void TestUserAuth::unreachableHostShown()
+{
+    Tools::instance()->settings()->setValue("Connection/LoginHost", PeerProcess::uniqueLoopback());
+    UserAuth auth(QStringLiteral("kim"), QStringLiteral("pw"));
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    MessageBoxCatcher box;
+    auth.Login();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
+    QCOMPARE(spy.at(0).at(0).value<KavroHostClient::LoginStatus>(),
+             KavroHostClient::ConnectionError);
+    QVERIFY(box.caught());
+    QCOMPARE(box.title(), QStringLiteral("Kavro server"));
+    QCOMPARE(box.text(), QStringLiteral("Could not connect to server. Try again in few minutes."));
 }
 
 void TestUserAuth::scrambleKnownAnswer_data()
