@@ -27,6 +27,8 @@ private slots:
     void codesFromSignals();
     void pipeNameEndsInProcessId();
     void dumpFolderIsOursAlone();
+    void trimKeepsNewestWholeLines_data();
+    void trimKeepsNewestWholeLines();
     void logKeepsNewestWholeLines();
 
 private:
@@ -272,6 +274,51 @@ void TestCrashHandler::dumpFolderIsOursAlone()
     regular.close();
     QVERIFY(!CrashHandler::prepareDumpFolder(file));
     QVERIFY(!CrashHandler::prepareDumpFolder(file + QStringLiteral("/below")));
+}
+
+void TestCrashHandler::trimKeepsNewestWholeLines_data()
+{
+    QTest::addColumn<int>("excess");
+    QTest::addColumn<int>("lineLength");
+    QTest::newRow("one under the bound") << -1 << 100;
+    QTest::newRow("at the bound") << 0 << 100;
+    QTest::newRow("one over") << 1 << 100;
+    QTest::newRow("two over") << 2 << 100;
+    QTest::newRow("three over") << 3 << 100;
+    QTest::newRow("one line over") << 100 << 100;
+    QTest::newRow("one over, short lines") << 1 << 4;
+    QTest::newRow("one over, long lines") << 1 << 5000;
+    QTest::newRow("two over, long lines") << 2 << 5000;
+}
+
+// Lines of one length, the oldest taking what is left so that the log has the length asked for;
+// what is kept is counted from the newest line back.
+void TestCrashHandler::trimKeepsNewestWholeLines()
+{
+    QFETCH(int, excess);
+    QFETCH(int, lineLength);
+    const int total = CrashHandler::MaxLogLength + excess;
+    const auto line = [](int number, int length) {
+        return QString::number(number).leftJustified(length - 2, QLatin1Char('.'), true)
+                + QStringLiteral("\r\n");
+    };
+    QStringList lines{line(0, (total - 3) % lineLength + 3)};
+    int length = lines.first().size();
+    while (length < total) {
+        lines << line(lines.size(), lineLength);
+        length += lineLength;
+    }
+    QString log = lines.join(QString());
+    QCOMPARE(log.size(), total);
+    QString kept;
+    for (int i = lines.size() - 1;
+         i >= 0 && kept.size() + lines.at(i).size() <= CrashHandler::MaxLogLength;
+         --i)
+        kept.prepend(lines.at(i));
+
+    CrashHandler::trimLog(&log);
+    QCOMPARE(log.size(), kept.size());
+    QVERIFY(log == kept);
 }
 
 // Runs last: it fills the shared log to its bound.
