@@ -30,6 +30,7 @@ private slots:
     void trimKeepsNewestWholeLines_data();
     void trimKeepsNewestWholeLines();
     void logKeepsNewestWholeLines();
+    void frozenReportStaysPut();
 
 private:
     static void decode(QHash<QString, ReportItem> *items, QString *log);
@@ -321,7 +322,7 @@ void TestCrashHandler::trimKeepsNewestWholeLines()
     QVERIFY(log == kept);
 }
 
-// Runs last: it fills the shared log to its bound.
+// Runs last but one: it fills the shared log to its bound.
 void TestCrashHandler::logKeepsNewestWholeLines()
 {
     CrashHandler *handler = CrashHandler::instance();
@@ -343,6 +344,30 @@ void TestCrashHandler::logKeepsNewestWholeLines()
     QVERIFY(log.size() <= CrashHandler::MaxLogLength);
     QVERIFY(log.startsWith(QLatin1Char('[')));
     QVERIFY(log.endsWith(QLatin1String("hhhh")));
+}
+
+// Runs last: the frozen handler takes no more lines. Two lines after the freeze would rebuild
+// both buffers in turn, the one the crash path writes out among them.
+void TestCrashHandler::frozenReportStaysPut()
+{
+    CrashHandler *handler = CrashHandler::instance();
+    handler->logLine(QStringLiteral("before the crash"));
+    const char *data = nullptr;
+    size_t size = 0;
+    handler->freezeReport(&data, &size);
+    const QByteArray frozen(data, int(size));
+    QCOMPARE(frozen, handler->reportData());
+
+    handler->logLine(QStringLiteral("after the crash"));
+    handler->addReportItem(QStringLiteral("Late"), QStringLiteral("item"), ReportItem::Text);
+    handler->logLine(QStringLiteral("later still"));
+    QCOMPARE(QByteArray(data, int(size)), frozen);
+    QCOMPARE(handler->reportData(), frozen);
+    QHash<QString, ReportItem> items;
+    QString log;
+    decode(&items, &log);
+    QVERIFY(log.endsWith(QLatin1String("] before the crash")));
+    QVERIFY(!items.contains(QStringLiteral("Late")));
 }
 
 QTEST_MAIN(TestCrashHandler)
