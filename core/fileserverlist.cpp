@@ -1,9 +1,13 @@
 #include "core/fileserverlist.h"
 
+#include <memory>
+#include <vector>
+
 #include <QDataStream>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMutex>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "core/messagewrapping.h"
 #include "core/constants.h"
@@ -11,9 +15,25 @@
 
 namespace {
 constexpr int refreshIntervalSeconds = 300;
-constexpr int probeWaitMs = 2000;
+constexpr int probeDeadlineMs = 4000;
 // What a server's free space counts as when it answers something that is not a number.
 constexpr qint64 unknownSpace = Q_INT64_C(1) << 40;
+
+// The query goes out once the connection stands; the reply stays in the socket's buffer.
+void startQuery(QTcpSocket *socket, const FileServerEntry &entry, int port)
+{
+    const QString address = QString::fromUtf8(unwrapMessage(entry.address));
+    const QByteArray query = (QStringLiteral("GET /space?")
+                              + QString::fromUtf8(unwrapMessage(entry.baseDirectory)))
+                                     .toLocal8Bit();
+    QObject::connect(
+            socket, &QTcpSocket::connected, socket, [socket, query] { socket->write(query); });
+    socket->connectToHost(address.section(QLatin1Char(':'), 0, 0),
+                          quint16(port),
+                          QIODevice::ReadWrite,
+                          QAbstractSocket::AnyIPProtocol);
+}
+
 } // namespace
 
 FileServerList::FileServerList()
@@ -33,6 +53,7 @@ FileServerList *FileServerList::instance()
 
 void FileServerList::load(const QByteArray &blob)
 {
+    ++m_loads;
     m_servers.clear();
     QDataStream in(blob);
     in.setVersion(QDataStream::Qt_5_0);
@@ -76,49 +97,65 @@ FileServerEntry FileServerList::choose(qint64 size) const
 
 void FileServerList::refreshSpace()
 {
-    if (m_lastSpaceRefresh.secsTo(QDateTime::currentDateTime()) <= refreshIntervalSeconds)
+    if (m_probing
+        || m_lastSpaceRefresh.secsTo(QDateTime::currentDateTime()) <= refreshIntervalSeconds)
         return;
     const int port
             = Tools::instance()
                       ->settings()
                       ->value(QStringLiteral("Connection/FSPort"), Session::DefaultFileServerPort)
                       .toInt();
+    QList<FileServerEntry *> probed;
     for (FileServerEntry &entry : m_servers) {
-        if (!entry.uploadEnabled)
-            continue;
-        bool answered = false;
-        const qint64 space = probeSpace(entry, port, &answered);
-        if (answered)
-            entry.freeSpace = space;
+        if (entry.uploadEnabled)
+            probed.append(&entry);
+    }
+    const int loads = m_loads;
+    m_probing = true;
+    const QList<QByteArray> replies = probeSpace(probed, port);
+    m_probing = false;
+    // A login during the probe brought a new list with its own free space.
+    if (loads == m_loads) {
+        for (int i = 0; i < probed.size(); ++i) {
+            if (!replies.at(i).isEmpty())
+                probed.at(i)->freeSpace = spaceFromReply(replies.at(i));
+        }
     }
     m_lastSpaceRefresh = QDateTime::currentDateTime();
 }
 
-qint64 FileServerList::probeSpace(const FileServerEntry &entry, int port, bool *answered)
+// Every server is asked at once, and each reply is what came before the server closed or the
+// one deadline passed, so slow servers cost that deadline once in all.
+QList<QByteArray> FileServerList::probeSpace(const QList<FileServerEntry *> &entries, int port)
 {
-    const QString address = QString::fromUtf8(unwrapMessage(entry.address));
-    const QString host = address.section(QLatin1Char(':'), 0, 0);
-    const QString baseDirectory = QString::fromUtf8(unwrapMessage(entry.baseDirectory));
-
-    QTcpSocket socket;
-    socket.connectToHost(host, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    if (!socket.waitForConnected(probeWaitMs))
-        return 0;
-    socket.write((QStringLiteral("GET /space?") + baseDirectory).toLocal8Bit());
-
-    // The answer may come in several segments: read until the server closes or time runs out.
-    QByteArray reply;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < probeWaitMs && socket.state() == QAbstractSocket::ConnectedState) {
-        if (!socket.waitForReadyRead(int(probeWaitMs - timer.elapsed())))
-            break;
-        reply += socket.readAll();
+    QEventLoop loop;
+    int pending = entries.size();
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const FileServerEntry *entry : entries) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QObject::connect(sockets.back().get(),
+                         &QAbstractSocket::stateChanged,
+                         &loop,
+                         [&pending, &loop](QAbstractSocket::SocketState state) {
+                             if (state == QAbstractSocket::UnconnectedState && --pending == 0)
+                                 loop.quit();
+                         });
+        startQuery(sockets.back().get(), *entry, port);
     }
-    reply += socket.readAll();
-    if (reply.isEmpty())
-        return 0;
-    *answered = true;
+    QTimer::singleShot(probeDeadlineMs, &loop, &QEventLoop::quit);
+    // Nothing the user does may start another upload while the list is being probed.
+    if (pending > 0)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QList<QByteArray> replies;
+    for (const std::unique_ptr<QTcpSocket> &socket : sockets) {
+        socket->disconnect();
+        replies.append(socket->readAll());
+    }
+    return replies;
+}
+
+qint64 FileServerList::spaceFromReply(const QByteArray &reply)
+{
     bool ok = false;
     const qint64 space = reply.trimmed().toLongLong(&ok);
     return ok ? space : unknownSpace;

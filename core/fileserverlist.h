@@ -30,10 +30,16 @@ public:
     void setLastSpaceRefresh(const QDateTime &time) { m_lastSpaceRefresh = time; }
 
 private:
-    static qint64 probeSpace(const FileServerEntry &entry, int port, bool *answered);
+    // The replies in the order of the entries; empty where a server did not answer.
+    static QList<QByteArray> probeSpace(const QList<FileServerEntry *> &entries, int port);
+    static qint64 spaceFromReply(const QByteArray &reply);
 
     QDateTime m_lastSpaceRefresh;
     QList<FileServerEntry> m_servers;
     int m_accountDownloadLimit = 0;
     int m_accountUploadLimit = 0;
+    // The probe waits in a local event loop: a login may replace the list meanwhile, and a call
+    // from inside it finds a probe running.
+    int m_loads = 0;
+    bool m_probing = false;
 };

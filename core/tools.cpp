@@ -1,6 +1,7 @@
 #include "core/tools.h"
 
 #include <cmath>
+#include <limits>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -261,29 +262,37 @@ QString Tools::formatDuration(qint64 seconds)
     return text;
 }
 
-// A part ending in a digit carries no unit and counts as seconds.
+namespace {
+
+qint64 unitSeconds(QChar unit)
+{
+    if (unit == QLatin1Char('d'))
+        return 86400;
+    if (unit == QLatin1Char('h'))
+        return 3600;
+    if (unit == QLatin1Char('m'))
+        return 60;
+    return 1;
+}
+
+} // namespace
+
+// A part ending in a digit carries no unit and counts as seconds. Rows sort by the result, so a
+// duration beyond an int is held at the bound instead of wrapping round to a negative.
 int Tools::parseDuration(const QString &text)
 {
-    int total = 0;
+    constexpr qint64 Lowest = std::numeric_limits<int>::min();
+    constexpr qint64 Highest = std::numeric_limits<int>::max();
+    qint64 total = 0;
     for (const QString &part : text.split(QLatin1Char(':'))) {
         if (part.isEmpty())
             continue;
         const QChar unit = part.back();
-        if (unit.isDigit()) {
-            total += part.toInt();
-            continue;
-        }
-        const int number = QString(part).remove(unit).toInt();
-        if (unit == QLatin1Char('d'))
-            total += number * 86400;
-        else if (unit == QLatin1Char('h'))
-            total += number * 3600;
-        else if (unit == QLatin1Char('m'))
-            total += number * 60;
-        else
-            total += number;
+        const QString digits = unit.isDigit() ? part : QString(part).remove(unit);
+        const qint64 number = qBound(Lowest, digits.toLongLong(), Highest);
+        total = qBound(Lowest, total + number * unitSeconds(unit), Highest);
     }
-    return total;
+    return int(total);
 }
 
 QString Tools::questionKey(const QString &title)

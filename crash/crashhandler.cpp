@@ -215,7 +215,7 @@ void CrashHandler::logLine(const QString &message)
             = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     QMutexLocker locker(&m_mutex);
     m_log += QStringLiteral("[%1] %2\r\n").arg(stamp, message.left(MaxLogLength - 32));
-    trimLog();
+    trimLog(&m_log);
     updateReportData();
 }
 
@@ -233,13 +233,14 @@ void CrashHandler::freezeReport(const char **data, size_t *size)
     *size = published.size;
 }
 
-// The log keeps its newest whole lines.
-void CrashHandler::trimLog()
+// The log keeps its newest whole lines. The search starts at the earliest line end that still
+// leaves no more than the bound; QString would read a start of -1 as its last character.
+void CrashHandler::trimLog(QString *log)
 {
-    if (m_log.size() <= MaxLogLength)
+    if (log->size() <= MaxLogLength)
         return;
-    const int from = m_log.indexOf(QLatin1String("\r\n"), m_log.size() - MaxLogLength - 2);
-    m_log.remove(0, from < 0 ? m_log.size() : from + 2);
+    const int from = log->indexOf(QLatin1String("\r\n"), qMax(0, log->size() - MaxLogLength - 2));
+    log->remove(0, from < 0 ? log->size() : from + 2);
 }
 
 QByteArray CrashHandler::encodeReport(const QHash<QString, ReportItem> &items, const QString &log)

@@ -43,6 +43,8 @@ public:
     // The crash files' folder must be a directory of ours that only we can enter.
     static bool prepareDumpFolder(const QString &path);
 
+    // Drops the oldest whole lines until the log fits its bound.
+    static void trimLog(QString *log);
     static QByteArray encodeReport(const QHash<QString, ReportItem> &items, const QString &log);
     static void exceptionDescription(quint32 code, char *text);
     static bool exceptionFilter(quint32 code);
@@ -62,7 +64,6 @@ private:
     CrashHandler();
     void cacheWindowId();
     void updateReportData();
-    void trimLog();
     static void messageHandler(QtMsgType type,
                                const QMessageLogContext &context,
                                const QString &message);

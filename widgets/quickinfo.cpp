@@ -9,14 +9,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include "core/task.h"
+#include "core/tasks.h"
 #include "core/timesource.h"
 #include "core/tools.h"
 #include "widgets/mylistwidget.h"
+#include "widgets/mylistwidgetitem.h"
 
 namespace {
 
@@ -32,6 +35,19 @@ int progressOf(const Task *task)
     const qint64 size = std::max<qint64>(task->hashcode()->size(), 1);
     const double percent = std::trunc(double(task->transferred()) * 100 / double(size));
     return int(qBound(0.0, percent, 100.0));
+}
+
+// While the program closes, rows outlive their tasks, and a new task may take a deleted one's
+// address: a row's task counts only when it is in the collection and the row is its own.
+QList<Task *> liveTasks(MyListWidget *list, const QSet<Task *> &registered)
+{
+    QList<Task *> result;
+    for (QTreeWidgetItem *item : list->topLevelItems(true)) {
+        Task *task = MyListWidgetItem::taskOf(item);
+        if (registered.contains(task) && (task->activeRow() == item || task->finishedRow() == item))
+            result.append(task);
+    }
+    return result;
 }
 
 } // namespace
@@ -69,10 +85,12 @@ void QuickInfo::updateTasks()
                                       ->settings()
                                       ->value(QStringLiteral("Notify/IncludeQueue"), false)
                                       .toBool();
+    const QList<Task *> all = Tasks::instance()->tasks();
+    const QSet<Task *> registered(all.begin(), all.end());
     QList<Task *> listed;
     for (MyListWidget *list : {m_downloadList.data(), m_uploadList.data()}) {
         if (list)
-            listed += list->tasks();
+            listed += liveTasks(list, registered);
     }
     m_tasks.clear();
     for (Task *task : listed) {

@@ -1,3 +1,4 @@
+#include <QDataStream>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -82,6 +83,7 @@ private slots:
     void silentLoginAfterReconnection();
     void oneSilentLoginOnAFlappingConnection();
     void freeSpaceProbe();
+    void freeSpaceProbeAsksAllAtOnce();
     void serverChoice();
     void webSession_data();
     void webSession();
@@ -425,6 +427,67 @@ void TestLogin::freeSpaceProbe()
 
     list->refreshSpace();
     QCOMPARE(m_peer.count("space 11"), 1);
+}
+
+// Silent servers hold their connections until the probe gives up on them: all of them must have
+// been asked before the first is let go, and the servers that answer meanwhile are heard.
+void TestLogin::freeSpaceProbeAsksAllAtOnce()
+{
+    const QList<int> silent{21, 22, 23};
+    const QMap<int, qint64> answering{{24, 4242}, {25, SplitSpace}};
+    QStringList specs;
+    for (int id : silent)
+        specs << QStringLiteral("%1:%2:1:silent").arg(id).arg(PeerProcess::uniqueLoopback());
+    specs << QStringLiteral("24:%1:4242").arg(PeerProcess::uniqueLoopback())
+          << QStringLiteral("25:%1:%2:split").arg(PeerProcess::uniqueLoopback()).arg(SplitSpace);
+    QStringList arguments{"--login-ports", "0", "--file-server-port", "0"};
+    for (const QString &spec : specs)
+        arguments << "--file-server" << spec;
+    PeerProcess peer;
+    QVERIFY(peer.start(arguments));
+    const int port = peer.waitFor("file-server-port ").section(' ', 1).toInt();
+    QVERIFY(port > 0);
+
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << qint8(1);
+    for (const QString &spec : specs) {
+        const QStringList parts = spec.split(':');
+        const QString address = parts.at(1) + ':' + QString::number(port);
+        out << parts.at(0).toInt() << wrapMessage(address.toUtf8())
+            << wrapMessage(QStringLiteral("/files/%1/").arg(parts.at(0)).toUtf8()) << true << true
+            << qint32(0) << qint32(0) << qint64(-1);
+    }
+    FileServerList *list = FileServerList::instance();
+    list->load(blob);
+    QSettings *settings = Tools::instance()->settings();
+    const QVariant fileServerPort = settings->value("Connection/FSPort");
+    settings->setValue("Connection/FSPort", port);
+    list->setLastSpaceRefresh(QDateTime::currentDateTime().addSecs(-301));
+    list->refreshSpace();
+    settings->setValue("Connection/FSPort", fileServerPort);
+
+    for (int id : silent)
+        QCOMPARE(server(id)->freeSpace, qint64(-1));
+    for (auto it = answering.cbegin(); it != answering.cend(); ++it)
+        QCOMPARE(server(it.key())->freeSpace, it.value());
+    for (int id : silent)
+        QVERIFY(!peer.waitFor(QStringLiteral("space-closed %1").arg(id)).isEmpty());
+    const QStringList lines = peer.lines();
+    const auto lineOf = [&lines](const QString &prefix) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith(prefix))
+                return i;
+        }
+        return int(lines.size());
+    };
+    int firstClose = lines.size();
+    for (int id : silent)
+        firstClose = std::min(firstClose, lineOf(QStringLiteral("space-closed %1").arg(id)));
+    for (int id : silent)
+        QVERIFY2(lineOf(QStringLiteral("space %1 ").arg(id)) < firstClose,
+                 qPrintable(lines.join('\n')));
 }
 
 void TestLogin::serverChoice()

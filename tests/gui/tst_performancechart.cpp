@@ -48,6 +48,9 @@ private slots:
     void maximumLabel_data();
     void maximumLabel();
     void zerosStandStill();
+    void zeroRunNeedsMoreThanTwelveSamples();
+    void labelAlignment_data();
+    void labelAlignment();
     void dataReachesTheLeftEdgeWithoutInfo();
     void frameLeftEdge();
     void toolBarTakesTheChartsColours();
@@ -128,6 +131,72 @@ void TestPerformanceChart::zerosStandStill()
     const QImage moved = chart.grab();
     QVERIFY(moved != still);
     QCOMPARE(moved.pixelColor(202, 40), QColor(Qt::red));
+}
+
+// Twelve samples of zero, the anchor among them, are not yet more than twelve.
+void TestPerformanceChart::zeroRunNeedsMoreThanTwelveSamples()
+{
+    Chart chart(plainStyle(QStringLiteral("grid-strips-color: black;")));
+    chart.add(0, 11);
+    const QImage twelve = chart.grab();
+    chart.add(0);
+    const QImage thirteen = chart.grab();
+    QVERIFY(thirteen != twelve);
+    chart.add(0);
+    QCOMPARE(chart.grab(), thirteen);
+}
+
+void TestPerformanceChart::labelAlignment_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<int>("alignment");
+
+    const QString lastValue = QStringLiteral("last-value-color: black;");
+    const QRect lastValueArea(0, 0, 201, 45);
+    QTest::newRow("last value, default")
+            << lastValue << lastValueArea << int(Qt::AlignRight | Qt::AlignBottom);
+    QTest::newRow("last value, left center")
+            << lastValue + "last-value-alignment: left center;" << lastValueArea
+            << int(Qt::AlignLeft | Qt::AlignVCenter);
+    const QString maxValue
+            = QStringLiteral("info-foreground-color: black; draw-unit: false; draw-zero: false;");
+    const QRect labels(1, 1, 19, 43);
+    QTest::newRow("max value, default") << maxValue << labels << int(Qt::AlignRight | Qt::AlignTop);
+    QTest::newRow("max value, center")
+            << maxValue + "max-value-alignment: center;" << labels << int(Qt::AlignCenter);
+}
+
+// Where the dark pixels of a label lie within its area.
+void TestPerformanceChart::labelAlignment()
+{
+    QFETCH(QString, extra);
+    QFETCH(QRect, area);
+    QFETCH(int, alignment);
+    Chart chart(plainStyle(extra));
+    chart.add(40);
+    const QImage image = chart.grab();
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!ink.isEmpty());
+    const QPoint offset = ink.center() - area.center();
+    if (alignment & Qt::AlignLeft)
+        QVERIFY2(ink.left() <= area.left() + 3, qPrintable(QString::number(ink.left())));
+    if (alignment & Qt::AlignRight)
+        QVERIFY2(ink.right() >= area.right() - 4, qPrintable(QString::number(ink.right())));
+    if (alignment & Qt::AlignHCenter)
+        QVERIFY2(qAbs(offset.x()) <= 2, qPrintable(QString::number(offset.x())));
+    if (alignment & Qt::AlignTop)
+        QVERIFY2(ink.top() <= area.top() + 4, qPrintable(QString::number(ink.top())));
+    if (alignment & Qt::AlignBottom)
+        QVERIFY2(ink.bottom() >= area.bottom() - 5, qPrintable(QString::number(ink.bottom())));
+    if (alignment & Qt::AlignVCenter)
+        QVERIFY2(qAbs(offset.y()) <= 3, qPrintable(QString::number(offset.y())));
 }
 
 void TestPerformanceChart::dataReachesTheLeftEdgeWithoutInfo()

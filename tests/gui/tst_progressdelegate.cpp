@@ -2,7 +2,9 @@
 #include "widgets/itemprogressbar.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
+#include "widgets/progressdelegate.h"
 
+#include <QPainter>
 #include <QtTest>
 #include <memory>
 
@@ -20,10 +22,13 @@ private slots:
     void selectionFrame_data();
     void selectionFrame();
     void noFocusFrame();
+    void delegateDropsFocus_data();
+    void delegateDropsFocus();
     void systemProgressBar();
 
 private:
     QImage grabCell(int row, int column, QRect *cell) const;
+    QImage paintCell(const QStyledItemDelegate &delegate, QStyle::State state) const;
     static QColor texel(const char *name, int x, int y);
 
     std::unique_ptr<MyListWidget> m_list;
@@ -138,6 +143,46 @@ void TestProgressDelegate::noFocusFrame()
     m_list->setCurrentItem(m_list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
     QVERIFY(m_list->currentIndex().isValid());
     QCOMPARE(grabCell(0, 0, &cell).copy(cell), unfocused.copy(cell));
+}
+
+// The cell of row 0, column 0, painted straight by a delegate outside the list.
+QImage TestProgressDelegate::paintCell(const QStyledItemDelegate &delegate,
+                                       QStyle::State state) const
+{
+    QImage image(80, 21, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(m_list.get());
+    option.rect = image.rect();
+    option.state = QStyle::State_Enabled | QStyle::State_Active | state;
+    QPainter painter(&image);
+    delegate.paint(&painter, option, m_list->model()->index(0, 0));
+    return image;
+}
+
+void TestProgressDelegate::delegateDropsFocus_data()
+{
+    QTest::addColumn<bool>("systemItems");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("system look") << true << false;
+    QTest::newRow("system look, selected") << true << true;
+    QTest::newRow("own look") << false << false;
+    QTest::newRow("own look, selected") << false << true;
+}
+
+// The list's style sheet hides the style's focus frame anyway, so the delegate's own handling
+// shows only when it paints outside the list.
+void TestProgressDelegate::delegateDropsFocus()
+{
+    QFETCH(bool, systemItems);
+    QFETCH(bool, selected);
+    Tools::instance()->settings()->setValue(QStringLiteral("Appearance/SystemListItems"),
+                                            systemItems);
+    const QStyle::State state = selected ? QStyle::State_Selected : QStyle::State_None;
+    const QStyledItemDelegate plain;
+    QVERIFY(paintCell(plain, state | QStyle::State_HasFocus) != paintCell(plain, state));
+    const ProgressDelegate delegate;
+    QCOMPARE(paintCell(delegate, state | QStyle::State_HasFocus), paintCell(delegate, state));
 }
 
 void TestProgressDelegate::systemProgressBar()

@@ -335,6 +335,12 @@ void TestQuickInfo::taskDeleted()
     QTRY_VERIFY_WITH_TIMEOUT(counter.paints >= 2, 5000);
     QCOMPARE(shot(QTest::currentDataTag()).pixelColor(5, 15), doneFill);
 
+    // A list that changes afterwards rebuilds the rows past the deleted task's row, if it stayed.
+    addTask(QStringLiteral("later.bin"), 4096, true, Task::Running);
+    lists().at(Tasks::UploadList)->sortItems(0, Qt::AscendingOrder);
+    QCOMPARE(info->height(), 62);
+    QCOMPARE(shot(QTest::currentDataTag()).pixelColor(5, 15), doneFill);
+
     delete m_popUp;
     if (!withRows) {
         MyListWidget *downloads = lists().at(Tasks::DownloadList);

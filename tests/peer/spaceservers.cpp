@@ -40,6 +40,10 @@ void SpaceServers::accept(QTcpServer *server, const FileServerConfig &spec)
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::disconnected, this, [socket, spec] {
+            if (socket->property("query").toByteArray().startsWith(QueryPrefix))
+                EventLog::print(QStringLiteral("space-closed %1").arg(spec.id));
+        });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, spec] {
             readQuery(socket, spec);
         });

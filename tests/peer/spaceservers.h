@@ -13,6 +13,7 @@ class QTcpSocket;
 
 // The fake file servers' free-space answers: each server listens on its own address, all on
 // one port, reads "GET /space?" and its base directory, answers as its mode says and closes.
+// Each query is logged, and so is the end of its connection, whichever side closes it.
 class SpaceServers : public QObject
 {
     Q_OBJECT

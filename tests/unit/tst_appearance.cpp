@@ -8,6 +8,24 @@
 
 #include "core/tools.h"
 
+namespace {
+
+class StyleChangeCounter : public QObject
+{
+public:
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++changes;
+        return false;
+    }
+};
+
+} // namespace
+
 class TestAppearance : public QObject
 {
     Q_OBJECT
@@ -23,6 +41,7 @@ private slots:
     void registryCountsEachRegistration();
     void styleRefresh_data();
     void styleRefresh();
+    void restyleRepolishes();
 
 private:
     QSettings *store() { return Tools::instance()->settings(); }
@@ -239,6 +258,23 @@ void TestAppearance::styleRefresh()
     QCOMPARE(smallMenu.size(), smallMenu.sizeHint());
     Tools::instance()->unregisterWidget(&tabs);
     Tools::instance()->unregisterWidget(&smallMenu);
+}
+
+// A sheet's rules are worked out when the style polishes the widget; setting a new palette
+// alone does not polish it again.
+void TestAppearance::restyleRepolishes()
+{
+    QWidget widget;
+    widget.setStyleSheet(QStringLiteral("QWidget { background: palette(window); }"));
+    widget.ensurePolished();
+    Tools::instance()->registerWidget(&widget);
+    StyleChangeCounter counter;
+    widget.installEventFilter(&counter);
+
+    Tools::instance()->applyWidgetStyles(QPalette(Qt::gray));
+
+    QVERIFY(counter.changes > 0);
+    Tools::instance()->unregisterWidget(&widget);
 }
 
 QTEST_MAIN(TestAppearance)

@@ -27,7 +27,10 @@ private slots:
     void codesFromSignals();
     void pipeNameEndsInProcessId();
     void dumpFolderIsOursAlone();
+    void trimKeepsNewestWholeLines_data();
+    void trimKeepsNewestWholeLines();
     void logKeepsNewestWholeLines();
+    void frozenReportStaysPut();
 
 private:
     static void decode(QHash<QString, ReportItem> *items, QString *log);
@@ -274,7 +277,52 @@ void TestCrashHandler::dumpFolderIsOursAlone()
     QVERIFY(!CrashHandler::prepareDumpFolder(file + QStringLiteral("/below")));
 }
 
-// Runs last: it fills the shared log to its bound.
+void TestCrashHandler::trimKeepsNewestWholeLines_data()
+{
+    QTest::addColumn<int>("excess");
+    QTest::addColumn<int>("lineLength");
+    QTest::newRow("one under the bound") << -1 << 100;
+    QTest::newRow("at the bound") << 0 << 100;
+    QTest::newRow("one over") << 1 << 100;
+    QTest::newRow("two over") << 2 << 100;
+    QTest::newRow("three over") << 3 << 100;
+    QTest::newRow("one line over") << 100 << 100;
+    QTest::newRow("one over, short lines") << 1 << 4;
+    QTest::newRow("one over, long lines") << 1 << 5000;
+    QTest::newRow("two over, long lines") << 2 << 5000;
+}
+
+// Lines of one length, the oldest taking what is left so that the log has the length asked for;
+// what is kept is counted from the newest line back.
+void TestCrashHandler::trimKeepsNewestWholeLines()
+{
+    QFETCH(int, excess);
+    QFETCH(int, lineLength);
+    const int total = CrashHandler::MaxLogLength + excess;
+    const auto line = [](int number, int length) {
+        return QString::number(number).leftJustified(length - 2, QLatin1Char('.'), true)
+                + QStringLiteral("\r\n");
+    };
+    QStringList lines{line(0, (total - 3) % lineLength + 3)};
+    int length = lines.first().size();
+    while (length < total) {
+        lines << line(lines.size(), lineLength);
+        length += lineLength;
+    }
+    QString log = lines.join(QString());
+    QCOMPARE(log.size(), total);
+    QString kept;
+    for (int i = lines.size() - 1;
+         i >= 0 && kept.size() + lines.at(i).size() <= CrashHandler::MaxLogLength;
+         --i)
+        kept.prepend(lines.at(i));
+
+    CrashHandler::trimLog(&log);
+    QCOMPARE(log.size(), kept.size());
+    QVERIFY(log == kept);
+}
+
+// Runs last but one: it fills the shared log to its bound.
 void TestCrashHandler::logKeepsNewestWholeLines()
 {
     CrashHandler *handler = CrashHandler::instance();
@@ -296,6 +344,30 @@ void TestCrashHandler::logKeepsNewestWholeLines()
     QVERIFY(log.size() <= CrashHandler::MaxLogLength);
     QVERIFY(log.startsWith(QLatin1Char('[')));
     QVERIFY(log.endsWith(QLatin1String("hhhh")));
+}
+
+// Runs last: the frozen handler takes no more lines. Two lines after the freeze would rebuild
+// both buffers in turn, the one the crash path writes out among them.
+void TestCrashHandler::frozenReportStaysPut()
+{
+    CrashHandler *handler = CrashHandler::instance();
+    handler->logLine(QStringLiteral("before the crash"));
+    const char *data = nullptr;
+    size_t size = 0;
+    handler->freezeReport(&data, &size);
+    const QByteArray frozen(data, int(size));
+    QCOMPARE(frozen, handler->reportData());
+
+    handler->logLine(QStringLiteral("after the crash"));
+    handler->addReportItem(QStringLiteral("Late"), QStringLiteral("item"), ReportItem::Text);
+    handler->logLine(QStringLiteral("later still"));
+    QCOMPARE(QByteArray(data, int(size)), frozen);
+    QCOMPARE(handler->reportData(), frozen);
+    QHash<QString, ReportItem> items;
+    QString log;
+    decode(&items, &log);
+    QVERIFY(log.endsWith(QLatin1String("] before the crash")));
+    QVERIFY(!items.contains(QStringLiteral("Late")));
 }
 
 QTEST_MAIN(TestCrashHandler)

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QColor>
 #include <QCryptographicHash>
 #include <QFile>
@@ -153,6 +155,14 @@ void TestTools::parseDuration_data()
     QTest::newRow("empty parts") << "1m::" << 60;
     QTest::newRow("garbage") << "xh:ym" << 0;
     QTest::newRow("long") << "2d:3h:4m:5s" << 2 * 86400 + 3 * 3600 + 4 * 60 + 5;
+    QTest::newRow("largest int") << "24855d:3h:14m:7s" << std::numeric_limits<int>::max();
+    QTest::newRow("one second past an int")
+            << "24855d:3h:14m:8s" << std::numeric_limits<int>::max();
+    QTest::newRow("days past an int") << "25000d" << std::numeric_limits<int>::max();
+    QTest::newRow("3e9 seconds") << Tools::formatDuration(Q_INT64_C(3000000000))
+                                 << std::numeric_limits<int>::max();
+    QTest::newRow("seconds past an int") << "3000000000" << std::numeric_limits<int>::max();
+    QTest::newRow("negative days past an int") << "-25000d" << std::numeric_limits<int>::min();
 }
 
 void TestTools::parseDuration()
