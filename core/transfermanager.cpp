@@ -105,8 +105,9 @@ void TransferManager::handleCountdownCompleted()
 {
     if (!m_task)
         return;
+    // Another download took the place meanwhile: the task waits in the queue, where it is.
     if (Tasks::instance()->countRunning(true) >= 1) {
-        m_task->setStatus(Task::Paused, true);
+        m_task->setStatus(Task::Queued, true);
         return;
     }
     m_task->setStatus(Task::Starting);

@@ -424,7 +424,7 @@ void TestTransferManager::slotReply()
 void TestTransferManager::slotWaitEnds_data()
 {
     QTest::addColumn<bool>("otherRunning");
-    QTest::newRow("another download runs: paused") << true;
+    QTest::newRow("another download runs: back in the queue") << true;
     QTest::newRow("nothing else runs: starts") << false;
 }
 
@@ -432,7 +432,9 @@ void TestTransferManager::slotWaitEnds()
 {
     QFETCH(bool, otherRunning);
     Task *task = failingTask(QStringLiteral("waiting.bin"), false, Task::Running);
-    addTask(QStringLiteral("other.bin"), 1000, false, otherRunning ? Task::Running : Task::Paused);
+    Task *other = addTask(
+            QStringLiteral("other.bin"), 1000, false, otherRunning ? Task::Running : Task::Paused);
+    Task *later = addTask(QStringLiteral("later.bin"), 1000, false, Task::Queued);
     KavroHostPacket reply = slotAnswer(false, 30);
     task->manager()->handleSlotReply(reply);
     m_time->advance(30000);
@@ -441,8 +443,13 @@ void TestTransferManager::slotWaitEnds()
     m_time->advance(1000);
 
     if (otherRunning) {
-        QCOMPARE(task->status(), int(Task::Paused));
-        QCOMPARE(statusText(task), QStringLiteral("Paused"));
+        QCOMPARE(task->status(), int(Task::Queued));
+        QCOMPARE(statusText(task), QStringLiteral("Queued"));
+        // Once the other is done the queue takes it, from its place ahead of the later one.
+        other->setStatus(Task::Done);
+        Tasks::instance()->StartNext(false, false);
+        QCOMPARE(task->status(), int(Task::Starting));
+        QCOMPARE(later->status(), int(Task::Queued));
     } else {
         QCOMPARE(task->status(), int(Task::Error));
         QCOMPARE(statusText(task), reconnectText(noServerError(), 5));
