@@ -178,7 +178,8 @@ void Task::Pause(PauseType type)
         clearSpeed();
         QObject::disconnect(&m_manager, SIGNAL(delayFinished()), nullptr, nullptr);
         connect(&m_manager, &TransferManager::delayFinished, this, [this] {
-            Start();
+            if (!m_manager.queueAtLimit())
+                Start();
             Tasks::instance()->Save(false);
         });
         m_manager.startDelay(
