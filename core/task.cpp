@@ -121,7 +121,26 @@ QString Task::localFileName() const
 
 void Task::handleThreadRestartRequest()
 {
-    QTimer::singleShot(0, this, SLOT(Start()));
+    startOnNextPass();
+}
+
+void Task::scheduleStart()
+{
+    setStatus(Starting);
+    startOnNextPass();
+}
+
+// A queueing, pause or removal before the start comes changes the status and so calls it off.
+void Task::startOnNextPass()
+{
+    const int status = m_status;
+    QMetaObject::invokeMethod(
+            this,
+            [this, status] {
+                if (m_status == status)
+                    Start();
+            },
+            Qt::QueuedConnection);
 }
 
 void Task::Start()
@@ -240,10 +259,8 @@ void Task::finishFolderChange(const QString &dir, const QString &shownText)
         m_folder = dir;
     else
         QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
-    if (m_status == Running) {
-        setStatus(Starting);
-        QTimer::singleShot(0, this, SLOT(Start()));
-    }
+    if (m_status == Running)
+        scheduleStart();
     if (m_activeRow)
         setStatusColumn(shownText);
     Tasks::instance()->Save(false);

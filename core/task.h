@@ -95,6 +95,8 @@ public:
     // key text cannot point a write, a move or a removal outside the folder.
     QString localFileName() const;
 
+    // Starting now, Start() on the next pass of the event loop.
+    void scheduleStart();
     // The text a status shows when its caller gives none; empty for those that keep the text.
     static QString defaultStatusText(int status);
     // The status whose icon a status shows.
@@ -134,6 +136,7 @@ public slots:
 
 private:
     void whenStopped(std::function<void()> handler);
+    void startOnNextPass();
     void setStatusColumn(const QString &text);
     QString statusColumn();
     void clearSpeed();

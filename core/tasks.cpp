@@ -159,8 +159,7 @@ void Tasks::StartNext(bool upload, bool includePaused)
         for (Task *task : rows) {
             if (task->status() == Task::Queued
                 || (includePaused && task->status() == Task::Paused)) {
-                task->setStatus(Task::Starting);
-                QTimer::singleShot(0, task, SLOT(Start()));
+                task->scheduleStart();
                 break;
             }
         }
@@ -381,12 +380,10 @@ void Tasks::restoreStatus(Task *task, int stored)
     case Task::Running:
     case Task::Awaiting:
     case Task::Starting:
-        if (countRunning(!task->isUpload()) < runningLimit(task->isUpload())) {
-            task->setStatus(Task::Starting);
-            QTimer::singleShot(0, task, SLOT(Start()));
-        } else {
+        if (countRunning(!task->isUpload()) < runningLimit(task->isUpload()))
+            task->scheduleStart();
+        else
             task->setStatus(Task::Paused, true);
-        }
         break;
     case Task::Queued:
     case Task::Paused:

@@ -101,6 +101,8 @@ private slots:
     void folderMove_data();
     void folderMove();
     void removeKinds_data();
+    void pendingStartCalledOff_data();
+    void pendingStartCalledOff();
     void removeKinds();
     void removeFromDisk();
     void unfinishedUploadDeletion();
@@ -328,23 +330,35 @@ void TestTaskOperations::folderWithoutFile()
 void TestTaskOperations::folderMove_data()
 {
     QTest::addColumn<bool>("targetTaken");
-    QTest::newRow("moved") << false;
-    QTest::newRow("target exists: not moved") << true;
+    QTest::addColumn<bool>("running");
+    QTest::newRow("waiting to retry: moved") << false << false;
+    QTest::newRow("waiting to retry: target exists, not moved") << true << false;
+    QTest::newRow("running: moved, restarted") << false << true;
+    QTest::newRow("running: target exists, restarted where it was") << true << true;
 }
 
 void TestTaskOperations::folderMove()
 {
     QFETCH(bool, targetTaken);
-    const QString from = m_dir.filePath(QStringLiteral("from"));
-    const QString to = m_dir.filePath(QStringLiteral("to"));
+    QFETCH(bool, running);
+    const QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from"));
+    const QString to = dir.filePath(QStringLiteral("to"));
     QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
     writeFile(from + QStringLiteral("/move.bin"), "payload");
     if (targetTaken)
         writeFile(to + QStringLiteral("/move.bin"), "other");
-    Task *task = addTask(QStringLiteral("move.bin"), 1000, false, Task::Error);
+    Task *task = addTask(
+            QStringLiteral("move.bin"), 1000, false, running ? Task::Running : Task::Error);
     task->setFolder(from);
-    // A retry that waits goes on waiting after the move.
-    task->manager()->startDelay(30, Task::Error, QStringLiteral("Reconnect in %1"));
+    if (running) {
+        task->activeRow()->setText(Task::StatusColumn, QStringLiteral("Downloading..."));
+        // The restart fails at once, with no file server known.
+        FileServerList::instance()->load(QByteArray());
+    } else {
+        // A retry that waits goes on waiting after the move.
+        task->manager()->startDelay(30, Task::Error, QStringLiteral("Reconnect in %1"));
+    }
     const QString shown = statusText(task);
     bool warned = false;
     if (targetTaken)
@@ -353,6 +367,7 @@ void TestTaskOperations::folderMove()
     task->ChangeDownloadFolder(to);
     QCOMPARE(statusText(task), shown);
     QCoreApplication::processEvents();
+    QCOMPARE(task->status(), int(running ? Task::Starting : Task::Error));
 
     QCOMPARE(task->folder(), targetTaken ? from : to);
     QCOMPARE(QFile::exists(from + QStringLiteral("/move.bin")), targetTaken);
@@ -361,11 +376,56 @@ void TestTaskOperations::folderMove()
     QCOMPARE(moved.readAll(), QByteArray(targetTaken ? "other" : "payload"));
     QCOMPARE(task->status(), int(Task::Error));
     QVERIFY(task->manager()->countdownRunning());
+    if (running)
+        QVERIFY(statusText(task).startsWith(QStringLiteral("Connection error")));
+    else
+        QCOMPARE(statusText(task), shown);
     if (targetTaken)
         QTRY_VERIFY(warned);
 }
 
 void TestTaskOperations::removeKinds_data()
+void TestTaskOperations::pendingStartCalledOff_data()
+{
+    QTest::addColumn<bool>("byRetry");
+    QTest::addColumn<int>("removeKind");
+    QTest::addColumn<int>("status");
+    for (const bool retry : {false, true}) {
+        const char *by = retry ? "retry" : "queue";
+        QTest::addRow("started by its %s, queued", by) << retry << -1 << int(Task::Queued);
+        QTest::addRow("started by its %s, removed", by)
+                << retry << int(Task::RemoveTask) << int(Task::Removed);
+    }
+}
+
+// A task queued or removed before its pending start comes is not started.
+void TestTaskOperations::pendingStartCalledOff()
+{
+    QFETCH(bool, byRetry);
+    QFETCH(int, removeKind);
+    QFETCH(int, status);
+    Task *task = addTask(
+            QStringLiteral("pending.bin"), 1000, false, byRetry ? Task::Running : Task::Queued);
+    // A start that came would fail at once, with no file server known.
+    FileServerList::instance()->load(QByteArray());
+    if (byRetry) {
+        task->manager()->handleError(AbstractProvider::ConnectionError);
+        emit task->manager()->delayFinished();
+    } else {
+        Tasks::instance()->StartNext(false, false);
+    }
+    QCOMPARE(task->status(), int(Task::Starting));
+
+    if (removeKind < 0)
+        task->Queue();
+    else
+        task->Remove(removeKind, false);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(task->status(), status);
+    QVERIFY(!task->manager()->countdownRunning());
+}
+
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<Task::TaskStatus>("status");
