@@ -91,6 +91,7 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
     TransferManager *manager() { return &m_manager; }
+    const TransferManager *manager() const { return &m_manager; }
     // The name of the local file: a download is written under the sanitised name, so that a
     // key text cannot point a write, a move or a removal outside the folder.
     QString localFileName() const;

@@ -32,9 +32,21 @@ bool isRunning(const Task *task)
     return task->status() == Task::Running || task->status() == Task::Starting;
 }
 
-bool isBusy(const Task *task)
+// Work still to come: a transfer that runs, is about to start, waits in the queue or for its
+// slot, or waits to retry.
+bool isUnfinished(const Task *task)
 {
-    return task->status() == Task::Running || task->status() == Task::Queued;
+    switch (task->status()) {
+    case Task::Running:
+    case Task::Starting:
+    case Task::Queued:
+    case Task::Awaiting:
+        return true;
+    case Task::Error:
+        return task->manager()->countdownRunning();
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -136,7 +148,7 @@ int Tasks::runningLimit(bool upload)
 bool Tasks::allFinished(bool downloads, bool bothDirections) const
 {
     return std::none_of(m_tasks.begin(), m_tasks.end(), [&](const Task *task) {
-        return task && isBusy(task) && (bothDirections || task->isUpload() != downloads);
+        return task && isUnfinished(task) && (bothDirections || task->isUpload() != downloads);
     });
 }
 
