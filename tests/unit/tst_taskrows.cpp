@@ -75,6 +75,8 @@ private slots:
     void transferEvents();
     void shutdownRule_data();
     void shutdownRule();
+    void shutdownActionDefault_data();
+    void shutdownActionDefault();
 };
 
 void TestTaskRows::initTestCase()
@@ -309,9 +311,9 @@ void TestTaskRows::shutdownRule()
     QFETCH(bool, retrying);
     QFETCH(bool, bothArmed);
     QFETCH(int, firesAt);
+    SimulatedTime time;
     QSettings *settings = Tools::instance()->settings();
     settings->setValue("Shutdown/UploadShutdownEnabled", true);
-    SimulatedTime time;
     settings->setValue("Shutdown/UploadShutdownFiles", files);
     settings->setValue("Shutdown/UploadShutdownAction", 3);
     settings->setValue("Shutdown/DownloadShutdownEnabled", bothArmed);
@@ -332,6 +334,26 @@ void TestTaskRows::shutdownRule()
         QVERIFY(!settings->value("Shutdown/UploadShutdownEnabled").toBool());
     }
     QCOMPARE(finishedUploadCount, 4);
+}
+
+void TestTaskRows::shutdownActionDefault_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("uploads") << true;
+    QTest::newRow("downloads") << false;
+}
+
+// With no action stored the shutdown closes the program (1), whatever the dialog shows.
+void TestTaskRows::shutdownActionDefault()
+{
+    QFETCH(bool, upload);
+    const QString word = upload ? QStringLiteral("Up") : QStringLiteral("Down");
+    Tools::instance()->settings()->setValue("Shutdown/" + word + "loadShutdownEnabled", true);
+    QSignalSpy shutdown(Tasks::instance(), &Tasks::signalShutdown);
+    Task *task = addTask(QStringLiteral("last"), 1, upload, Task::Done);
+    task->handleTransferFinished();
+    QCOMPARE(shutdown.size(), 1);
+    QCOMPARE(shutdown.first().at(0).toInt(), 1);
 }
 
 QTEST_MAIN(TestTaskRows)
