@@ -95,9 +95,9 @@ public:
     // The name of the local file: a download is written under the sanitised name, so that a
     // key text cannot point a write, a move or a removal outside the folder.
     QString localFileName() const;
-
     // Starting now, Start() on the next pass of the event loop.
     void scheduleStart();
+
     // The text a status shows when its caller gives none; empty for those that keep the text.
     static QString defaultStatusText(int status);
     // The status whose icon a status shows.
