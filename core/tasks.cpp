@@ -433,7 +433,7 @@ void Tasks::FetchIcons()
             const Task *task = it.value().at(i);
             if (!task)
                 continue;
-            const QString path = Tools::normalizeDir(task->folder()) + task->hashcode()->fileName();
+            const QString path = Tools::normalizeDir(task->folder()) + task->localFileName();
             if (QFileInfo::exists(path))
                 icon = Tools::fileIcon(path, false);
         }

@@ -1,13 +1,16 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "core/tools.h"
 #include "sharedstate.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
@@ -71,6 +74,7 @@ private slots:
     void unparseableRecordSurvivesSave();
     void suspendedSaving();
     void startNext();
+    void iconsAfterLoad();
     void failedSaveIsReported();
 };
 
@@ -363,6 +367,33 @@ void TestTasks::startNext()
     QCOMPARE(paused->status(), int(Task::Starting));
     QTRY_COMPARE_WITH_TIMEOUT(queued->status(), int(Task::Running), 5000);
     QCOMPARE(running->status(), int(Task::Running));
+}
+
+// The pass after a load: a download's icon comes from its file under the name it is written
+// as, and the lists sort again.
+void TestTasks::iconsAfterLoad()
+{
+    const QString suffix = QStringLiteral("kavroxyz");
+    if (!Tools::fileIcon(suffix, true).isNull())
+        QSKIP("The icon theme knows the test's file type: no file is looked at.");
+    QTemporaryDir dir;
+    // A folder under the written name: its icon tells a look at the file from the fallback.
+    const QString written = dir.filePath(QStringLiteral("what .") + suffix);
+    QVERIFY(QDir().mkpath(written));
+    const QImage fileIcon = QFileIconProvider().icon(QFileInfo(written)).pixmap(16).toImage();
+    QVERIFY(fileIcon != Tools::fileIcon(suffix, false).pixmap(16).toImage());
+    StoredTask record = stored(QStringLiteral("what?.") + suffix, Task::Paused);
+    record.folder = dir.path();
+    writeTaskFile(taskFile(4, {record}));
+
+    const QList<Task *> tasks = load();
+    for (const MyListWidget *list : lists())
+        QVERIFY(!list->isSortingEnabled());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(tasks.first()->activeRow()->icon(Task::NameColumn).pixmap(16).toImage(), fileIcon);
+    for (const MyListWidget *list : lists())
+        QVERIFY(list->isSortingEnabled());
 }
 
 void TestTasks::failedSaveIsReported()
