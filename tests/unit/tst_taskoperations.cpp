@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -16,10 +15,12 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "core/transfermanager.h"
+#include "peerprocess.h"
 #include "recordingdesktopservices.h"
 #include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
+#include "transferfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
@@ -39,14 +40,14 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// Server 7 at a loopback port, so that a connection to it can be seen.
-QByteArray serverAt(quint16 port)
+// Server 7 at "host:port", so that what reaches it can be seen.
+QByteArray serverAt(const QString &address)
 {
     QByteArray blob;
     QDataStream out(&blob, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
-    out << qint8(1) << qint32(7) << wrapMessage(QStringLiteral("127.0.0.1:%1").arg(port).toUtf8())
-        << wrapMessage("/srv/") << true << true << qint32(0) << qint32(0) << qint64(1 << 30);
+    out << qint8(1) << qint32(7) << wrapMessage(address.toUtf8()) << wrapMessage("/srv/") << true
+        << true << qint32(0) << qint32(0) << qint64(1 << 30);
     return blob;
 }
 
@@ -100,9 +101,9 @@ private slots:
     void folderWithoutFile();
     void folderMove_data();
     void folderMove();
-    void removeKinds_data();
     void pendingStartCalledOff_data();
     void pendingStartCalledOff();
+    void removeKinds_data();
     void removeKinds();
     void removeFromDisk();
     void unfinishedUploadDeletion();
@@ -366,8 +367,8 @@ void TestTaskOperations::folderMove()
 
     task->ChangeDownloadFolder(to);
     QCOMPARE(statusText(task), shown);
-    QCoreApplication::processEvents();
     QCOMPARE(task->status(), int(running ? Task::Starting : Task::Error));
+    QCoreApplication::processEvents();
 
     QCOMPARE(task->folder(), targetTaken ? from : to);
     QCOMPARE(QFile::exists(from + QStringLiteral("/move.bin")), targetTaken);
@@ -375,16 +376,15 @@ void TestTaskOperations::folderMove()
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QCOMPARE(moved.readAll(), QByteArray(targetTaken ? "other" : "payload"));
     QCOMPARE(task->status(), int(Task::Error));
-    QVERIFY(task->manager()->countdownRunning());
     if (running)
         QVERIFY(statusText(task).startsWith(QStringLiteral("Connection error")));
     else
         QCOMPARE(statusText(task), shown);
+    QVERIFY(task->manager()->countdownRunning());
     if (targetTaken)
         QTRY_VERIFY(warned);
 }
 
-void TestTaskOperations::removeKinds_data()
 void TestTaskOperations::pendingStartCalledOff_data()
 {
     QTest::addColumn<bool>("byRetry");
@@ -426,6 +426,7 @@ void TestTaskOperations::pendingStartCalledOff()
     QVERIFY(!task->manager()->countdownRunning());
 }
 
+void TestTaskOperations::removeKinds_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<Task::TaskStatus>("status");
@@ -484,12 +485,14 @@ void TestTaskOperations::removeFromDisk()
     QVERIFY(!task->activeRow());
 }
 
-// Only an upload that already moved data leaves a file on the server to delete.
+// Only an upload that already moved data leaves a file on the server: its deletion names the
+// file, with the mode, password and value of an unfinished upload.
 void TestTaskOperations::unfinishedUploadDeletion()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    FileServerList::instance()->load(serverAt(server.serverPort()));
+    PeerProcess peer;
+    const QString address = TransferFixtures::startFileServer(peer, {});
+    QVERIFY(!address.isEmpty());
+    FileServerList::instance()->load(serverAt(address));
     Task *fresh = addTask(QStringLiteral("fresh.bin"), 1000, true, Task::Paused);
     Task *begun = addTask(QStringLiteral("begun.bin"), 1000, true, Task::Paused);
     begun->setActiveTime(2500);
@@ -497,11 +500,9 @@ void TestTaskOperations::unfinishedUploadDeletion()
     fresh->Remove(Task::RemoveTask, false);
     begun->Remove(Task::RemoveTask, false);
 
-    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
-    QTcpSocket *first = server.nextPendingConnection();
-    QVERIFY(first);
-    QCoreApplication::processEvents();
-    QVERIFY(!server.hasPendingConnections());
+    QCOMPARE(peer.waitFor(QStringLiteral("fs-delete ")),
+             QStringLiteral("fs-delete 2 %1 +~+ 0").arg(begun->hashcode()->path()));
+    QCOMPARE(peer.count(QStringLiteral("fs-request ")), 1);
     QCOMPARE(fresh->status(), int(Task::Removed));
     QCOMPARE(begun->status(), int(Task::Removed));
     QVERIFY(!fresh->activeRow() && !begun->activeRow());
