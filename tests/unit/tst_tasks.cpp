@@ -12,6 +12,7 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "sharedstate.h"
+#include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -74,6 +75,7 @@ private slots:
     void unparseableRecordSurvivesSave();
     void suspendedSaving();
     void startNext();
+    void restartRunning();
     void iconsAfterLoad();
     void failedSaveIsReported();
 };
@@ -367,6 +369,26 @@ void TestTasks::startNext()
     QCOMPARE(paused->status(), int(Task::Starting));
     QTRY_COMPARE_WITH_TIMEOUT(queued->status(), int(Task::Running), 5000);
     QCOMPARE(running->status(), int(Task::Running));
+}
+
+// After an account change every running transfer makes a new attempt; the others stay.
+void TestTasks::restartRunning()
+{
+    SimulatedTime time;
+    sessionRecord.accountFlags = AccountFlag::Premium;
+    const QList<Task *> running = {addTask(QStringLiteral("up"), 1, true, Task::Running),
+                                   addTask(QStringLiteral("down"), 1, false, Task::Running)};
+    Task *paused = addTask(QStringLiteral("p"), 1, false, Task::Paused);
+    // The new attempt fails at once, with no file server known.
+    FileServerList::instance()->load(QByteArray());
+
+    Tasks::instance()->restartRunning();
+
+    for (Task *task : running) {
+        QCOMPARE(task->status(), int(Task::Error));
+        QVERIFY(task->activeRow()->text(Task::StatusColumn).startsWith("Connection error"));
+    }
+    QCOMPARE(paused->status(), int(Task::Paused));
 }
 
 // The pass after a load: a download's icon comes from its file under the name it is written
