@@ -121,7 +121,26 @@ QString Task::localFileName() const
 
 void Task::handleThreadRestartRequest()
 {
-    QTimer::singleShot(0, this, SLOT(Start()));
+    startOnNextPass();
+}
+
+void Task::scheduleStart()
+{
+    setStatus(Starting);
+    startOnNextPass();
+}
+
+// A queueing, pause or removal before the start comes changes the status and so calls it off.
+void Task::startOnNextPass()
+{
+    const int status = m_status;
+    QMetaObject::invokeMethod(
+            this,
+            [this, status] {
+                if (m_status == status)
+                    Start();
+            },
+            Qt::QueuedConnection);
 }
 
 void Task::Start()
@@ -178,7 +197,8 @@ void Task::Pause(PauseType type)
         clearSpeed();
         QObject::disconnect(&m_manager, SIGNAL(delayFinished()), nullptr, nullptr);
         connect(&m_manager, &TransferManager::delayFinished, this, [this] {
-            Start();
+            if (!m_manager.queueAtLimit())
+                Start();
             Tasks::instance()->Save(false);
         });
         m_manager.startDelay(
@@ -239,10 +259,8 @@ void Task::finishFolderChange(const QString &dir, const QString &shownText)
         m_folder = dir;
     else
         QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
-    if (m_status == Running) {
-        setStatus(Starting);
-        QTimer::singleShot(0, this, SLOT(Start()));
-    }
+    if (m_status == Running)
+        scheduleStart();
     if (m_activeRow)
         setStatusColumn(shownText);
     Tasks::instance()->Save(false);

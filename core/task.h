@@ -91,9 +91,12 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
     TransferManager *manager() { return &m_manager; }
+    const TransferManager *manager() const { return &m_manager; }
     // The name of the local file: a download is written under the sanitised name, so that a
     // key text cannot point a write, a move or a removal outside the folder.
     QString localFileName() const;
+    // Starting now, Start() on the next pass of the event loop.
+    void scheduleStart();
 
     // The text a status shows when its caller gives none; empty for those that keep the text.
     static QString defaultStatusText(int status);
@@ -134,6 +137,7 @@ public slots:
 
 private:
     void whenStopped(std::function<void()> handler);
+    void startOnNextPass();
     void setStatusColumn(const QString &text);
     QString statusColumn();
     void clearSpeed();

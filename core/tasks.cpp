@@ -78,9 +78,21 @@ bool isRunning(const Task *task)
     return task->status() == Task::Running || task->status() == Task::Starting;
 }
 
-bool isBusy(const Task *task)
+// Work still to come: a transfer that runs, is about to start, waits in the queue or for its
+// slot, or waits to retry.
+bool isUnfinished(const Task *task)
 {
-    return task->status() == Task::Running || task->status() == Task::Queued;
+    switch (task->status()) {
+    case Task::Running:
+    case Task::Starting:
+    case Task::Queued:
+    case Task::Awaiting:
+        return true;
+    case Task::Error:
+        return task->manager()->countdownRunning();
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -182,7 +194,7 @@ int Tasks::runningLimit(bool upload)
 bool Tasks::allFinished(bool downloads, bool bothDirections) const
 {
     return std::none_of(m_tasks.begin(), m_tasks.end(), [&](const Task *task) {
-        return task && isBusy(task) && (bothDirections || task->isUpload() != downloads);
+        return task && isUnfinished(task) && (bothDirections || task->isUpload() != downloads);
     });
 }
 
@@ -205,8 +217,7 @@ void Tasks::StartNext(bool upload, bool includePaused)
         for (Task *task : rows) {
             if (task->status() == Task::Queued
                 || (includePaused && task->status() == Task::Paused)) {
-                task->setStatus(Task::Starting);
-                QTimer::singleShot(0, task, SLOT(Start()));
+                task->scheduleStart();
                 break;
             }
         }
@@ -430,12 +441,10 @@ void Tasks::restoreStatus(Task *task, int stored)
     case Task::Running:
     case Task::Awaiting:
     case Task::Starting:
-        if (countRunning(!task->isUpload()) < runningLimit(task->isUpload())) {
-            task->setStatus(Task::Starting);
-            QTimer::singleShot(0, task, SLOT(Start()));
-        } else {
+        if (countRunning(!task->isUpload()) < runningLimit(task->isUpload()))
+            task->scheduleStart();
+        else
             task->setStatus(Task::Paused, true);
-        }
         break;
     case Task::Queued:
     case Task::Paused:
@@ -473,7 +482,7 @@ void Tasks::FetchIcons()
             const Task *task = it.value().at(i);
             if (!task)
                 continue;
-            const QString path = Tools::normalizeDir(task->folder()) + task->hashcode()->fileName();
+            const QString path = Tools::normalizeDir(task->folder()) + task->localFileName();
             if (QFileInfo::exists(path))
                 icon = Tools::fileIcon(path, false);
         }

@@ -105,8 +105,9 @@ void TransferManager::handleCountdownCompleted()
 {
     if (!m_task)
         return;
+    // Another download took the place meanwhile: the task waits in the queue, where it is.
     if (Tasks::instance()->countRunning(true) >= 1) {
-        m_task->setStatus(Task::Paused, true);
+        m_task->setStatus(Task::Queued, true);
         return;
     }
     m_task->setStatus(Task::Starting);
@@ -251,9 +252,27 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
     if (tries > 5)
         Tasks::instance()->StartNext(m_task->isUpload(), false);
     disconnect(this, SIGNAL(delayFinished()), nullptr, nullptr);
-    connect(this, SIGNAL(delayFinished()), this, SIGNAL(restart()));
+    connect(this, &TransferManager::delayFinished, this, &TransferManager::retry);
     connect(this, SIGNAL(delayFinished()), m_task, SLOT(addTries()));
     startDelay(delay, Task::Error, text + QLatin1Char(' ') + tr("Reconnect in %1"));
+}
+
+// Starting at once, so that a retry due at the same moment counts this one as running.
+void TransferManager::retry()
+{
+    if (!m_task || queueAtLimit())
+        return;
+    m_task->setStatus(Task::Starting);
+    emit restart();
+}
+
+bool TransferManager::queueAtLimit()
+{
+    const bool upload = m_task->isUpload();
+    if (Tasks::instance()->countRunning(!upload) < Tasks::runningLimit(upload))
+        return false;
+    m_task->setStatus(Task::Queued, true);
+    return true;
 }
 
 void TransferManager::handleFinished(bool dataSent)

@@ -39,6 +39,8 @@ public:
     // A pause, queueing or removal: the wait ends at once, before the new status is seen, and
     // short endings are counted afresh.
     void interrupt();
+    // A retry that finds its direction at the running limit goes back to the queue, true then.
+    bool queueAtLimit();
 
     // The answer of the login host to a free-download slot request.
     void handleSlotReply(KavroHostPacket &reply);
@@ -63,6 +65,7 @@ public slots:
 
 private:
     void fail(AbstractProvider::Error error, const QString &errorString);
+    void retry();
     void finishShort();
     void complete(bool dataSent);
     void sendRequest(const KavroHostPacket &packet, const CallbackFunc &callback);

@@ -158,7 +158,8 @@ void FileServer::deleteFile(Connection *c, QDataStream &in)
     qint64 value = 0;
     in >> mode >> path >> password >> owner >> value;
     const bool removed = QFile::remove(storePath(path));
-    EventLog::print(QStringLiteral("fs-delete %1 %2 %3").arg(mode).arg(path, password));
+    EventLog::print(
+            QStringLiteral("fs-delete %1 %2 %3 %4").arg(mode).arg(path, password).arg(value));
     reply(c,
           FileServerRequestType::Delete,
           removed ? FileServerStatus::Ok : FileServerStatus::NotFound);

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -16,10 +15,12 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "core/transfermanager.h"
+#include "peerprocess.h"
 #include "recordingdesktopservices.h"
 #include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
+#include "transferfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
@@ -39,14 +40,14 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// Server 7 at a loopback port, so that a connection to it can be seen.
-QByteArray serverAt(quint16 port)
+// Server 7 at "host:port", so that what reaches it can be seen.
+QByteArray serverAt(const QString &address)
 {
     QByteArray blob;
     QDataStream out(&blob, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
-    out << qint8(1) << qint32(7) << wrapMessage(QStringLiteral("127.0.0.1:%1").arg(port).toUtf8())
-        << wrapMessage("/srv/") << true << true << qint32(0) << qint32(0) << qint64(1 << 30);
+    out << qint8(1) << qint32(7) << wrapMessage(address.toUtf8()) << wrapMessage("/srv/") << true
+        << true << qint32(0) << qint32(0) << qint64(1 << 30);
     return blob;
 }
 
@@ -100,6 +101,8 @@ private slots:
     void folderWithoutFile();
     void folderMove_data();
     void folderMove();
+    void pendingStartCalledOff_data();
+    void pendingStartCalledOff();
     void removeKinds_data();
     void removeKinds();
     void removeFromDisk();
@@ -328,23 +331,35 @@ void TestTaskOperations::folderWithoutFile()
 void TestTaskOperations::folderMove_data()
 {
     QTest::addColumn<bool>("targetTaken");
-    QTest::newRow("moved") << false;
-    QTest::newRow("target exists: not moved") << true;
+    QTest::addColumn<bool>("running");
+    QTest::newRow("waiting to retry: moved") << false << false;
+    QTest::newRow("waiting to retry: target exists, not moved") << true << false;
+    QTest::newRow("running: moved, restarted") << false << true;
+    QTest::newRow("running: target exists, restarted where it was") << true << true;
 }
 
 void TestTaskOperations::folderMove()
 {
     QFETCH(bool, targetTaken);
-    const QString from = m_dir.filePath(QStringLiteral("from"));
-    const QString to = m_dir.filePath(QStringLiteral("to"));
+    QFETCH(bool, running);
+    const QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from"));
+    const QString to = dir.filePath(QStringLiteral("to"));
     QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
     writeFile(from + QStringLiteral("/move.bin"), "payload");
     if (targetTaken)
         writeFile(to + QStringLiteral("/move.bin"), "other");
-    Task *task = addTask(QStringLiteral("move.bin"), 1000, false, Task::Error);
+    Task *task = addTask(
+            QStringLiteral("move.bin"), 1000, false, running ? Task::Running : Task::Error);
     task->setFolder(from);
-    // A retry that waits goes on waiting after the move.
-    task->manager()->startDelay(30, Task::Error, QStringLiteral("Reconnect in %1"));
+    if (running) {
+        task->activeRow()->setText(Task::StatusColumn, QStringLiteral("Downloading..."));
+        // The restart fails at once, with no file server known.
+        FileServerList::instance()->load(QByteArray());
+    } else {
+        // A retry that waits goes on waiting after the move.
+        task->manager()->startDelay(30, Task::Error, QStringLiteral("Reconnect in %1"));
+    }
     const QString shown = statusText(task);
     bool warned = false;
     if (targetTaken)
@@ -352,6 +367,7 @@ void TestTaskOperations::folderMove()
 
     task->ChangeDownloadFolder(to);
     QCOMPARE(statusText(task), shown);
+    QCOMPARE(task->status(), int(running ? Task::Starting : Task::Error));
     QCoreApplication::processEvents();
 
     QCOMPARE(task->folder(), targetTaken ? from : to);
@@ -360,9 +376,54 @@ void TestTaskOperations::folderMove()
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QCOMPARE(moved.readAll(), QByteArray(targetTaken ? "other" : "payload"));
     QCOMPARE(task->status(), int(Task::Error));
+    if (running)
+        QVERIFY(statusText(task).startsWith(QStringLiteral("Connection error")));
+    else
+        QCOMPARE(statusText(task), shown);
     QVERIFY(task->manager()->countdownRunning());
     if (targetTaken)
         QTRY_VERIFY(warned);
+}
+
+void TestTaskOperations::pendingStartCalledOff_data()
+{
+    QTest::addColumn<bool>("byRetry");
+    QTest::addColumn<int>("removeKind");
+    QTest::addColumn<int>("status");
+    for (const bool retry : {false, true}) {
+        const char *by = retry ? "retry" : "queue";
+        QTest::addRow("started by its %s, queued", by) << retry << -1 << int(Task::Queued);
+        QTest::addRow("started by its %s, removed", by)
+                << retry << int(Task::RemoveTask) << int(Task::Removed);
+    }
+}
+
+// A task queued or removed before its pending start comes is not started.
+void TestTaskOperations::pendingStartCalledOff()
+{
+    QFETCH(bool, byRetry);
+    QFETCH(int, removeKind);
+    QFETCH(int, status);
+    Task *task = addTask(
+            QStringLiteral("pending.bin"), 1000, false, byRetry ? Task::Running : Task::Queued);
+    // A start that came would fail at once, with no file server known.
+    FileServerList::instance()->load(QByteArray());
+    if (byRetry) {
+        task->manager()->handleError(AbstractProvider::ConnectionError);
+        emit task->manager()->delayFinished();
+    } else {
+        Tasks::instance()->StartNext(false, false);
+    }
+    QCOMPARE(task->status(), int(Task::Starting));
+
+    if (removeKind < 0)
+        task->Queue();
+    else
+        task->Remove(removeKind, false);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(task->status(), status);
+    QVERIFY(!task->manager()->countdownRunning());
 }
 
 void TestTaskOperations::removeKinds_data()
@@ -424,12 +485,14 @@ void TestTaskOperations::removeFromDisk()
     QVERIFY(!task->activeRow());
 }
 
-// Only an upload that already moved data leaves a file on the server to delete.
+// Only an upload that already moved data leaves a file on the server: its deletion names the
+// file, with the mode, password and value of an unfinished upload.
 void TestTaskOperations::unfinishedUploadDeletion()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    FileServerList::instance()->load(serverAt(server.serverPort()));
+    PeerProcess peer;
+    const QString address = TransferFixtures::startFileServer(peer, {});
+    QVERIFY(!address.isEmpty());
+    FileServerList::instance()->load(serverAt(address));
     Task *fresh = addTask(QStringLiteral("fresh.bin"), 1000, true, Task::Paused);
     Task *begun = addTask(QStringLiteral("begun.bin"), 1000, true, Task::Paused);
     begun->setActiveTime(2500);
@@ -437,11 +500,9 @@ void TestTaskOperations::unfinishedUploadDeletion()
     fresh->Remove(Task::RemoveTask, false);
     begun->Remove(Task::RemoveTask, false);
 
-    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
-    QTcpSocket *first = server.nextPendingConnection();
-    QVERIFY(first);
-    QCoreApplication::processEvents();
-    QVERIFY(!server.hasPendingConnections());
+    QCOMPARE(peer.waitFor(QStringLiteral("fs-delete ")),
+             QStringLiteral("fs-delete 2 %1 +~+ 0").arg(begun->hashcode()->path()));
+    QCOMPARE(peer.count(QStringLiteral("fs-request ")), 1);
     QCOMPARE(fresh->status(), int(Task::Removed));
     QCOMPARE(begun->status(), int(Task::Removed));
     QVERIFY(!fresh->activeRow() && !begun->activeRow());

@@ -75,6 +75,8 @@ private slots:
     void transferEvents();
     void shutdownRule_data();
     void shutdownRule();
+    void shutdownActionDefault_data();
+    void shutdownActionDefault();
 };
 
 void TestTaskRows::initTestCase()
@@ -276,24 +278,50 @@ void TestTaskRows::transferEvents()
 void TestTaskRows::shutdownRule_data()
 {
     QTest::addColumn<int>("files");
-    QTest::addColumn<bool>("otherQueued");
+    // Another task: its status (-1 for none), direction and whether it waits to retry.
+    QTest::addColumn<int>("other");
+    QTest::addColumn<bool>("otherUpload");
+    QTest::addColumn<bool>("retrying");
+    QTest::addColumn<bool>("bothArmed");
     QTest::addColumn<int>("firesAt");
-    QTest::newRow("after the third upload") << 3 << false << 3;
-    QTest::newRow("when the queue is empty") << 0 << false << 1;
-    QTest::newRow("not while one is queued") << 0 << true << 0;
+    QTest::newRow("after the third upload") << 3 << -1 << true << false << false << 3;
+    QTest::newRow("when the queue is empty") << 0 << -1 << true << false << false << 1;
+    QTest::newRow("not while one is queued")
+            << 0 << int(Task::Queued) << true << false << false << 0;
+    QTest::newRow("not while one is starting")
+            << 0 << int(Task::Starting) << true << false << false << 0;
+    QTest::newRow("not while one waits to retry")
+            << 0 << int(Task::Error) << true << true << false << 0;
+    QTest::newRow("when the other gave up") << 0 << int(Task::Error) << true << false << false << 1;
+    QTest::newRow("when the other is paused")
+            << 0 << int(Task::Paused) << true << false << false << 1;
+    QTest::newRow("a download runs, uploads armed")
+            << 0 << int(Task::Running) << false << false << false << 1;
+    QTest::newRow("not while a download runs, both armed")
+            << 0 << int(Task::Running) << false << false << true << 0;
+    QTest::newRow("not while a download awaits its slot, both armed")
+            << 0 << int(Task::Awaiting) << false << false << true << 0;
 }
 
 void TestTaskRows::shutdownRule()
 {
     QFETCH(int, files);
-    QFETCH(bool, otherQueued);
+    QFETCH(int, other);
+    QFETCH(bool, otherUpload);
+    QFETCH(bool, retrying);
+    QFETCH(bool, bothArmed);
     QFETCH(int, firesAt);
+    SimulatedTime time;
     QSettings *settings = Tools::instance()->settings();
     settings->setValue("Shutdown/UploadShutdownEnabled", true);
     settings->setValue("Shutdown/UploadShutdownFiles", files);
     settings->setValue("Shutdown/UploadShutdownAction", 3);
-    if (otherQueued)
-        addTask(QStringLiteral("waiting"), 1, true, Task::Queued);
+    settings->setValue("Shutdown/DownloadShutdownEnabled", bothArmed);
+    if (other >= 0) {
+        Task *task = addTask(QStringLiteral("other"), 1, otherUpload, other);
+        if (retrying)
+            task->manager()->startDelay(30, Task::Error, QStringLiteral("Reconnect in %1"));
+    }
     QSignalSpy shutdown(Tasks::instance(), &Tasks::signalShutdown);
     for (int i = 1; i <= 4; ++i) {
         Task *task = addTask(QStringLiteral("u%1").arg(i), 1, true, Task::Running);
@@ -306,6 +334,26 @@ void TestTaskRows::shutdownRule()
         QVERIFY(!settings->value("Shutdown/UploadShutdownEnabled").toBool());
     }
     QCOMPARE(finishedUploadCount, 4);
+}
+
+void TestTaskRows::shutdownActionDefault_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("uploads") << true;
+    QTest::newRow("downloads") << false;
+}
+
+// With no action stored the shutdown closes the program (1), whatever the dialog shows.
+void TestTaskRows::shutdownActionDefault()
+{
+    QFETCH(bool, upload);
+    const QString word = upload ? QStringLiteral("Up") : QStringLiteral("Down");
+    Tools::instance()->settings()->setValue("Shutdown/" + word + "loadShutdownEnabled", true);
+    QSignalSpy shutdown(Tasks::instance(), &Tasks::signalShutdown);
+    Task *task = addTask(QStringLiteral("last"), 1, upload, Task::Done);
+    task->handleTransferFinished();
+    QCOMPARE(shutdown.size(), 1);
+    QCOMPARE(shutdown.first().at(0).toInt(), 1);
 }
 
 QTEST_MAIN(TestTaskRows)

@@ -3,14 +3,18 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "core/tools.h"
 #include "sharedstate.h"
+#include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -77,6 +81,8 @@ private slots:
     void unparseableRecordSurvivesSave();
     void suspendedSaving();
     void startNext();
+    void restartRunning();
+    void iconsAfterLoad();
     void failedSaveIsReported();
 };
 
@@ -435,6 +441,53 @@ void TestTasks::startNext()
     QCOMPARE(paused->status(), int(Task::Starting));
     QTRY_COMPARE_WITH_TIMEOUT(queued->status(), int(Task::Running), 5000);
     QCOMPARE(running->status(), int(Task::Running));
+}
+
+// After an account change every running transfer makes a new attempt; the others stay.
+void TestTasks::restartRunning()
+{
+    SimulatedTime time;
+    sessionRecord.accountFlags = AccountFlag::Premium;
+    const QList<Task *> running = {addTask(QStringLiteral("up"), 1, true, Task::Running),
+                                   addTask(QStringLiteral("down"), 1, false, Task::Running)};
+    Task *paused = addTask(QStringLiteral("p"), 1, false, Task::Paused);
+    // The new attempt fails at once, with no file server known.
+    FileServerList::instance()->load(QByteArray());
+
+    Tasks::instance()->restartRunning();
+
+    for (Task *task : running) {
+        QCOMPARE(task->status(), int(Task::Error));
+        QVERIFY(task->activeRow()->text(Task::StatusColumn).startsWith("Connection error"));
+    }
+    QCOMPARE(paused->status(), int(Task::Paused));
+}
+
+// The pass after a load: a download's icon comes from its file under the name it is written
+// as, and the lists sort again.
+void TestTasks::iconsAfterLoad()
+{
+    const QString suffix = QStringLiteral("kavroxyz");
+    if (!Tools::fileIcon(suffix, true).isNull())
+        QSKIP("The icon theme knows the test's file type: no file is looked at.");
+    QTemporaryDir dir;
+    // A folder under the written name: its icon tells a look at the file from the fallback.
+    const QString written = dir.filePath(QStringLiteral("what .") + suffix);
+    QVERIFY(QDir().mkpath(written));
+    const QImage fileIcon = QFileIconProvider().icon(QFileInfo(written)).pixmap(16).toImage();
+    QVERIFY(fileIcon != Tools::fileIcon(suffix, false).pixmap(16).toImage());
+    StoredTask record = stored(QStringLiteral("what?.") + suffix, Task::Paused);
+    record.folder = dir.path();
+    writeTaskFile(taskFile(4, {record}));
+
+    const QList<Task *> tasks = load();
+    for (const MyListWidget *list : lists())
+        QVERIFY(!list->isSortingEnabled());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(tasks.first()->activeRow()->icon(Task::NameColumn).pixmap(16).toImage(), fileIcon);
+    for (const MyListWidget *list : lists())
+        QVERIFY(list->isSortingEnabled());
 }
 
 void TestTasks::failedSaveIsReported()

@@ -76,6 +76,8 @@ private slots:
     void slotWaitEnds_data();
     void slotWaitEnds();
     void slotReplyAfterPause();
+    void retryAtLimit_data();
+    void retryAtLimit();
 
 private:
     // A task whose transfer fails at once: no file server is known once it exists.
@@ -424,7 +426,7 @@ void TestTransferManager::slotReply()
 void TestTransferManager::slotWaitEnds_data()
 {
     QTest::addColumn<bool>("otherRunning");
-    QTest::newRow("another download runs: paused") << true;
+    QTest::newRow("another download runs: back in the queue") << true;
     QTest::newRow("nothing else runs: starts") << false;
 }
 
@@ -432,7 +434,9 @@ void TestTransferManager::slotWaitEnds()
 {
     QFETCH(bool, otherRunning);
     Task *task = failingTask(QStringLiteral("waiting.bin"), false, Task::Running);
-    addTask(QStringLiteral("other.bin"), 1000, false, otherRunning ? Task::Running : Task::Paused);
+    Task *other = addTask(
+            QStringLiteral("other.bin"), 1000, false, otherRunning ? Task::Running : Task::Paused);
+    Task *later = addTask(QStringLiteral("later.bin"), 1000, false, Task::Queued);
     KavroHostPacket reply = slotAnswer(false, 30);
     task->manager()->handleSlotReply(reply);
     m_time->advance(30000);
@@ -441,8 +445,13 @@ void TestTransferManager::slotWaitEnds()
     m_time->advance(1000);
 
     if (otherRunning) {
-        QCOMPARE(task->status(), int(Task::Paused));
-        QCOMPARE(statusText(task), QStringLiteral("Paused"));
+        QCOMPARE(task->status(), int(Task::Queued));
+        QCOMPARE(statusText(task), QStringLiteral("Queued"));
+        // Once the other is done the queue takes it, from its place ahead of the later one.
+        other->setStatus(Task::Done);
+        Tasks::instance()->StartNext(false, false);
+        QCOMPARE(task->status(), int(Task::Starting));
+        QCOMPARE(later->status(), int(Task::Queued));
     } else {
         QCOMPARE(task->status(), int(Task::Error));
         QCOMPARE(statusText(task), reconnectText(noServerError(), 5));
@@ -459,6 +468,59 @@ void TestTransferManager::slotReplyAfterPause()
         QVERIFY(!task->manager()->countdownRunning());
     }
     QCOMPARE(statusText(task), QStringLiteral("Paused"));
+}
+
+void TestTransferManager::retryAtLimit_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("othersRunning");
+    QTest::addColumn<bool>("connectionLost");
+    QTest::addColumn<bool>("queued");
+    const int premium = AccountFlag::Premium;
+    for (const bool lost : {false, true}) {
+        const char *retry = lost ? "reconnect" : "retry";
+        QTest::addRow("%s, free download, another runs: queued", retry)
+                << false << 0 << 1 << lost << true;
+        QTest::addRow("%s, premium download, two others run: starts", retry)
+                << false << premium << 2 << lost << false;
+        QTest::addRow("%s, premium download, three others run: queued", retry)
+                << false << premium << 3 << lost << true;
+        QTest::addRow("%s, upload, four others run: starts", retry)
+                << true << 0 << 4 << lost << false;
+        QTest::addRow("%s, upload, five others run: queued", retry)
+                << true << 0 << 5 << lost << true;
+    }
+}
+
+// The queue went on while the task waited to retry; its retry keeps within the running limit.
+void TestTransferManager::retryAtLimit()
+{
+    QFETCH(bool, upload);
+    QFETCH(int, flags);
+    QFETCH(int, othersRunning);
+    QFETCH(bool, connectionLost);
+    QFETCH(bool, queued);
+    sessionRecord.accountFlags = flags;
+    Task *task = failingTask(QStringLiteral("retry.bin"), upload, Task::Running);
+    if (connectionLost)
+        task->Pause(Task::ConnectionLost);
+    else
+        task->manager()->handleError(AbstractProvider::FileNotFound);
+    for (int i = 0; i < othersRunning; ++i)
+        addTask(QStringLiteral("other%1.bin").arg(i), 1000, upload, Task::Running);
+
+    m_time->advance(secondsLeft(task) * 1000);
+
+    if (queued) {
+        QCOMPARE(task->status(), int(Task::Queued));
+        QCOMPARE(statusText(task), QStringLiteral("Queued"));
+        QVERIFY(!task->manager()->countdownRunning());
+    } else {
+        // It started again and, having no server, failed again.
+        QCOMPARE(task->status(), int(Task::Error));
+        QVERIFY(statusText(task).startsWith(QStringLiteral("Connection error")));
+    }
 }
 
 QTEST_MAIN(TestTransferManager)
