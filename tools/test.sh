@@ -1,7 +1,7 @@
 #!/bin/bash
 # Sets up a fresh Debian 12 machine, builds Kavro with its tests and runs them all through CTest;
-# then builds the unit and end-to-end tests again with AddressSanitizer and UndefinedBehavior-
-# Sanitizer (clang) and runs them, and runs each fuzz target for a short, fixed time.
+# then builds the unit and end-to-end tests and the fuzz targets again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang), runs the tests and each fuzz target for a short, fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -27,27 +27,26 @@ phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O
 phase build cmake --build build -j "$jobs"
 phase tests ctest --test-dir build -j "$jobs" --output-on-failure
 
-# The sanitizers own the fatal signals, so the crash handler's tests stay out.
+# One clang build serves the sanitizers and the fuzzers: the library code is instrumented for
+# coverage as well, so the fuzzer sees inside it, and the tests run on the same objects. The
+# sanitizers own the fatal signals, so the crash handler's tests stay out.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 mapfile -t sanitized_targets < <(targets tests/unit/tst_*.cpp tests/e2e/tst_*.cpp)
+mapfile -t fuzz_targets < <(targets tests/fuzz/fuzz_*.cpp)
 phase sanitized-configure env CC=clang CXX=clang++ cmake -S . -B build-sanitized \
-    -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DKAVRO_SANITIZE=address,undefined
-phase sanitized-build cmake --build build-sanitized -j "$jobs" --target "${sanitized_targets[@]}"
+    -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1 -fsanitize=fuzzer-no-link" \
+    -DKAVRO_SANITIZE=address,undefined -DKAVRO_FUZZ=ON
+phase sanitized-build cmake --build build-sanitized -j "$jobs" \
+    --target "${sanitized_targets[@]}" "${fuzz_targets[@]}" kavro-fuzz-seeds
 phase sanitized-tests ctest --test-dir build-sanitized -j "$jobs" --output-on-failure \
     -L 'unit|e2e' -LE 'crash|bench'
 
-# The library code is instrumented for coverage too, so the fuzzer sees inside it.
-mapfile -t fuzz_targets < <(targets tests/fuzz/fuzz_*.cpp)
-phase fuzz-configure env CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=None \
-    "-DCMAKE_CXX_FLAGS=-O1 -g1 -fsanitize=fuzzer-no-link" -DKAVRO_SANITIZE=address,undefined \
-    -DKAVRO_FUZZ=ON
-phase fuzz-build cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]}" kavro-fuzz-seeds
 # Each target starts from the generated seeds and the checked-in regression inputs, in a
 # temporary corpus, so that the run writes nothing into the repo.
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
-phase fuzz-seeds build-fuzz/tests/fuzz/kavro-fuzz-seeds "$seeds"
+phase fuzz-seeds build-sanitized/tests/fuzz/kavro-fuzz-seeds "$seeds"
 fuzz() {
     local target=$1 corpus
     corpus=$(mktemp -d)
@@ -56,7 +55,7 @@ fuzz() {
             cp "$found"/* "$corpus"/
         fi
     done
-    build-fuzz/tests/fuzz/"$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+    build-sanitized/tests/fuzz/"$target" -max_total_time="$fuzz_seconds" -timeout=10 \
         -print_final_stats=1 "$corpus"
     rm -rf "$corpus"
 }
