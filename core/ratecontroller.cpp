@@ -13,7 +13,8 @@ constexpr int PassInterval = 50;
 constexpr qint64 NoLimitReadBuffer = 4 << 20;
 // One frame of file data, so that a slow limit still reads a whole run between two passes.
 constexpr qint64 MinReadBuffer = 16416;
-constexpr int MinReceiveBuffer = 8192;
+// Below about one loopback segment (64 KiB) the sender waits on window probes and stalls.
+constexpr int MinReceiveBuffer = 65536;
 // Linux's usual ceiling for a receive buffer a program sets; above it the kernel's auto-tuning
 // does better than a clamped fixed size.
 constexpr int MaxReceiveBuffer = 212992;

@@ -354,23 +354,17 @@ void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
 // auto-tuning may.
 void TestRateController::limitSizesTheKernelReceiveBuffer()
 {
-    Link unlimited;
-    QVERIFY(unlimited.open(m_controller.get()));
-    const int tuned = unlimited.client.socketReceiveBufferSize();
-
     m_controller->setDownloadLimit(65536);
     Link link;
     QVERIFY(link.open(m_controller.get()));
-    // 8192 bytes asked for; Linux doubles it for its own bookkeeping.
-    QVERIFY2(link.client.socketReceiveBufferSize() <= 2 * 8192,
-             qPrintable(QString::number(link.client.socketReceiveBufferSize())));
-    QVERIFY(link.client.socketReceiveBufferSize() < tuned);
+    // At least 65536 bytes asked for; Linux doubles it for its own bookkeeping.
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 65536);
 
     m_controller->setDownloadLimit(1048576);
-    QVERIFY(link.client.socketReceiveBufferSize() > 2 * 8192);
-    QVERIFY(link.client.socketReceiveBufferSize() <= 2 * 104856);
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 104856);
+    // Without a limit the most the kernel allows, which is more than any limit asks for.
     m_controller->setDownloadLimit(0);
-    QVERIFY(link.client.socketReceiveBufferSize() >= tuned);
+    QVERIFY(link.client.socketReceiveBufferSize() >= 2 * 212992);
 }
 
 void TestRateController::noByteLostToALowerLimitOrADrop()
