@@ -24,7 +24,8 @@ targets() {
 phase setup bash tools/setup.sh
 phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DKAVRO_WERROR=ON
 phase build cmake --build build -j "$jobs"
-phase tests ctest --test-dir build -j "$jobs" --output-on-failure
+# Shorter benchmark runs, within CI's budget; README.md says how to run the full ones.
+phase tests env KAVRO_BENCH_QUICK=1 ctest --test-dir build -j "$jobs" --output-on-failure
 
 # The sanitizers own the fatal signals, so the crash handler's tests stay out.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
