@@ -10,10 +10,18 @@ Q_GLOBAL_STATIC(RateController, rateController)
 
 namespace {
 constexpr int PassInterval = 50;
+constexpr qint64 NoLimitReadBuffer = 4 << 20;
+// One frame of file data, so that a slow limit still reads a whole run between two passes.
+constexpr qint64 MinReadBuffer = 16416;
+// Below about one loopback segment (64 KiB) the sender waits on window probes and stalls.
+constexpr int MinReceiveBuffer = 65536;
+// Linux's usual ceiling for a receive buffer a program sets; above it the kernel's auto-tuning
+// does better than a clamped fixed size.
+constexpr int MaxReceiveBuffer = 212992;
 
-qint64 readBufferFor(int downloadLimit)
+qint64 passBudget(int limit)
 {
-    return 4 * qint64(downloadLimit);
+    return qint64(limit) * PassInterval / 1000;
 }
 } // namespace
 
@@ -40,6 +48,32 @@ int RateController::downloadLimit() const
     return m_downloadLimit;
 }
 
+qint64 RateController::readBufferFor(int downloadLimit, bool limited)
+{
+    const qint64 twoPasses = 2 * passBudget(downloadLimit);
+    return qMax(twoPasses, limited ? MinReadBuffer : NoLimitReadBuffer);
+}
+
+// A tenth of a second: room for two passes, and for the round trip of most connections.
+int RateController::receiveBufferFor(int downloadLimit)
+{
+    const qint64 size = qMax<qint64>(MinReceiveBuffer, 2 * passBudget(downloadLimit));
+    return size <= MaxReceiveBuffer ? int(size) : 0;
+}
+
+// Half a pass more than a pass keeps a late timer from costing rate; more would let the
+// first pass after a pause burst above the limit.
+qint64 RateController::allowanceCap(int limit)
+{
+    return qMax<qint64>(1, passBudget(limit) * 3 / 2);
+}
+
+void RateController::applyBuffers(RcTcpSocket *socket) const
+{
+    socket->setReadBufferSize(readBufferFor(m_downloadLimit, m_downloadLimited));
+    socket->setReceiveBufferSize(m_downloadLimited ? receiveBufferFor(m_downloadLimit) : 0);
+}
+
 void RateController::setClock(Clock clock)
 {
     m_clock = std::move(clock);
@@ -53,7 +87,7 @@ void RateController::addSocket(RcTcpSocket *socket)
     connect(socket, &RcTcpSocket::readyToTransfer, this, &RateController::scheduleTransfer);
     // A socket deleted with its provider must not stay behind as a dangling entry.
     connect(socket, &QObject::destroyed, this, [this, socket] { m_sockets.remove(socket); });
-    socket->setReadBufferSize(readBufferFor(m_downloadLimit));
+    applyBuffers(socket);
     m_sockets.insert(socket);
     scheduleTransfer();
 }
@@ -70,24 +104,28 @@ void RateController::removeSocket(RcTcpSocket *socket)
 void RateController::setUploadLimit(int bytesPerSecond)
 {
     m_uploadLimit = bytesPerSecond > 0 ? bytesPerSecond : NoLimit;
+    m_upAllowance = qMin(m_upAllowance, allowanceCap(m_uploadLimit));
 }
 
 void RateController::setDownloadLimit(int bytesPerSecond)
 {
     const int limit = bytesPerSecond > 0 ? bytesPerSecond : NoLimit;
-    if (limit == m_downloadLimit)
+    const bool limited = bytesPerSecond > 0;
+    if (limit == m_downloadLimit && limited == m_downloadLimited)
         return;
     m_downloadLimit = limit;
-    const qint64 newSize = readBufferFor(limit);
+    m_downloadLimited = limited;
+    m_downAllowance = qMin(m_downAllowance, allowanceCap(limit));
+    const qint64 newSize = readBufferFor(limit, limited);
     const QList<RcTcpSocket *> sockets = m_sockets.values();
     for (RcTcpSocket *socket : sockets) {
-        const qint64 oldSize = socket->socketReadBufferSize();
-        if (oldSize <= newSize)
-            continue;
         // What the larger buffer already holds goes to the reader at once, or it would wait
         // behind the smaller budget.
-        socket->fillIncoming(2 * (oldSize - newSize));
-        socket->setReadBufferSize(newSize);
+        const qint64 oldSize = socket->socketReadBufferSize();
+        if (oldSize > newSize)
+            socket->fillIncoming(2 * (oldSize - newSize));
+        // A raised limit needs the larger buffer too, or the rate collapses below two passes.
+        applyBuffers(socket);
     }
 }
 
@@ -104,11 +142,17 @@ void RateController::transfer()
     m_transferScheduled = false;
     if (m_sockets.isEmpty())
         return;
+    // The first pass gets one pass's time: a whole second at once would burst at twice the
+    // limit. The time since the last pass counts only up to what the bucket holds.
     const qint64 time = now();
-    const qint64 elapsed = m_stopWatch < 0 ? 1000 : qBound<qint64>(0, time - m_stopWatch, 1000);
-    qint64 upBudget = qint64(m_uploadLimit) * elapsed / 1000;
-    qint64 downBudget = qint64(m_downloadLimit) * elapsed / 1000;
-    if (upBudget == 0 && downBudget == 0) {
+    const qint64 elapsed
+            = m_stopWatch < 0 ? PassInterval : qBound<qint64>(0, time - m_stopWatch, 1000);
+    m_stopWatch = time;
+    m_upAllowance = qMin(allowanceCap(m_uploadLimit),
+                         m_upAllowance + qint64(m_uploadLimit) * elapsed / 1000);
+    m_downAllowance = qMin(allowanceCap(m_downloadLimit),
+                           m_downAllowance + qint64(m_downloadLimit) * elapsed / 1000);
+    if (m_upAllowance <= 0 && m_downAllowance <= 0) {
         scheduleTransfer();
         return;
     }
@@ -119,14 +163,13 @@ void RateController::transfer()
     }
     if (pending.isEmpty())
         return;
-    m_stopWatch = time;
     bool canTransferMore = false;
     while (!pending.isEmpty()) {
-        canTransferMore = transferRound(pending, upBudget, downBudget);
-        if (!canTransferMore || (upBudget <= 0 && downBudget <= 0))
+        canTransferMore = transferRound(pending, m_upAllowance, m_downAllowance);
+        if (!canTransferMore || (m_upAllowance <= 0 && m_downAllowance <= 0))
             break;
     }
-    if (canTransferMore || upBudget <= 0 || downBudget <= 0)
+    if (canTransferMore || m_upAllowance <= 0 || m_downAllowance <= 0)
         scheduleTransfer();
 }
 

@@ -28,6 +28,15 @@ public:
     int uploadLimit() const;
     int downloadLimit() const;
 
+    // What the inner socket may buffer ahead of the controller: two passes' budget, and at no
+    // limit at least 4 MiB.
+    static qint64 readBufferFor(int downloadLimit, bool limited);
+    // The inner socket's kernel receive buffer at a limit, so that TCP holds the sender to it;
+    // 0 where the kernel's auto-tuning is left alone.
+    static int receiveBufferFor(int downloadLimit);
+    // The most a direction may move in one pass after a pause.
+    static qint64 allowanceCap(int limit);
+
     // Milliseconds from a monotonic source; tests pass a clock of their own.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
@@ -42,6 +51,7 @@ public slots:
 
 private:
     qint64 now() const;
+    void applyBuffers(RcTcpSocket *socket) const;
     bool transferRound(QList<RcTcpSocket *> &pending, qint64 &upBudget, qint64 &downBudget);
 
     qint64 m_stopWatch = -1;
@@ -49,6 +59,10 @@ private:
     bool m_transferScheduled = false;
     int m_uploadLimit = NoLimit;
     int m_downloadLimit = NoLimit;
+    bool m_downloadLimited = false;
+    // Token buckets: what each direction may still move, refilled by the time between passes.
+    qint64 m_upAllowance = 0;
+    qint64 m_downAllowance = 0;
     QTimer m_timer;
     QElapsedTimer m_monotonic;
     Clock m_clock;

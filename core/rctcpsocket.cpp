@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <QHostAddress>
 #include <QMetaObject>
@@ -44,7 +45,10 @@ void RcTcpSocket::connectToHost(const QString &hostName,
 {
     clearBuffers();
     setOpenMode(mode);
+    m_receiveBufferSet = false;
     m_socket.connectToHost(hostName, port, mode, protocol);
+    // An address needs no lookup: its socket exists now, before the first byte arrives.
+    applyReceiveBufferSize();
 }
 
 void RcTcpSocket::disconnectFromHost()
@@ -57,6 +61,24 @@ void RcTcpSocket::setReadBufferSize(qint64 size)
 {
     QMetaObject::invokeMethod(
             this, "_setReadBufferSize", Qt::QueuedConnection, Q_ARG(qlonglong, size));
+}
+
+void RcTcpSocket::setReceiveBufferSize(int size)
+{
+    m_receiveBufferSize = size;
+    applyReceiveBufferSize();
+}
+
+// Setting a size turns the kernel's auto-tuning off for the connection; going back to no
+// limit asks for the most the kernel allows instead.
+void RcTcpSocket::applyReceiveBufferSize()
+{
+    if (m_socket.socketDescriptor() < 0 || (m_receiveBufferSize <= 0 && !m_receiveBufferSet))
+        return;
+    const int size
+            = m_receiveBufferSize > 0 ? m_receiveBufferSize : std::numeric_limits<int>::max() / 2;
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, size);
+    m_receiveBufferSet = true;
 }
 
 void RcTcpSocket::abort()
@@ -81,6 +103,13 @@ qint64 RcTcpSocket::socketReadBufferSize() const
     return m_socket.readBufferSize();
 }
 
+int RcTcpSocket::socketReceiveBufferSize() const
+{
+    // QAbstractSocket::socketOption() only reads, but is not const.
+    auto &socket = const_cast<RcTcpSocketHelper &>(m_socket);
+    return socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+}
+
 bool RcTcpSocket::hasPendingData() const
 {
     return bytesAvailable() > 0 || bytesToWrite() > 0 || m_socket.bytesAvailable() > 0;
@@ -89,15 +118,14 @@ bool RcTcpSocket::hasPendingData() const
 qint64 RcTcpSocket::fillIncoming(qint64 n)
 {
     compactIncoming();
-    if (m_incoming.capacity() < m_incoming.size() + n && n < KeptCapacity)
-        m_incoming.reserve(int(m_incoming.size() + n));
+    // Straight from the inner socket's buffer to the end of ours, in one read.
+    const int held = m_incoming.size();
+    const qint64 wanted = qMin(n, m_socket.bytesAvailable());
     qint64 moved = 0;
-    while (moved < n) {
-        const qint64 got = m_socket.read(m_readChunk, qMin<qint64>(ReadChunkSize, n - moved));
-        if (got <= 0)
-            break;
-        m_incoming.append(m_readChunk, int(got));
-        moved += got;
+    if (wanted > 0) {
+        m_incoming.resize(held + int(wanted));
+        moved = qMax<qint64>(0, m_socket.read(m_incoming.data() + held, wanted));
+        m_incoming.resize(held + int(moved));
     }
     m_socket.rearmRead();
     if (moved > 0)

@@ -23,6 +23,8 @@ public:
                        NetworkLayerProtocol protocol = AnyIPProtocol) override;
     void disconnectFromHost() override;
     void setReadBufferSize(qint64 size) override;
+    // The inner socket's kernel receive buffer; 0 leaves it to the kernel's auto-tuning.
+    void setReceiveBufferSize(int size);
 
     // QAbstractSocket::abort() is not virtual: callers holding a QTcpSocket pointer must reach
     // this one through the derived type, or the base would disconnect gracefully instead.
@@ -31,6 +33,7 @@ public:
     qint64 socketBytesAvailable() const;
     qint64 socketBytesToWrite() const;
     qint64 socketReadBufferSize() const;
+    int socketReceiveBufferSize() const;
     bool hasPendingData() const;
 
     qint64 fillIncoming(qint64 n);
@@ -56,18 +59,19 @@ private slots:
 
 private:
     void clearBuffers();
+    void applyReceiveBufferSize();
     void compactIncoming();
     static void resetBuffer(QByteArray &buffer, qint64 &pos);
 
-    static constexpr int ReadChunkSize = 10240;
     static constexpr int WriteChunkSize = 32768;
     static constexpr int KeptCapacity = 8 << 20;
 
-    char m_readChunk[ReadChunkSize];
     // Consumed bytes stay at the front until compaction, so reads never shift the rest.
     QByteArray m_incoming;
     qint64 m_incomingPos = 0;
     QByteArray m_outgoing;
     qint64 m_outgoingPos = 0;
+    int m_receiveBufferSize = 0;
+    bool m_receiveBufferSet = false;
     RcTcpSocketHelper m_socket;
 };

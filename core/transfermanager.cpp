@@ -28,12 +28,21 @@ bool hasFlag(qint32 flag)
 TransferManager::TransferManager(QObject *parent)
     : QObject(parent)
     , m_task(qobject_cast<Task *>(parent))
-    , m_provider(new VexoProvider(m_task, true, this))
 {
+}
+
+// Made at the first start and reused for every retry: a queue of thousands of tasks that
+// never ran needs no provider and no sockets.
+VexoProvider *TransferManager::provider()
+{
+    if (m_provider)
+        return m_provider;
+    m_provider = new VexoProvider(m_task, true, this);
     connect(m_provider, &AbstractProvider::connected, this, &TransferManager::handleConnected);
     connect(m_provider, &AbstractProvider::stopped, this, &TransferManager::stopped);
     connect(m_provider, &AbstractProvider::error, this, &TransferManager::handleError);
     connect(m_provider, &AbstractProvider::finished, this, &TransferManager::handleFinished);
+    return m_provider;
 }
 
 TransferManager::~TransferManager()
@@ -60,12 +69,17 @@ void TransferManager::Start()
         });
         return;
     }
-    m_provider->start();
+    provider()->start();
 }
 
 void TransferManager::stop(bool abort)
 {
     m_slotRequest = QUuid();
+    // A provider that was never made has nothing to stop; it reports at once, as it would.
+    if (!m_provider) {
+        emit stopped();
+        return;
+    }
     m_provider->requestStop();
     // Aborted, not closed gracefully: a start right after the pause (an account change) finds
     // the provider disconnected, where a close still flushing an upload would ignore it.
@@ -92,7 +106,7 @@ void TransferManager::handleSlotReply(KavroHostPacket &reply)
         return;
     }
     if (startNow || waitSeconds <= 0) {
-        m_provider->start();
+        provider()->start();
         return;
     }
     m_task->setStatus(Task::Awaiting);
@@ -175,9 +189,9 @@ void TransferManager::handleConnected()
         return;
     const QString remotePath = m_task->hashcode()->path();
     if (m_task->isUpload())
-        m_provider->UploadFile(localPath(), remotePath);
+        provider()->UploadFile(localPath(), remotePath);
     else
-        m_provider->DownloadFile(remotePath, localPath());
+        provider()->DownloadFile(remotePath, localPath());
 }
 
 QString TransferManager::errorText(AbstractProvider::Error error, const QString &errorString)
@@ -229,7 +243,7 @@ int TransferManager::retryDelay(int tries)
 
 void TransferManager::handleError(AbstractProvider::Error errcode)
 {
-    fail(errcode, m_provider->errorString());
+    fail(errcode, provider()->errorString());
 }
 
 void TransferManager::fail(AbstractProvider::Error error, const QString &errorString)

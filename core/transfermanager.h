@@ -32,7 +32,7 @@ public:
     void startDelay(int seconds, int status, const QString &text);
 
     Task *task() const { return m_task; }
-    VexoProvider *provider() const { return m_provider; }
+    VexoProvider *provider();
     bool countdownRunning() const { return m_countdownRunning; }
     QDateTime deadline() const { return m_deadline; }
     int shortEndings() const { return m_shortEndings; }

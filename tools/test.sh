@@ -25,7 +25,8 @@ targets() {
 phase setup bash tools/setup.sh
 phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DKAVRO_WERROR=ON
 phase build cmake --build build -j "$jobs"
-phase tests ctest --test-dir build -j "$jobs" --output-on-failure
+# Shorter benchmark runs, within CI's budget; README.md says how to run the full ones.
+phase tests env KAVRO_BENCH_QUICK=1 ctest --test-dir build -j "$jobs" --output-on-failure
 
 # One clang build serves the sanitizers and the fuzzers: the library code is instrumented for
 # coverage as well, so the fuzzer sees inside it, and the tests run on the same objects. The

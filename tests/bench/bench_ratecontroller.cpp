@@ -8,6 +8,8 @@
 #include <deque>
 #include <utility>
 
+#include "benchmode.h"
+
 namespace {
 // Moves data both ways through one rate-limited socket for a while on the real clock and
 // reports what came through per second and in the busiest one-second window.
@@ -34,14 +36,16 @@ double steadyRate(const std::deque<std::pair<qint64, qint64>> &samples)
     return 0;
 }
 
+// The most that arrived within one second: between two samples at most 1000 ms apart.
 qint64 busiestSecond(const std::deque<std::pair<qint64, qint64>> &samples)
 {
-    qint64 best = 0;
+    qint64 best = samples.empty() ? 0 : samples.front().second;
     size_t start = 0;
     for (size_t end = 0; end < samples.size(); ++end) {
         while (samples[end].first - samples[start].first > 1000)
             ++start;
-        best = qMax(best, samples[end].second - (start ? samples[start - 1].second : 0));
+        const qint64 before = start == 0 && samples[0].first <= 1000 ? 0 : samples[start].second;
+        best = qMax(best, samples[end].second - before);
     }
     return best;
 }
@@ -126,8 +130,10 @@ void BenchRateController::accuracy_data()
 void BenchRateController::accuracy()
 {
     QFETCH(int, limit);
-    const Run run = measure(limit, 4000);
+    const Run run = measure(limit, quickBenchmarks() ? 2000 : 10000);
     const double target = limit > 0 ? limit : RateController::NoLimit;
+    const double busiest = qMax(run.busiestDownSecond, run.busiestUpSecond) / target;
+    const double average = qMin(run.downloaded, run.uploaded) / run.seconds / target;
     qInfo("limit %.0f B/s over %.1f s, achieved/limit: download %.3f (after the first second "
           "%.3f, busiest second %.3f), upload %.3f (after the first second %.3f, busiest second "
           "%.3f)",
@@ -139,6 +145,15 @@ void BenchRateController::accuracy()
           run.uploaded / run.seconds / target,
           run.steadyUp / target,
           run.busiestUpSecond / target);
+    if (limit > 0) {
+        qInfo("limit %.0f B/s: busiest second %.3f x the limit (goal <= 1.05): %s; lower average "
+              "%.3f (goal within 3 %%): %s",
+              target,
+              busiest,
+              goalText(busiest <= 1.05),
+              average,
+              goalText(qAbs(average - 1) <= 0.03));
+    }
 }
 
 QTEST_MAIN(BenchRateController)

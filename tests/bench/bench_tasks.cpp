@@ -4,6 +4,7 @@
 #include "core/fileserverlist.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "benchmode.h"
 #include "taskfixtures.h"
 
 using namespace TaskFixtures;
@@ -51,7 +52,11 @@ void BenchTasks::taskFileAndSampling()
         }
     }
     const qint64 passUs = timer.nsecsElapsed() / 1000;
-    qInfo("10000 tasks: load %lld ms, save %lld ms, speed pass %lld us", loadMs, saveMs, passUs);
+    qInfo("10000 tasks: load %lld ms (goal < 200 ms: %s), save %lld ms, speed pass %lld us",
+          loadMs,
+          goalText(loadMs < 200),
+          saveMs,
+          passUs);
 }
 
 QTEST_MAIN(BenchTasks)

@@ -16,6 +16,7 @@
 #include "core/ratecontroller.h"
 #include "core/task.h"
 #include "core/vexoprovider.h"
+#include "benchmode.h"
 #include "peerprocess.h"
 #include "transferfixtures.h"
 
@@ -26,10 +27,11 @@
 namespace {
 constexpr double GiB = 1024.0 * 1024 * 1024;
 constexpr qint64 MiB = 1 << 20;
-// Long enough to outlast every start-up cost, short enough for a 2-core machine.
-constexpr qint64 StoredSize = 160 * MiB + 7;
-constexpr qint64 LongSize = qint64(1) << 30;
-constexpr int AccuracyMs = 3500;
+// Long enough to outlast every start-up cost, short enough for a 2-core machine; CI's quick
+// mode takes less of each.
+const qint64 StoredSize = (quickBenchmarks() ? 32 : 160) * MiB + 7;
+const qint64 LongSize = quickBenchmarks() ? 256 * MiB : qint64(1) << 30;
+const int AccuracyMs = quickBenchmarks() ? 3000 : 10000;
 constexpr int SampleMs = 20;
 
 struct Sample
@@ -330,6 +332,7 @@ private slots:
     void noLimit();
     void accuracy_data();
     void accuracy();
+    void memory_data();
     void memory();
     void cleanupTestCase();
 
@@ -341,6 +344,7 @@ private:
     QTemporaryDir m_dir;
     QString m_storedKey;
     QString m_storedFile;
+    QString m_longKey;
     Outcome m_storedUpload;
     double m_rawEncrypt = 0;
     double m_rawDecrypt = 0;
@@ -396,6 +400,7 @@ void BenchVexoProvider::plainSocket()
               outcome.flowRate() / raw,
               outcome.cpuSeconds * GiB / outcome.bytes,
               100 * outcome.serverCpuSeconds / outcome.seconds);
+        qInfo("plain socket %s: %s", direction(upload), goalText(outcome.flowRate() / raw >= 0.5));
     }
 }
 
@@ -435,6 +440,15 @@ void BenchVexoProvider::noLimit()
           rawSecondsPerGiB(upload),
           cpuPerGiB / rawSecondsPerGiB(upload),
           100 * outcome.serverCpuSeconds / outcome.seconds);
+    const double overall = outcome.bytes / outcome.seconds / rate;
+    const double cpuRatio = cpuPerGiB / rawSecondsPerGiB(upload);
+    qInfo("no limit, %s: %.3f of the rate from the first request (goal >= 0.97): %s; CPU %.2f x "
+          "the bare cipher (goal <= 2.2): %s",
+          direction(upload),
+          overall,
+          goalText(overall >= 0.97),
+          cpuRatio,
+          goalText(cpuRatio <= 2.2));
 }
 
 void BenchVexoProvider::accuracy_data()
@@ -473,27 +487,49 @@ void BenchVexoProvider::accuracy()
           steadyRate(outcome) / limit,
           double(busiestSecond(outcome.samples)) / limit,
           double(busiestSecond(outcome.samples, outcome.waitMs() + 1000)) / limit);
+    const double busiest = double(busiestSecond(outcome.samples)) / limit;
+    const double average = outcome.flowRate() / limit;
+    qInfo("limit %d B/s, %s: busiest second %.3f (goal <= 1.05): %s; average %.3f (goal within "
+          "3 %%): %s",
+          limit,
+          direction(upload),
+          busiest,
+          goalText(busiest <= 1.05),
+          average,
+          goalText(qAbs(average - 1) <= 0.03));
+}
+
+void BenchVexoProvider::memory_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("no limit") << 0;
+    QTest::newRow("10 MB/s") << (10 << 20);
 }
 
 void BenchVexoProvider::memory()
 {
-    // The stored file has served its purpose; the long one needs the room.
-    removeRemote(m_storedKey);
-    QFile::remove(m_storedFile);
-    const QString source = m_dir.filePath(QStringLiteral("long-source"));
-    const QString key = newKey(LongSize);
-    QVERIFY(writeFile(source, LongSize));
-    const bool stored = transfer({true, false, key, source, 0, 300000}).ok;
-    QFile::remove(source);
-    QVERIFY(stored);
-
-    const int limit = 10 << 20;
+    QFETCH(int, limit);
+    if (m_longKey.isEmpty()) {
+        // The stored file has served its purpose; the long one needs the room.
+        removeRemote(m_storedKey);
+        QFile::remove(m_storedFile);
+        const QString source = m_dir.filePath(QStringLiteral("long-source"));
+        const QString key = newKey(LongSize);
+        QVERIFY(writeFile(source, LongSize));
+        const bool stored = transfer({true, false, key, source, 0, 300000}).ok;
+        QFile::remove(source);
+        QVERIFY(stored);
+        m_longKey = key;
+    }
+    const QString key = m_longKey;
     setLimits(limit);
     resetPeakMemory();
     const qint64 before = statusKiB("VmRSS");
     qint64 peak = before;
     QList<QPair<qint64, qint64>> marks; // bytes reached, peak resident KiB up to then
-    const QList<qint64> points{64 * MiB, 256 * MiB, 512 * MiB, 768 * MiB};
+    QList<qint64> points{64 * MiB, 256 * MiB, 512 * MiB, 768 * MiB};
+    while (points.last() >= LongSize)
+        points.removeLast();
     Run run{false, true, key, m_dir.filePath(QStringLiteral("long")), 0, 400000};
     run.onSample = [&](qint64 bytes) {
         peak = qMax(peak, statusKiB("VmRSS"));
@@ -502,7 +538,6 @@ void BenchVexoProvider::memory()
     };
     const Outcome outcome = transfer(run);
     QFile::remove(run.local);
-    removeRemote(key);
     QVERIFY(outcome.ok);
     marks.append({outcome.bytes, peak});
     QStringList text;
@@ -510,20 +545,26 @@ void BenchVexoProvider::memory()
         text << QStringLiteral("%1 MiB: %2 MiB")
                         .arg(mark.first / MiB)
                         .arg(mark.second / 1024.0, 0, 'f', 1);
-    qInfo("1 GiB download at %d B/s in %.1f s (achieved/limit %.3f once data flowed): resident "
-          "%.1f MiB before; "
+    const double rate = limit > 0 ? limit : RateController::NoLimit;
+    qInfo("%lld MiB download at %.0f B/s in %.1f s (achieved/limit %.3f once data flowed): "
+          "resident %.1f MiB before; "
           "peak after %s; VmHWM %.1f MiB; growth after the first 64 MiB %.1f MiB",
-          limit,
+          LongSize / MiB,
+          rate,
           outcome.seconds,
-          outcome.flowRate() / limit,
+          outcome.flowRate() / rate,
           before / 1024.0,
           qPrintable(text.join(QStringLiteral(", "))),
           statusKiB("VmHWM") / 1024.0,
           (marks.last().second - marks.first().second) / 1024.0);
+    const double peakMiB = marks.last().second / 1024.0;
+    qInfo("peak resident %.1f MiB (goal < 64 MiB for 1 GiB): %s", peakMiB, goalText(peakMiB < 64));
 }
 
 void BenchVexoProvider::cleanupTestCase()
 {
+    if (!m_longKey.isEmpty())
+        removeRemote(m_longKey);
     setLimits(0);
 }
 

@@ -78,23 +78,33 @@ private slots:
     void averageStaysAtLimit_data();
     void averageStaysAtLimit();
     void twoSocketsShareOneBudget();
-    void firstPassAfterIdleUsesOneSecond();
+    void firstPassAfterIdleMovesNoMoreThanTheCap();
+    void noSecondAboveTheLimitAfterAnIdleSpell_data();
+    void noSecondAboveTheLimitAfterAnIdleSpell();
     void loweringDownloadLimitHandsOverBufferedBytes_data();
     void loweringDownloadLimitHandsOverBufferedBytes();
+    void noLimitKeepsTheInnerBufferAtItsCap();
+    void limitSizesTheKernelReceiveBuffer();
+    void noByteLostToALowerLimitOrADrop();
+    void innerWriteQueueStaysUnderTwiceTheUploadLimit();
 
 private:
     // Runs passes 50 simulated ms apart until the clock has advanced `ms`, each once the
-    // loopback has delivered what the pass may need.
+    // loopback has delivered what the pass may need; records the first link's bytes read.
     bool runPasses(const QList<Link *> &links, qint64 ms, int limit);
     bool primeStopWatch(Link &link);
+    qint64 busiestSecond() const;
 
     std::unique_ptr<RateController> m_controller;
     qint64 m_now = 0;
+    // Simulated time and the first link's bytes read after each pass.
+    QVector<QPair<qint64, qint64>> m_trace;
 };
 
 void TestRateController::init()
 {
     m_now = 1000000;
+    m_trace.clear();
     m_controller.reset(new RateController);
     m_controller->setClock([this] { return m_now; });
 }
@@ -114,13 +124,15 @@ void TestRateController::limitsOfZeroOrLessMeanNoLimit()
 bool TestRateController::runPasses(const QList<Link *> &links, qint64 ms, int limit)
 {
     const qint64 perPass = qint64(limit) * 50 / 1000;
+    // A pass after a late timer may take half a pass more.
+    const qint64 wanted = perPass * 3 / 2;
     for (qint64 t = 0; t < ms; t += 50) {
         for (Link *link : links)
             link->topUp(2 * perPass);
         const bool ready = waitFor(
                 [&] {
                     for (Link *link : links) {
-                        if (link->client.socketBytesAvailable() < perPass
+                        if (link->client.socketBytesAvailable() < wanted
                             || link->client.socketBytesToWrite() > 0)
                             return false;
                     }
@@ -133,6 +145,7 @@ bool TestRateController::runPasses(const QList<Link *> &links, qint64 ms, int li
         m_controller->transfer();
         for (Link *link : links)
             link->readClient();
+        m_trace.append({m_now, links.first()->clientRead});
     }
     return waitFor(
             [&] {
@@ -152,6 +165,21 @@ bool TestRateController::primeStopWatch(Link &link)
     const bool moved = waitFor([&] { return link.client.bytesAvailable() > 0; }, WaitMs);
     link.client.readAll();
     return moved;
+}
+
+// The most the first link read in any second of simulated time, from the trace.
+qint64 TestRateController::busiestSecond() const
+{
+    qint64 best = 0;
+    for (int start = 1; start < m_trace.size(); ++start) {
+        const qint64 before = m_trace.at(start - 1).second;
+        for (int end = start; end < m_trace.size(); ++end) {
+            if (m_trace.at(end).first - m_trace.at(start).first >= 1000)
+                break;
+            best = qMax(best, m_trace.at(end).second - before);
+        }
+    }
+    return best;
 }
 
 void TestRateController::averageStaysAtLimit_data()
@@ -208,7 +236,7 @@ void TestRateController::twoSocketsShareOneBudget()
         QVERIFY2(qAbs(moved / half - 1) < 0.05, qPrintable(QString::number(moved)));
 }
 
-void TestRateController::firstPassAfterIdleUsesOneSecond()
+void TestRateController::firstPassAfterIdleMovesNoMoreThanTheCap()
 {
     const int limit = 65536;
     m_controller->setDownloadLimit(limit);
@@ -216,41 +244,188 @@ void TestRateController::firstPassAfterIdleUsesOneSecond()
     QVERIFY(link.open(m_controller.get()));
     QVERIFY(primeStopWatch(link));
     link.peer->write(QByteArray(3 * limit, 'i'));
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(3 * limit), WaitMs);
+    // Two passes' budget, at least one frame: 16416 bytes wait inside.
+    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(16416), WaitMs);
 
+    // The controller's own timer may have moved what the first pass left in the bucket.
+    const qint64 before = link.client.bytesAvailable();
     m_now += 5000;
     m_controller->transfer();
 
-    QCOMPARE(link.client.bytesAvailable(), qint64(limit));
+    // One and a half passes of 3276 bytes.
+    QCOMPARE(link.client.bytesAvailable() - before, qint64(4914));
+}
+
+void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("idleMs");
+    for (int limit : {65536, 1048576, 20971520}) {
+        for (int idle : {300, 600, 1000})
+            QTest::addRow("%d B/s, %d ms", limit, idle) << limit << idle;
+    }
+}
+
+void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell()
+{
+    QFETCH(int, limit);
+    QFETCH(int, idleMs);
+    m_controller->setDownloadLimit(limit);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    m_trace.append({m_now, 0});
+    QVERIFY(runPasses({&link}, 1000, limit));
+    // No pass for a while, as when the event loop was busy elsewhere, while data wait.
+    m_now += idleMs;
+    QVERIFY(runPasses({&link}, 2000, limit));
+
+    QVERIFY2(busiestSecond() <= 1.05 * limit, qPrintable(QString::number(busiestSecond())));
+    const qint64 flowMs = m_trace.last().first - m_trace.first().first - idleMs;
+    QVERIFY(qAbs(link.clientRead / (flowMs / 1000.0 * limit) - 1) < 0.05);
 }
 
 void TestRateController::loweringDownloadLimitHandsOverBufferedBytes_data()
 {
     QTest::addColumn<int>("newLimit");
+    QTest::addColumn<qint64>("newSize");
     QTest::addColumn<qint64>("handedOver");
-    // Asked to move 2 x (409600 - 40960) bytes, more than the buffer holds: all of it moves.
-    QTest::newRow("to a tenth") << 10240 << qint64(409600);
-    QTest::newRow("to four fifths") << 81920 << qint64(2 * (409600 - 327680));
+    // From 2 MiB of buffer (two passes at 20 MiB/s); asked to move more than it holds, all of
+    // it moves.
+    QTest::newRow("to a twentieth") << 1048576 << qint64(104856) << qint64(2097152);
+    QTest::newRow("to four fifths")
+            << 16777216 << qint64(1677720) << qint64(2 * (2097152 - 1677720));
 }
 
 void TestRateController::loweringDownloadLimitHandsOverBufferedBytes()
 {
     QFETCH(int, newLimit);
+    QFETCH(qint64, newSize);
     QFETCH(qint64, handedOver);
-    m_controller->setDownloadLimit(102400);
+    m_controller->setDownloadLimit(20971520);
     Link link;
     QVERIFY(link.open(m_controller.get()));
     QVERIFY(primeStopWatch(link));
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketReadBufferSize(), qint64(409600), WaitMs);
-    link.peer->write(QByteArray(600000, 'l'));
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(409600), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketReadBufferSize(), qint64(2097152), WaitMs);
+    link.peer->write(QByteArray(4000000, 'l'));
+    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(2097152), WaitMs);
+    // What the first pass left in the bucket may have moved on the controller's own timer.
+    const qint64 before = link.client.bytesAvailable();
 
     QSignalSpy readyRead(&link.client, &QIODevice::readyRead);
     m_controller->setDownloadLimit(newLimit);
 
-    QCOMPARE(link.client.bytesAvailable(), handedOver);
+    QCOMPARE(link.client.bytesAvailable() - before, handedOver);
     QCOMPARE(readyRead.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketReadBufferSize(), 4 * qint64(newLimit), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketReadBufferSize(), newSize, WaitMs);
+}
+
+// Without a limit the inner socket would otherwise take in most of a file ahead of the
+// controller; it holds at most the larger of 4 MiB and two passes (2 x 2621440 bytes).
+void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
+{
+    const qint64 cap = 5242880;
+    const qint64 total = qint64(256) << 20;
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketReadBufferSize(), cap, WaitMs);
+    const QByteArray block(1 << 20, 'n');
+    qint64 written = 0;
+    qint64 largest = 0;
+    while (link.clientRead < total) {
+        for (; written < total && link.peer->bytesToWrite() < 8 * block.size();
+             written += block.size())
+            link.peer->write(block);
+        QVERIFY(waitFor(
+                [&] {
+                    return link.client.socketBytesAvailable() >= qMin(cap, total - link.clientRead);
+                },
+                WaitMs));
+        largest = qMax(largest, link.client.socketBytesAvailable());
+        QCOMPARE(link.client.socketReadBufferSize(), cap);
+        m_now += 50;
+        m_controller->transfer();
+        link.readClient();
+    }
+    QCOMPARE(largest, cap);
+    QCOMPARE(link.clientRead, total);
+}
+
+// At a limit the kernel must not take in megabytes ahead of the controller; without one its
+// auto-tuning may.
+void TestRateController::limitSizesTheKernelReceiveBuffer()
+{
+    m_controller->setDownloadLimit(65536);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    // At least 65536 bytes asked for; Linux doubles it for its own bookkeeping.
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 65536);
+
+    m_controller->setDownloadLimit(1048576);
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 104856);
+    // Without a limit the most the kernel allows, which is more than any limit asks for.
+    m_controller->setDownloadLimit(0);
+    QVERIFY(link.client.socketReceiveBufferSize() >= 2 * 212992);
+}
+
+void TestRateController::noByteLostToALowerLimitOrADrop()
+{
+    m_controller->setDownloadLimit(20971520);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QByteArray data(6 << 20, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 31 + i / 4096);
+    QByteArray got;
+    QObject::disconnect(&link.client, nullptr, nullptr, nullptr);
+    QObject::connect(&link.client, &QIODevice::readyRead, [&] { got += link.client.readAll(); });
+    link.peer->write(data);
+    // The server drops the connection right after its last byte.
+    link.peer->disconnectFromHost();
+    for (int pass = 0; pass < 2; ++pass) {
+        QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() >= 2097152; }, WaitMs));
+        m_now += 50;
+        m_controller->transfer();
+    }
+    m_controller->setDownloadLimit(1048576);
+    QVERIFY(got.size() < data.size());
+    // Passes stop while the last bytes fit in the inner buffer (104856 bytes at 1 MiB/s) and
+    // no pass (at most 78642 bytes) has taken them all: the drop must hand them over.
+    auto left = [&] { return data.size() - got.size() - link.client.bytesAvailable(); };
+    for (int pass = 0; pass < 1000 && left() > 100000; ++pass) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        m_now += 50;
+        m_controller->transfer();
+    }
+    QVERIFY(left() > 0);
+    QVERIFY(waitFor([&] { return link.client.state() == QAbstractSocket::UnconnectedState; },
+                    WaitMs));
+    got += link.client.readAll();
+    QCOMPARE(got.size(), data.size());
+    QVERIFY(got == data);
+}
+
+// A peer that stops reading must not make the inner socket queue the whole upload.
+void TestRateController::innerWriteQueueStaysUnderTwiceTheUploadLimit()
+{
+    const int limit = 1048576;
+    m_controller->setUploadLimit(limit);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QObject::disconnect(link.peer, &QIODevice::readyRead, nullptr, nullptr);
+    link.peer->setReadBufferSize(4096);
+    link.client.write(QByteArray(32 << 20, 'q'));
+    // Once the queue is near its cap, forty more passes could add three megabytes.
+    int reached = -1;
+    for (int pass = 0; pass < 2000 && (reached < 0 || pass < reached + 40); ++pass) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        m_now += 50;
+        m_controller->transfer();
+        const qint64 queued = link.client.socketBytesToWrite();
+        QVERIFY2(queued <= 2 * limit, qPrintable(QString::number(queued)));
+        if (reached < 0 && queued >= 2 * limit - limit / 10)
+            reached = pass;
+    }
+    QVERIFY(reached >= 0);
 }
 
 QTEST_MAIN(TestRateController)
