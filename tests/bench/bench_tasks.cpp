@@ -1,62 +1,208 @@
+#include <algorithm>
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include "core/fileserverentry.h"
 #include "core/fileserverlist.h"
+#include "core/ratecontroller.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "core/tools.h"
+#include "widgets/itemprogressbar.h"
+#include "widgets/mylistwidgetitem.h"
 #include "benchmode.h"
 #include "taskfixtures.h"
 
 using namespace TaskFixtures;
 
-// Prints how long the task file takes for 10,000 tasks, and one pass of the per-task speed
-// sampling over them.
+namespace {
+const int TaskCount = 10000;
+// Every RunningEvery-th task is stored running, uploads and downloads in turn: 304 of them.
+const int RunningEvery = 33;
+const int Passes = quickBenchmarks() ? 5 : 40;
+const qint64 PassGoalUs = 5000;
+
+struct Totals
+{
+    float downSpeed = 0;
+    float upSpeed = 0;
+    qint64 downRemaining = 0;
+    qint64 upRemaining = 0;
+    int downLimit = 0;
+    int upLimit = 0;
+};
+
+int tighterLimit(int limit, int other)
+{
+    return other > 0 && (limit == 0 || limit > other) ? other : limit;
+}
+
+// The rows of one task as the main window's 2 s tick fills them: speed and remaining columns.
+void fillSpeedColumns(Task *task, float speed, Totals &totals)
+{
+    const qint64 size = task->hashcode()->size();
+    const qint64 remaining = std::max<qint64>(0, size - qint64(task->transferred()));
+    (task->isUpload() ? totals.upRemaining : totals.downRemaining) += remaining;
+    const double seconds = task->activeTime() > 0 ? task->activeTime() / 1000 : 1;
+    const double average = double(task->transferred()) / seconds;
+    MyListWidgetItem *row = task->activeRow();
+    row->setText(Task::SpeedColumn,
+                 Tools::formatSize(qint64(speed)) + QCoreApplication::translate("Kavro", "/s"));
+    QString text = Tools::formatSize(remaining);
+    if (average > 0)
+        text += QStringLiteral(" (") + Tools::formatDuration(qint64(remaining / average))
+                + QLatin1Char(')');
+    row->setText(Task::RemainingColumn, text);
+}
+
+// One task's part of the main window's 2 s tick: its speed sample, the limits it brings to the
+// rate controller and its row.
+void sampleTask(Task *task, Totals &totals)
+{
+    const float speed = task->computeSpeed();
+    const FileServerEntry *entry = task->hashcode()->server();
+    FileServerList *servers = FileServerList::instance();
+    RateController *controller = RateController::instance();
+    if (task->isUpload()) {
+        totals.upSpeed += speed;
+        totals.upLimit = tighterLimit(tighterLimit(totals.upLimit, entry ? entry->uploadLimit : 0),
+                                      servers->accountUploadLimit());
+        if (controller)
+            controller->setUploadLimit(totals.upLimit << 10);
+    } else {
+        totals.downSpeed += speed;
+        totals.downLimit
+                = tighterLimit(tighterLimit(totals.downLimit, entry ? entry->downloadLimit : 0),
+                               servers->accountDownloadLimit());
+        if (controller)
+            controller->setDownloadLimit(totals.downLimit << 10);
+    }
+    if (task->activeRow())
+        fillSpeedColumns(task, speed, totals);
+}
+
+// The main window's 100 ms tick for one active task: its progress and transferred columns.
+void fillSizeColumns(Task *task)
+{
+    const quint64 total = quint64(std::max<qint64>(1, task->hashcode()->size()));
+    const quint8 percent = quint8(task->transferred() * 100 / total);
+    MyListWidgetItem *row = task->activeRow();
+    if (!row)
+        return;
+    row->setData(Task::ProgressColumn,
+                 Qt::DisplayRole,
+                 QVariant::fromValue(ItemProgressBar(percent, false)));
+    row->setText(Task::TransferredColumn, Tools::formatSize(qint64(task->transferred())));
+}
+
+qint64 timedPass(const std::function<void(Task *)> &perTask)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (Task *task : Tasks::instance()->tasks()) {
+        if (task->isActive())
+            perTask(task);
+    }
+    return timer.nsecsElapsed() / 1000;
+}
+
+struct PassTimes
+{
+    qint64 medianUs = 0;
+    qint64 maxUs = 0;
+};
+
+// Every pass moves each running task on by one 16 KiB run first, so that each sample counts.
+PassTimes timePasses(const std::function<void(Task *)> &perTask)
+{
+    QVector<qint64> times;
+    for (int pass = 0; pass < Passes; ++pass) {
+        for (Task *task : Tasks::instance()->tasks()) {
+            if (task->isActive())
+                task->addTransferred(16384);
+        }
+        times << timedPass(perTask);
+    }
+    std::sort(times.begin(), times.end());
+    return {times.at(times.size() / 2), times.last()};
+}
+} // namespace
+
+// Prints how long the task file takes for 10,000 tasks, and the main window's periodic passes
+// over them with a few hundred transfers running in both directions.
 class BenchTasks : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void taskFileAndSampling();
+    void initTestCase();
+    void loadAndSave();
+    void periodicPasses();
 };
 
-void BenchTasks::taskFileAndSampling()
+void BenchTasks::initTestCase()
 {
     registerLists();
     FileServerList::instance()->load(serverBlob());
     QList<StoredTask> records;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < TaskCount; ++i) {
         StoredTask r;
         r.hashcode = keyText(QStringLiteral("file%1.bin").arg(i), 1 << 20);
         r.folder = QStringLiteral("/data");
-        r.status = i < 50 ? 5 : 6;
+        r.status = i % RunningEvery == 0 ? Task::Running : Task::Queued;
+        r.upload = (i / RunningEvery) % 2 == 1;
+        r.activeTime = 1500;
         records << r;
     }
     writeTaskFile(taskFile(4, records));
+}
 
+void BenchTasks::loadAndSave()
+{
     QElapsedTimer timer;
     timer.start();
     Tasks::instance()->Load(owner());
     const qint64 loadMs = timer.elapsed();
-    QCOMPARE(Tasks::instance()->tasks().size(), 10000);
+    QCOMPARE(Tasks::instance()->tasks().size(), TaskCount);
 
     timer.restart();
     Tasks::instance()->Save(false);
     const qint64 saveMs = timer.elapsed();
-
-    const QList<Task *> tasks = Tasks::instance()->tasks();
-    timer.restart();
-    for (Task *task : tasks) {
-        if (task->status() == Task::Running || task->status() == Task::Starting) {
-            task->addTransferred(16384);
-            task->computeSpeed();
-        }
-    }
-    const qint64 passUs = timer.nsecsElapsed() / 1000;
-    qInfo("10000 tasks: load %lld ms (goal < 200 ms: %s), save %lld ms, speed pass %lld us",
+    qInfo("%d tasks: load %lld ms (goal < 200 ms: %s), save %lld ms",
+          TaskCount,
           loadMs,
           goalText(loadMs < 200),
-          saveMs,
-          passUs);
+          saveMs);
+}
+
+// The load starts only as many as the running limits allow; the transfers that would follow
+// are stood in for by marking every stored-running task active and running.
+void BenchTasks::periodicPasses()
+{
+    const QList<Task *> tasks = Tasks::instance()->tasks();
+    QCOMPARE(tasks.size(), TaskCount);
+    int running = 0;
+    for (int i = 0; i < tasks.size(); i += RunningEvery) {
+        tasks.at(i)->setActive(true);
+        tasks.at(i)->setStatus(Task::Running, true);
+        ++running;
+    }
+
+    Totals totals;
+    const PassTimes speeds = timePasses([&totals](Task *task) { sampleTask(task, totals); });
+    const PassTimes sizes = timePasses(fillSizeColumns);
+    qInfo("%d of %d tasks running: 2 s speed pass median %lld us, max %lld us (goal < %lld us: "
+          "%s); 100 ms size pass median %lld us, max %lld us",
+          running,
+          TaskCount,
+          speeds.medianUs,
+          speeds.maxUs,
+          PassGoalUs,
+          goalText(speeds.medianUs < PassGoalUs),
+          sizes.medianUs,
+          sizes.maxUs);
 }
 
 QTEST_MAIN(BenchTasks)
