@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -27,10 +28,73 @@ bool isOldVersion(char version)
     return quint8(version) < quint8(currentVersion);
 }
 
-const QRegularExpression &parameterPattern()
+// Lambdas rather than functions, so that the searches over whole key texts inline them.
+const auto isBlank = [](QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
+            || c == QLatin1Char(' ');
+};
+
+QString withoutBlanks(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\.([^,]*),"));
-    return pattern;
+    QString result = text.trimmed();
+    if (std::none_of(result.cbegin(), result.cend(), isBlank))
+        return result;
+    const QChar *end = std::remove_if(result.begin(), result.end(), isBlank);
+    result.truncate(int(end - result.constData()));
+    return result;
+}
+
+const auto isAsciiDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    digits.reserve(text.size());
+    std::copy_if(text.cbegin(), text.cend(), std::back_inserter(digits), isAsciiDigit);
+    return digits;
+}
+
+// The part of a key text between its head and tail, read back in one pass: reversed, rot13 and
+// '-' back to '+'.
+QString decodedBody(const QString &text, int from, int count)
+{
+    QString body(count, Qt::Uninitialized);
+    const QChar *in = text.constData() + from + count;
+    for (QChar &c : body) {
+        const QChar next = *--in;
+        c = next == QLatin1Char('-') ? QLatin1Char('+') : Tools::rot13(next);
+    }
+    return body;
+}
+
+// The offset of the comma that closes the first ".text," at or after from, the dot's in *dot;
+// -1 when there is none.
+int parameterEnd(const QString &body, int from, int *dot)
+{
+    *dot = body.indexOf(QLatin1Char('.'), from);
+    return *dot < 0 ? -1 : body.indexOf(QLatin1Char(','), *dot + 1);
+}
+
+// Takes every ".text," out of the body, the first one of them ending at comma.
+void removeParameters(QString &body, int dot, int comma)
+{
+    do {
+        body.remove(dot, comma - dot + 1);
+        comma = parameterEnd(body, dot, &dot);
+    } while (comma >= 0);
+}
+
+// The key texts of one server all unwrap its base directory, and the unwrapping depends on the
+// bytes alone: keep the last one.
+QString baseDirectoryOf(const QByteArray &wrapped)
+{
+    thread_local QByteArray lastWrapped;
+    thread_local QString lastDirectory;
+    if (wrapped != lastWrapped) {
+        lastDirectory = QString::fromUtf8(unwrapMessage(wrapped));
+        lastWrapped = wrapped;
+    }
+    return lastDirectory;
 }
 } // namespace
 
@@ -54,8 +118,7 @@ Hashcode::Hashcode(const Hashcode &other)
 
 bool Hashcode::parse(QString text)
 {
-    static const QRegularExpression blanks(QStringLiteral("[\\n\\r\\t ]"));
-    text = text.trimmed().remove(blanks);
+    text = withoutBlanks(text);
     if (text.isEmpty())
         return false;
     m_text = text;
@@ -68,8 +131,7 @@ bool Hashcode::parse(QString text)
     if (length < 8 || selector < 'a' || selector > 'c')
         return false;
 
-    QString body = text.mid(3, length - 8).replace(QLatin1Char('-'), QLatin1Char('+'));
-    body = Tools::rot13(reverseString(body));
+    QString body = decodedBody(text, 3, length - 8);
     const int exponentValue = (exponent >= QLatin1Char('0') && exponent <= QLatin1Char('9'))
             ? exponent.unicode() - '0'
             : 0;
@@ -88,15 +150,17 @@ bool Hashcode::parse(QString text)
 // Takes the parameter text out of the body: "B.A" with their offsets, as Base64 without '='.
 bool Hashcode::readParameters(QString &body, int exponent, int *first, int *second) const
 {
-    const QRegularExpressionMatch match = parameterPattern().match(body);
-    if (!match.hasMatch())
+    int dot = 0;
+    const int comma = parameterEnd(body, 0, &dot);
+    if (comma < 0)
         return false;
-    const QString encoded = match.captured(1) + QString(exponent, QLatin1Char('='));
+    const QString encoded
+            = body.mid(dot + 1, comma - dot - 1) + QString(exponent, QLatin1Char('='));
     QByteArray decoded = QByteArray::fromBase64(encoded.toLatin1());
     const int nul = decoded.indexOf('\0');
     if (nul >= 0)
         decoded.truncate(nul);
-    body.remove(parameterPattern());
+    removeParameters(body, dot, comma);
     const QString parameters = QString::fromLatin1(decoded);
     if (!parameters.contains(QLatin1Char('.')))
         return false;
@@ -144,35 +208,34 @@ bool Hashcode::readOldRecord(const QByteArray &plain)
     const QList<QByteArray> fields = plain.split('\0');
     if (fields.size() < 6)
         return false;
-    static const QRegularExpression nonDigits(QStringLiteral("\\D"));
     m_fileName = QString::fromLocal8Bit(fields.at(0));
     m_size = fields.at(1).toLongLong();
     m_path = QString::fromUtf8(fields.at(2));
     m_uploader = QString::fromUtf8(fields.at(3));
     m_hashModifier = qint32(fields.at(4).toLongLong() / Session::OldModifierFactor);
-    const int serverNumber = QString::fromUtf8(fields.at(5)).remove(nonDigits).toInt();
+    const int serverNumber = digitsOf(QString::fromUtf8(fields.at(5))).toInt();
     m_serverId = serverNumber - Session::HashcodeServerOffset + (m_version == 'b' ? 1 : 0);
     if (quint8(m_version) >= quint8('b') && fields.size() > 6)
         m_passwordDigest = QByteArray::fromHex(fields.at(6));
-    return isComplete(QString(m_path).remove(nonDigits));
+    return isComplete(digitsOf(m_path));
 }
 
 bool Hashcode::isComplete(const QString &number) const
 {
-    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+    const auto nonZero = [](QChar c) { return isAsciiDigit(c) && c != QLatin1Char('0'); };
     return !m_fileName.isEmpty() && !m_path.isEmpty() && m_size != 0 && m_hashModifier != 0
-            && number.contains(nonZeroDigit);
+            && std::any_of(number.cbegin(), number.cend(), nonZero);
 }
 
 bool Hashcode::applyBaseDirectory()
 {
     static const QRegularExpression uploadsPrefix(QStringLiteral(".*?KavroUploads/"));
-    if (m_path.startsWith(QLatin1Char('/')))
+    if (m_path.startsWith(QLatin1Char('/')) && m_path.contains(QLatin1String("KavroUploads/")))
         m_path.remove(uploadsPrefix);
     const FileServerEntry *entry = server();
     if (!entry)
         return false;
-    m_path.prepend(QString::fromUtf8(unwrapMessage(entry->baseDirectory)));
+    m_path.prepend(baseDirectoryOf(entry->baseDirectory));
     return true;
 }
 
@@ -246,8 +309,7 @@ QByteArray Hashcode::passwordDigest(const QString &password)
 // The digits of the file-name part of a path.
 QString Hashcode::pathNumber(const QString &path)
 {
-    static const QRegularExpression nonDigits(QStringLiteral("\\D"));
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).remove(nonDigits);
+    return digitsOf(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 FileServerEntry *Hashcode::server() const

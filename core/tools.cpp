@@ -144,14 +144,19 @@ QByteArray Tools::encryptWithPassword(const QByteArray &data, const QString &pas
 QString Tools::rot13(const QString &text)
 {
     QString result = text;
-    for (QChar &c : result) {
-        const ushort u = c.unicode();
-        if ((u >= 'A' && u <= 'M') || (u >= 'a' && u <= 'm'))
-            c = QChar(u + 13);
-        else if ((u >= 'N' && u <= 'Z') || (u >= 'n' && u <= 'z'))
-            c = QChar(u - 13);
-    }
+    for (QChar &c : result)
+        c = rot13(c);
     return result;
+}
+
+QChar Tools::rot13(QChar c)
+{
+    const ushort u = c.unicode();
+    if ((u >= 'A' && u <= 'M') || (u >= 'a' && u <= 'm'))
+        return QChar(u + 13);
+    if ((u >= 'N' && u <= 'Z') || (u >= 'n' && u <= 'z'))
+        return QChar(u - 13);
+    return c;
 }
 
 // File names come from other users' hashcodes: control characters go too, and a name that

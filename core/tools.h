@@ -34,6 +34,7 @@ public:
     void applyProxy();
     static QByteArray encryptWithPassword(const QByteArray &data, const QString &password);
     static QString rot13(const QString &text);
+    static QChar rot13(QChar c);
     static QString sanitizeFileName(const QString &fileName);
     static QString appDirPath(const QString &name);
     // The same rule for a given application folder.
