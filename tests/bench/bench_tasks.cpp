@@ -101,7 +101,9 @@ qint64 timedPass(const std::function<void(Task *)> &perTask)
 {
     QElapsedTimer timer;
     timer.start();
-    for (Task *task : Tasks::instance()->tasks()) {
+    // A copy of the list, as the main window takes it.
+    const QList<Task *> tasks = Tasks::instance()->tasks();
+    for (Task *task : tasks) {
         if (task->isActive())
             perTask(task);
     }
@@ -181,6 +183,9 @@ void BenchTasks::loadAndSave()
 // are stood in for by marking every stored-running task active and running.
 void BenchTasks::periodicPasses()
 {
+    // Run alone, it loads the file itself.
+    if (Tasks::instance()->tasks().isEmpty())
+        Tasks::instance()->Load(owner());
     const QList<Task *> tasks = Tasks::instance()->tasks();
     QCOMPARE(tasks.size(), TaskCount);
     int running = 0;
