@@ -167,14 +167,16 @@ bool TestRateController::primeStopWatch(Link &link)
     return moved;
 }
 
-// The most the first link read in any second of simulated time, from the trace.
+// The most the first link read within any second of simulated time, from the trace.
 qint64 TestRateController::busiestSecond() const
 {
     qint64 best = 0;
     for (int start = 1; start < m_trace.size(); ++start) {
         const qint64 before = m_trace.at(start - 1).second;
         for (int end = start; end < m_trace.size(); ++end) {
-            if (m_trace.at(end).first - m_trace.at(start).first >= 1000)
+            // From the sample before the window, so that a long gap (an idle spell) is not
+            // counted as one pass.
+            if (m_trace.at(end).first - m_trace.at(start - 1).first > 1000)
                 break;
             best = qMax(best, m_trace.at(end).second - before);
         }
