@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QTemporaryDir>
 
 #include "core/fileserverlist.h"
-#include "core/messagewrapping.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 
 namespace FuzzApp {
@@ -23,20 +22,7 @@ void start()
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
     static QApplication application(argc, argv);
-    FileServerList::instance()->load(serverBlob());
-}
-
-QByteArray serverBlob()
-{
-    QByteArray blob;
-    QDataStream out(&blob, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
-    out << qint8(1);
-    for (const qint32 id : {7, 9}) {
-        out << id << wrapMessage("127.0.0.1:47624") << wrapMessage("/srv/") << true << true
-            << qint32(0) << qint32(0) << qint64(1 << 30);
-    }
-    return blob;
+    FileServerList::instance()->load(TaskFixtures::serverBlob());
 }
 
 void registerLists()

@@ -5,12 +5,10 @@
 class QObject;
 
 // What the fuzz targets above the base library share: an offscreen application whose home and
-// data folders are temporary, the main window's four lists, and a server list for key texts.
+// data folders are temporary, with the servers of the test fixtures, and the four lists.
 namespace FuzzApp {
 
 void start();
-// Servers 7 and 9, so that key texts made by the seed generator parse.
-QByteArray serverBlob();
 void registerLists();
 // Removes every task with its rows and deletes it, without saving.
 void clearTasks();

@@ -17,6 +17,7 @@
 #include "crash/crashhandler.h"
 #include "crash/reportitem.h"
 #include "fuzzapp.h"
+#include "taskfixtures.h"
 #include "widgets/performancechart.h"
 
 // Writes the seed corpus of every fuzz target into <folder>/<target>/, each input built by the
@@ -33,20 +34,6 @@ void write(const char *target, const QString &name, const QByteArray &bytes)
         file.write(bytes);
 }
 
-QString keyText(const QString &fileName, qint64 size, const QString &password = QString())
-{
-    static int serial = 100000000;
-    Hashcode hashcode;
-    hashcode.setServerId(7);
-    hashcode.setFileName(fileName);
-    hashcode.setSize(size);
-    hashcode.setPath(QStringLiteral("files/%1").arg(++serial));
-    hashcode.setHashModifier(5);
-    if (!password.isEmpty())
-        hashcode.setPassword(password);
-    return hashcode.generate();
-}
-
 QByteArray frame(const QByteArray &payload)
 {
     QByteArray bytes;
@@ -59,11 +46,11 @@ QByteArray frame(const QByteArray &payload)
 void writeWireSeeds()
 {
     sessionRecord.login = QStringLiteral("uploader");
-    const QString key = keyText(QStringLiteral("movie.avi"), 734003200);
+    const QString key = TaskFixtures::keyText(QStringLiteral("movie.avi"), 734003200);
     write("fuzz_hashcode", QStringLiteral("plain"), key.toUtf8());
     write("fuzz_hashcode",
           QStringLiteral("password"),
-          keyText(QStringLiteral("a.txt"), 5, QStringLiteral("pw")).toUtf8());
+          TaskFixtures::keyText(QStringLiteral("a.txt"), 5, QStringLiteral("pw")).toUtf8());
     write("fuzz_hashcode",
           QStringLiteral("in a page"),
           ("<p>&lt;"
@@ -102,7 +89,7 @@ QByteArray loginReply(quint8 status, qint8 recordVersion, qint8 flags)
         out << qint64(QDate(2030, 1, 2).toJulianDay());
     out << qint64(1) << 1 << qint64(1 << 30) << qint32(17) << flags << qint8(3) << quint64(99)
         << quint64(1 << 30) << QStringLiteral("user@example.org") << QStringLiteral("Welcome")
-        << FuzzApp::serverBlob() << qint32(100) << qint32(50);
+        << TaskFixtures::serverBlob() << qint32(100) << qint32(50);
     if (!(flags & 2)) {
         out << qint8(0);
         writeAd(out, QStringLiteral("http://127.0.0.1/ad"), 7);
@@ -124,7 +111,7 @@ void writeLoginSeeds()
     write("fuzz_packetreader",
           QStringLiteral("plain login reply"),
           "\x00" + frame(loginReply(1, 2, 2)));
-    write("fuzz_fileserverlist", QStringLiteral("two servers"), FuzzApp::serverBlob());
+    write("fuzz_fileserverlist", QStringLiteral("two servers"), TaskFixtures::serverBlob());
 }
 
 QByteArray taskFile(int version)
@@ -134,12 +121,12 @@ QByteArray taskFile(int version)
     out.setVersion(version >= 4 ? QDataStream::Qt_5_0 : QDataStream::Qt_4_5);
     out << quint8(version);
     const QDateTime done(QDate(2023, 5, 6), QTime(7, 8, 9));
-    out << keyText(QStringLiteral("a.bin"), 1000) << false << QStringLiteral("/data") << qint32(6)
-        << 2500.0 << QString() << QDateTime();
-    out << keyText(QStringLiteral("b.zip"), 16385) << true << QStringLiteral("/up") << qint32(7)
-        << 10.0 << QStringLiteral("key") << done;
-    out << keyText(QStringLiteral("c.txt"), 5) << false << QStringLiteral("/data") << qint32(5)
-        << 0.0 << QString() << done.toUTC();
+    out << TaskFixtures::keyText(QStringLiteral("a.bin"), 1000) << false << QStringLiteral("/data")
+        << qint32(6) << 2500.0 << QString() << QDateTime();
+    out << TaskFixtures::keyText(QStringLiteral("b.zip"), 16385) << true << QStringLiteral("/up")
+        << qint32(7) << 10.0 << QStringLiteral("key") << done;
+    out << TaskFixtures::keyText(QStringLiteral("c.txt"), 5) << false << QStringLiteral("/data")
+        << qint32(5) << 0.0 << QString() << done.toUTC();
     return bytes;
 }
 

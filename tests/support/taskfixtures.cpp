@@ -28,7 +28,7 @@ QByteArray serverBlob()
     return blob;
 }
 
-QString keyText(const QString &fileName, qint64 size)
+QString keyText(const QString &fileName, qint64 size, const QString &password)
 {
     static int serial = 100000000;
     Hashcode hashcode;
@@ -37,6 +37,8 @@ QString keyText(const QString &fileName, qint64 size)
     hashcode.setSize(size);
     hashcode.setPath(QStringLiteral("files/%1").arg(++serial));
     hashcode.setHashModifier(5);
+    if (!password.isEmpty())
+        hashcode.setPassword(password);
     return hashcode.generate();
 }
 

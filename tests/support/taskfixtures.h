@@ -25,8 +25,8 @@ struct StoredTask
 
 // A server list with the servers 7 and 9, so that generated key texts parse.
 QByteArray serverBlob();
-// A fresh key text for a file of that name and size on server 7.
-QString keyText(const QString &fileName, qint64 size);
+// A fresh key text for a file of that name and size on server 7, locked when a password is given.
+QString keyText(const QString &fileName, qint64 size, const QString &password = QString());
 // The bytes of a task file of a version (0 to 4) by the format's own rules.
 QByteArray taskFile(int version, const QList<StoredTask> &records);
 // A version-4 record whose completion time is written field by field as stream version 13 lays
