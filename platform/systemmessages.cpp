@@ -1,0 +1,56 @@
+#include "platform/systemmessages.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "widgets/questiondialog.h"
+
+void SystemMessages::show(Icon icon, const QString &title, const QString &text)
+{
+    switch (icon) {
+    case Information:
+        QMessageBox::information(mainWindow(), title, text, QMessageBox::Ok);
+        break;
+    case Warning:
+        QMessageBox::warning(mainWindow(), title, text, QMessageBox::Ok);
+        break;
+    case Critical:
+        QMessageBox::critical(mainWindow(), title, text, QMessageBox::Ok);
+        break;
+    }
+}
+
+bool SystemMessages::ask(const QString &title, const QString &text)
+{
+    return QMessageBox::question(mainWindow(), title, text, QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+}
+
+bool SystemMessages::askRemembered(
+        const QString &title, const QString &text, bool warning, bool allowRemember, bool *remember)
+{
+    QuestionDialog question(title, text, warning, allowRemember);
+    const bool yes = question.exec() == QDialog::Accepted;
+    if (remember)
+        *remember = question.rememberAnswer();
+    return yes;
+}
+
+QString SystemMessages::inputText(
+        const QString &title, const QString &label, const QString &text, bool password, bool *ok)
+{
+    const QLineEdit::EchoMode echo = password ? QLineEdit::Password : QLineEdit::Normal;
+    return QInputDialog::getText(mainWindow(), title, label, echo, text, ok);
+}
+
+// The window's class is above this layer, so it is found by its class name.
+QWidget *SystemMessages::mainWindow()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->inherits("Kavro"))
+            return window;
+    }
+    return nullptr;
+}
