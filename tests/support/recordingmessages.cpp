@@ -1,0 +1,55 @@
+#include "recordingmessages.h"
+
+#include <QStringList>
+
+RecordingMessages::RecordingMessages()
+{
+    Messages::install(this);
+}
+
+RecordingMessages::~RecordingMessages()
+{
+    Messages::install(nullptr);
+}
+
+void RecordingMessages::show(Icon icon, const QString &title, const QString &text)
+{
+    messages.append({Box, icon, title, text});
+}
+
+bool RecordingMessages::ask(const QString &title, const QString &text)
+{
+    messages.append({Question, Information, title, text});
+    return nextAnswer();
+}
+
+bool RecordingMessages::askRemembered(
+        const QString &title, const QString &text, bool warning, bool, bool *remember)
+{
+    messages.append({RememberedQuestion, warning ? Warning : Information, title, text});
+    if (remember)
+        *remember = rememberAnswer;
+    return nextAnswer();
+}
+
+QString RecordingMessages::inputText(
+        const QString &title, const QString &label, const QString &text, bool, bool *ok)
+{
+    messages.append({TextInput, Information, title, label});
+    if (ok)
+        *ok = true;
+    return texts.isEmpty() ? text : texts.takeFirst();
+}
+
+QStringList RecordingMessages::titles() const
+{
+    QStringList result;
+    for (const Message &message : messages)
+        result.append(message.title);
+    return result;
+}
+
+bool RecordingMessages::nextAnswer()
+{
+    return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "platform/messages.h"
+
+// Stands in for every box while it lives: records each one and answers from the script in
+// turn. Questions answer from answers (then defaultAnswer), text inputs from texts (then
+// accepted with the text they were given).
+class RecordingMessages : public Messages
+{
+public:
+    enum Kind { Box, Question, RememberedQuestion, TextInput };
+
+    struct Message
+    {
+        Kind kind;
+        Icon icon;
+        QString title;
+        QString text;
+    };
+
+    RecordingMessages();
+    ~RecordingMessages() override;
+
+    void show(Icon icon, const QString &title, const QString &text) override;
+    bool ask(const QString &title, const QString &text) override;
+    bool askRemembered(const QString &title,
+                       const QString &text,
+                       bool warning,
+                       bool allowRemember,
+                       bool *remember) override;
+    QString inputText(const QString &title,
+                      const QString &label,
+                      const QString &text,
+                      bool password,
+                      bool *ok) override;
+
+    QStringList titles() const;
+
+    QList<Message> messages;
+    QList<bool> answers;
+    bool defaultAnswer = true;
+    // Whether a remembered question comes back with "Don't ask again" ticked.
+    bool rememberAnswer = false;
+    QStringList texts;
+
+private:
+    bool nextAnswer();
+};
