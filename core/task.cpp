@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include "core/tools.h"
 #include "core/vexoprovider.h"
 #include "platform/desktopservices.h"
+#include "platform/messages.h"
 #include "widgets/itemprogressbar.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -268,8 +268,8 @@ void Task::finishFolderChange(const QString &dir, const QString &shownText)
 
 void Task::ChangeDownloadFolderError()
 {
-    QMessageBox::warning(
-            nullptr, tr("Error"), tr("Cannot move the file to new directory."), QMessageBox::Ok);
+    Messages::current()->show(
+            Messages::Warning, tr("Error"), tr("Cannot move the file to new directory."));
 }
 
 // Removal of the active row alone, or of both rows; the removal that also cleans up the

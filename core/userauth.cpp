@@ -1,7 +1,6 @@
 #include "core/userauth.h"
 
 #include <QCryptographicHash>
-#include <QMessageBox>
 #include <QPointer>
 
 #include "core/adsrecord.h"
@@ -12,6 +11,7 @@
 #include "core/timesource.h"
 #include "crash/crashhandler.h"
 #include "platform/machineparts.h"
+#include "platform/messages.h"
 
 QString storedUserData;
 float latestClientVersion = 0;
@@ -230,7 +230,7 @@ void UserAuth::handleLoginResponse(KavroHostPacket &resp)
         status = KavroHostClient::UnknownError;
 
     if (message.size() > 2 && !m_silent)
-        QMessageBox::information(nullptr, tr("Information"), message, QMessageBox::Ok);
+        Messages::current()->show(Messages::Information, tr("Information"), message);
 
     if (status == KavroHostClient::TooManySessions)
         m_refusedUserId = record.userId;
@@ -278,7 +278,7 @@ void UserAuth::failConnection(const QString &text)
 {
     m_awaitingReply = false;
     if (!m_silent)
-        QMessageBox::information(nullptr, tr("Kavro server"), text, QMessageBox::Ok);
+        Messages::current()->show(Messages::Information, tr("Kavro server"), text);
     finish(KavroHostClient::ConnectionError);
 }
 

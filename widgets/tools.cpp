@@ -16,7 +16,7 @@
 
 #include "core/websession.h"
 #include "platform/desktopservices.h"
-#include "widgets/questiondialog.h"
+#include "platform/messages.h"
 
 static QColor grey(int level)
 {
@@ -158,9 +158,10 @@ bool Tools::askQuestion(
     const QString key = questionKey(title);
     if (store->value(key, false).toBool())
         return true;
-    QuestionDialog question(title, text, warning, allowRemember);
-    const bool yes = question.exec() == QDialog::Accepted;
-    if (yes && question.rememberAnswer()) {
+    bool remember = false;
+    const bool yes
+            = Messages::current()->askRemembered(title, text, warning, allowRemember, &remember);
+    if (yes && remember) {
         if (mode == 1)
             store->setValue(QStringLiteral("Main/AskBeforeClose"), false);
         else

@@ -11,8 +11,8 @@
 #include "core/userauth.h"
 #include "core/websession.h"
 #include "crash/crashhandler.h"
-#include "messageboxcatcher.h"
 #include "peerprocess.h"
+#include "recordingmessages.h"
 #include "simulatedtime.h"
 
 namespace {
@@ -324,14 +324,13 @@ void TestLogin::unansweredLoginFails()
     QVERIFY(!m_peer.waitFor("login premium").isEmpty());
     time.advance(29999);
     QCOMPARE(spy.count(), 0);
-    MessageBoxCatcher box;
+    RecordingMessages boxes;
     time.advance(1);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<KavroHostClient::LoginStatus>(),
              KavroHostClient::ConnectionError);
-    QVERIFY(box.caught());
-    QCOMPARE(box.title(), QStringLiteral("Kavro server"));
-    QCOMPARE(box.text(), QStringLiteral("The login server does not answer."));
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Kavro server")});
+    QCOMPARE(boxes.messages.at(0).text, QStringLiteral("The login server does not answer."));
 
     // The late reply changes nothing; the next login is answered as usual.
     m_peer.command("release");

@@ -24,11 +24,13 @@ bool RecordingMessages::ask(const QString &title, const QString &text)
 }
 
 bool RecordingMessages::askRemembered(
-        const QString &title, const QString &text, bool warning, bool, bool *remember)
+        const QString &title, const QString &text, bool warning, bool allowRemember, bool *remember)
 {
-    messages.append({RememberedQuestion, warning ? Warning : Information, title, text});
+    messages.append(
+            {RememberedQuestion, warning ? Warning : Information, title, text, allowRemember});
+    // Without the box there is nothing to tick.
     if (remember)
-        *remember = rememberAnswer;
+        *remember = allowRemember && rememberAnswer;
     return nextAnswer();
 }
 

@@ -19,6 +19,8 @@ public:
         Icon icon;
         QString title;
         QString text;
+        // Whether a remembered question offered "Don't ask again".
+        bool allowRemember = false;
     };
 
     RecordingMessages();
@@ -42,7 +44,7 @@ public:
     QList<Message> messages;
     QList<bool> answers;
     bool defaultAnswer = true;
-    // Whether a remembered question comes back with "Don't ask again" ticked.
+    // Whether a remembered question that offers "Don't ask again" comes back with it ticked.
     bool rememberAnswer = false;
     QStringList texts;
 

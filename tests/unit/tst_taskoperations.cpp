@@ -1,11 +1,9 @@
-#include <QApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include "core/fileserverlist.h"
@@ -17,6 +15,7 @@
 #include "core/transfermanager.h"
 #include "peerprocess.h"
 #include "recordingdesktopservices.h"
+#include "recordingmessages.h"
 #include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
@@ -57,20 +56,6 @@ QList<qint32> storedStatuses()
     for (const StoredTask &record : storedTasks(readTaskFile()))
         statuses.append(record.status);
     return statuses;
-}
-
-// Answers the warning that a failed move shows, which would otherwise wait for a click.
-void closeWarningSoon(bool *shown)
-{
-    QTimer::singleShot(0, [shown] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box) {
-            closeWarningSoon(shown);
-            return;
-        }
-        *shown = true;
-        box->close();
-    });
 }
 
 } // namespace
@@ -361,9 +346,7 @@ void TestTaskOperations::folderMove()
         task->manager()->startDelay(30, Task::Error, QStringLiteral("Reconnect in %1"));
     }
     const QString shown = statusText(task);
-    bool warned = false;
-    if (targetTaken)
-        closeWarningSoon(&warned);
+    RecordingMessages boxes;
 
     task->ChangeDownloadFolder(to);
     QCOMPARE(statusText(task), shown);
@@ -381,8 +364,14 @@ void TestTaskOperations::folderMove()
     else
         QCOMPARE(statusText(task), shown);
     QVERIFY(task->manager()->countdownRunning());
-    if (targetTaken)
-        QTRY_VERIFY(warned);
+    // The warning comes from the event loop, after the move has been decided.
+    QCOMPARE(boxes.messages.size(), targetTaken ? 1 : 0);
+    if (targetTaken) {
+        QCOMPARE(boxes.messages.at(0).icon, Messages::Warning);
+        QCOMPARE(boxes.messages.at(0).title, QStringLiteral("Error"));
+        QCOMPARE(boxes.messages.at(0).text,
+                 QStringLiteral("Cannot move the file to new directory."));
+    }
 }
 
 void TestTaskOperations::pendingStartCalledOff_data()

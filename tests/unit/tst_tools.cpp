@@ -9,6 +9,7 @@
 
 #include "aesreference.h"
 #include "core/tools.h"
+#include "recordingmessages.h"
 
 class TestTools : public QObject
 {
@@ -41,6 +42,8 @@ private slots:
     void colours();
     void encryptWithPassword_data();
     void encryptWithPassword();
+    void askQuestion_data();
+    void askQuestion();
 };
 
 void TestTools::initTestCase()
@@ -403,6 +406,72 @@ void TestTools::encryptWithPassword()
     const QByteArray plain = aesReference(encrypted, key, false);
     const int pad = size - data.size();
     QCOMPARE(plain, data + QByteArray(pad, char(pad)));
+}
+
+void TestTools::askQuestion_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<bool>("allowRemember");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QStringList>("stored");
+    const QStringList key{QStringLiteral("Questions/96354")};
+    const QStringList closing{QStringLiteral("Main/AskBeforeClose")};
+    QTest::newRow("remembered: yes unasked") << true << true << 0 << false << false << false << key;
+    QTest::newRow("remembered: also in mode 1")
+            << true << true << 1 << false << false << false << key;
+    QTest::newRow("ticked yes: the title's key")
+            << false << true << 0 << true << true << true << key;
+    QTest::newRow("ticked yes in mode 1: only the closing question")
+            << false << true << 1 << true << true << true << closing;
+    QTest::newRow("ticked no: nothing")
+            << false << true << 0 << false << true << true << QStringList();
+    QTest::newRow("unticked yes: nothing")
+            << false << true << 0 << true << false << true << QStringList();
+    QTest::newRow("no box to tick: nothing")
+            << false << false << 0 << true << true << true << QStringList();
+}
+
+// The question itself is tests/gui/tst_question.cpp's; here the fake answers it.
+void TestTools::askQuestion()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, allowRemember);
+    QFETCH(int, mode);
+    QFETCH(bool, yes);
+    QFETCH(bool, ticked);
+    QFETCH(bool, asked);
+    QFETCH(QStringList, stored);
+    QSettings *store = Tools::instance()->settings();
+    store->clear();
+    if (remembered)
+        store->setValue(QStringLiteral("Questions/96354"), true);
+    store->sync();
+    RecordingMessages messages;
+    messages.answers = {yes};
+    messages.rememberAnswer = ticked;
+
+    const bool answer = Tools::askQuestion(
+            QStringLiteral("abc"), QStringLiteral("Sure?"), true, allowRemember, mode);
+
+    QCOMPARE(answer, remembered || yes);
+    QCOMPARE(messages.messages.size(), asked ? 1 : 0);
+    if (asked) {
+        const RecordingMessages::Message question = messages.messages.at(0);
+        QCOMPARE(question.kind, RecordingMessages::RememberedQuestion);
+        QCOMPARE(question.icon, Messages::Warning);
+        QCOMPARE(question.title, QStringLiteral("abc"));
+        QCOMPARE(question.text, QStringLiteral("Sure?"));
+        QCOMPARE(question.allowRemember, allowRemember);
+    }
+    QCOMPARE(store->allKeys(), stored);
+    if (!stored.isEmpty())
+        QCOMPARE(store->value(stored.first()).toBool(),
+                 stored != QStringList{"Main/AskBeforeClose"});
+    QSettings onDisk(store->fileName(), QSettings::IniFormat);
+    QCOMPARE(onDisk.allKeys(), stored);
 }
 
 QTEST_MAIN(TestTools)

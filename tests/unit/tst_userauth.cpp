@@ -9,9 +9,9 @@
 #include "core/sessioninfo.h"
 #include "core/userauth.h"
 #include "core/websession.h"
-#include "messageboxcatcher.h"
 #include "peerprocess.h"
 #include "platform/machineparts.h"
+#include "recordingmessages.h"
 
 namespace {
 
@@ -365,16 +365,18 @@ void TestUserAuth::hostMessageShown()
     UserAuth auth(QStringLiteral("kim"), QStringLiteral("pw"));
     auth.setSilent(silent);
     QSignalSpy spy(&auth, &UserAuth::loginStatus);
-    MessageBoxCatcher box;
+    RecordingMessages boxes;
     KavroHostPacket reply = refusedReply(message);
     auth.handleLoginResponse(reply);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(auth.status(), int(KavroHostClient::WrongPassword));
-    QTest::qWait(50);
-    QCOMPARE(box.caught(), shown);
+    QCOMPARE(boxes.messages.size(), shown ? 1 : 0);
     if (shown) {
-        QCOMPARE(box.title(), QStringLiteral("Information"));
-        QCOMPARE(box.text(), message);
+        const RecordingMessages::Message box = boxes.messages.at(0);
+        QCOMPARE(box.kind, RecordingMessages::Box);
+        QCOMPARE(box.icon, Messages::Information);
+        QCOMPARE(box.title, QStringLiteral("Information"));
+        QCOMPARE(box.text, message);
     }
 }
 
@@ -407,14 +409,15 @@ void TestUserAuth::unreachableHostShown()
     Tools::instance()->settings()->setValue("Connection/LoginHost", PeerProcess::uniqueLoopback());
     UserAuth auth(QStringLiteral("kim"), QStringLiteral("pw"));
     QSignalSpy spy(&auth, &UserAuth::loginStatus);
-    MessageBoxCatcher box;
+    RecordingMessages boxes;
     auth.Login();
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
     QCOMPARE(spy.at(0).at(0).value<KavroHostClient::LoginStatus>(),
              KavroHostClient::ConnectionError);
-    QVERIFY(box.caught());
-    QCOMPARE(box.title(), QStringLiteral("Kavro server"));
-    QCOMPARE(box.text(), QStringLiteral("Could not connect to server. Try again in few minutes."));
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Kavro server")});
+    QCOMPARE(boxes.messages.at(0).icon, Messages::Information);
+    QCOMPARE(boxes.messages.at(0).text,
+             QStringLiteral("Could not connect to server. Try again in few minutes."));
 }
 
 void TestUserAuth::scrambleKnownAnswer_data()
