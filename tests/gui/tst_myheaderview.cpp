@@ -1,4 +1,5 @@
 #include "core/tools.h"
+#include "recordingdesktopservices.h"
 #include "widgets/myheaderbutton.h"
 #include "widgets/myheaderview.h"
 #include "widgets/mylistwidget.h"
@@ -51,6 +52,7 @@ private:
     QPoint sectionPoint(int section) const;
 
     std::unique_ptr<MyListWidget> m_list;
+    RecordingDesktopServices m_desktop;
 };
 
 void TestMyHeaderView::init()

@@ -1,4 +1,5 @@
 #include "core/task.h"
+#include "recordingdesktopservices.h"
 #include "widgets/mydragdropmimedata.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -44,6 +45,7 @@ private:
 
     std::unique_ptr<MyListWidget> m_list;
     std::vector<std::unique_ptr<Task>> m_tasks;
+    RecordingDesktopServices m_desktop;
 };
 
 void TestMyListWidget::init()

@@ -7,6 +7,7 @@
 #include "core/sessioninfo.h"
 #include "core/tools.h"
 #include "imagechecks.h"
+#include "recordingdesktopservices.h"
 #include "sharedstate.h"
 #include "widgets/mytabbar.h"
 
@@ -54,6 +55,9 @@ private slots:
     void painting_data();
     void painting();
     void sizelessIconIsDrawn();
+
+private:
+    RecordingDesktopServices m_desktop;
 };
 
 void TestMyTabBar::cleanup()

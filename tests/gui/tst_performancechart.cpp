@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "recordingdesktopservices.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/performancechart.h"
 
@@ -54,6 +55,9 @@ private slots:
     void dataReachesTheLeftEdgeWithoutInfo();
     void frameLeftEdge();
     void toolBarTakesTheChartsColours();
+
+private:
+    RecordingDesktopServices m_desktop;
 };
 
 void TestPerformanceChart::curveFollowsTheScale_data()

@@ -1,4 +1,5 @@
 #include "core/tools.h"
+#include "recordingdesktopservices.h"
 #include "widgets/itemprogressbar.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -32,6 +33,7 @@ private:
     static QColor texel(const char *name, int x, int y);
 
     std::unique_ptr<MyListWidget> m_list;
+    RecordingDesktopServices m_desktop;
 };
 
 void TestProgressDelegate::init()

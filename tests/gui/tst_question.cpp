@@ -33,6 +33,8 @@ private:
     template<typename Action>
     static std::unique_ptr<QTimer> whenShown(Action action, bool *shown);
     static QSettings *store() { return Tools::instance()->settings(); }
+
+    RecordingDesktopServices m_desktop;
 };
 
 template<typename Action>
@@ -204,7 +206,6 @@ void TestQuestion::looksOfTheDialog()
 
 void TestQuestion::linksOpenThroughTheDesktop()
 {
-    RecordingDesktopServices desktop;
     bool shown;
     const auto answer = whenShown(
             [](QDialog *dialog) {
@@ -218,8 +219,8 @@ void TestQuestion::linksOpenThroughTheDesktop()
     Tools::askQuestion(QStringLiteral("Too many users on this account."),
                        QStringLiteral("<a href=\"http://kavro.test/payments.html\">Buy</a>"));
     QVERIFY(shown);
-    QCOMPARE(desktop.urls.size(), 1);
-    QCOMPARE(desktop.urls.at(0).toString(),
+    QCOMPARE(m_desktop.urls.size(), 1);
+    QCOMPARE(m_desktop.urls.at(0).toString(),
              QStringLiteral("http://kavro.test/payments.html?guid="));
 }
 

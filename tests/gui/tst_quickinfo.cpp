@@ -7,6 +7,7 @@
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "recordingdesktopservices.h"
 #include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
@@ -73,6 +74,7 @@ private:
 
     std::unique_ptr<QWidget> m_owner;
     QPointer<QuickInfo> m_popUp;
+    RecordingDesktopServices m_desktop;
 };
 
 void TestQuickInfo::initTestCase()
