@@ -22,7 +22,8 @@ constexpr qint64 UnknownSpace = Q_INT64_C(1) << 40;
 // A password whose scrambled Base64 form holds a "+".
 const QString PlusPassword = QStringLiteral("_iGp@");
 
-// login:password:userId:flags:rights:transferLeft:points[:status[:recordVersion]]
+// login:password:userId:flags:rights:transferLeft:points[:status[:recordVersion[:deleteKey
+// [:maxUploadSize]]]]
 const QStringList Accounts{
         "free:free:1001:1:3:5000:12",
         "premium:premium:1002:2:7:900:3",
@@ -33,6 +34,7 @@ const QStringList Accounts{
         "busy:b:1005:1:3:0:0:7",
         "broken:x:1006:1:3:0:0:0",
         "plus:" + PlusPassword + ":1007:1:3:0:0",
+        "moderator:moderator:1009:2:7:0:0:::9876543210123:5368709120",
 };
 
 KavroHostClient::LoginStatus login(const QString &name, const QString &password)
@@ -74,6 +76,7 @@ private slots:
     void sessionAndServersFilled();
     void recordVersions_data();
     void recordVersions();
+    void moderatorFields();
     void failedLoginKeepsSession();
     void premiumKeepsAds();
     void tooManySessionsEndsTheRightOnes();
@@ -120,7 +123,7 @@ void TestLogin::initTestCase()
                               "12:%1:" + QString::number(SplitSpace) + ":split",
                               "13:%1:7:down",
                               "14:%1:1:garbage",
-                              "15:%1:9000:answer:u",
+                              "15:%1:9000::u:250,60",
                               "16:%1:8:silent"};
     for (const QString &spec : servers)
         arguments << "--file-server" << spec.arg(PeerProcess::uniqueLoopback());
@@ -216,7 +219,11 @@ void TestLogin::sessionAndServersFilled()
                                                            .toInt())));
     QCOMPARE(unwrapMessage(first->baseDirectory), QByteArray("/files/11/"));
     QVERIFY(first->uploadEnabled && first->downloadEnabled);
+    QCOMPARE(first->downloadLimit, 0);
+    QCOMPARE(first->uploadLimit, 0);
     QVERIFY(!server(15)->uploadEnabled);
+    QCOMPARE(server(15)->downloadLimit, 250);
+    QCOMPARE(server(15)->uploadLimit, 60);
 
     QCOMPARE(adsRecord.toolBar.url, QStringLiteral("http://ads.invalid/banner.png"));
     QCOMPARE(adsRecord.toolBar.id, quint16(7));
@@ -252,6 +259,15 @@ void TestLogin::recordVersions()
     // The fields behind the date are in place only when the date took its right size.
     QCOMPARE(sessionRecord.maxUploadSize, qint64(1) << 30);
     QCOMPARE(sessionRecord.email, name + "@kavro.invalid");
+}
+
+void TestLogin::moderatorFields()
+{
+    QCOMPARE(login("moderator", "moderator"), KavroHostClient::LoggedIn);
+    QCOMPARE(sessionRecord.rights,
+             int(RightsFlag::CanDownload | RightsFlag::CanUpload | RightsFlag::Moderator));
+    QCOMPARE(sessionRecord.moderatorDeleteKey, Q_INT64_C(9876543210123));
+    QCOMPARE(sessionRecord.maxUploadSize, Q_INT64_C(5) << 30);
 }
 
 void TestLogin::failedLoginKeepsSession()

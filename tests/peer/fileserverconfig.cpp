@@ -16,14 +16,27 @@ bool FileServerConfig::parse(const QString &text, FileServerConfig *spec)
     spec->host = parts.at(1);
     spec->space = parts.at(2).toLongLong(&spaceOk);
     const QStringList modes{"answer", "split", "silent", "garbage", "down"};
-    const int mode = modes.indexOf(parts.value(3, QStringLiteral("answer")));
+    const QString modeText = parts.value(3);
+    const int mode = modeText.isEmpty() ? int(Answer) : modes.indexOf(modeText);
     if (!idOk || !spaceOk || spec->host.isEmpty() || mode < 0)
         return false;
     spec->mode = Mode(mode);
     const QString flags = parts.value(4);
     spec->uploadEnabled = !flags.contains(QLatin1Char('u'));
     spec->downloadEnabled = !flags.contains(QLatin1Char('d'));
-    return true;
+    return parseLimits(parts.value(5), spec);
+}
+
+bool FileServerConfig::parseLimits(const QString &text, FileServerConfig *spec)
+{
+    if (text.isEmpty())
+        return true;
+    const QStringList limits = text.split(QLatin1Char(','));
+    bool downOk = false;
+    bool upOk = false;
+    spec->downloadLimit = limits.at(0).toInt(&downOk);
+    spec->uploadLimit = limits.value(1).toInt(&upOk);
+    return limits.size() == 2 && downOk && upOk;
 }
 
 QByteArray FileServerConfig::listBlob(const QList<FileServerConfig> &servers, quint16 port)

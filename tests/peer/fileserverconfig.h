@@ -21,9 +21,13 @@ struct FileServerConfig
 
     QString baseDirectory() const { return QStringLiteral("/files/%1/").arg(id); }
 
-    // "id:host:space[:mode[:flags]]", mode one of answer, split, silent, garbage, down;
-    // flags any of "u" (uploads off) and "d" (downloads off).
+    // "id:host:space[:mode[:flags[:down,up]]]", mode one of answer, split, silent, garbage,
+    // down; flags any of "u" (uploads off) and "d" (downloads off); down,up the server's own
+    // limits in KB/s. An empty mode is answer.
     static bool parse(const QString &text, FileServerConfig *spec);
     // The server-list blob of a login reply, every server on the given port.
     static QByteArray listBlob(const QList<FileServerConfig> &servers, quint16 port);
+
+private:
+    static bool parseLimits(const QString &text, FileServerConfig *spec);
 };

@@ -66,16 +66,18 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           "spec");
     value("account",
           "Add an account login:password:userId:flags:rights[:transferLeft:points[:status"
-          "[:recordVersion]]]"
-          " (replaces the built-in free, premium and anonymous accounts).",
+          "[:recordVersion[:deleteKey[:maxUploadSize]]]]] (replaces the built-in free, premium"
+          " and anonymous accounts; an empty field keeps its default: status -1, logged in;"
+          " record version 3; moderator delete key 0; maximum upload size 1 GiB, in bytes).",
           "spec");
     value("login-status", "Answer every login with this status.", "n");
     value("latest-version", "The latest client version named in login replies.", "version");
     value("message", "The message text of login replies.", "text");
     value("limits", "Account download and upload limits in KB/s: down,up.", "list");
     value("file-server",
-          "Add a file server id:host:space[:mode[:flags]] (mode answer, split, silent, garbage"
-          " or down; flags u and d turn uploads and downloads off).",
+          "Add a file server id:host:space[:mode[:flags[:down,up]]] (mode answer, split,"
+          " silent, garbage or down; flags u and d turn uploads and downloads off; down,up the"
+          " server's own download and upload limits in KB/s).",
           "spec");
     value("file-server-port", "The file servers' port; 0 lets the system choose.", "port");
     FileServerFaults::addOptions(p);
@@ -199,11 +201,16 @@ bool PeerOptions::parseAccount(const QString &text, Account *account)
     account->userId = parts[2].toInt();
     account->flags = qint8(parts[3].toInt());
     account->rights = qint8(parts[4].toInt());
-    account->transferLeft = parts.value(5).toLongLong();
-    account->points = parts.value(6).toInt();
-    account->status = qint8(parts.value(7, QStringLiteral("-1")).toInt());
-    account->recordVersion = qint8(parts.value(8, QStringLiteral("3")).toInt());
-    account->maxUploadSize = quint64(1) << 30;
+    const auto field = [&parts](int index, const char *fallback) {
+        const QString part = parts.value(index);
+        return part.isEmpty() ? QString::fromLatin1(fallback) : part;
+    };
+    account->transferLeft = field(5, "0").toLongLong();
+    account->points = field(6, "0").toInt();
+    account->status = qint8(field(7, "-1").toInt());
+    account->recordVersion = qint8(field(8, "3").toInt());
+    account->moderatorDeleteKey = field(9, "0").toULongLong();
+    account->maxUploadSize = field(10, "1073741824").toULongLong();
     account->email = account->login + QStringLiteral("@kavro.invalid");
     if (account->flags & 2)
         account->premiumExpiry = QDate::currentDate().addDays(30);
