@@ -29,7 +29,12 @@ for line in open(os.path.join(root, 'resources', 'README.md')):
     if not picked:
         continue
     theme_file = os.path.join(theme, picked.group(1))
-    if 'kavro-art grey' in source:
+    rendered = re.search(r'rendered at (\d+) px', source)
+    if rendered:
+        size = rendered.group(1)
+        subprocess.run(['rsvg-convert', '-w', size, '-h', size, '-o', target, theme_file],
+                       check=True)
+    elif 'kavro-art grey' in source:
         subprocess.run([art, 'grey', theme_file, target], check=True)
     else:
         shutil.copyfile(theme_file, target)

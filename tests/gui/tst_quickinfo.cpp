@@ -65,6 +65,8 @@ private slots:
     void zoom_data();
     void zoom();
     void trayIcon();
+    void trayIconSizes_data();
+    void trayIconSizes();
 
 private:
     QuickInfo *popUp();
@@ -409,7 +411,7 @@ void TestQuickInfo::trayIcon()
     TrayIcon tray(&window);
     QCOMPARE(tray.parent(), &window);
     QCOMPARE(tray.toolTip(), QStringLiteral("Kavro 2.0"));
-    QCOMPARE(tray.icon().pixmap(16, 16).toImage(), window.windowIcon().pixmap(16, 16).toImage());
+    QCOMPARE(tray.icon().pixmap(32, 32).toImage(), window.windowIcon().pixmap(32, 32).toImage());
     QVERIFY(!tray.hoverPending());
     QVERIFY(!tray.shownOnHover());
     tray.setHoverPending(true);
@@ -423,6 +425,35 @@ void TestQuickInfo::trayIcon()
     TrayIcon bare(nullptr);
     QVERIFY(bare.toolTip().isEmpty());
     QVERIFY(bare.icon().isNull());
+}
+
+void TestQuickInfo::trayIconSizes_data()
+{
+    QTest::addColumn<QString>("windowIcon");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("picture");
+    for (int size : {16, 22, 48}) {
+        QTest::addRow("program's picture at %d px", size)
+                << ":/Kavro/icon" << size << QStringLiteral(":/Kavro/icon_%1").arg(size);
+    }
+    QTest::newRow("program's picture at 32 px") << ":/Kavro/icon" << 32 << ":/Kavro/icon";
+    QTest::newRow("another picture as given") << ":/Kavro/warning" << 16 << ":/Kavro/warning";
+}
+
+// The tray's own sizes are drawn for them, whether the icon comes from the window or is set.
+void TestQuickInfo::trayIconSizes()
+{
+    QFETCH(QString, windowIcon);
+    QFETCH(int, size);
+    QFETCH(QString, picture);
+    const QImage expected = QIcon(picture).pixmap(size, size).toImage();
+    QWidget window;
+    window.setWindowIcon(QIcon(windowIcon));
+    TrayIcon fromWindow(&window);
+    QCOMPARE(fromWindow.icon().pixmap(size, size).toImage(), expected);
+    TrayIcon set(nullptr);
+    set.setIcon(QIcon(windowIcon));
+    QCOMPARE(set.icon().pixmap(size, size).toImage(), expected);
 }
 
 QTEST_MAIN(TestQuickInfo)
