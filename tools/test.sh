@@ -1,7 +1,8 @@
 #!/bin/bash
 # Sets up a fresh Debian 12 machine, builds Kavro with its tests and runs them all through CTest;
-# then builds the unit and end-to-end tests and the fuzz targets again with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang), runs the tests and each fuzz target for a short, fixed time.
+# then builds the unit, GUI and end-to-end tests and the fuzz targets again with AddressSanitizer
+# and UndefinedBehaviorSanitizer (clang), runs the tests and each fuzz target for a short, fixed
+# time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -33,7 +34,7 @@ phase tests env KAVRO_BENCH_QUICK=1 ctest --test-dir build -j "$jobs" --output-o
 # sanitizers own the fatal signals, so the crash handler's tests stay out.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-mapfile -t sanitized_targets < <(targets tests/unit/tst_*.cpp tests/e2e/tst_*.cpp)
+mapfile -t sanitized_targets < <(targets tests/unit/tst_*.cpp tests/gui/tst_*.cpp tests/e2e/tst_*.cpp)
 mapfile -t fuzz_targets < <(targets tests/fuzz/fuzz_*.cpp)
 phase sanitized-configure env CC=clang CXX=clang++ cmake -S . -B build-sanitized \
     -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1 -fsanitize=fuzzer-no-link" \
@@ -41,7 +42,7 @@ phase sanitized-configure env CC=clang CXX=clang++ cmake -S . -B build-sanitized
 phase sanitized-build cmake --build build-sanitized -j "$jobs" \
     --target "${sanitized_targets[@]}" "${fuzz_targets[@]}" kavro-fuzz-seeds
 phase sanitized-tests ctest --test-dir build-sanitized -j "$jobs" --output-on-failure \
-    -L 'unit|e2e' -LE 'crash|bench'
+    -L 'unit|gui|e2e' -LE 'crash|bench'
 
 # Each target starts from the generated seeds and the checked-in regression inputs, in a
 # temporary corpus, so that the run writes nothing into the repo.
