@@ -12,4 +12,11 @@
         <translation>Kavro jest już uruchomiony. Czy mimo to chcesz uruchomić kolejną instancję?</translation>
     </message>
 </context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Settings</source>
+        <translation>Ustawienia</translation>
+    </message>
+</context>
 </TS>
