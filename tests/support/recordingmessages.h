@@ -21,6 +21,12 @@ public:
         QString text;
         // Whether a remembered question offered "Don't ask again".
         bool allowRemember = false;
+
+        bool operator==(const Message &other) const
+        {
+            return kind == other.kind && icon == other.icon && title == other.title
+                    && text == other.text && allowRemember == other.allowRemember;
+        }
     };
 
     RecordingMessages();
