@@ -18,6 +18,7 @@ public:
         Kind kind;
         Icon icon;
         QString title;
+        // The text shown, or a text input's label.
         QString text;
         // Whether a remembered question offered "Don't ask again".
         bool allowRemember = false;
