@@ -293,8 +293,8 @@ void TestTaskOperations::forcedSaveKeepsStatuses()
     QCOMPARE(storedStatuses(), (QList<qint32>{Task::Running, Task::Running}));
 }
 
-// The first sample after a start counts the time since the start, and a forced save (the window
-// closing) counts a running attempt's time before it writes the file.
+// The first sample after a start counts the time since the start, a forced save (the window
+// closing) counts a running attempt's time before it writes the file, and a stop counts it too.
 void TestTaskOperations::activeTimeCountsFromStart()
 {
     const QString host = PeerProcess::uniqueLoopback();
@@ -312,6 +312,10 @@ void TestTaskOperations::activeTimeCountsFromStart()
     Tasks::instance()->Save(true);
     QCOMPARE(task->status(), int(Task::Paused));
     QCOMPARE(qRound(storedTasks(readTaskFile()).first().activeTime), 2200);
+    task->Start();
+    m_time->advance(300);
+    task->Pause(Task::ImmediatePause);
+    QCOMPARE(qRound(task->activeTime()), 2500);
 }
 
 void TestTaskOperations::sameFolder_data()
