@@ -148,6 +148,8 @@ void Task::Start()
     if (m_status == Running || m_status == Awaiting)
         return;
     m_status = Running;
+    // The attempt's first sample, or its end, counts from here.
+    m_lastSampleTime = TimeSource::current()->currentTimeSeconds();
     m_manager.Start();
 }
 
@@ -417,11 +419,8 @@ float Task::computeSpeed()
             ? m_transferred - m_transferredAtLastSample
             : 0;
     float speed = float(double(moved) / (dt > 0 ? dt : 1));
-    if (dt >= 1) {
-        if (dt < LongestSampleSeconds && m_status == Running)
-            m_activeTime += dt * 1000;
-        m_lastSampleTime = now;
-    }
+    if (dt >= 1)
+        creditActiveTime(now);
     if (m_transferredAtLastSample == 0)
         speed = 0;
     m_transferredAtLastSample = m_transferred;
@@ -437,6 +436,14 @@ float Task::computeSpeed()
     }
     m_speed = speed;
     return speed;
+}
+
+void Task::creditActiveTime(double now)
+{
+    const double dt = now - m_lastSampleTime;
+    if (dt > 0 && dt < LongestSampleSeconds && m_status == Running)
+        m_activeTime += dt * 1000;
+    m_lastSampleTime = now;
 }
 
 void Task::markRowDone()

@@ -108,6 +108,8 @@ public:
 
     // Bytes per second since the last sample; exactly -1 reports a stall.
     float computeSpeed();
+    // Ends a sample at `now`: the time since the last one counts as active while the task runs.
+    void creditActiveTime(double now);
     QString averageSpeedText() const;
     void handleTransferFinished();
 

@@ -12,6 +12,7 @@
 
 #include "core/sessioninfo.h"
 #include "core/task.h"
+#include "core/timesource.h"
 #include "core/tools.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
@@ -335,8 +336,13 @@ void Tasks::Save(bool force)
         QMutexLocker locker(&m_mutex);
         dropTasksWithoutRows();
         orderQueuedByRows();
-        for (Task *task : qAsConst(m_tasks))
+        // A forced save ends the running attempts only after it has written them.
+        const double now = TimeSource::current()->currentTimeSeconds();
+        for (Task *task : qAsConst(m_tasks)) {
+            if (force)
+                task->creditActiveTime(now);
             task->saveStatus();
+        }
         writeFile(fileContents());
     }
     if (!force)

@@ -74,6 +74,7 @@ void TransferManager::Start()
 
 void TransferManager::stop(bool abort)
 {
+    creditAttempt();
     m_slotRequest = QUuid();
     // A provider that was never made has nothing to stop; it reports at once, as it would.
     if (!m_provider) {
@@ -250,6 +251,7 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
 {
     if (!m_task)
         return;
+    creditAttempt();
     const QString text = errorText(error, errorString);
     if (error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError)
         m_task->setTries(PermanentErrorTries);
@@ -289,10 +291,19 @@ bool TransferManager::queueAtLimit()
     return true;
 }
 
+// An attempt may end before the next speed sample; its time still counts, so that a task that
+// moved data is known to have done so when it is saved.
+void TransferManager::creditAttempt()
+{
+    if (m_task)
+        m_task->creditActiveTime(TimeSource::current()->currentTimeSeconds());
+}
+
 void TransferManager::handleFinished(bool dataSent)
 {
     if (!m_task)
         return;
+    creditAttempt();
     if (qint64(m_task->transferred()) < m_task->hashcode()->size())
         finishShort();
     else

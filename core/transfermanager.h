@@ -64,6 +64,7 @@ public slots:
     void handleError(AbstractProvider::Error errcode);
 
 private:
+    void creditAttempt();
     void fail(AbstractProvider::Error error, const QString &errorString);
     void retry();
     void finishShort();

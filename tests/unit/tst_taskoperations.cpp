@@ -17,6 +17,7 @@
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
 #include "sharedstate.h"
+#include "silentport.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
 #include "transferfixtures.h"
@@ -81,6 +82,7 @@ private slots:
     void queue();
     void stopHandlerRunsOnce();
     void forcedSaveKeepsStatuses();
+    void activeTimeCountsFromStart();
     void sameFolder_data();
     void sameFolder();
     void folderWithoutFile();
@@ -274,6 +276,31 @@ void TestTaskOperations::forcedSaveKeepsStatuses()
     QCOMPARE(first->status(), int(Task::Paused));
     QCOMPARE(second->status(), int(Task::Paused));
     QCOMPARE(storedStatuses(), (QList<qint32>{Task::Running, Task::Running}));
+}
+
+// The first sample after a start counts the time since the start, a forced save (the window
+// closing) counts a running attempt's time before it writes the file, and a stop counts it too.
+void TestTaskOperations::activeTimeCountsFromStart()
+{
+    const QString host = PeerProcess::uniqueLoopback();
+    SilentPort silent(host);
+    QVERIFY(silent.port() != 0);
+    FileServerList::instance()->load(
+            serverAt(QStringLiteral("%1:%2").arg(host).arg(silent.port())));
+    Task *task = addTask(QStringLiteral("timed.bin"), 1000, false, Task::Paused);
+    task->Start();
+    m_time->advance(1500);
+    task->computeSpeed();
+    // Seconds since the epoch carry the milliseconds only to a few parts in a million.
+    QCOMPARE(qRound(task->activeTime()), 1500);
+    m_time->advance(700);
+    Tasks::instance()->Save(true);
+    QCOMPARE(task->status(), int(Task::Paused));
+    QCOMPARE(qRound(storedTasks(readTaskFile()).first().activeTime), 2200);
+    task->Start();
+    m_time->advance(300);
+    task->Pause(Task::ImmediatePause);
+    QCOMPARE(qRound(task->activeTime()), 2500);
 }
 
 void TestTaskOperations::sameFolder_data()

@@ -7,6 +7,7 @@
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "core/timesource.h"
 #include "core/tools.h"
 #include "core/transfermanager.h"
 #include "sharedstate.h"
@@ -66,6 +67,8 @@ private slots:
     void shortEndings();
     void shortEndingCountClears();
     void completion();
+    void attemptEndCountsItsTime_data();
+    void attemptEndCountsItsTime();
     void reports_data();
     void reports();
     void countdown();
@@ -280,6 +283,32 @@ void TestTransferManager::completion()
     QCOMPARE(messages.count(), 1);
     QCOMPARE(next->status(), int(Task::Starting));
     QTRY_VERIFY(task->finishedRow());
+}
+
+void TestTransferManager::attemptEndCountsItsTime_data()
+{
+    QTest::addColumn<int>("transferred");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("short ending") << 400 << false;
+    QTest::newRow("completion") << 1000 << false;
+    QTest::newRow("error") << 400 << true;
+}
+
+// However soon after the last sample an attempt ends, the time since then counts.
+void TestTransferManager::attemptEndCountsItsTime()
+{
+    QFETCH(int, transferred);
+    QFETCH(bool, failed);
+    Task *task = addTask(QStringLiteral("brief.bin"), 1000, false, Task::Running);
+    disconnect(task->manager(), &TransferManager::restart, nullptr, nullptr);
+    task->creditActiveTime(TimeSource::current()->currentTimeSeconds());
+    m_time->advance(800);
+    task->setTransferred(quint64(transferred));
+    if (failed)
+        task->manager()->handleError(AbstractProvider::TransferError);
+    else
+        task->manager()->handleFinished(false);
+    QCOMPARE(qRound(task->activeTime()), 800);
 }
 
 void TestTransferManager::reports_data()
