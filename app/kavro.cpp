@@ -70,13 +70,6 @@ QString versionText()
     return QString::number(Wire::ClientVersion, 'g', 6);
 }
 
-QString webHost()
-{
-    return store()
-            ->value(QStringLiteral("Connection/WebHost"), QLatin1String(Session::DefaultWebHost))
-            .toString();
-}
-
 void setToggleIcon(QToolButton *button, const QString &on, const QString &off)
 {
     QIcon icon;
@@ -753,11 +746,7 @@ void Kavro::updateAppearance(Settings::SkinElement el, int param)
         m_smallMenu.setVisible(param != 0);
         break;
     case Settings::SmallMenuDraggable:
-        if (param != 0)
-            addToolBar(Qt::TopToolBarArea, &m_smallMenu);
-        else
-            static_cast<QBoxLayout *>(m_tabsStretch->layout())
-                    ->addWidget(&m_smallMenu, 0, Qt::AlignBottom);
+        moveBar(&m_smallMenu, param == 0, Qt::AlignBottom);
         break;
     case Settings::Tabs:
         m_transfersTabBar.update();
@@ -780,10 +769,18 @@ void Kavro::placeChartBar(ChartToolBar *bar, bool nearTabs)
 {
     bar->setAttribute(Qt::WA_TransparentForMouseEvents, nearTabs);
     bar->resize(100, bar->height());
+    moveBar(bar, nearTabs, Qt::Alignment());
+}
+
+// A new parent hides a widget; a moved bar keeps the visibility it had.
+void Kavro::moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment)
+{
+    const bool hidden = bar->isHidden();
     if (nearTabs)
-        m_tabsStretch->layout()->addWidget(bar);
+        static_cast<QBoxLayout *>(m_tabsStretch->layout())->addWidget(bar, 0, alignment);
     else
         addToolBar(Qt::TopToolBarArea, bar);
+    bar->setHidden(hidden);
 }
 
 void Kavro::retranslateTexts()
@@ -801,12 +798,12 @@ void Kavro::retranslateTexts()
             m_limitBox.setToolTip(tr("You ran out of transfer and download bandwidth has been "
                                      "limited. Transfer renews daily at 00:00, but you can buy "
                                      "additional transfer packages at ")
-                                  + webHost());
+                                  + Tools::webHost());
         else
             m_limitBox.setToolTip(tr("Download bandwidth is limited for free account. If you "
                                      "want to download files with no limits, buy premium "
                                      "account at ")
-                                  + webHost());
+                                  + Tools::webHost());
     }
     retranslateTabs();
 }

@@ -157,6 +157,7 @@ private:
     void setupSmallMenu(bool canDownload, bool canUpload);
     void setupChartBar(ChartToolBar *&bar, PerformanceChart *chart, bool nearTabs);
     void placeChartBar(ChartToolBar *bar, bool nearTabs);
+    void moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment);
     void restoreStates();
     void restoreHeaderStates();
     void setupTabs(bool canDownload, bool canUpload);
