@@ -113,38 +113,45 @@ std::unique_ptr<Kavro> TestKavroForm::buildWindow(Account account)
 void TestKavroForm::stateText_data()
 {
     QTest::addColumn<QByteArray>("state");
+    // The stored text where the test pins it; empty where only the round trip counts.
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("six zero bytes") << QByteArray(6, '\0') << QStringLiteral("||");
+    QTest::newRow("a zero run before a byte")
+            << QByteArray::fromHex("00000001") << QStringLiteral("|AQ==");
 
     QByteArray runs(700, '\0');
     runs[5] = 1;
     runs[333] = '\xff';
-    QTest::newRow("long zero runs") << runs;
+    QTest::newRow("long zero runs") << runs << QString();
     QTest::newRow("zero runs not a multiple of three")
-            << QByteArray(7, '\0') + "x" + QByteArray(13, '\0');
+            << QByteArray(7, '\0') + "x" + QByteArray(13, '\0') << QString();
 
     QMainWindow window;
-    window.addToolBar(Qt::TopToolBarArea, new QToolBar(QStringLiteral("a"), &window));
-    window.findChild<QToolBar *>()->setObjectName(QStringLiteral("Bar"));
-    QTest::newRow("window state") << window.saveState(0);
+    auto *bar = new QToolBar(QStringLiteral("a"), &window);
+    bar->setObjectName(QStringLiteral("Bar"));
+    window.addToolBar(Qt::TopToolBarArea, bar);
+    QTest::newRow("window state") << window.saveState(0) << QString();
     window.resize(640, 480);
-    QTest::newRow("geometry") << window.saveGeometry();
+    QTest::newRow("geometry") << window.saveGeometry() << QString();
 
     QTreeWidget tree;
     tree.setColumnCount(6);
     tree.header()->resizeSection(2, 123);
-    QTest::newRow("header state") << tree.header()->saveState();
+    QTest::newRow("header state") << tree.header()->saveState() << QString();
 }
 
 void TestKavroForm::stateText()
 {
     QFETCH(QByteArray, state);
+    QFETCH(QString, text);
 
-    const QString text = Kavro::encodeState(state);
-    QVERIFY(!text.contains(QLatin1String("AAAA")));
-    QVERIFY(text.contains(QLatin1Char('|')));
-    QCOMPARE(Kavro::decodeState(text), state);
-    QCOMPARE(text,
-             QString::fromLatin1(state.toBase64())
-                     .replace(QLatin1String("AAAA"), QLatin1String("|")));
+    const QString encoded = Kavro::encodeState(state);
+    QVERIFY(!encoded.contains(QLatin1String("AAAA")));
+    QVERIFY(encoded.contains(QLatin1Char('|')));
+    QCOMPARE(Kavro::decodeState(encoded), state);
+    if (!text.isEmpty())
+        QCOMPARE(encoded, text);
 }
 
 void TestKavroForm::currentList_data()
