@@ -19,6 +19,7 @@
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/sessioninfo.h"
+#include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "platform/trayservices.h"
@@ -127,11 +128,13 @@ Kavro::Kavro(QWidget *parent)
     m_interfaceReady = true;
 }
 
+// The tasks go before the lists that hold their rows.
 Kavro::~Kavro()
 {
     delete m_quickInfo.data();
     delete m_adsPopup.data();
     qDeleteAll(m_statusLabels);
+    qDeleteAll(findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 QuickInfo *Kavro::quickInfo() const
