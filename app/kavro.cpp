@@ -462,29 +462,29 @@ void Kavro::setupActionIcons()
         const char *hover;
     };
     const ActionIcon table[] = {
-            {m_ui.actionDodaj_plik, "download_big", "menu_download"},
-            {m_ui.actionWyslij_plik, "upload_big", "menu_upload"},
-            {m_ui.actionWznow, "start", "start"},
-            {m_ui.actionWstrzymaj, "pause_big", "pause_big"},
-            {m_ui.actionUsun, "delete_big", "menu_delete"},
-            {m_ui.actionUstawienia, "settings_big", "menu_settings"},
-            {m_ui.actionPoka_hashcode, "showHC", "showHC"},
-            {m_ui.actionDelAllDone, "ok", "ok"},
-            {m_ui.actionZako_cz, "menu_delete_hover", nullptr},
-            {m_ui.actionPrzywr, "restore", nullptr},
-            {m_ui.actionPrzenie_do_kolejki, "queue_icon", "queue_icon"},
-            {m_ui.actionOtw_rz_folder_pobierania, "folder", "folder"},
-            {m_ui.actionOtw_rz_folder_z_danymi_upload_W, "folder", "folder"},
-            {m_ui.actionInfo, "info", nullptr},
-            {m_ui.actionPanel_moderatora, "moderator", nullptr},
-            {m_ui.actionZmie_folder_docelowy, "edit_folder", "edit_folder"},
-            {m_ui.actionDodaj_transfer, "add_transfer", nullptr},
-            {m_ui.actionUsu_z_dysku, "trash_delete", "trash_delete"},
-            {m_ui.actionAccount_Information, "account_info_big", nullptr},
-            {m_ui.actionModerate, "menu_moderator", "menu_moderator"},
+            {m_ui.actionDodaj_plik, ":/Kavro/download_big", "menu_download"},
+            {m_ui.actionWyslij_plik, ":/Kavro/upload_big", "menu_upload"},
+            {m_ui.actionWznow, ":/Kavro/start", "start"},
+            {m_ui.actionWstrzymaj, ":/Kavro/pause_big", "pause_big"},
+            {m_ui.actionUsun, ":/Kavro/delete_big", "menu_delete"},
+            {m_ui.actionUstawienia, ":/Kavro/settings_big", "menu_settings"},
+            {m_ui.actionPoka_hashcode, ":/Kavro/showHC", "showHC"},
+            {m_ui.actionDelAllDone, ":/Kavro/ok", "ok"},
+            {m_ui.actionZako_cz, ":/Kavro/menu_delete_hover", nullptr},
+            {m_ui.actionPrzywr, ":/Kavro/restore", nullptr},
+            {m_ui.actionPrzenie_do_kolejki, ":/Kavro/queue_icon", "queue_icon"},
+            {m_ui.actionOtw_rz_folder_pobierania, ":/Kavro/folder", "folder"},
+            {m_ui.actionOtw_rz_folder_z_danymi_upload_W, ":/Kavro/folder", "folder"},
+            {m_ui.actionInfo, ":/Kavro/info", nullptr},
+            {m_ui.actionPanel_moderatora, ":/Kavro/moderator", nullptr},
+            {m_ui.actionZmie_folder_docelowy, ":/Kavro/edit_folder", "edit_folder"},
+            {m_ui.actionDodaj_transfer, ":/Kavro/add_transfer", nullptr},
+            {m_ui.actionUsu_z_dysku, ":/Kavro/trash_delete", "trash_delete"},
+            {m_ui.actionAccount_Information, ":/Kavro/account_info_big", nullptr},
+            {m_ui.actionModerate, ":/Kavro/menu_moderator", "menu_moderator"},
     };
     for (const ActionIcon &entry : table) {
-        entry.action->setIcon(QIcon(QStringLiteral(":/Kavro/") + QLatin1String(entry.icon)));
+        entry.action->setIcon(QIcon(QLatin1String(entry.icon)));
         if (entry.hover)
             entry.action->setProperty("hover", QLatin1String(entry.hover));
     }
@@ -492,15 +492,15 @@ void Kavro::setupActionIcons()
 
 void Kavro::setupStatusIcons()
 {
-    const QList<QPair<int, const char *>> icons = {{0, "refresh"},
-                                                   {5, "start_hover"},
-                                                   {8, "pause_big_hover"},
-                                                   {7, "ok_hover"},
-                                                   {9, "menu_delete_hover"},
-                                                   {3, "queue_icon_hover"}};
+    const QList<QPair<Task::TaskStatus, const char *>> icons
+            = {{Task::Connecting, ":/Kavro/refresh"},
+               {Task::Running, ":/Kavro/start_hover"},
+               {Task::Paused, ":/Kavro/pause_big_hover"},
+               {Task::Done, ":/Kavro/ok_hover"},
+               {Task::Error, ":/Kavro/menu_delete_hover"},
+               {Task::Queueing, ":/Kavro/queue_icon_hover"}};
     for (const auto &icon : icons)
-        Tasks::instance()->setStatusIcon(
-                icon.first, QIcon(QStringLiteral(":/Kavro/") + QLatin1String(icon.second)));
+        Tasks::instance()->setStatusIcon(icon.first, QIcon(QLatin1String(icon.second)));
 }
 
 void Kavro::setupChartStyles()
