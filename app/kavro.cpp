@@ -14,13 +14,16 @@
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QSignalBlocker>
 #include <QWidgetAction>
 
 #include "core/appflags.h"
 #include "core/constants.h"
+#include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "core/timesource.h"
 #include "core/tools.h"
 #include "platform/trayservices.h"
 #include "widgets/charttoolbar.h"
@@ -130,13 +133,14 @@ Kavro::Kavro(QWidget *parent)
     m_interfaceReady = true;
 }
 
-// The tasks go before the lists that hold their rows.
+// The tasks go before the lists that hold their rows, and before the status labels: a selected
+// finished row that goes updates the status bar.
 Kavro::~Kavro()
 {
     delete m_quickInfo.data();
     delete m_adsPopup.data();
-    qDeleteAll(m_statusLabels);
     qDeleteAll(findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly));
+    qDeleteAll(m_statusLabels);
 }
 
 QuickInfo *Kavro::quickInfo() const
@@ -967,14 +971,124 @@ void Kavro::showChartBarsFor(int page)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Slots whose behaviour comes with the status bar, the login form, the intake, the list actions,
-// the shutdown after transfers and the advertisements.
+// Status bar
 
-void Kavro::AddDownloadTask(QString, QString, bool) { }
-void Kavro::ProcessMessage(QString) { }
-void Kavro::userLoggedOut() { }
-void Kavro::LoadAds() { }
-void Kavro::UpdateStatusBar(StatusBarUpdateMode, float, qulonglong) { }
+namespace {
+
+constexpr int MaxSpeedLimit = 102400;
+// Limits up to this many KB/s are taken for keystrokes on the way to a larger one.
+constexpr int SmallestSpeedLimit = 10;
+
+// The settings of one direction: "Up" or "Down" spliced into each key.
+struct DirectionKeys
+{
+    QString speedLimit;
+    QString shutdownFiles;
+    QString shutdownAction;
+    QString shutdownEnabled;
+};
+
+DirectionKeys directionKeys(bool upload)
+{
+    const QString word = upload ? QStringLiteral("Up") : QStringLiteral("Down");
+    return {QStringLiteral("Connection/") + word + QStringLiteral("loadSpeedLimit"),
+            QStringLiteral("Shutdown/") + word + QStringLiteral("loadShutdownFiles"),
+            QStringLiteral("Shutdown/") + word + QStringLiteral("loadShutdownAction"),
+            QStringLiteral("Shutdown/") + word + QStringLiteral("loadShutdownEnabled")};
+}
+
+struct QueueCount
+{
+    bool selection = false;
+    int count = 0;
+    double total = 0;
+    qulonglong remaining = 0;
+};
+
+// The selected tasks of the list, or else its queued ones (all of them in a finished list).
+QueueCount countTasks(MyListWidget *list, bool finished)
+{
+    QueueCount result;
+    // The program's order: a list, then the collection; released the other way round.
+    list->lock();
+    Tasks::instance()->lock();
+    QList<Task *> counted = list->selectedTasks();
+    result.selection = !counted.isEmpty();
+    if (!result.selection)
+        counted = list->tasks();
+    for (const Task *task : qAsConst(counted)) {
+        if (!result.selection && !finished && task->status() != Task::Queued)
+            continue;
+        const qint64 size = task->hashcode()->size();
+        const qint64 done = finished ? 0 : qint64(task->transferred());
+        ++result.count;
+        result.total += size;
+        result.remaining += qulonglong(qMax<qint64>(0, size - done));
+    }
+    Tasks::instance()->unlock();
+    list->unlock();
+    return result;
+}
+
+QString styleForLimit(int value)
+{
+    return value > SmallestSpeedLimit
+            ? QStringLiteral("QSpinBox { color: red; font-weight: bold; }")
+            : QStringLiteral("QSpinBox { font-weight: normal; }");
+}
+
+} // namespace
+
+bool Kavro::uploadPageShown() const
+{
+    const int page = m_ui.tabWidget->currentIndex();
+    return page == ActiveUploadsPage || page == FinishedUploadsPage;
+}
+
+void Kavro::UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed, qulonglong remaining)
+{
+    if (m_statusToolBar.isHidden() && mode == SpeedUpdate)
+        return;
+    const bool upload = uploadPageShown();
+    // Each tick would put the stored value back between two keystrokes.
+    fillLimitBox(mode == SpeedUpdate && m_limitBox.hasFocus());
+    if (mode == FullUpdate)
+        updateStatusToggles(upload);
+    updateAccountLabel();
+    remaining = updateQueueLabel(upload, remaining);
+    if (transferSpeed < 0)
+        return;
+    const qint64 eta = transferSpeed > 0 ? qint64(remaining / transferSpeed) : 0;
+    m_statusLabels.at(0)->setText(tr("%1 speed: %2/s")
+                                          .arg(upload ? tr("Upload") : tr("Download"),
+                                               Tools::formatSize(qint64(transferSpeed))));
+    QString text = tr("Remaining: ") + Tools::formatSize(qint64(remaining));
+    if (eta > 0)
+        text += QStringLiteral(" (") + Tools::formatDuration(eta) + QLatin1Char(')');
+    m_statusLabels.at(1)->setText(text);
+}
+
+// Counts what the visible list holds for the label; returns what remains of the direction, the
+// running tasks' remaining bytes given, or 0 on a finished page.
+qulonglong Kavro::updateQueueLabel(bool upload, qulonglong running)
+{
+    QString caption = tr("Files in queue: ");
+    MyListWidget *list = upload ? m_ui.UploadList : m_ui.DownloadList;
+    if (m_ui.UploadedList->isVisible()) {
+        caption = tr("Uploaded: ");
+        list = m_ui.UploadedList;
+    } else if (m_ui.DownloadedList->isVisible()) {
+        caption = tr("Downloaded: ");
+        list = m_ui.DownloadedList;
+    }
+    const bool finished = list == m_ui.UploadedList || list == m_ui.DownloadedList;
+    const QueueCount queue = countTasks(list, finished);
+    if (queue.selection)
+        caption = tr("Selected files: ");
+    m_statusLabels.at(2)->setText(caption + QString::number(queue.count) + QStringLiteral(" (")
+                                  + Tools::formatSize(qint64(queue.total)) + QLatin1Char(')'));
+    return finished ? 0 : running + queue.remaining;
+}
 
 void Kavro::UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed)
 {
@@ -991,6 +1105,138 @@ void Kavro::UpdateStatusBar()
     UpdateStatusBar(FullUpdate, 0, 0);
 }
 
+// The shutdown tool tip and both toggles follow the settings; so does the limit caption.
+void Kavro::updateStatusToggles(bool upload)
+{
+    const DirectionKeys keys = directionKeys(upload);
+    const int files = store()->value(keys.shutdownFiles, 0).toInt();
+    // Absent, the completion steps close the program: the tip says what they will do.
+    const int action = store()->value(keys.shutdownAction, 1).toInt();
+    const QString filesText = files > 1 ? tr("%1 files").arg(files)
+            : files == 1                ? tr("1 file")
+                                        : tr("all files");
+    const QString dirText = upload ? tr("upload", "shutdown") : tr("download", "shutdown");
+    m_shutdownButton.setToolTip(tr("After %1 %2 %3").arg(dirText, filesText, shutdownText(action)));
+    m_shutdownButton.setChecked(store()->value(keys.shutdownEnabled, false).toBool());
+    m_clipboardButton.setChecked(setting("Main/LookForHashcodeInClipboard", true));
+    m_statusLabels.at(4)->setText(
+            tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
+}
+
+QString Kavro::shutdownText(int action)
+{
+    switch (action) {
+    case 0:
+        return tr("shutdown computer.");
+    case 1:
+        return tr("close Kavro.");
+    case 2:
+        return tr("restart computer.");
+    case 3:
+        return tr("hibernate computer.");
+    case 4:
+        return tr("suspend computer.");
+    case 5:
+        return tr("log off.");
+    default:
+        return QString();
+    }
+}
+
+void Kavro::updateAccountLabel()
+{
+    const QString color
+            = sessionRecord.transferLeft > 0 ? QStringLiteral("green") : QStringLiteral("red");
+    const QString transferText = tr("Transfer left: <b style=\"color: %1;\">%2</b>")
+                                         .arg(color, Tools::formatSize(sessionRecord.transferLeft));
+    const QString pointsText = hasFlag(AccountFlag::Anonymous)
+            ? QString()
+            : tr("Collected points: <b style=\"color: green;\">%1</b>").arg(sessionRecord.points);
+    const QDate expiry = sessionRecord.premiumExpiry;
+    QString premiumText;
+    if (expiry.isValid() && expiry >= TimeSource::current()->currentDateTime().date())
+        premiumText = tr("Premium account expires: <b style=\"color: green;\">%1</b><br />")
+                              .arg(expiry.toString(tr("yyyy-MM-dd")));
+    QString text = transferText;
+    QString toolTip = premiumText + transferText + QStringLiteral("<br />") + pointsText;
+    if (hasFlag(AccountFlag::BandwidthLimited)) {
+        if (hasFlag(AccountFlag::Premium)) {
+            text = tr("Limited account");
+        } else {
+            text = tr("Free account");
+            toolTip = pointsText;
+        }
+    }
+    m_statusLabels.at(3)->setText(text);
+    m_statusLabels.at(3)->setToolTip(toolTip);
+}
+
+void Kavro::updateLimitSpinBox()
+{
+    fillLimitBox(false);
+}
+
+void Kavro::fillLimitBox(bool keepValue)
+{
+    const bool upload = uploadPageShown();
+    const int limit = store()->value(directionKeys(upload).speedLimit, 0).toInt();
+    const QSignalBlocker blocker(&m_limitBox);
+    int maximum = MaxSpeedLimit;
+    int value = limit;
+    if (hasFlag(AccountFlag::BandwidthLimited) && upload) {
+        m_limitBox.setToolTip(QString());
+    } else if (hasFlag(AccountFlag::BandwidthLimited)) {
+        maximum = FileServerList::instance()->accountDownloadLimit();
+        value = limit > 0 && limit < maximum ? limit : maximum;
+        m_limitBox.setToolTip(tr("Free account has download speed limit. If you want to download "
+                                 "files without limits, buy premium account at ")
+                              + Tools::webHost());
+    }
+    m_limitBox.setMaximum(maximum);
+    if (!keepValue)
+        m_limitBox.setValue(value);
+    m_limitBox.setStyleSheet(styleForLimit(m_limitBox.value()));
+}
+
+void Kavro::statusBarLimitBox_valueChanged(int value)
+{
+    if (value > 0 && value <= SmallestSpeedLimit)
+        return;
+    m_limitBox.setStyleSheet(styleForLimit(value));
+    const bool upload = uploadPageShown();
+    if (hasFlag(AccountFlag::BandwidthLimited) && !upload
+        && (value == 0 || value > FileServerList::instance()->accountDownloadLimit())) {
+        updateLimitSpinBox();
+        return;
+    }
+    store()->setValue(directionKeys(upload).speedLimit, value);
+}
+
+void Kavro::statusBarButton_triggered(bool checked)
+{
+    if (sender() == &m_clipboardButton) {
+        store()->setValue(QStringLiteral("Main/LookForHashcodeInClipboard"), checked);
+        return;
+    }
+    if (sender() != &m_shutdownButton)
+        return;
+    const bool upload = uploadPageShown();
+    const QString key = directionKeys(upload).shutdownEnabled;
+    // A full update sets the button to the stored state; that is no new start of the count.
+    if (store()->value(key, false).toBool() == checked)
+        return;
+    store()->setValue(key, checked);
+    (upload ? finishedUploadCount : finishedDownloadCount) = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slots whose behaviour comes with the login form, the intake, the list actions, the shutdown
+// after transfers and the advertisements.
+
+void Kavro::AddDownloadTask(QString, QString, bool) { }
+void Kavro::ProcessMessage(QString) { }
+void Kavro::userLoggedOut() { }
+void Kavro::LoadAds() { }
 void Kavro::prepareAnonymousWidgets() { }
 void Kavro::UpdateAccountStatus(bool) { }
 void Kavro::downloadFromText(QString) { }
@@ -1001,10 +1247,7 @@ void Kavro::showExtLoginForm() { }
 void Kavro::loginSlot() { }
 void Kavro::on_actionDodaj_transfer_triggered() { }
 void Kavro::on_actionZmie_folder_docelowy_triggered() { }
-void Kavro::updateLimitSpinBox() { }
 void Kavro::checkFeed() { }
-void Kavro::statusBarButton_triggered(bool) { }
-void Kavro::statusBarLimitBox_valueChanged(int) { }
 void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *) { }
 void Kavro::on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *) { }
 void Kavro::on_actionPanel_moderatora_triggered() { }

@@ -155,6 +155,12 @@ private:
     void initUi();
     void setupStatusBar();
     void fillStatusBar();
+    bool uploadPageShown() const;
+    void updateStatusToggles(bool upload);
+    static QString shutdownText(int action);
+    void updateAccountLabel();
+    qulonglong updateQueueLabel(bool upload, qulonglong running);
+    void fillLimitBox(bool keepValue);
     void setupSmallMenu(bool canDownload, bool canUpload);
     void setupToolBars(bool canDownload, bool canUpload);
     void addSmallButton(const char *icon, QAction *action);

@@ -82,6 +82,120 @@
         <source>Do you really want to close the application?</source>
         <translation>Czy na pewno chcesz zamknąć program?</translation>
     </message>
+    <message>
+        <source>%1 speed: %2/s</source>
+        <translation>Prędkość %1: %2/s</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>wysyłania</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>pobierania</translation>
+    </message>
+    <message>
+        <source>Remaining: </source>
+        <translation>Pozostało: </translation>
+    </message>
+    <message>
+        <source>Files in queue: </source>
+        <translation>Pliki w kolejce: </translation>
+    </message>
+    <message>
+        <source>Uploaded: </source>
+        <translation>Wysłane: </translation>
+    </message>
+    <message>
+        <source>Downloaded: </source>
+        <translation>Pobrane: </translation>
+    </message>
+    <message>
+        <source>Selected files: </source>
+        <translation>Zaznaczone pliki: </translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 plików</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 pliku</translation>
+    </message>
+    <message>
+        <source>all files</source>
+        <translation>wszystkich plików</translation>
+    </message>
+    <message>
+        <source>upload</source>
+        <comment>shutdown</comment>
+        <translation>wysłaniu</translation>
+    </message>
+    <message>
+        <source>download</source>
+        <comment>shutdown</comment>
+        <translation>pobraniu</translation>
+    </message>
+    <message>
+        <source>After %1 %2 %3</source>
+        <translation>Po %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 speed limit:</source>
+        <translation>Limit prędkości %1:</translation>
+    </message>
+    <message>
+        <source>shutdown computer.</source>
+        <translation>wyłącz komputer.</translation>
+    </message>
+    <message>
+        <source>close Kavro.</source>
+        <translation>zamknij Kavro.</translation>
+    </message>
+    <message>
+        <source>restart computer.</source>
+        <translation>uruchom ponownie komputer.</translation>
+    </message>
+    <message>
+        <source>hibernate computer.</source>
+        <translation>zahibernuj komputer.</translation>
+    </message>
+    <message>
+        <source>suspend computer.</source>
+        <translation>uśpij komputer.</translation>
+    </message>
+    <message>
+        <source>log off.</source>
+        <translation>wyloguj.</translation>
+    </message>
+    <message>
+        <source>Transfer left: &lt;b style=&quot;color: %1;&quot;&gt;%2&lt;/b&gt;</source>
+        <translation>Pozostały transfer: &lt;b style=&quot;color: %1;&quot;&gt;%2&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Collected points: &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;</source>
+        <translation>Zebrane punkty: &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Premium account expires: &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;&lt;br /&gt;</source>
+        <translation>Konto premium wygasa: &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;&lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd</source>
+        <translation>yyyy-MM-dd</translation>
+    </message>
+    <message>
+        <source>Limited account</source>
+        <translation>Konto ograniczone</translation>
+    </message>
+    <message>
+        <source>Free account</source>
+        <translation>Darmowe konto</translation>
+    </message>
+    <message>
+        <source>Free account has download speed limit. If you want to download files without limits, buy premium account at </source>
+        <translation>Darmowe konto ma ograniczoną prędkość pobierania. Jeśli chcesz pobierać pliki bez ograniczeń, kup konto premium na </translation>
+    </message>
 </context>
 <context>
     <name>KavroClass</name>
