@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <memory>
 
@@ -45,6 +46,7 @@ class TestKavroTray : public QObject
 private slots:
     void init();
     void cleanup();
+    void trayIconAndMenu();
     void minimise_data();
     void minimise();
     void middleClick_data();
@@ -109,6 +111,18 @@ void TestKavroTray::minimiseWindow(Qt::WindowStates before)
         QCoreApplication::processEvents();
     }
     m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+}
+
+void TestKavroTray::trayIconAndMenu()
+{
+    QVERIFY(build());
+    TrayIcon *tray = m_window->trayIcon();
+    QVERIFY(!tray->isVisible());
+    QCOMPARE(tray->toolTip(), QStringLiteral("Kavro v2.0"));
+    QCOMPARE(tray->contextMenu(), m_window->trayMenu());
+    const Ui::KavroClass &form = m_window->form();
+    QCOMPARE(m_window->trayMenu()->actions(),
+             (QList<QAction *>{form.actionInfo, form.actionPrzywr, form.actionZako_cz}));
 }
 
 void TestKavroTray::minimise_data()
