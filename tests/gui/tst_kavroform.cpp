@@ -11,11 +11,14 @@
 #include "app/kavro.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
+#include "core/task.h"
+#include "core/tasks.h"
 #include "core/tools.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 
 namespace {
@@ -69,6 +72,7 @@ private slots:
     void savedWidthsSurviveRestart();
     void storedPageOutOfReach_data();
     void storedPageOutOfReach();
+    void rebuiltOverTaskFile();
 
 private:
     std::unique_ptr<Kavro> buildWindow(Account account);
@@ -234,6 +238,30 @@ void TestKavroForm::storedPageOutOfReach()
     MyTabBar *other = page < 2 ? window->finishedTabBar() : window->transfersTabBar();
     QCOMPARE(owner->currentPage(), page);
     QCOMPARE(other->currentPage(), -1);
+}
+
+// Tests build the window again in one process: the first one's lists and tasks must not linger in
+// the task collection, nor its tasks outlive the lists that hold their rows.
+void TestKavroForm::rebuiltOverTaskFile()
+{
+    TaskFixtures::StoredTask done;
+    done.hashcode = TaskFixtures::keyText(QStringLiteral("done.bin"), 1000);
+    done.folder = QDir::tempPath();
+    done.status = Task::Done;
+    TaskFixtures::StoredTask paused = done;
+    paused.hashcode = TaskFixtures::keyText(QStringLiteral("paused.bin"), 2000);
+    paused.status = Task::Paused;
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {done, paused}));
+
+    buildWindow(Both).reset();
+    QCOMPARE(Tasks::instance()->tasks().size(), 0);
+
+    const auto second = buildWindow(Both);
+    QCOMPARE(Tasks::instance()->tasks().size(), 2);
+    QCOMPARE(Tasks::instance()->listWidget(Tasks::DownloadList), second->form().DownloadList);
+    QCOMPARE(Tasks::instance()->listWidget(Tasks::UploadedList), second->form().UploadedList);
+    QCOMPARE(second->form().DownloadList->topLevelItemCount(), 1);
+    QCOMPARE(second->form().DownloadedList->topLevelItemCount(), 1);
 }
 
 QTEST_MAIN(TestKavroForm)
