@@ -243,19 +243,20 @@ void TestKavroClose::shortHeaderIsReset()
 
     QCOMPARE(store()->contains(HeaderKeys.at(list)), !reset);
     QCOMPARE(m_window->property("dontSaveStates").toInt(), reset ? 1 : 0);
-    if (reset) {
-        // Usable without what the stretch of the last section adds on a shown page.
-        const int fixedPart = header->length() - header->sectionSize(columns - 1);
-        QVERIFY2(fixedPart >= 100, qPrintable(QString::number(fixedPart)));
-        QVERIFY(header->stretchLastSection());
-    } else {
+    if (!reset) {
         QCOMPARE(header->sectionSize(0), firstWidth);
         QCOMPARE(header->length(), width);
     }
+    const int fixedPart = header->length() - header->sectionSize(columns - 1);
 
     QVERIFY(m_window->close());
     for (const QString &key : HeaderKeys)
         QCOMPARE(onDisk(key), !reset);
+    if (!reset)
+        return;
+    // The reset header is usable without what the last section's stretch adds on a shown page.
+    QVERIFY(header->stretchLastSection());
+    QVERIFY2(fixedPart >= 100, qPrintable(QString::number(fixedPart)));
 }
 
 void TestKavroClose::oldVersionDropsHeaders_data()
