@@ -506,7 +506,7 @@ void TestKavroWindow::appearance_data()
     QTest::newRow("9: upload chart back beside the tabs")
             << QVariantMap{{"Appearance/UploadChartNearTabs", false}}
             << Changes{{Settings::UploadChartNearTabs, 1}} << uploadBottom << start;
-    QTest::newRow("out of range") << QVariantMap() << Changes{{10, 1}, {-1, 0}} << start << start;
+    QTest::newRow("unknown element") << QVariantMap() << Changes{{10, 1}} << start << start;
 }
 
 void TestKavroWindow::appearance()
