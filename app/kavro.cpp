@@ -395,11 +395,22 @@ void Kavro::restoreHeaderStates()
     for (MyListWidget *list : all) {
         if (list->header()->length() >= UsableHeaderLength)
             continue;
-        list->header()->reset();
-        list->header()->setStretchLastSection(true);
+        resetHeader(list->header());
         store()->remove(stateKey(list, m_ui));
         setProperty("dontSaveStates", 1);
     }
+}
+
+// QHeaderView::reset keeps sizes, order and hidden sections while the column count stays; an
+// unusable state needs all three back to Qt's defaults.
+void Kavro::resetHeader(QHeaderView *header)
+{
+    for (int section = 0; section < header->count(); ++section) {
+        header->moveSection(header->visualIndex(section), section);
+        header->showSection(section);
+        header->resizeSection(section, header->defaultSectionSize());
+    }
+    header->setStretchLastSection(true);
 }
 
 // A stored page the account cannot see falls back to the first one it can.

@@ -23,6 +23,7 @@
 
 class ChartToolBar;
 class MyListWidget;
+class QHeaderView;
 class QKeyEvent;
 class QTreeWidgetItem;
 class QuickInfo;
@@ -163,6 +164,7 @@ private:
     void moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment);
     void restoreStates();
     void restoreHeaderStates();
+    static void resetHeader(QHeaderView *header);
     void setupTabs(bool canDownload, bool canUpload);
     void setupTray();
     void registerLists();

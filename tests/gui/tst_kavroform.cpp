@@ -70,6 +70,7 @@ private slots:
     void currentList_data();
     void currentList();
     void savedWidthsSurviveRestart();
+    void unusableHeaderReset();
     void storedPageOutOfReach_data();
     void storedPageOutOfReach();
     void rebuiltOverTaskFile();
@@ -205,6 +206,32 @@ void TestKavroForm::savedWidthsSurviveRestart()
     QCOMPARE(second->form().UploadedList->header()->sectionSize(5), 123);
     QCOMPARE(second->form().DownloadList->header()->sectionSize(1), 70);
     QCOMPARE(second->property("dontSaveStates").toInt(), 0);
+}
+
+// A header of 99 px: one narrow section left, moved, the others hidden.
+void TestKavroForm::unusableHeaderReset()
+{
+    MyListWidget stored;
+    stored.setColumnCount(7);
+    QHeaderView *header = stored.header();
+    header->setStretchLastSection(false);
+    header->resizeSection(0, 99);
+    header->moveSection(0, 3);
+    for (int section = 1; section < 7; ++section)
+        header->hideSection(section);
+    QCOMPARE(header->length(), 99);
+    store()->setValue(QStringLiteral("Main/KavroVersion"), QStringLiteral("2"));
+    store()->setValue(QStringLiteral("States/DlList"), Kavro::encodeState(header->saveState()));
+
+    const auto window = buildWindow(Both);
+    QHeaderView *reset = window->form().DownloadList->header();
+    for (int section = 0; section < 7; ++section) {
+        QCOMPARE(reset->visualIndex(section), section);
+        QVERIFY(!reset->isSectionHidden(section));
+    }
+    QCOMPARE(reset->sectionSize(0), reset->defaultSectionSize());
+    QVERIFY(!store()->contains(QStringLiteral("States/DlList")));
+    QCOMPARE(window->property("dontSaveStates").toInt(), 1);
 }
 
 void TestKavroForm::storedPageOutOfReach_data()
