@@ -235,4 +235,11 @@
         <translation>Moderuj</translation>
     </message>
 </context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Settings</source>
+        <translation>Ustawienia</translation>
+    </message>
+</context>
 </TS>

@@ -18,9 +18,16 @@ public:
         Kind kind;
         Icon icon;
         QString title;
+        // The text shown, or a text input's label.
         QString text;
         // Whether a remembered question offered "Don't ask again".
         bool allowRemember = false;
+
+        bool operator==(const Message &other) const
+        {
+            return kind == other.kind && icon == other.icon && title == other.title
+                    && text == other.text && allowRemember == other.allowRemember;
+        }
     };
 
     RecordingMessages();

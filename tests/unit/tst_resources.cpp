@@ -1,5 +1,8 @@
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <QtTest>
 
@@ -10,6 +13,8 @@ class TestResources : public QObject
 private slots:
     void entryResolves_data();
     void entryResolves();
+    void namedPathResolves_data();
+    void namedPathResolves();
     void splashSize();
     void polishTranslations();
 };
@@ -99,6 +104,55 @@ void TestResources::entryResolves()
     QVERIFY2(QFile::exists(path), qPrintable(path));
     if (!name.endsWith(QLatin1String("_pl")))
         QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+}
+
+// Every ":/Kavro/" path that the program's code and forms spell out, read from the sources as
+// they are, so that a misspelt or missing picture fails here instead of painting nothing. Names
+// put together at run time (a prefix and a variable, or a "%1") are not spelt out and not read.
+void TestResources::namedPathResolves_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir root(QStringLiteral(KAVRO_SOURCE_DIR));
+    QVERIFY2(root.exists(QStringLiteral("CMakeLists.txt")), qPrintable(root.path()));
+    const QString prefix = QStringLiteral(":/Kavro/");
+    // Possessive, so that the start of a "%1" name is not taken for a name of its own.
+    const QRegularExpression named(prefix + QStringLiteral("[A-Za-z0-9_./-]++(?!%)"));
+    const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &folder : folders) {
+        // The tests name paths to check them, and a build folder holds generated copies.
+        if (folder == QLatin1String("tests") || root.exists(folder + "/CMakeCache.txt"))
+            continue;
+        QDirIterator files(root.filePath(folder),
+                           {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")},
+                           QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+            QSet<QString> paths;
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = named.globalMatch(text); match.hasNext();) {
+                QString path = match.next().captured();
+                // A comment's full stop.
+                while (path.endsWith(QLatin1Char('.')))
+                    path.chop(1);
+                if (path != prefix)
+                    paths.insert(path);
+            }
+            for (const QString &path : qAsConst(paths)) {
+                QTest::addRow("%s: %s",
+                              qPrintable(root.relativeFilePath(file.fileName())),
+                              qPrintable(path))
+                        << path;
+            }
+        }
+    }
+}
+
+void TestResources::namedPathResolves()
+{
+    QFETCH(QString, path);
+    QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
 void TestResources::splashSize()

@@ -365,13 +365,12 @@ void TestTaskOperations::folderMove()
         QCOMPARE(statusText(task), shown);
     QVERIFY(task->manager()->countdownRunning());
     // The warning comes from the event loop, after the move has been decided.
-    QCOMPARE(boxes.messages.size(), targetTaken ? 1 : 0);
-    if (targetTaken) {
-        QCOMPARE(boxes.messages.at(0).icon, Messages::Warning);
-        QCOMPARE(boxes.messages.at(0).title, QStringLiteral("Error"));
-        QCOMPARE(boxes.messages.at(0).text,
-                 QStringLiteral("Cannot move the file to new directory."));
-    }
+    const QList<RecordingMessages::Message> warning{
+            {RecordingMessages::Box,
+             Messages::Warning,
+             QStringLiteral("Error"),
+             QStringLiteral("Cannot move the file to new directory.")}};
+    QCOMPARE(boxes.messages, targetTaken ? warning : QList<RecordingMessages::Message>());
 }
 
 void TestTaskOperations::pendingStartCalledOff_data()

@@ -457,15 +457,12 @@ void TestTools::askQuestion()
             QStringLiteral("abc"), QStringLiteral("Sure?"), true, allowRemember, mode);
 
     QCOMPARE(answer, remembered || yes);
-    QCOMPARE(messages.messages.size(), asked ? 1 : 0);
-    if (asked) {
-        const RecordingMessages::Message question = messages.messages.at(0);
-        QCOMPARE(question.kind, RecordingMessages::RememberedQuestion);
-        QCOMPARE(question.icon, Messages::Warning);
-        QCOMPARE(question.title, QStringLiteral("abc"));
-        QCOMPARE(question.text, QStringLiteral("Sure?"));
-        QCOMPARE(question.allowRemember, allowRemember);
-    }
+    const QList<RecordingMessages::Message> question{{RecordingMessages::RememberedQuestion,
+                                                      Messages::Warning,
+                                                      QStringLiteral("abc"),
+                                                      QStringLiteral("Sure?"),
+                                                      allowRemember}};
+    QCOMPARE(messages.messages, asked ? question : QList<RecordingMessages::Message>());
     QCOMPARE(store->allKeys(), stored);
     if (!stored.isEmpty())
         QCOMPARE(store->value(stored.first()).toBool(),

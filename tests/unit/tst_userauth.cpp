@@ -370,14 +370,11 @@ void TestUserAuth::hostMessageShown()
     auth.handleLoginResponse(reply);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(auth.status(), int(KavroHostClient::WrongPassword));
-    QCOMPARE(boxes.messages.size(), shown ? 1 : 0);
-    if (shown) {
-        const RecordingMessages::Message box = boxes.messages.at(0);
-        QCOMPARE(box.kind, RecordingMessages::Box);
-        QCOMPARE(box.icon, Messages::Information);
-        QCOMPARE(box.title, QStringLiteral("Information"));
-        QCOMPARE(box.text, message);
-    }
+    const QList<RecordingMessages::Message> box{{RecordingMessages::Box,
+                                                 Messages::Information,
+                                                 QStringLiteral("Information"),
+                                                 message}};
+    QCOMPARE(boxes.messages, shown ? box : QList<RecordingMessages::Message>());
 }
 
 void TestUserAuth::connectionErrorTexts_data()
@@ -414,10 +411,12 @@ void TestUserAuth::unreachableHostShown()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
     QCOMPARE(spy.at(0).at(0).value<KavroHostClient::LoginStatus>(),
              KavroHostClient::ConnectionError);
-    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Kavro server")});
-    QCOMPARE(boxes.messages.at(0).icon, Messages::Information);
-    QCOMPARE(boxes.messages.at(0).text,
-             QStringLiteral("Could not connect to server. Try again in few minutes."));
+    const RecordingMessages::Message box{
+            RecordingMessages::Box,
+            Messages::Information,
+            QStringLiteral("Kavro server"),
+            QStringLiteral("Could not connect to server. Try again in few minutes.")};
+    QCOMPARE(boxes.messages, QList<RecordingMessages::Message>{box});
 }
 
 void TestUserAuth::scrambleKnownAnswer_data()
