@@ -6,7 +6,9 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/kavro.h"
 #include "core/sessioninfo.h"
@@ -545,43 +547,39 @@ protected:
 
 } // namespace
 
+// Only a shown widget paints, so each change is checked on what the first page shows.
 void TestKavroWindow::appearanceRepaints()
 {
     QVERIFY(build());
-    m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const Ui::KavroClass &form = m_window->form();
-    const QList<QPair<Settings::SkinElement, QList<QWidget *>>> cases = {
-            {Settings::ListItems,
-             {form.DownloadList->viewport(),
-              form.UploadList->viewport(),
-              form.DownloadedList->viewport(),
-              form.UploadedList->viewport()}},
-            {Settings::StatusBar, {m_window->statusToolBar()}},
-            {Settings::Tabs, {m_window->transfersTabBar(), m_window->finishedTabBar()}},
+    QWidget *tabs[] = {m_window->transfersTabBar(), m_window->finishedTabBar()};
+    const auto appearance = [this](Settings::SkinElement element) {
+        return [this, element]() { appear(element, 0); };
     };
-    // The lists of hidden pages paint once their page shows; the stack shows each in turn.
-    for (const auto &change : cases) {
-        QList<std::shared_ptr<PaintCounter>> counters;
-        for (QWidget *widget : change.second) {
-            counters << std::make_shared<PaintCounter>();
-            widget->installEventFilter(counters.last().get());
-        }
+    const auto activation = [this]() {
+        QEvent event(QEvent::ActivationChange);
+        QCoreApplication::sendEvent(m_window.get(), &event);
+    };
+    const QList<QPair<std::function<void()>, QList<QWidget *>>> cases = {
+            {appearance(Settings::ListItems), {m_window->form().DownloadList->viewport()}},
+            {appearance(Settings::StatusBar), {m_window->statusToolBar()}},
+            {appearance(Settings::Tabs), {tabs[0], tabs[1]}},
+            {activation, {tabs[0], tabs[1]}},
+    };
+    for (int index = 0; index < cases.size(); ++index) {
+        const QList<QWidget *> widgets = cases.at(index).second;
+        // Paints still pending from earlier must not count.
         QCoreApplication::processEvents();
-        for (const auto &counter : counters)
-            counter->paints = 0;
-        appear(change.first, 0);
-        for (int page = 0; page < 4; ++page) {
-            form.tabWidget->setCurrentIndex(page);
-            QCoreApplication::processEvents();
+        std::vector<PaintCounter> counters(widgets.size());
+        for (int widget = 0; widget < widgets.size(); ++widget)
+            widgets.at(widget)->installEventFilter(&counters.at(widget));
+        cases.at(index).first();
+        QCoreApplication::processEvents();
+        for (int widget = 0; widget < widgets.size(); ++widget) {
+            widgets.at(widget)->removeEventFilter(&counters.at(widget));
+            QVERIFY2(counters.at(widget).paints > 0,
+                     qPrintable(QStringLiteral("case %1, widget %2").arg(index).arg(widget)));
         }
-        for (int index = 0; index < counters.size(); ++index)
-            QVERIFY2(counters.at(index)->paints > 0,
-                     qPrintable(QStringLiteral("element %1, widget %2")
-                                        .arg(int(change.first))
-                                        .arg(index)));
-        for (QWidget *widget : change.second)
-            widget->removeEventFilter(counters.at(change.second.indexOf(widget)).get());
     }
 }
 
