@@ -196,6 +196,7 @@ private slots:
     void pageSwitch_data();
     void pageSwitch();
     void stackChangeIsIgnored();
+    void languageChange();
 
 private:
     bool build(qint32 flags = Premium, qint32 rights = Down | Up);
@@ -710,6 +711,34 @@ void TestKavroWindow::stackChangeIsIgnored()
     QCOMPARE(m_window->transfersTabBar()->currentPage(), -1);
     QVERIFY(!m_window->downloadChartBar()->isHidden());
     QVERIFY(!m_window->uploadChartBar()->isHidden());
+}
+
+// A new language reaches the form's texts and the window's own.
+void TestKavroWindow::languageChange()
+{
+    QVERIFY(build());
+    Tools *tools = Tools::instance();
+    tools->installTranslators();
+    const Ui::KavroClass &form = m_window->form();
+    const auto texts = [this, &form]() {
+        return QStringList{m_window->mainToolBar()->windowTitle(),
+                           m_window->transfersTabBar()->tabText(0),
+                           m_window->finishedTabBar()->tabText(1),
+                           form.actionDodaj_plik->text(),
+                           form.DownloadList->headerItem()->text(0)};
+    };
+    const QStringList english{"Main menu", "Downloads", "Uploaded", "Download file", "Name"};
+    QCOMPARE(texts(), english);
+
+    tools->loadTranslations(QLocale(QLocale::Polish), QString());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QStringList polish = texts();
+    tools->loadTranslations(QLocale(QLocale::English), QString());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(polish, (QStringList{"Menu główne", "Pobierane", "Wysłane", "Pobierz plik", "Nazwa"}));
+    QCOMPARE(texts(), english);
 }
 
 QTEST_MAIN(TestKavroWindow)
