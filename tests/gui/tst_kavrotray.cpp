@@ -54,6 +54,7 @@ private slots:
     void balloonsOnlyInTheTray();
     void dialogClosedInTheTray();
     void popUpFollowsTheLists();
+    void popUpClosesItself();
     void closeWithPopUp_data();
     void closeWithPopUp();
 
@@ -287,9 +288,12 @@ void TestKavroTray::dialogClosedInTheTray()
 void TestKavroTray::popUpFollowsTheLists()
 {
     QVERIFY(build());
+    const int registered = Tools::instance()->registeredWidgetCount();
     m_window->form().actionInfo->trigger();
     QPointer<QuickInfo> info = popUp();
     QVERIFY(info);
+    QVERIFY(m_window->quickInfoShown());
+    QCOMPARE(Tools::instance()->registeredWidgetCount(), registered + 1);
     QCOMPARE(info->height(), popUpHeight(0));
 
     addRunningTask(m_window->form().DownloadList, QStringLiteral("new.bin"), false);
@@ -300,10 +304,32 @@ void TestKavroTray::popUpFollowsTheLists()
     delete upload;
     QCOMPARE(info->height(), popUpHeight(1));
 
+    // Closed by the window, the pop-up no longer counts as opened by hovering.
+    m_window->trayIcon()->setShownOnHover(true);
     m_window->form().actionInfo->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(info.isNull());
     QVERIFY(!m_window->quickInfoShown());
+    QVERIFY(!m_window->trayIcon()->shownOnHover());
+    QCOMPARE(Tools::instance()->registeredWidgetCount(), registered);
+}
+
+// A click or its timer closes the pop-up: the window forgets it before the close returns, as
+// the pop-up is then on its way out.
+void TestKavroTray::popUpClosesItself()
+{
+    QVERIFY(build());
+    m_window->form().actionInfo->trigger();
+    QPointer<QuickInfo> info = popUp();
+    QVERIFY(info);
+    info->close();
+    QVERIFY(!popUp());
+    QVERIFY(!m_window->quickInfoShown());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(info.isNull());
+    // The next opening builds a new one.
+    m_window->form().actionInfo->trigger();
+    QVERIFY(popUp());
 }
 
 void TestKavroTray::closeWithPopUp_data()
