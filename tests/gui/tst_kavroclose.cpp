@@ -281,13 +281,16 @@ void TestKavroClose::oldVersionDropsHeaders()
         store()->setValue(HeaderKeys.at(list), compactText(headerState(list < 2 ? 7 : 6, width)));
     QVERIFY(build());
 
+    // The saved first column is 74 px wide on the active lists and 85 px on the finished ones;
+    // the window's own is 240 px and 400 px.
     for (int list = 0; list < HeaderKeys.size(); ++list) {
+        const bool active = list < 2;
         QCOMPARE(store()->contains(HeaderKeys.at(list)), !dropped);
-        // Dropped, the lists keep the window's own widths, which start wider than any saved here.
-        QCOMPARE(lists().at(list)->header()->length() == width, !dropped);
+        QCOMPARE(lists().at(list)->header()->sectionSize(0),
+                 dropped ? (active ? 240 : 400) : (active ? 74 : 85));
     }
     QCOMPARE(store()->value(QStringLiteral("Main/KavroVersion")).toString(), QStringLiteral("2"));
-    QVERIFY(m_window->property("dontSaveStates").toInt() == 0);
+    QCOMPARE(m_window->property("dontSaveStates").toInt(), 0);
 }
 
 QTEST_MAIN(TestKavroClose)
