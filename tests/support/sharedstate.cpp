@@ -7,6 +7,8 @@
 void resetSharedState(const QByteArray &servers)
 {
     FileServerList::instance()->load(servers);
+    FileServerList::instance()->setAccountDownloadLimit(0);
+    FileServerList::instance()->setAccountUploadLimit(0);
     sessionRecord = SessionInfo();
     TaskFixtures::clearTasks();
 }
