@@ -29,10 +29,6 @@
 namespace {
 
 constexpr qint64 MB = 1 << 20;
-const QString WebHost = QStringLiteral("web.kavro.test");
-const QString FreeLimitTip = QStringLiteral(
-        "Free account has download speed limit. If you want to download files without limits, "
-        "buy premium account at web.kavro.test");
 const QString NormalSheet = QStringLiteral("QSpinBox { font-weight: normal; }");
 const QString RedSheet = QStringLiteral("QSpinBox { color: red; font-weight: bold; }");
 
@@ -40,10 +36,7 @@ const QString RedSheet = QStringLiteral("QSpinBox { color: red; font-weight: bol
 // 100 KB/s down and 40 KB/s up.
 const QStringList Accounts{
         "free:free:1001:1:3:5000:12",
-        "limitedpremium:limitedpremium:1002:3:3:0:3",
         "premium:premium:1003:2:3:2097152:7",
-        "anonymous:anonymous:1000:5:3:0:0",
-        "plain:plain:1004:0:3:0:4",
 };
 
 QSettings *store()
@@ -107,8 +100,6 @@ private slots:
     void queueLabel();
     void speedLabels_data();
     void speedLabels();
-    void accounts_data();
-    void accounts();
     void premiumExpiry_data();
     void premiumExpiry();
     void limitBox_data();
@@ -148,12 +139,9 @@ void TestKavroStatusBar::initTestCase()
 void TestKavroStatusBar::init()
 {
     resetSharedState();
-    FileServerList::instance()->setAccountDownloadLimit(0);
-    FileServerList::instance()->setAccountUploadLimit(0);
     sessionRecord.rights = RightsFlag::CanDownload | RightsFlag::CanUpload;
     sessionRecord.accountFlags = AccountFlag::Premium;
     store()->clear();
-    store()->setValue(QStringLiteral("Connection/WebHost"), WebHost);
     QFile::remove(Tools::dataFilePath(QStringLiteral("tasks.bin")));
     closingApplication = false;
     finishedDownloadCount = 0;
@@ -351,61 +339,6 @@ void TestKavroStatusBar::speedLabels()
 
     QCOMPARE(labelText(*window, 0), speedText);
     QCOMPARE(labelText(*window, 1), remainingText);
-}
-
-void TestKavroStatusBar::accounts_data()
-{
-    QTest::addColumn<QString>("account");
-    QTest::addColumn<int>("page");
-    QTest::addColumn<QString>("text");
-    // %1 stands for the premium expiry date that the login brought.
-    QTest::addColumn<QString>("toolTip");
-    QTest::addColumn<int>("boxMaximum");
-    QTest::addColumn<QString>("boxToolTip");
-
-    const QString premium
-            = QStringLiteral("Premium account expires: <b style=\"color: green;\">%1</b><br />");
-    const QString red = QStringLiteral("Transfer left: <b style=\"color: red;\">0.00 B</b>");
-    const auto points = [](int n) {
-        return QStringLiteral("<br />Collected points: <b style=\"color: green;\">%1</b>").arg(n);
-    };
-    QTest::newRow("free, downloads")
-            << "free" << 0 << "Free account" << points(12).mid(6) << 100 << FreeLimitTip;
-    QTest::newRow("free, uploads")
-            << "free" << 1 << "Free account" << points(12).mid(6) << 102400 << "";
-    QTest::newRow("limited premium, downloads") << "limitedpremium" << 0 << "Limited account"
-                                                << premium + red + points(3) << 100 << FreeLimitTip;
-    QTest::newRow("limited premium, uploads") << "limitedpremium" << 1 << "Limited account"
-                                              << premium + red + points(3) << 102400 << "";
-    const QString green = QStringLiteral("Transfer left: <b style=\"color: green;\">2.00 MB</b>");
-    QTest::newRow("premium") << "premium" << 0 << green << premium + green + points(7) << 102400
-                             << "";
-    QTest::newRow("anonymous, downloads") << "anonymous" << 0 << "Free account"
-                                          << "" << 100 << FreeLimitTip;
-    QTest::newRow("neither premium nor limited")
-            << "plain" << 0 << red << red + points(4) << 102400 << "";
-}
-
-void TestKavroStatusBar::accounts()
-{
-    QFETCH(QString, account);
-    QFETCH(int, page);
-    QFETCH(QString, text);
-    QFETCH(QString, toolTip);
-    QFETCH(int, boxMaximum);
-    QFETCH(QString, boxToolTip);
-
-    useLogin(account);
-    if (toolTip.contains("%1"))
-        toolTip = toolTip.arg(sessionRecord.premiumExpiry.toString("yyyy-MM-dd"));
-    const auto window = buildWindow(page);
-    QVERIFY(window);
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "updateLimitSpinBox"));
-
-    QCOMPARE(labelText(*window, 3), text);
-    QCOMPARE(window->statusLabels().at(3)->toolTip(), toolTip);
-    QCOMPARE(window->limitBox()->maximum(), boxMaximum);
-    QCOMPARE(window->limitBox()->toolTip(), boxToolTip);
 }
 
 void TestKavroStatusBar::premiumExpiry_data()

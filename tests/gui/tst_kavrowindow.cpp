@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/kavro.h"
+#include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/tools.h"
 #include "dialogs/settings.h"
@@ -23,6 +24,7 @@
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
 #include "widgets/tabsstretch.h"
+#include "widgets/win7label.h"
 #include "windowfixtures.h"
 
 using namespace WindowFixtures;
@@ -43,6 +45,11 @@ const char PremiumLimitTip[]
 const char FreeLimitTip[]
         = "Download bandwidth is limited for free account. If you want to download files with no "
           "limits, buy premium account at ";
+const char StatusLimitTip[]
+        = "Free account has download speed limit. If you want to download files without limits, "
+          "buy premium account at ";
+const char KeptTip[] = "set by the status bar";
+const int AccountDownloadLimit = 100;
 
 // The buttons the two menus may carry: the action, the word the tables use, the small menu's
 // picture.
@@ -159,6 +166,11 @@ QVariant setting(const QString &key)
     return Tools::instance()->settings()->value(key);
 }
 
+QDate premiumUntil()
+{
+    return QDate::currentDate().addDays(30);
+}
+
 // One account of the table. The status bar's columns join these fields.
 struct AccountRow
 {
@@ -171,6 +183,11 @@ struct AccountRow
     bool listsShown = true;
     // The start of the limit box's tool tip; empty: the box keeps the tool tip it had.
     QString limitTip;
+    // The status bar's account label, and the limit box once the status bar has filled it.
+    QString accountLabel;
+    QString accountTip;
+    int limitMaximum = 0;
+    QString statusLimitTip;
 };
 
 } // namespace
@@ -247,6 +264,14 @@ void TestKavroWindow::accounts_data()
 {
     QTest::addColumn<AccountRow>("row");
 
+    // The account of accounts(): 5000 bytes of transfer left, 12 points, premium until a date.
+    const QString transfer
+            = QStringLiteral("Transfer left: <b style=\"color: green;\">4.88 KB</b>");
+    const QString points = QStringLiteral("Collected points: <b style=\"color: green;\">12</b>");
+    const QString premium
+            = QStringLiteral(
+                      "Premium account expires: <b style=\"color: green;\">%1</b><br />%2<br />%3")
+                      .arg(premiumUntil().toString(QStringLiteral("yyyy-MM-dd")), transfer, points);
     struct Kind
     {
         const char *name;
@@ -254,12 +279,26 @@ void TestKavroWindow::accounts_data()
         QString beforeSeparator;
         QString afterSeparator;
         QString limitTip;
+        QString accountLabel;
+        QString accountTip;
     };
     const Kind kinds[] = {
-            {"anonymous", Anonymous | Limited, "", "", FreeLimitTip},
-            {"free and limited", Limited, "account", "transfer", FreeLimitTip},
-            {"premium", Premium, "account", "", ""},
-            {"premium and limited", Premium | Limited, "account", "transfer", PremiumLimitTip},
+            {"anonymous", Anonymous | Limited, "", "", FreeLimitTip, "Free account", ""},
+            {"free and limited",
+             Limited,
+             "account",
+             "transfer",
+             FreeLimitTip,
+             "Free account",
+             points},
+            {"premium", Premium, "account", "", "", transfer, premium},
+            {"premium and limited",
+             Premium | Limited,
+             "account",
+             "transfer",
+             PremiumLimitTip,
+             "Limited account",
+             premium},
     };
     struct Rights
     {
@@ -306,6 +345,14 @@ void TestKavroWindow::accounts_data()
                 row.finishedTabs = rights.finishedTabs;
                 row.listsShown = rights.rights != 0;
                 row.limitTip = kind.limitTip;
+                row.accountLabel = kind.accountLabel;
+                row.accountTip = kind.accountTip;
+                // Only an upload right alone shows an uploads page first.
+                const bool limitedDownloads = (kind.flags & Limited) && rights.rights != Up;
+                row.limitMaximum = limitedDownloads ? AccountDownloadLimit : 102400;
+                row.statusLimitTip = !(kind.flags & Limited) ? KeptTip
+                        : limitedDownloads ? QLatin1String(StatusLimitTip) + QLatin1String(WebHost)
+                                           : "";
                 QTest::addRow("%s%s, %s", kind.name, moderator ? " moderator" : "", rights.name)
                         << row;
             }
@@ -316,6 +363,11 @@ void TestKavroWindow::accounts_data()
 void TestKavroWindow::accounts()
 {
     QFETCH(AccountRow, row);
+    sessionRecord.transferLeft = 5000;
+    sessionRecord.points = 12;
+    if (row.flags & Premium)
+        sessionRecord.premiumExpiry = premiumUntil();
+    FileServerList::instance()->setAccountDownloadLimit(AccountDownloadLimit);
     QVERIFY(build(row));
     Kavro &window = *m_window;
 
@@ -343,13 +395,19 @@ void TestKavroWindow::accounts()
         QVERIFY2(limitBox->toolTip().endsWith(QLatin1String(WebHost)),
                  qPrintable(limitBox->toolTip()));
     }
-    limitBox->setToolTip(QStringLiteral("set by the status bar"));
+    limitBox->setToolTip(QLatin1String(KeptTip));
     window.retranslateTexts();
     if (row.limitTip.isEmpty())
-        QCOMPARE(limitBox->toolTip(), QStringLiteral("set by the status bar"));
+        QCOMPARE(limitBox->toolTip(), QLatin1String(KeptTip));
     else
         QVERIFY2(limitBox->toolTip().startsWith(row.limitTip), qPrintable(limitBox->toolTip()));
     QCOMPARE(tabsText(window.transfersTabBar()), row.activeTabs);
+
+    QCOMPARE(window.statusLabels().at(3)->text(), row.accountLabel);
+    QCOMPARE(window.statusLabels().at(3)->toolTip(), row.accountTip);
+    QVERIFY(QMetaObject::invokeMethod(&window, "updateLimitSpinBox"));
+    QCOMPARE(limitBox->maximum(), row.limitMaximum);
+    QCOMPARE(limitBox->toolTip(), row.statusLimitTip);
 }
 
 void TestKavroWindow::accountChange_data()
