@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
-#include <memory>
 
 #include "app/kavro.h"
 #include "core/sessioninfo.h"
@@ -16,6 +15,7 @@
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/win7label.h"
+#include "windowfixtures.h"
 
 namespace {
 const int TaskCount = 10000;
@@ -39,8 +39,6 @@ void BenchStatusBar::speedUpdate()
     RecordingTrayServices tray;
     RecordingMessages messages;
     resetSharedState();
-    sessionRecord.rights = RightsFlag::CanDownload | RightsFlag::CanUpload;
-    sessionRecord.accountFlags = AccountFlag::Premium;
     QList<TaskFixtures::StoredTask> records;
     for (int i = 0; i < TaskCount; ++i) {
         TaskFixtures::StoredTask record;
@@ -51,7 +49,8 @@ void BenchStatusBar::speedUpdate()
     }
     TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, records));
     Tools::instance()->settings()->setValue(QStringLiteral("Main/ActiveTab"), 0);
-    const auto window = std::make_unique<Kavro>();
+    const auto window = WindowFixtures::buildWindow(
+            AccountFlag::Premium, RightsFlag::CanDownload | RightsFlag::CanUpload, nullptr);
     QCOMPARE(window->form().DownloadList->topLevelItemCount(), TaskCount);
     QVERIFY(window->form().DownloadList->isVisible());
 

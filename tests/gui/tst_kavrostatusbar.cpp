@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/kavro.h"
-#include "core/appflags.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -25,6 +24,7 @@
 #include "transferfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/win7label.h"
+#include "windowfixtures.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ void TestKavroStatusBar::init()
     sessionRecord.accountFlags = AccountFlag::Premium;
     store()->clear();
     QFile::remove(Tools::dataFilePath(QStringLiteral("tasks.bin")));
-    closingApplication = false;
+    WindowFixtures::resetCloseFlags();
     finishedDownloadCount = 0;
     finishedUploadCount = 0;
     m_desktop = std::make_unique<RecordingDesktopServices>();
@@ -158,12 +158,17 @@ void TestKavroStatusBar::cleanup()
     m_desktop.reset();
 }
 
+// The window of the current account on a page; none when the build warned or chose another page.
 std::unique_ptr<Kavro> TestKavroStatusBar::buildWindow(int page)
 {
     store()->setValue(QStringLiteral("Main/ActiveTab"), page);
-    auto window = std::make_unique<Kavro>();
-    if (window->form().tabWidget->currentIndex() != page)
+    QStringList warnings;
+    auto window = WindowFixtures::buildWindow(
+            sessionRecord.accountFlags, sessionRecord.rights, &warnings);
+    if (!warnings.isEmpty() || window->form().tabWidget->currentIndex() != page) {
+        qWarning("%s", qPrintable(warnings.join(QLatin1Char('\n'))));
         return nullptr;
+    }
     return window;
 }
 
