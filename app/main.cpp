@@ -1,17 +1,17 @@
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QScopedPointer>
 #include <QSettings>
 #include <QThread>
 
 #include "app/commandline.h"
 #include "app/completeupdate.h"
-#include "app/kavro.h"
+#include "app/runmainwindow.h"
 #include "core/abstractprovider.h"
 #include "core/constants.h"
 #include "core/rsscontroller.h"
@@ -20,7 +20,6 @@
 #include "crash/crashhandler.h"
 #include "crash/crashreporter.h"
 #include "platform/singleapplication.h"
-#include "widgets/glass.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
@@ -90,20 +89,6 @@ static bool askForSecondInstance()
                     "Kavro is already running. Do you want to start another instance anyway?"));
 }
 
-static void showMainWindow(Kavro &window)
-{
-    const bool transparent
-            = Tools::instance()
-                      ->settings()
-                      ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
-                      .toBool();
-    if (transparent && isCompositionEnabled()) {
-        extendFrameIntoClientArea(&window, -1, -1, -1, -1);
-        window.setContentsMargins(0, 0, 0, 0);
-    }
-    window.show();
-}
-
 int main(int argc, char *argv[])
 {
     if (CommandLine(argc, argv).isCrashReport())
@@ -121,7 +106,7 @@ int main(int argc, char *argv[])
     CrashHandler::instance()->init();
     CrashHandler::instance()->installMessageHandler();
 
-    QScopedPointer<RssController> feeds;
+    std::unique_ptr<RssController> feeds;
     if (commandLine.isFeedCheck() && !app.isRunning()) {
         feeds.reset(new RssController);
         feeds->CheckFeeds(true);
@@ -138,18 +123,5 @@ int main(int argc, char *argv[])
             return 0;
     }
 
-    Kavro window;
-    if (!window.isEnabled())
-        return 1;
-    QObject::connect(&app, &SingleApplication::messageReceived, &window, &Kavro::ProcessMessage);
-    showMainWindow(window);
-    if (feeds) {
-        QObject::connect(
-                feeds.data(), &RssController::UpdateReady, &window, &Kavro::AddDownloadTask);
-        feeds->Download();
-        feeds.reset();
-    } else if (commandLine.hasArgument()) {
-        window.ProcessMessage(commandLine.argument());
-    }
-    return app.exec();
+    return runMainWindow(app, commandLine, std::move(feeds));
 }
