@@ -1,19 +1,214 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QRect>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 
-// The main window.
+#include "core/kavrohostclient.h"
+#include "dialogs/settings.h"
+#include "ui_kavro.h"
+#include "widgets/keyeventfilter.h"
+#include "widgets/mytabbar.h"
+#include "widgets/performancechart.h"
+#include "widgets/statustoolbar.h"
+#include "widgets/transparenttoolbar.h"
+#include "widgets/trayicon.h"
+
+class ChartToolBar;
+class MyListWidget;
+class QKeyEvent;
+class QTreeWidgetItem;
+class QuickInfo;
+class TabsStretch;
+class Win7Label;
+
+// How much of the status bar an update recomputes.
+enum StatusBarUpdateMode { FullUpdate = 0, SpeedUpdate = 1 };
+
+// The main window: the four task lists behind two tab bars, the tool bars, the speed charts, the
+// status bar and the tray icon.
 class Kavro : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit Kavro(QWidget *parent = nullptr)
-        : QMainWindow(parent)
-    {
-    }
+    explicit Kavro(QWidget *parent = nullptr);
+    ~Kavro() override;
+
+    // Window, tool-bar and header states are stored as base64 with every "AAAA" written as "|".
+    static QString encodeState(const QByteArray &state);
+    static QByteArray decodeState(const QString &text);
+
+    MyListWidget *currentList(bool activeOnly);
+    void showQuickInfo(bool show);
+    void retranslateTexts();
+
+    QuickInfo *quickInfo() const;
+    bool quickInfoShown() const { return m_quickInfoShown; }
+    TrayIcon *trayIcon() { return &m_trayIcon; }
+    QMenu *trayMenu() { return &m_trayMenu; }
+    QToolBar *mainToolBar() { return m_ui.toolBar; }
+    TransparentToolBar *smallMenu() { return &m_smallMenu; }
+    StatusToolBar *statusToolBar() { return &m_statusToolBar; }
+    ChartToolBar *downloadChartBar() { return m_downloadChartBar; }
+    ChartToolBar *uploadChartBar() { return m_uploadChartBar; }
+    PerformanceChart *downloadChart() { return &m_downloadChart; }
+    PerformanceChart *uploadChart() { return &m_uploadChart; }
+    MyTabBar *transfersTabBar() { return &m_transfersTabBar; }
+    MyTabBar *finishedTabBar() { return &m_finishedTabBar; }
+    QSpinBox *limitBox() { return &m_limitBox; }
+    QToolButton *shutdownButton() { return &m_shutdownButton; }
+    QToolButton *clipboardButton() { return &m_clipboardButton; }
+    QList<Win7Label *> statusLabels() const { return m_statusLabels; }
+    Settings *settingsDialog() const { return m_settingsDialog; }
+    QTimer *speedTimer() { return &m_speedTimer; }
+    QTimer *sizeTimer() { return &m_sizeTimer; }
+    const Ui::KavroClass &form() const { return m_ui; }
+    bool windowMinimized() const { return m_windowMinimized; }
+    bool glassEnabled() const { return m_glassEnabled; }
+    bool interfaceReady() const { return m_interfaceReady; }
+
+signals:
+    void signalPlaceToTray();
 
 public slots:
-    void ProcessMessage(QString) { }
-    void AddDownloadTask(QString, QString, bool) { }
+    void AddDownloadTask(QString hashcode, QString folder, bool queue);
+    void ProcessMessage(QString message);
+    void userLoggedOut();
+    void LoadAds();
+    void UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed, qulonglong remaining);
+    void UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed);
+    void UpdateStatusBar(StatusBarUpdateMode mode);
+    void UpdateStatusBar();
+
+private slots:
+    void removeLastToolbarSeparator();
+    void removeToolbarAction(QAction *action);
+    void correctToolbarButtons();
+    void prepareAnonymousWidgets();
+    void UpdateAccountStatus(bool relogin);
+    void downloadFromText(QString text);
+    void handleLogin(KavroHostClient::LoginStatus status);
+    void Login(bool remember);
+    void hidePrompt();
+    void hideExtLoginForm();
+    void showExtLoginForm();
+    void loginSlot();
+    void on_actionDodaj_transfer_triggered();
+    void on_actionZmie_folder_docelowy_triggered();
+    void updateLimitSpinBox();
+    void updateAppearance(Settings::SkinElement el, int param);
+    void checkFeed();
+    void ShowHoveredQI();
+    void statusBarButton_triggered(bool checked);
+    void statusBarLimitBox_valueChanged(int value);
+    void on_DownloadList_itemDoubleClicked(QTreeWidgetItem *item);
+    void on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *item);
+    void on_actionPanel_moderatora_triggered();
+    void ShutdownActions(int action);
+    void ListKeyPress(QObject *object, QKeyEvent *event);
+    void on_actionInfo_triggered();
+    void on_actionOtw_rz_folder_z_danymi_upload_W_triggered();
+    void on_actionOtw_rz_folder_pobierania_triggered();
+    void on_DownloadedList_customContextMenuRequested(QPoint pos);
+    void on_UploadedList_customContextMenuRequested(QPoint pos);
+    void on_actionPrzenie_do_kolejki_triggered();
+    void on_actionPrzywr_triggered();
+    void on_actionZako_cz_triggered();
+    void on_actionDelAllDone_triggered();
+    void on_DownloadList_customContextMenuRequested(QPoint pos);
+    void on_actionPoka_hashcode_triggered();
+    void on_actionModerate_triggered();
+    void on_UploadList_customContextMenuRequested(QPoint pos);
+    void on_actionUsun_triggered();
+    void on_actionWstrzymaj_triggered();
+    void on_tabWidget_currentChanged(int index);
+    void on_actionWznow_triggered();
+    void on_actionDodaj_plik_triggered();
+    void UpdateSpeeds();
+    void UpdateSizes();
+    void on_actionUstawienia_triggered();
+    void on_actionAccount_Information_triggered();
+    void on_actionWyslij_plik_triggered();
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void slotPlaceToTray();
+    void clipboardChanged();
+    void processDroppedFiles(QList<QUrl> urls);
+    void showTrayMessage(QString title, QString text);
+    void forgetQuickInfo();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void initUi();
+    void setupStatusBar();
+    void fillStatusBar();
+    void setupSmallMenu(bool canDownload, bool canUpload);
+    void setupChartBar(ChartToolBar *&bar, PerformanceChart *chart, bool nearTabs);
+    void placeChartBar(ChartToolBar *bar, bool nearTabs);
+    void moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment);
+    void restoreStates();
+    void restoreHeaderStates();
+    void setupTabs(bool canDownload, bool canUpload);
+    void setupTray();
+    void setupActionIcons();
+    void setupStatusIcons();
+    void setupChartStyles();
+    void setupList(MyListWidget *active, MyListWidget *finished);
+    void showAtStart();
+    void showChartBarsFor(int page);
+    void retranslateTabs();
+    void restoreFromTray();
+    void saveStates();
+    QList<MyListWidget *> lists() const;
+    static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
+    static QByteArray defaultToolBarState();
+
+    QPointer<QuickInfo> m_quickInfo;
+    bool m_quickInfoShown = false;
+    Ui::KavroClass m_ui;
+    bool m_interfaceReady = false;
+    bool m_windowMinimized = false;
+    TrayIcon m_trayIcon;
+    QRect m_trayIconRect;
+    QMenu m_trayMenu;
+    PerformanceChart m_downloadChart;
+    PerformanceChart m_uploadChart;
+    ChartToolBar *m_downloadChartBar = nullptr;
+    ChartToolBar *m_uploadChartBar = nullptr;
+    MyTabBar m_transfersTabBar;
+    MyTabBar m_finishedTabBar;
+    TransparentToolBar m_smallMenu;
+    TabsStretch *m_tabsStretch = nullptr;
+    TransparentToolBar *m_loginForm = nullptr;
+    QWidget *m_loginLinks = nullptr;
+    QTimer m_speedTimer;
+    QTimer m_sizeTimer;
+    QPointer<QTimer> m_adTimer;
+    // The advertisement pop-up and tool bar, not built yet.
+    QPointer<QWidget> m_adsPopup;
+    QPointer<QWidget> m_adToolBar;
+    StatusToolBar m_statusToolBar;
+    QList<Win7Label *> m_statusLabels;
+    QSpinBox m_limitBox;
+    QToolButton m_shutdownButton;
+    QToolButton m_clipboardButton;
+    KeyEventFilter m_keyFilter;
+    QPointer<Settings> m_settingsDialog;
+    bool m_glassEnabled = false;
+    // There is no taskbar progress on Linux: these stay null, 0 and false.
+    void *m_taskbarList = nullptr;
+    int m_taskbarProgressState = 0;
+    bool m_taskbarAvailable = false;
 };

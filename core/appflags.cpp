@@ -1,3 +1,5 @@
 #include "core/appflags.h"
 
 bool closingApplication = false;
+bool exitRequested = false;
+bool shutdownInProgress = false;

@@ -110,6 +110,8 @@ Tasks *Tasks::instance()
 void Tasks::addListWidget(MyListWidget *list)
 {
     m_lists.append(list);
+    // A window built again in the same process registers its lists in the places of the old.
+    connect(list, &QObject::destroyed, this, [this, list] { m_lists.removeAll(list); });
 }
 
 MyListWidget *Tasks::listWidget(int index) const

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "core/aescbc.h"
+#include "core/constants.h"
 
 Tools *Tools::instance()
 {
@@ -191,6 +192,14 @@ QString Tools::appDirPath(const QString &name, const QString &applicationDir)
     else
         path = userDataDir() + name;
     return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+QString Tools::webHost()
+{
+    return instance()
+            ->settings()
+            ->value(QStringLiteral("Connection/WebHost"), QLatin1String(Session::DefaultWebHost))
+            .toString();
 }
 
 QString Tools::normalizeDir(const QString &path)

@@ -40,6 +40,8 @@ public:
     // The same rule for a given application folder.
     static QString appDirPath(const QString &name, const QString &applicationDir);
     static QString normalizeDir(const QString &path);
+    // The service web host's "host:port", from "Connection/WebHost".
+    static QString webHost();
     static QString formatSize(qint64 bytes);
     static qint64 parseSize(const QString &text);
     static QString formatDuration(qint64 seconds);

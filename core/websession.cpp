@@ -29,14 +29,6 @@ void transposeBlock(const quint8 *in, quint8 *out)
     }
 }
 
-QString webHost()
-{
-    return Tools::instance()
-            ->settings()
-            ->value(QStringLiteral("Connection/WebHost"), QLatin1String(Session::DefaultWebHost))
-            .toString();
-}
-
 } // namespace
 
 QByteArray transposeScramble(QByteArray data, bool encode, quint8 base)
@@ -76,7 +68,7 @@ QString fetchWebSessionGuid()
     const QByteArray body = "login=" + QUrl::toPercentEncoding(login)
             + "&encpass=" + QUrl::toPercentEncoding(QString::fromLatin1(encpass));
 
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1/login.html").arg(webHost())));
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1/login.html").arg(Tools::webHost())));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(Session::WebSessionTimeoutMs);

@@ -13,6 +13,8 @@ class MyToolButton : public QLabel
 public:
     MyToolButton(QWidget *parent, const QString &icon, QAction *action);
 
+    QAction *action() const { return m_action; }
+
 protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;

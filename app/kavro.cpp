@@ -1,0 +1,1003 @@
+#include "app/kavro.h"
+
+#include <iterator>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEasingCurve>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QWidgetAction>
+
+#include "core/appflags.h"
+#include "core/constants.h"
+#include "core/sessioninfo.h"
+#include "core/tasks.h"
+#include "core/tools.h"
+#include "platform/trayservices.h"
+#include "widgets/charttoolbar.h"
+#include "widgets/glass.h"
+#include "widgets/mylistwidget.h"
+#include "widgets/mytoolbutton.h"
+#include "widgets/mytoolseparator.h"
+#include "widgets/quickinfo.h"
+#include "widgets/tabsstretch.h"
+#include "widgets/toolbarspacer.h"
+#include "widgets/toolbarstretch.h"
+#include "widgets/win7label.h"
+
+namespace {
+
+constexpr int ChartWidth = 205;
+constexpr int ChartHeight = 45;
+constexpr int BalloonMs = 10000;
+constexpr int StatusLabelCount = 5;
+constexpr int UsableHeaderLength = 100;
+constexpr double FirstCurrentStateVersion = 1.96;
+constexpr int PromptSlideMs = 500;
+constexpr int PromptCloseMs = 300;
+constexpr int PromptHeight = 21;
+
+QSettings *store()
+{
+    return Tools::instance()->settings();
+}
+
+bool setting(const char *key, bool fallback)
+{
+    return store()->value(QLatin1String(key), fallback).toBool();
+}
+
+bool hasRight(RightsFlag::Flag right)
+{
+    return sessionRecord.rights & right;
+}
+
+bool hasFlag(AccountFlag::Flag flag)
+{
+    return sessionRecord.accountFlags & flag;
+}
+
+QString versionText()
+{
+    return QString::number(Wire::ClientVersion, 'g', 6);
+}
+
+void setToggleIcon(QToolButton *button, const QString &on, const QString &off)
+{
+    QIcon icon;
+    icon.addFile(on, QSize(), QIcon::Normal, QIcon::On);
+    icon.addFile(off, QSize(), QIcon::Normal, QIcon::Off);
+    button->setIcon(icon);
+    button->setCheckable(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; margin: 0; padding: 0; }"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(16, 16);
+}
+
+// The main window's state without the window itself: the main menu hidden above, the status
+// bar and the upload chart shown below, each on a line of its own, the download chart hidden.
+QByteArray defaultToolBarPlacement()
+{
+    QMainWindow window;
+    auto addBar = [&window](const char *name, Qt::ToolBarArea area, bool visible) {
+        auto *bar = new QToolBar(&window);
+        bar->setObjectName(QLatin1String(name));
+        window.addToolBar(area, bar);
+        bar->setVisible(visible);
+    };
+    addBar("MainMenu", Qt::TopToolBarArea, false);
+    addBar("StatusBar", Qt::BottomToolBarArea, true);
+    window.addToolBarBreak(Qt::BottomToolBarArea);
+    addBar("DlChart", Qt::BottomToolBarArea, false);
+    window.addToolBarBreak(Qt::BottomToolBarArea);
+    addBar("UlChart", Qt::BottomToolBarArea, true);
+    return window.saveState(0);
+}
+
+} // namespace
+
+Kavro::Kavro(QWidget *parent)
+    : QMainWindow(parent)
+    , m_trayIcon(this)
+    , m_downloadChart(this, ChartWidth, ChartHeight, false)
+    , m_uploadChart(this, ChartWidth, ChartHeight, false)
+    , m_transfersTabBar(this, true)
+    , m_finishedTabBar(this, false)
+    , m_smallMenu(nullptr)
+    , m_speedTimer(this)
+    , m_sizeTimer(this)
+    , m_statusToolBar(this)
+    , m_keyFilter(this)
+{
+    m_ui.setupUi(this);
+    initUi();
+    Tools::instance()->applyWidgetStyles(QApplication::palette());
+    if (QFile::exists(Tools::dataFilePath(QStringLiteral("tasks.bin"))))
+        Tasks::instance()->Load(this);
+    showAtStart();
+    m_glassEnabled = setting("Appearance/TransparentMainWindow", true) && isCompositionEnabled();
+    m_interfaceReady = true;
+}
+
+Kavro::~Kavro()
+{
+    delete m_quickInfo.data();
+    delete m_adsPopup.data();
+    qDeleteAll(m_statusLabels);
+}
+
+QuickInfo *Kavro::quickInfo() const
+{
+    return m_quickInfo;
+}
+
+QString Kavro::encodeState(const QByteArray &state)
+{
+    return QString::fromLatin1(state.toBase64()).replace(QLatin1String("AAAA"), QLatin1String("|"));
+}
+
+QByteArray Kavro::decodeState(const QString &text)
+{
+    QString base64 = text;
+    return QByteArray::fromBase64(
+            base64.replace(QLatin1String("|"), QLatin1String("AAAA")).toLatin1());
+}
+
+MyListWidget *Kavro::currentList(bool activeOnly)
+{
+    if (m_ui.tab->isVisible())
+        return m_ui.DownloadList;
+    if (m_ui.tab_2->isVisible())
+        return m_ui.UploadList;
+    if (activeOnly)
+        return nullptr;
+    if (m_ui.Downloaded_tab->isVisible())
+        return m_ui.DownloadedList;
+    if (m_ui.Uploaded_tab->isVisible())
+        return m_ui.UploadedList;
+    return m_ui.DownloadList;
+}
+
+QList<MyListWidget *> Kavro::lists() const
+{
+    return {m_ui.DownloadList, m_ui.UploadList, m_ui.DownloadedList, m_ui.UploadedList};
+}
+
+QString Kavro::stateKey(const MyListWidget *list, const Ui::KavroClass &form)
+{
+    if (list == form.DownloadList)
+        return QStringLiteral("States/DlList");
+    if (list == form.UploadList)
+        return QStringLiteral("States/UlList");
+    if (list == form.DownloadedList)
+        return QStringLiteral("States/DdList");
+    return QStringLiteral("States/UdList");
+}
+
+QByteArray Kavro::defaultToolBarState()
+{
+    static const QByteArray state = defaultToolBarPlacement();
+    return state;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interface set-up
+
+void Kavro::initUi()
+{
+    const bool canDownload = hasRight(RightsFlag::CanDownload);
+    const bool canUpload = hasRight(RightsFlag::CanUpload);
+    setWindowIcon(QIcon(QStringLiteral(":/Kavro/icon")));
+    m_ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
+    addToolBar(Qt::BottomToolBarArea, &m_statusToolBar);
+    setupStatusBar();
+    if (!canDownload)
+        m_ui.toolBar->removeAction(m_ui.actionDodaj_plik);
+    if (!canUpload)
+        m_ui.toolBar->removeAction(m_ui.actionWyslij_plik);
+    setupSmallMenu(canDownload, canUpload);
+    correctToolbarButtons();
+    m_ui.toolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
+    prepareAnonymousWidgets();
+    setupChartBar(m_downloadChartBar,
+                  &m_downloadChart,
+                  setting("Appearance/DownloadChartNearTabs", true));
+    m_downloadChartBar->setObjectName(QStringLiteral("DlChart"));
+    setupChartBar(
+            m_uploadChartBar, &m_uploadChart, setting("Appearance/UploadChartNearTabs", true));
+    m_uploadChartBar->setObjectName(QStringLiteral("UlChart"));
+    // The default widths go first, so that the saved header states restored next replace them.
+    setupList(m_ui.DownloadList, m_ui.DownloadedList);
+    setupList(m_ui.UploadList, m_ui.UploadedList);
+    restoreStates();
+    Tools::instance()->registerWidget(&m_smallMenu);
+    Tools::instance()->registerWidget(&m_transfersTabBar);
+    Tools::instance()->registerWidget(&m_finishedTabBar);
+    setupTabs(canDownload, canUpload);
+    UpdateStatusBar(FullUpdate, 0, 0);
+    setupTray();
+    Tasks *tasks = Tasks::instance();
+    tasks->addListWidget(m_ui.DownloadList);
+    tasks->addListWidget(m_ui.DownloadedList);
+    tasks->addListWidget(m_ui.UploadList);
+    tasks->addListWidget(m_ui.UploadedList);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Kavro::clipboardChanged);
+    connect(&m_keyFilter, &KeyEventFilter::KeyPressed, this, &Kavro::ListKeyPress);
+    setupActionIcons();
+    setupStatusIcons();
+    retranslateTexts();
+    Tools::instance()->registerWidget(&m_statusToolBar);
+    setupChartStyles();
+    m_ui.toolBar->setVisible(setting("Appearance/BigMenuIcons", false));
+    if (!setting("Appearance/SmallMenuIcons", true))
+        m_smallMenu.hide();
+    connect(&m_speedTimer, &QTimer::timeout, this, &Kavro::UpdateSpeeds);
+    connect(&m_sizeTimer, &QTimer::timeout, this, &Kavro::UpdateSizes);
+    m_speedTimer.start(2000);
+    m_sizeTimer.start(100);
+    connect(KavroHostClient::instance(),
+            &KavroHostClient::forceLogout,
+            this,
+            &Kavro::userLoggedOut);
+    store()->setValue(QStringLiteral("Main/KavroVersion"), versionText());
+}
+
+void Kavro::setupStatusBar()
+{
+    for (int i = 0; i < StatusLabelCount; ++i)
+        m_statusLabels.append(new Win7Label(QString(), nullptr, false));
+    m_statusToolBar.setObjectName(QStringLiteral("StatusBar"));
+    m_statusToolBar.setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    m_statusToolBar.addWidget(new ToolBarStretch);
+    connect(&m_limitBox,
+            SIGNAL(valueChanged(int)),
+            this,
+            SLOT(statusBarLimitBox_valueChanged(int)));
+    connect(&m_shutdownButton, &QAbstractButton::toggled, this, &Kavro::statusBarButton_triggered);
+    connect(&m_clipboardButton, &QAbstractButton::toggled, this, &Kavro::statusBarButton_triggered);
+    m_limitBox.setMaximumWidth(80);
+    m_limitBox.setSingleStep(50);
+    setToggleIcon(&m_shutdownButton,
+                  QStringLiteral(":/Kavro/shutdown_on"),
+                  QStringLiteral(":/Kavro/shutdown_off"));
+    setToggleIcon(&m_clipboardButton,
+                  QStringLiteral(":/Kavro/clipboard_on"),
+                  QStringLiteral(":/Kavro/clipboard_off"));
+    fillStatusBar();
+    Tools::instance()->registerWidget(&m_limitBox);
+}
+
+// Labels between stretches and status separators, then the limit box and the two toggles
+// between fixed spacers.
+void Kavro::fillStatusBar()
+{
+    for (int i = 0; i < StatusLabelCount; ++i) {
+        if (i > 0) {
+            m_statusToolBar.addWidget(new ToolBarStretch);
+            m_statusToolBar.addWidget(new MyToolSeparator(true));
+            m_statusToolBar.addWidget(new ToolBarStretch);
+        }
+        m_statusToolBar.addWidget(m_statusLabels.at(i));
+    }
+    const QList<QWidget *> tail = {&m_limitBox, &m_clipboardButton, &m_shutdownButton};
+    for (QWidget *widget : tail) {
+        if (widget != tail.first()) {
+            m_statusToolBar.addWidget(new ToolBarSpacer);
+            m_statusToolBar.addWidget(new MyToolSeparator(true));
+        }
+        m_statusToolBar.addWidget(new ToolBarSpacer);
+        m_statusToolBar.addWidget(widget);
+    }
+    m_statusToolBar.addWidget(new ToolBarSpacer);
+}
+
+void Kavro::setupSmallMenu(bool canDownload, bool canUpload)
+{
+    m_tabsStretch = new TabsStretch;
+    auto *layout = new QHBoxLayout(m_tabsStretch);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_smallMenu.setObjectName(QStringLiteral("SmallMenu"));
+    m_smallMenu.setStyleSheet(QStringLiteral("QToolBar { border: 0; margin-top: 2px; }"));
+    if (setting("Appearance/DraggableSmallMenu", false))
+        addToolBar(Qt::TopToolBarArea, &m_smallMenu);
+    else
+        layout->addWidget(&m_smallMenu, 0, Qt::AlignBottom);
+    if (canDownload)
+        m_smallMenu.addWidget(
+                new MyToolButton(nullptr, QStringLiteral("menu_download"), m_ui.actionDodaj_plik));
+    if (canUpload)
+        m_smallMenu.addWidget(
+                new MyToolButton(nullptr, QStringLiteral("menu_upload"), m_ui.actionWyslij_plik));
+    if (canDownload || canUpload)
+        m_smallMenu.addWidget(new MyToolSeparator(false));
+    m_smallMenu.addWidget(
+            new MyToolButton(nullptr, QStringLiteral("menu_start"), m_ui.actionWznow));
+    m_smallMenu.addWidget(
+            new MyToolButton(nullptr, QStringLiteral("menu_pause"), m_ui.actionWstrzymaj));
+    m_smallMenu.addWidget(
+            new MyToolButton(nullptr, QStringLiteral("menu_delete"), m_ui.actionUsun));
+    m_smallMenu.addWidget(new MyToolSeparator(false));
+    m_smallMenu.addWidget(
+            new MyToolButton(nullptr, QStringLiteral("menu_settings"), m_ui.actionUstawienia));
+}
+
+void Kavro::setupChartBar(ChartToolBar *&bar, PerformanceChart *chart, bool nearTabs)
+{
+    bar = new ChartToolBar(this);
+    if (nearTabs) {
+        m_tabsStretch->layout()->addWidget(bar);
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+        addToolBar(Qt::TopToolBarArea, bar);
+    }
+    bar->addWidget(chart);
+    bar->resize(chart->size());
+    bar->setFixedHeight(store()->value(QStringLiteral("Appearance/SpeedChartHeight"), 24).toInt());
+    bar->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+    chart->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+}
+
+void Kavro::restoreStates()
+{
+    restoreState(decodeState(store()->value(QStringLiteral("States/MainToolBars"),
+                                            encodeState(defaultToolBarState()))
+                                     .toString()),
+                 0);
+    const QString geometry = store()->value(QStringLiteral("States/WindowGeometry")).toString();
+    if (!geometry.isEmpty())
+        restoreGeometry(decodeState(geometry));
+    if (store()->value(QStringLiteral("Main/KavroVersion")).toDouble() < FirstCurrentStateVersion) {
+        for (MyListWidget *list : lists())
+            store()->remove(stateKey(list, m_ui));
+        store()->sync();
+    }
+    restoreHeaderStates();
+}
+
+void Kavro::restoreHeaderStates()
+{
+    const QList<MyListWidget *> all = lists();
+    for (MyListWidget *list : all) {
+        const QString state = store()->value(stateKey(list, m_ui)).toString();
+        if (!state.isEmpty())
+            list->header()->restoreState(decodeState(state));
+    }
+    for (MyListWidget *list : all) {
+        if (list->header()->length() >= UsableHeaderLength)
+            continue;
+        list->header()->reset();
+        list->header()->setStretchLastSection(true);
+        store()->remove(stateKey(list, m_ui));
+        setProperty("dontSaveStates", 1);
+    }
+}
+
+// A stored page the account cannot see falls back to the first one it can.
+void Kavro::setupTabs(bool canDownload, bool canUpload)
+{
+    const QIcon done(QStringLiteral(":/Kavro/tab_done"));
+    if (canDownload) {
+        m_transfersTabBar.addTab(QIcon(QStringLiteral(":/Kavro/tab_download")), QString());
+        m_finishedTabBar.addTab(done, QString());
+    }
+    if (canUpload) {
+        m_transfersTabBar.addTab(QIcon(QStringLiteral(":/Kavro/tab_upload")), QString());
+        m_finishedTabBar.addTab(done, QString());
+    }
+    connect(&m_transfersTabBar,
+            &QTabBar::currentChanged,
+            this,
+            &Kavro::on_tabWidget_currentChanged);
+    connect(&m_finishedTabBar, &QTabBar::currentChanged, this, &Kavro::on_tabWidget_currentChanged);
+    int page = store()->value(QStringLiteral("Main/ActiveTab"), 0).toInt();
+    const bool downloadPage = page == ActiveDownloadsPage || page == FinishedDownloadsPage;
+    const bool uploadPage = page == ActiveUploadsPage || page == FinishedUploadsPage;
+    if (!(downloadPage && canDownload) && !(uploadPage && canUpload) && (canDownload || canUpload))
+        page = canDownload ? ActiveDownloadsPage : ActiveUploadsPage;
+    m_transfersTabBar.setCurrentPage(page);
+    m_finishedTabBar.setCurrentPage(page);
+    if (!canDownload && !canUpload)
+        m_ui.tabWidget->hide();
+    m_ui.horizontalLayout_2->addWidget(&m_transfersTabBar, 0, Qt::AlignBottom);
+    m_ui.horizontalLayout_2->addWidget(m_tabsStretch, 0, Qt::AlignBottom);
+    m_ui.horizontalLayout_2->addWidget(&m_finishedTabBar, 0, Qt::AlignBottom);
+}
+
+void Kavro::setupTray()
+{
+    m_trayMenu.addAction(m_ui.actionInfo);
+    m_trayMenu.addAction(m_ui.actionPrzywr);
+    m_trayMenu.addAction(m_ui.actionZako_cz);
+    m_trayIcon.setIcon(QIcon(QStringLiteral(":/Kavro/icon")));
+    m_trayIcon.setContextMenu(&m_trayMenu);
+    connect(this, &Kavro::signalPlaceToTray, this, &Kavro::slotPlaceToTray, Qt::QueuedConnection);
+    connect(&m_trayIcon, &QSystemTrayIcon::activated, this, &Kavro::iconActivated);
+    connect(Tasks::instance(), &Tasks::signalMessage, this, &Kavro::showTrayMessage);
+    connect(Tasks::instance(), &Tasks::signalShutdown, this, &Kavro::ShutdownActions);
+    connect(m_ui.actionUsu_z_dysku, &QAction::triggered, this, &Kavro::on_actionUsun_triggered);
+    QString title = QStringLiteral("Kavro v") + versionText();
+    if (!title.contains(QLatin1Char('.')))
+        title += QLatin1String(".0");
+    setWindowTitle(title);
+    m_trayIcon.setToolTip(title);
+    m_windowMinimized = false;
+}
+
+void Kavro::setupActionIcons()
+{
+    struct ActionIcon
+    {
+        QAction *action;
+        const char *icon;
+        const char *hover;
+    };
+    const ActionIcon table[] = {
+            {m_ui.actionDodaj_plik, "download_big", "menu_download"},
+            {m_ui.actionWyslij_plik, "upload_big", "menu_upload"},
+            {m_ui.actionWznow, "start", "start"},
+            {m_ui.actionWstrzymaj, "pause_big", "pause_big"},
+            {m_ui.actionUsun, "delete_big", "menu_delete"},
+            {m_ui.actionUstawienia, "settings_big", "menu_settings"},
+            {m_ui.actionPoka_hashcode, "showHC", "showHC"},
+            {m_ui.actionDelAllDone, "ok", "ok"},
+            {m_ui.actionZako_cz, "menu_delete_hover", nullptr},
+            {m_ui.actionPrzywr, "restore", nullptr},
+            {m_ui.actionPrzenie_do_kolejki, "queue_icon", "queue_icon"},
+            {m_ui.actionOtw_rz_folder_pobierania, "folder", "folder"},
+            {m_ui.actionOtw_rz_folder_z_danymi_upload_W, "folder", "folder"},
+            {m_ui.actionInfo, "info", nullptr},
+            {m_ui.actionPanel_moderatora, "moderator", nullptr},
+            {m_ui.actionZmie_folder_docelowy, "edit_folder", "edit_folder"},
+            {m_ui.actionDodaj_transfer, "add_transfer", nullptr},
+            {m_ui.actionUsu_z_dysku, "trash_delete", "trash_delete"},
+            {m_ui.actionAccount_Information, "account_info_big", nullptr},
+            {m_ui.actionModerate, "menu_moderator", "menu_moderator"},
+    };
+    for (const ActionIcon &entry : table) {
+        entry.action->setIcon(QIcon(QStringLiteral(":/Kavro/") + QLatin1String(entry.icon)));
+        if (entry.hover)
+            entry.action->setProperty("hover", QLatin1String(entry.hover));
+    }
+}
+
+void Kavro::setupStatusIcons()
+{
+    const QList<QPair<int, const char *>> icons = {{0, "refresh"},
+                                                   {5, "start_hover"},
+                                                   {8, "pause_big_hover"},
+                                                   {7, "ok_hover"},
+                                                   {9, "menu_delete_hover"},
+                                                   {3, "queue_icon_hover"}};
+    for (const auto &icon : icons)
+        Tasks::instance()->setStatusIcon(
+                icon.first, QIcon(QStringLiteral(":/Kavro/") + QLatin1String(icon.second)));
+}
+
+void Kavro::setupChartStyles()
+{
+    const QStringList styles = PerformanceChart::presetStyles()
+            + store()->value(QStringLiteral("Appearance/CustomChartStyles")).toStringList();
+    const auto styleOf = [&styles](const char *key) {
+        const int index = store()->value(QLatin1String(key), 0).toInt();
+        return PerformanceChart::expandStyle(styles.value(index, styles.value(0)));
+    };
+    m_downloadChart.setStyle(styleOf("Appearance/DownloadChartStyle"));
+    m_uploadChart.setStyle(styleOf("Appearance/UploadChartStyle"));
+    Tools::instance()->registerWidget(&m_downloadChart);
+    Tools::instance()->registerWidget(&m_uploadChart);
+}
+
+void Kavro::setupList(MyListWidget *active, MyListWidget *finished)
+{
+    if (active == m_ui.UploadList) {
+        active->setFileDropEnabled(true);
+        connect(active, &MyListWidget::filesDropped, this, &Kavro::processDroppedFiles);
+    }
+    connect(finished, SIGNAL(itemSelectionChanged()), this, SLOT(UpdateStatusBar()));
+    const QString style = QStringLiteral(
+            "QTreeWidget { outline: none; border: 1px solid #828790; border-top: 0; } "
+            "QTreeWidget::item { height: 21px; }");
+    active->setStyleSheet(style);
+    finished->setStyleSheet(style);
+    active->setInternalMoveEnabled(true);
+    active->installEventFilter(&m_keyFilter);
+    finished->installEventFilter(&m_keyFilter);
+    const int activeWidths[] = {240, 70, 70, 70, 200, 110, 130};
+    for (int column = 0; column < int(std::size(activeWidths)); ++column)
+        active->header()->resizeSection(column, activeWidths[column]);
+    finished->setDragDropEnabled(false);
+    const int finishedWidths[] = {400, 70, 80, 80, 115, 400};
+    for (int column = 0; column < int(std::size(finishedWidths)); ++column)
+        finished->header()->resizeSection(column, finishedWidths[column]);
+    Tools::instance()->registerWidget(active->header());
+    Tools::instance()->registerWidget(finished->header());
+    Tools::instance()->registerWidget(active);
+    Tools::instance()->registerWidget(finished);
+}
+
+// Without a tray a start in the tray would leave nothing to bring the window back; the window
+// state change then stays an ordinary minimise.
+void Kavro::showAtStart()
+{
+    if (setting("Main/StartMinimized", false))
+        setWindowState(Qt::WindowMinimized);
+    else
+        show();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window, tray and tool bars
+
+void Kavro::paintEvent(QPaintEvent *event)
+{
+    if (m_glassEnabled) {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(event->rect(), QColor(0, 0, 0, 0));
+    }
+    QMainWindow::paintEvent(event);
+}
+
+bool Kavro::nativeEvent(const QByteArray &eventType, void *message, long *result)
+{
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+void Kavro::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        m_windowMinimized = isMinimized();
+        if (m_windowMinimized && TrayServices::current()->isAvailable()
+            && setting("Main/MinimizeToTray", true)) {
+            emit signalPlaceToTray();
+            event->ignore();
+            return;
+        }
+    } else if (event->type() == QEvent::ActivationChange) {
+        m_transfersTabBar.update();
+        m_finishedTabBar.update();
+    } else if (event->type() == QEvent::LanguageChange && m_interfaceReady) {
+        m_ui.retranslateUi(this);
+        retranslateTexts();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void Kavro::slotPlaceToTray()
+{
+    m_trayIcon.show();
+    hide();
+}
+
+void Kavro::restoreFromTray()
+{
+    m_trayIcon.hide();
+    setWindowState(Qt::WindowActive);
+    show();
+    activateWindow();
+}
+
+void Kavro::on_actionPrzywr_triggered()
+{
+    restoreFromTray();
+}
+
+// A D-Bus tray reports every click as a trigger and never as a double click.
+void Kavro::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick
+        || (reason == QSystemTrayIcon::Trigger && TrayServices::current()->isDBusTray()))
+        restoreFromTray();
+    else if (reason == QSystemTrayIcon::MiddleClick && setting("Notify/NotifyOnMMB", true))
+        on_actionInfo_triggered();
+}
+
+void Kavro::showTrayMessage(QString title, QString text)
+{
+    if (m_trayIcon.isVisible())
+        TrayServices::current()->showMessage(&m_trayIcon, title, text, BalloonMs);
+}
+
+void Kavro::showQuickInfo(bool show)
+{
+    if (show) {
+        if (m_quickInfo)
+            return;
+        m_quickInfo = new QuickInfo(this, m_ui.DownloadList, m_ui.UploadList);
+        for (MyListWidget *list : {m_ui.DownloadList, m_ui.UploadList}) {
+            QAbstractItemModel *model = list->model();
+            connect(model,
+                    &QAbstractItemModel::layoutChanged,
+                    m_quickInfo,
+                    &QuickInfo::updateTasks);
+            connect(model, &QAbstractItemModel::rowsInserted, m_quickInfo, &QuickInfo::updateTasks);
+            connect(model, &QAbstractItemModel::rowsRemoved, m_quickInfo, &QuickInfo::updateTasks);
+        }
+        connect(m_quickInfo,
+                &QuickInfo::closed,
+                this,
+                &Kavro::forgetQuickInfo,
+                Qt::DirectConnection);
+        Tools::instance()->registerWidget(m_quickInfo);
+        m_quickInfo->show();
+        m_quickInfoShown = true;
+        return;
+    }
+    if (!m_quickInfo)
+        return;
+    m_trayIcon.setShownOnHover(false);
+    Tools::instance()->unregisterWidget(m_quickInfo);
+    m_quickInfo->close();
+    delete m_quickInfo.data();
+    m_quickInfoShown = false;
+}
+
+// The pop-up deletes itself after this returns.
+void Kavro::forgetQuickInfo()
+{
+    m_quickInfo.clear();
+    m_quickInfoShown = false;
+}
+
+void Kavro::on_actionInfo_triggered()
+{
+    showQuickInfo(!m_quickInfo);
+}
+
+void Kavro::ShowHoveredQI()
+{
+    if (closingApplication || !m_trayIcon.isVisible() || !m_trayIconRect.contains(QCursor::pos()))
+        return;
+    if (!m_quickInfoShown)
+        m_trayIcon.setShownOnHover(true);
+    showQuickInfo(true);
+}
+
+void Kavro::on_actionZako_cz_triggered()
+{
+    if (m_quickInfoShown && m_quickInfo) {
+        m_quickInfo->close();
+        delete m_quickInfo.data();
+        m_quickInfoShown = false;
+    }
+    close();
+}
+
+void Kavro::correctToolbarButtons()
+{
+    removeToolbarAction(m_ui.actionAccount_Information);
+    removeToolbarAction(m_ui.actionPanel_moderatora);
+    removeToolbarAction(m_ui.actionDodaj_transfer);
+    removeLastToolbarSeparator();
+    const bool anonymous = hasFlag(AccountFlag::Anonymous);
+    if (!anonymous) {
+        m_ui.toolBar->addAction(m_ui.actionAccount_Information);
+        m_smallMenu.addWidget(new MyToolButton(
+                nullptr, QStringLiteral("menu_account_info"), m_ui.actionAccount_Information));
+    }
+    m_smallMenu.addWidget(new MyToolSeparator(false));
+    m_ui.toolBar->addSeparator();
+    if (!anonymous && hasFlag(AccountFlag::BandwidthLimited)) {
+        m_ui.toolBar->addAction(m_ui.actionDodaj_transfer);
+        m_smallMenu.addWidget(new MyToolButton(
+                nullptr, QStringLiteral("menu_add_transfer"), m_ui.actionDodaj_transfer));
+    }
+    if (hasRight(RightsFlag::Moderator)) {
+        m_ui.toolBar->addAction(m_ui.actionPanel_moderatora);
+        m_smallMenu.addWidget(new MyToolButton(
+                nullptr, QStringLiteral("menu_moderator"), m_ui.actionPanel_moderatora));
+    }
+    removeLastToolbarSeparator();
+}
+
+void Kavro::removeToolbarAction(QAction *action)
+{
+    m_ui.toolBar->removeAction(action);
+    for (QAction *entry : m_smallMenu.actions()) {
+        auto *widgetAction = qobject_cast<QWidgetAction *>(entry);
+        auto *button = widgetAction ? dynamic_cast<MyToolButton *>(widgetAction->defaultWidget())
+                                    : nullptr;
+        if (button && button->action() == action) {
+            m_smallMenu.removeAction(entry);
+            m_smallMenu.adjustSize();
+            return;
+        }
+    }
+}
+
+void Kavro::removeLastToolbarSeparator()
+{
+    while (!m_ui.toolBar->actions().isEmpty() && m_ui.toolBar->actions().constLast()->isSeparator())
+        m_ui.toolBar->removeAction(m_ui.toolBar->actions().constLast());
+    while (!m_smallMenu.actions().isEmpty()) {
+        auto *last = qobject_cast<QWidgetAction *>(m_smallMenu.actions().constLast());
+        if (!last || !dynamic_cast<MyToolSeparator *>(last->defaultWidget()))
+            return;
+        m_smallMenu.removeAction(last);
+    }
+}
+
+void Kavro::updateAppearance(Settings::SkinElement el, int param)
+{
+    switch (el) {
+    case Settings::ListItems:
+        for (MyListWidget *list : lists())
+            list->viewport()->update();
+        break;
+    case Settings::StatusBar:
+        m_statusToolBar.update();
+        break;
+    case Settings::MainWindowTransparency:
+        // Composition is never on here; the frame stays opaque.
+        break;
+    case Settings::BigMenu:
+        m_ui.toolBar->setVisible(param != 0);
+        break;
+    case Settings::SmallMenu:
+        m_smallMenu.setVisible(param != 0);
+        break;
+    case Settings::SmallMenuDraggable:
+        moveBar(&m_smallMenu, param == 0, Qt::AlignBottom);
+        break;
+    case Settings::Tabs:
+        m_transfersTabBar.update();
+        m_finishedTabBar.update();
+        break;
+    case Settings::ChartHeight:
+        m_downloadChartBar->setFixedHeight(param);
+        m_uploadChartBar->setFixedHeight(param);
+        break;
+    case Settings::DownloadChartNearTabs:
+        placeChartBar(m_downloadChartBar, param != 0);
+        break;
+    case Settings::UploadChartNearTabs:
+        placeChartBar(m_uploadChartBar, param != 0);
+        break;
+    }
+}
+
+void Kavro::placeChartBar(ChartToolBar *bar, bool nearTabs)
+{
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents, nearTabs);
+    bar->resize(100, bar->height());
+    moveBar(bar, nearTabs, Qt::Alignment());
+}
+
+// A new parent hides a widget; a moved bar keeps the visibility it had.
+void Kavro::moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment)
+{
+    const bool hidden = bar->isHidden();
+    if (nearTabs)
+        static_cast<QBoxLayout *>(m_tabsStretch->layout())->addWidget(bar, 0, alignment);
+    else
+        addToolBar(Qt::TopToolBarArea, bar);
+    bar->setHidden(hidden);
+}
+
+void Kavro::retranslateTexts()
+{
+    m_ui.toolBar->setWindowTitle(tr("Main menu"));
+    m_smallMenu.setWindowTitle(tr("Small menu"));
+    m_downloadChartBar->setWindowTitle(tr("Download bandwidth chart"));
+    m_uploadChartBar->setWindowTitle(tr("Upload bandwidth chart"));
+    m_statusToolBar.setWindowTitle(tr("Status"));
+    m_limitBox.setSpecialValueText(tr("off"));
+    m_limitBox.setSuffix(tr(" KB/s"));
+    m_clipboardButton.setToolTip(tr("Look for hashcode in clipboard"));
+    if (hasFlag(AccountFlag::BandwidthLimited)) {
+        if (hasFlag(AccountFlag::Premium))
+            m_limitBox.setToolTip(tr("You ran out of transfer and download bandwidth has been "
+                                     "limited. Transfer renews daily at 00:00, but you can buy "
+                                     "additional transfer packages at ")
+                                  + Tools::webHost());
+        else
+            m_limitBox.setToolTip(tr("Download bandwidth is limited for free account. If you "
+                                     "want to download files with no limits, buy premium "
+                                     "account at ")
+                                  + Tools::webHost());
+    }
+    retranslateTabs();
+}
+
+void Kavro::retranslateTabs()
+{
+    int index = 0;
+    if (hasRight(RightsFlag::CanDownload)) {
+        m_transfersTabBar.setTabText(index, tr("Downloads"));
+        m_finishedTabBar.setTabText(index++, tr("Downloaded"));
+    }
+    if (hasRight(RightsFlag::CanUpload)) {
+        m_transfersTabBar.setTabText(index, tr("Uploads"));
+        m_finishedTabBar.setTabText(index, tr("Uploaded"));
+    }
+}
+
+void Kavro::on_actionUstawienia_triggered()
+{
+    if (m_settingsDialog)
+        return;
+    m_settingsDialog = new Settings(this, false);
+    connect(m_settingsDialog, &Settings::showDlGraph, m_downloadChartBar, &QWidget::show);
+    connect(m_settingsDialog, &Settings::hideDlGraph, m_downloadChartBar, &QWidget::hide);
+    connect(m_settingsDialog, &Settings::showUlGraph, m_uploadChartBar, &QWidget::show);
+    connect(m_settingsDialog, &Settings::hideUlGraph, m_uploadChartBar, &QWidget::hide);
+    connect(m_settingsDialog, &Settings::updateAppearance, this, &Kavro::updateAppearance);
+    connect(m_settingsDialog, SIGNAL(updateMainStatusBar()), this, SLOT(UpdateStatusBar()));
+    m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_settingsDialog->show();
+}
+
+void Kavro::on_actionAccount_Information_triggered() { }
+
+// The prompt is the parent of the button that was clicked; it slides down while the login form
+// slides back into its place.
+void Kavro::hidePrompt()
+{
+    auto *button = qobject_cast<QWidget *>(sender());
+    if (!m_loginForm || !button || !button->parentWidget())
+        return;
+    QWidget *prompt = button->parentWidget();
+    auto *group = new QParallelAnimationGroup(this);
+    auto *down = new QPropertyAnimation(prompt, "pos", group);
+    down->setDuration(PromptSlideMs);
+    down->setEasingCurve(QEasingCurve::OutQuart);
+    down->setStartValue(prompt->pos());
+    down->setEndValue(prompt->pos() + QPoint(0, PromptHeight));
+    auto *back = new QPropertyAnimation(m_loginForm, "pos", group);
+    back->setDuration(PromptSlideMs);
+    back->setEasingCurve(QEasingCurve::OutQuart);
+    back->setStartValue(QPoint(m_loginForm->x(), PromptHeight));
+    back->setEndValue(QPoint(m_loginForm->x(), 0));
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+    QTimer::singleShot(PromptCloseMs, prompt, &QWidget::close);
+}
+
+void Kavro::saveStates()
+{
+    store()->setValue(QStringLiteral("States/MainToolBars"), encodeState(saveState(0)));
+    store()->setValue(QStringLiteral("States/WindowGeometry"), encodeState(saveGeometry()));
+    if (property("dontSaveStates").toInt() == 0) {
+        for (MyListWidget *list : lists())
+            store()->setValue(stateKey(list, m_ui), encodeState(list->header()->saveState()));
+    }
+    store()->sync();
+}
+
+void Kavro::closeEvent(QCloseEvent *event)
+{
+    saveStates();
+    if (!exitRequested) {
+        const bool ask = setting("Main/AskBeforeClose", false) && !shutdownInProgress;
+        if (ask
+            && !Tools::askQuestion(tr("Closing"),
+                                   tr("Do you really want to close the application?"),
+                                   false,
+                                   true,
+                                   1)) {
+            event->ignore();
+            return;
+        }
+        // The pop-up paints tasks; it must be gone before they are torn down.
+        showQuickInfo(false);
+        m_speedTimer.stop();
+        m_sizeTimer.stop();
+        closingApplication = true;
+        Tasks::instance()->Save(true);
+    }
+    m_speedTimer.stop();
+    m_sizeTimer.stop();
+    QCoreApplication::quit();
+}
+
+void Kavro::on_tabWidget_currentChanged(int)
+{
+    auto *bar = qobject_cast<MyTabBar *>(sender());
+    if (bar != &m_transfersTabBar && bar != &m_finishedTabBar)
+        return;
+    const int page = bar->currentPage();
+    if (page < 0)
+        return;
+    MyTabBar &other = page == ActiveDownloadsPage || page == ActiveUploadsPage ? m_finishedTabBar
+                                                                               : m_transfersTabBar;
+    other.setCurrentPage(NoListPage);
+    m_ui.tabWidget->setCurrentIndex(page);
+    store()->setValue(QStringLiteral("Main/ActiveTab"), page);
+    showChartBarsFor(page);
+    UpdateStatusBar();
+}
+
+// The chart of the page's own direction is shown when it is displayed at all; any other chart
+// is hidden unless it is always visible.
+void Kavro::showChartBarsFor(int page)
+{
+    const auto follow
+            = [page](ChartToolBar *bar, int ownPage, const char *display, const char *always) {
+                  if (page == ownPage) {
+                      if (setting(display, true))
+                          bar->show();
+                  } else if (!setting(always, false)) {
+                      bar->hide();
+                  }
+              };
+    follow(m_downloadChartBar,
+           ActiveDownloadsPage,
+           "Connection/DisplayDownloadSpeedChart",
+           "Connection/DownloadSpeedChartAlwaysVisible");
+    follow(m_uploadChartBar,
+           ActiveUploadsPage,
+           "Connection/DisplayUploadSpeedChart",
+           "Connection/UploadSpeedChartAlwaysVisible");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slots whose behaviour comes with the status bar, the login form, the intake, the list actions,
+// the shutdown after transfers and the advertisements.
+
+void Kavro::AddDownloadTask(QString, QString, bool) { }
+void Kavro::ProcessMessage(QString) { }
+void Kavro::userLoggedOut() { }
+void Kavro::LoadAds() { }
+void Kavro::UpdateStatusBar(StatusBarUpdateMode, float, qulonglong) { }
+
+void Kavro::UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed)
+{
+    UpdateStatusBar(mode, transferSpeed, 0);
+}
+
+void Kavro::UpdateStatusBar(StatusBarUpdateMode mode)
+{
+    UpdateStatusBar(mode, 0, 0);
+}
+
+void Kavro::UpdateStatusBar()
+{
+    UpdateStatusBar(FullUpdate, 0, 0);
+}
+
+void Kavro::prepareAnonymousWidgets() { }
+void Kavro::UpdateAccountStatus(bool) { }
+void Kavro::downloadFromText(QString) { }
+void Kavro::handleLogin(KavroHostClient::LoginStatus) { }
+void Kavro::Login(bool) { }
+void Kavro::hideExtLoginForm() { }
+void Kavro::showExtLoginForm() { }
+void Kavro::loginSlot() { }
+void Kavro::on_actionDodaj_transfer_triggered() { }
+void Kavro::on_actionZmie_folder_docelowy_triggered() { }
+void Kavro::updateLimitSpinBox() { }
+void Kavro::checkFeed() { }
+void Kavro::statusBarButton_triggered(bool) { }
+void Kavro::statusBarLimitBox_valueChanged(int) { }
+void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *) { }
+void Kavro::on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *) { }
+void Kavro::on_actionPanel_moderatora_triggered() { }
+void Kavro::ShutdownActions(int) { }
+void Kavro::ListKeyPress(QObject *, QKeyEvent *) { }
+void Kavro::on_actionOtw_rz_folder_z_danymi_upload_W_triggered() { }
+void Kavro::on_actionOtw_rz_folder_pobierania_triggered() { }
+void Kavro::on_DownloadedList_customContextMenuRequested(QPoint) { }
+void Kavro::on_UploadedList_customContextMenuRequested(QPoint) { }
+void Kavro::on_actionPrzenie_do_kolejki_triggered() { }
+void Kavro::on_actionDelAllDone_triggered() { }
+void Kavro::on_DownloadList_customContextMenuRequested(QPoint) { }
+void Kavro::on_actionPoka_hashcode_triggered() { }
+void Kavro::on_actionModerate_triggered() { }
+void Kavro::on_UploadList_customContextMenuRequested(QPoint) { }
+void Kavro::on_actionUsun_triggered() { }
+void Kavro::on_actionWstrzymaj_triggered() { }
+void Kavro::on_actionWznow_triggered() { }
+void Kavro::on_actionDodaj_plik_triggered() { }
+void Kavro::UpdateSpeeds() { }
+void Kavro::UpdateSizes() { }
+void Kavro::on_actionWyslij_plik_triggered() { }
+void Kavro::clipboardChanged() { }
+void Kavro::processDroppedFiles(QList<QUrl>) { }
