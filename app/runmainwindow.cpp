@@ -4,9 +4,11 @@
 
 #include "app/commandline.h"
 #include "app/kavro.h"
+#include "core/appflags.h"
 #include "core/rsscontroller.h"
 #include "core/tools.h"
 #include "platform/singleapplication.h"
+#include "platform/terminationwatcher.h"
 #include "widgets/glass.h"
 
 namespace {
@@ -37,6 +39,12 @@ int runMainWindow(SingleApplication &app,
     Kavro window;
     if (!window.isEnabled())
         return 1;
+    // The session's end closes as a shutdown after transfers does: no question, everything saved.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &window, [&window] {
+        shutdownInProgress = true;
+        window.close();
+    });
     QObject::connect(&app, &SingleApplication::messageReceived, &window, &Kavro::ProcessMessage);
     showMainWindow(window);
     if (feeds) {
