@@ -3,9 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include "core/rsscontroller.h"
+
 class CommandLine;
 class Kavro;
-class RssController;
 class SingleApplication;
 
 // Called once the window is shown and has what the start handed it, right before the event loop
