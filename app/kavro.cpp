@@ -19,6 +19,7 @@
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/sessioninfo.h"
+#include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "platform/trayservices.h"
@@ -38,6 +39,8 @@ namespace {
 constexpr int ChartWidth = 205;
 constexpr int ChartHeight = 45;
 constexpr int BalloonMs = 10000;
+constexpr int SpeedIntervalMs = 2000;
+constexpr int SizeIntervalMs = 100;
 constexpr int StatusLabelCount = 5;
 constexpr int UsableHeaderLength = 100;
 constexpr double FirstCurrentStateVersion = 1.96;
@@ -127,11 +130,13 @@ Kavro::Kavro(QWidget *parent)
     m_interfaceReady = true;
 }
 
+// The tasks go before the lists that hold their rows.
 Kavro::~Kavro()
 {
     delete m_quickInfo.data();
     delete m_adsPopup.data();
     qDeleteAll(m_statusLabels);
+    qDeleteAll(findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 QuickInfo *Kavro::quickInfo() const
@@ -196,6 +201,32 @@ void Kavro::initUi()
     const bool canDownload = hasRight(RightsFlag::CanDownload);
     const bool canUpload = hasRight(RightsFlag::CanUpload);
     setWindowIcon(QIcon(QStringLiteral(":/Kavro/icon")));
+    setupToolBars(canDownload, canUpload);
+    // The default widths go first, so that the saved header states restored next replace them.
+    setupList(m_ui.DownloadList, m_ui.DownloadedList);
+    setupList(m_ui.UploadList, m_ui.UploadedList);
+    restoreStates();
+    Tools::instance()->registerWidget(&m_smallMenu);
+    Tools::instance()->registerWidget(&m_transfersTabBar);
+    Tools::instance()->registerWidget(&m_finishedTabBar);
+    setupTabs(canDownload, canUpload);
+    UpdateStatusBar(FullUpdate, 0, 0);
+    setupTray();
+    registerLists();
+    setupActionIcons();
+    setupStatusIcons();
+    retranslateTexts();
+    Tools::instance()->registerWidget(&m_statusToolBar);
+    setupChartStyles();
+    m_ui.toolBar->setVisible(setting("Appearance/BigMenuIcons", false));
+    if (!setting("Appearance/SmallMenuIcons", true))
+        m_smallMenu.hide();
+    startTimers();
+    store()->setValue(QStringLiteral("Main/KavroVersion"), versionText());
+}
+
+void Kavro::setupToolBars(bool canDownload, bool canUpload)
+{
     m_ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
     addToolBar(Qt::BottomToolBarArea, &m_statusToolBar);
     setupStatusBar();
@@ -207,23 +238,17 @@ void Kavro::initUi()
     correctToolbarButtons();
     m_ui.toolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
     prepareAnonymousWidgets();
-    setupChartBar(m_downloadChartBar,
-                  &m_downloadChart,
-                  setting("Appearance/DownloadChartNearTabs", true));
-    m_downloadChartBar->setObjectName(QStringLiteral("DlChart"));
-    setupChartBar(
-            m_uploadChartBar, &m_uploadChart, setting("Appearance/UploadChartNearTabs", true));
-    m_uploadChartBar->setObjectName(QStringLiteral("UlChart"));
-    // The default widths go first, so that the saved header states restored next replace them.
-    setupList(m_ui.DownloadList, m_ui.DownloadedList);
-    setupList(m_ui.UploadList, m_ui.UploadedList);
-    restoreStates();
-    Tools::instance()->registerWidget(&m_smallMenu);
-    Tools::instance()->registerWidget(&m_transfersTabBar);
-    Tools::instance()->registerWidget(&m_finishedTabBar);
-    setupTabs(canDownload, canUpload);
-    UpdateStatusBar(FullUpdate, 0, 0);
-    setupTray();
+    m_downloadChartBar = chartBar(QStringLiteral("DlChart"),
+                                  &m_downloadChart,
+                                  setting("Appearance/DownloadChartNearTabs", true));
+    m_uploadChartBar = chartBar(QStringLiteral("UlChart"),
+                                &m_uploadChart,
+                                setting("Appearance/UploadChartNearTabs", true));
+}
+
+// The lists in the order the task collection indexes them.
+void Kavro::registerLists()
+{
     Tasks *tasks = Tasks::instance();
     tasks->addListWidget(m_ui.DownloadList);
     tasks->addListWidget(m_ui.DownloadedList);
@@ -231,23 +256,18 @@ void Kavro::initUi()
     tasks->addListWidget(m_ui.UploadedList);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Kavro::clipboardChanged);
     connect(&m_keyFilter, &KeyEventFilter::KeyPressed, this, &Kavro::ListKeyPress);
-    setupActionIcons();
-    setupStatusIcons();
-    retranslateTexts();
-    Tools::instance()->registerWidget(&m_statusToolBar);
-    setupChartStyles();
-    m_ui.toolBar->setVisible(setting("Appearance/BigMenuIcons", false));
-    if (!setting("Appearance/SmallMenuIcons", true))
-        m_smallMenu.hide();
+}
+
+void Kavro::startTimers()
+{
     connect(&m_speedTimer, &QTimer::timeout, this, &Kavro::UpdateSpeeds);
     connect(&m_sizeTimer, &QTimer::timeout, this, &Kavro::UpdateSizes);
-    m_speedTimer.start(2000);
-    m_sizeTimer.start(100);
+    m_speedTimer.start(SpeedIntervalMs);
+    m_sizeTimer.start(SizeIntervalMs);
     connect(KavroHostClient::instance(),
             &KavroHostClient::forceLogout,
             this,
             &Kavro::userLoggedOut);
-    store()->setValue(QStringLiteral("Main/KavroVersion"), versionText());
 }
 
 void Kavro::setupStatusBar()
@@ -312,38 +332,39 @@ void Kavro::setupSmallMenu(bool canDownload, bool canUpload)
     else
         layout->addWidget(&m_smallMenu, 0, Qt::AlignBottom);
     if (canDownload)
-        m_smallMenu.addWidget(
-                new MyToolButton(nullptr, QStringLiteral("menu_download"), m_ui.actionDodaj_plik));
+        addSmallButton("menu_download", m_ui.actionDodaj_plik);
     if (canUpload)
-        m_smallMenu.addWidget(
-                new MyToolButton(nullptr, QStringLiteral("menu_upload"), m_ui.actionWyslij_plik));
+        addSmallButton("menu_upload", m_ui.actionWyslij_plik);
     if (canDownload || canUpload)
         m_smallMenu.addWidget(new MyToolSeparator(false));
-    m_smallMenu.addWidget(
-            new MyToolButton(nullptr, QStringLiteral("menu_start"), m_ui.actionWznow));
-    m_smallMenu.addWidget(
-            new MyToolButton(nullptr, QStringLiteral("menu_pause"), m_ui.actionWstrzymaj));
-    m_smallMenu.addWidget(
-            new MyToolButton(nullptr, QStringLiteral("menu_delete"), m_ui.actionUsun));
+    addSmallButton("menu_start", m_ui.actionWznow);
+    addSmallButton("menu_pause", m_ui.actionWstrzymaj);
+    addSmallButton("menu_delete", m_ui.actionUsun);
     m_smallMenu.addWidget(new MyToolSeparator(false));
-    m_smallMenu.addWidget(
-            new MyToolButton(nullptr, QStringLiteral("menu_settings"), m_ui.actionUstawienia));
+    addSmallButton("menu_settings", m_ui.actionUstawienia);
 }
 
-void Kavro::setupChartBar(ChartToolBar *&bar, PerformanceChart *chart, bool nearTabs)
+void Kavro::addSmallButton(const char *icon, QAction *action)
 {
-    bar = new ChartToolBar(this);
+    m_smallMenu.addWidget(new MyToolButton(nullptr, QLatin1String(icon), action));
+}
+
+ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool nearTabs)
+{
+    auto *bar = new ChartToolBar(this);
     if (nearTabs) {
         m_tabsStretch->layout()->addWidget(bar);
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     } else {
         addToolBar(Qt::TopToolBarArea, bar);
     }
+    bar->setObjectName(name);
     bar->addWidget(chart);
     bar->resize(chart->size());
     bar->setFixedHeight(store()->value(QStringLiteral("Appearance/SpeedChartHeight"), 24).toInt());
     bar->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     chart->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+    return bar;
 }
 
 void Kavro::restoreStates()
@@ -374,11 +395,22 @@ void Kavro::restoreHeaderStates()
     for (MyListWidget *list : all) {
         if (list->header()->length() >= UsableHeaderLength)
             continue;
-        list->header()->reset();
-        list->header()->setStretchLastSection(true);
+        resetHeader(list->header());
         store()->remove(stateKey(list, m_ui));
         setProperty("dontSaveStates", 1);
     }
+}
+
+// QHeaderView::reset keeps sizes, order and hidden sections while the column count stays; an
+// unusable state needs all three back to Qt's defaults.
+void Kavro::resetHeader(QHeaderView *header)
+{
+    for (int section = 0; section < header->count(); ++section) {
+        header->moveSection(header->visualIndex(section), section);
+        header->showSection(section);
+        header->resizeSection(section, header->defaultSectionSize());
+    }
+    header->setStretchLastSection(true);
 }
 
 // A stored page the account cannot see falls back to the first one it can.
@@ -441,29 +473,29 @@ void Kavro::setupActionIcons()
         const char *hover;
     };
     const ActionIcon table[] = {
-            {m_ui.actionDodaj_plik, "download_big", "menu_download"},
-            {m_ui.actionWyslij_plik, "upload_big", "menu_upload"},
-            {m_ui.actionWznow, "start", "start"},
-            {m_ui.actionWstrzymaj, "pause_big", "pause_big"},
-            {m_ui.actionUsun, "delete_big", "menu_delete"},
-            {m_ui.actionUstawienia, "settings_big", "menu_settings"},
-            {m_ui.actionPoka_hashcode, "showHC", "showHC"},
-            {m_ui.actionDelAllDone, "ok", "ok"},
-            {m_ui.actionZako_cz, "menu_delete_hover", nullptr},
-            {m_ui.actionPrzywr, "restore", nullptr},
-            {m_ui.actionPrzenie_do_kolejki, "queue_icon", "queue_icon"},
-            {m_ui.actionOtw_rz_folder_pobierania, "folder", "folder"},
-            {m_ui.actionOtw_rz_folder_z_danymi_upload_W, "folder", "folder"},
-            {m_ui.actionInfo, "info", nullptr},
-            {m_ui.actionPanel_moderatora, "moderator", nullptr},
-            {m_ui.actionZmie_folder_docelowy, "edit_folder", "edit_folder"},
-            {m_ui.actionDodaj_transfer, "add_transfer", nullptr},
-            {m_ui.actionUsu_z_dysku, "trash_delete", "trash_delete"},
-            {m_ui.actionAccount_Information, "account_info_big", nullptr},
-            {m_ui.actionModerate, "menu_moderator", "menu_moderator"},
+            {m_ui.actionDodaj_plik, ":/Kavro/download_big", "menu_download"},
+            {m_ui.actionWyslij_plik, ":/Kavro/upload_big", "menu_upload"},
+            {m_ui.actionWznow, ":/Kavro/start", "start"},
+            {m_ui.actionWstrzymaj, ":/Kavro/pause_big", "pause_big"},
+            {m_ui.actionUsun, ":/Kavro/delete_big", "menu_delete"},
+            {m_ui.actionUstawienia, ":/Kavro/settings_big", "menu_settings"},
+            {m_ui.actionPoka_hashcode, ":/Kavro/showHC", "showHC"},
+            {m_ui.actionDelAllDone, ":/Kavro/ok", "ok"},
+            {m_ui.actionZako_cz, ":/Kavro/menu_delete_hover", nullptr},
+            {m_ui.actionPrzywr, ":/Kavro/restore", nullptr},
+            {m_ui.actionPrzenie_do_kolejki, ":/Kavro/queue_icon", "queue_icon"},
+            {m_ui.actionOtw_rz_folder_pobierania, ":/Kavro/folder", "folder"},
+            {m_ui.actionOtw_rz_folder_z_danymi_upload_W, ":/Kavro/folder", "folder"},
+            {m_ui.actionInfo, ":/Kavro/info", nullptr},
+            {m_ui.actionPanel_moderatora, ":/Kavro/moderator", nullptr},
+            {m_ui.actionZmie_folder_docelowy, ":/Kavro/edit_folder", "edit_folder"},
+            {m_ui.actionDodaj_transfer, ":/Kavro/add_transfer", nullptr},
+            {m_ui.actionUsu_z_dysku, ":/Kavro/trash_delete", "trash_delete"},
+            {m_ui.actionAccount_Information, ":/Kavro/account_info_big", nullptr},
+            {m_ui.actionModerate, ":/Kavro/menu_moderator", "menu_moderator"},
     };
     for (const ActionIcon &entry : table) {
-        entry.action->setIcon(QIcon(QStringLiteral(":/Kavro/") + QLatin1String(entry.icon)));
+        entry.action->setIcon(QIcon(QLatin1String(entry.icon)));
         if (entry.hover)
             entry.action->setProperty("hover", QLatin1String(entry.hover));
     }
@@ -471,15 +503,15 @@ void Kavro::setupActionIcons()
 
 void Kavro::setupStatusIcons()
 {
-    const QList<QPair<int, const char *>> icons = {{0, "refresh"},
-                                                   {5, "start_hover"},
-                                                   {8, "pause_big_hover"},
-                                                   {7, "ok_hover"},
-                                                   {9, "menu_delete_hover"},
-                                                   {3, "queue_icon_hover"}};
+    const QList<QPair<Task::TaskStatus, const char *>> icons
+            = {{Task::Connecting, ":/Kavro/refresh"},
+               {Task::Running, ":/Kavro/start_hover"},
+               {Task::Paused, ":/Kavro/pause_big_hover"},
+               {Task::Done, ":/Kavro/ok_hover"},
+               {Task::Error, ":/Kavro/menu_delete_hover"},
+               {Task::Queueing, ":/Kavro/queue_icon_hover"}};
     for (const auto &icon : icons)
-        Tasks::instance()->setStatusIcon(
-                icon.first, QIcon(QStringLiteral(":/Kavro/") + QLatin1String(icon.second)));
+        Tasks::instance()->setStatusIcon(icon.first, QIcon(QLatin1String(icon.second)));
 }
 
 void Kavro::setupChartStyles()
@@ -609,33 +641,34 @@ void Kavro::showTrayMessage(QString title, QString text)
 
 void Kavro::showQuickInfo(bool show)
 {
-    if (show) {
-        if (m_quickInfo)
-            return;
-        m_quickInfo = new QuickInfo(this, m_ui.DownloadList, m_ui.UploadList);
-        for (MyListWidget *list : {m_ui.DownloadList, m_ui.UploadList}) {
-            QAbstractItemModel *model = list->model();
-            connect(model,
-                    &QAbstractItemModel::layoutChanged,
-                    m_quickInfo,
-                    &QuickInfo::updateTasks);
-            connect(model, &QAbstractItemModel::rowsInserted, m_quickInfo, &QuickInfo::updateTasks);
-            connect(model, &QAbstractItemModel::rowsRemoved, m_quickInfo, &QuickInfo::updateTasks);
-        }
-        connect(m_quickInfo,
-                &QuickInfo::closed,
-                this,
-                &Kavro::forgetQuickInfo,
-                Qt::DirectConnection);
-        Tools::instance()->registerWidget(m_quickInfo);
-        m_quickInfo->show();
-        m_quickInfoShown = true;
-        return;
+    if (show && !m_quickInfo) {
+        openQuickInfo();
+    } else if (!show && m_quickInfo) {
+        m_trayIcon.setShownOnHover(false);
+        Tools::instance()->unregisterWidget(m_quickInfo);
+        closeQuickInfo();
     }
-    if (!m_quickInfo)
-        return;
-    m_trayIcon.setShownOnHover(false);
-    Tools::instance()->unregisterWidget(m_quickInfo);
+}
+
+// The pop-up rebuilds its rows only when told, so it follows both active lists' models.
+void Kavro::openQuickInfo()
+{
+    m_quickInfo = new QuickInfo(this, m_ui.DownloadList, m_ui.UploadList);
+    for (MyListWidget *list : {m_ui.DownloadList, m_ui.UploadList}) {
+        QAbstractItemModel *model = list->model();
+        connect(model, &QAbstractItemModel::layoutChanged, m_quickInfo, &QuickInfo::updateTasks);
+        connect(model, &QAbstractItemModel::rowsInserted, m_quickInfo, &QuickInfo::updateTasks);
+        connect(model, &QAbstractItemModel::rowsRemoved, m_quickInfo, &QuickInfo::updateTasks);
+    }
+    connect(m_quickInfo, &QuickInfo::closed, this, &Kavro::forgetQuickInfo, Qt::DirectConnection);
+    Tools::instance()->registerWidget(m_quickInfo);
+    m_quickInfo->show();
+    m_quickInfoShown = true;
+}
+
+// The pop-up's own close handling usually forgets it already.
+void Kavro::closeQuickInfo()
+{
     m_quickInfo->close();
     delete m_quickInfo.data();
     m_quickInfoShown = false;
@@ -664,11 +697,8 @@ void Kavro::ShowHoveredQI()
 
 void Kavro::on_actionZako_cz_triggered()
 {
-    if (m_quickInfoShown && m_quickInfo) {
-        m_quickInfo->close();
-        delete m_quickInfo.data();
-        m_quickInfoShown = false;
-    }
+    if (m_quickInfoShown && m_quickInfo)
+        closeQuickInfo();
     close();
 }
 
@@ -679,24 +709,22 @@ void Kavro::correctToolbarButtons()
     removeToolbarAction(m_ui.actionDodaj_transfer);
     removeLastToolbarSeparator();
     const bool anonymous = hasFlag(AccountFlag::Anonymous);
-    if (!anonymous) {
-        m_ui.toolBar->addAction(m_ui.actionAccount_Information);
-        m_smallMenu.addWidget(new MyToolButton(
-                nullptr, QStringLiteral("menu_account_info"), m_ui.actionAccount_Information));
-    }
+    if (!anonymous)
+        addToolbarButton("menu_account_info", m_ui.actionAccount_Information);
     m_smallMenu.addWidget(new MyToolSeparator(false));
     m_ui.toolBar->addSeparator();
-    if (!anonymous && hasFlag(AccountFlag::BandwidthLimited)) {
-        m_ui.toolBar->addAction(m_ui.actionDodaj_transfer);
-        m_smallMenu.addWidget(new MyToolButton(
-                nullptr, QStringLiteral("menu_add_transfer"), m_ui.actionDodaj_transfer));
-    }
-    if (hasRight(RightsFlag::Moderator)) {
-        m_ui.toolBar->addAction(m_ui.actionPanel_moderatora);
-        m_smallMenu.addWidget(new MyToolButton(
-                nullptr, QStringLiteral("menu_moderator"), m_ui.actionPanel_moderatora));
-    }
+    if (!anonymous && hasFlag(AccountFlag::BandwidthLimited))
+        addToolbarButton("menu_add_transfer", m_ui.actionDodaj_transfer);
+    if (hasRight(RightsFlag::Moderator))
+        addToolbarButton("menu_moderator", m_ui.actionPanel_moderatora);
     removeLastToolbarSeparator();
+}
+
+// An account button goes on both bars.
+void Kavro::addToolbarButton(const char *icon, QAction *action)
+{
+    m_ui.toolBar->addAction(action);
+    addSmallButton(icon, action);
 }
 
 void Kavro::removeToolbarAction(QAction *action)

@@ -23,6 +23,7 @@
 
 class ChartToolBar;
 class MyListWidget;
+class QHeaderView;
 class QKeyEvent;
 class QTreeWidgetItem;
 class QuickInfo;
@@ -155,13 +156,19 @@ private:
     void setupStatusBar();
     void fillStatusBar();
     void setupSmallMenu(bool canDownload, bool canUpload);
-    void setupChartBar(ChartToolBar *&bar, PerformanceChart *chart, bool nearTabs);
+    void setupToolBars(bool canDownload, bool canUpload);
+    void addSmallButton(const char *icon, QAction *action);
+    void addToolbarButton(const char *icon, QAction *action);
+    ChartToolBar *chartBar(const QString &name, PerformanceChart *chart, bool nearTabs);
     void placeChartBar(ChartToolBar *bar, bool nearTabs);
     void moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment);
     void restoreStates();
     void restoreHeaderStates();
+    static void resetHeader(QHeaderView *header);
     void setupTabs(bool canDownload, bool canUpload);
     void setupTray();
+    void registerLists();
+    void startTimers();
     void setupActionIcons();
     void setupStatusIcons();
     void setupChartStyles();
@@ -170,6 +177,8 @@ private:
     void showChartBarsFor(int page);
     void retranslateTabs();
     void restoreFromTray();
+    void openQuickInfo();
+    void closeQuickInfo();
     void saveStates();
     QList<MyListWidget *> lists() const;
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);

@@ -154,7 +154,7 @@ void Tasks::addTask(Task *task)
     {
         QMutexLocker locker(&m_mutex);
         task->setId(nextId());
-        m_tasks.append(task);
+        track(task);
     }
     Save(false);
 }
@@ -434,7 +434,14 @@ void Tasks::restoreTask(Task *task, const Record &record)
     }
     task->setTransferred(0);
     restoreStatus(task, record.status);
+    track(task);
+}
+
+// A task that goes with its window, not through removeTask, must not stay in the collection.
+void Tasks::track(Task *task)
+{
     m_tasks.append(task);
+    connect(task, &QObject::destroyed, this, [this, task] { m_tasks.removeAll(task); });
 }
 
 void Tasks::restoreStatus(Task *task, int stored)
@@ -466,8 +473,7 @@ void Tasks::restoreStatus(Task *task, int stored)
 
 void Tasks::setListSorting(bool enabled)
 {
-    for (const int index :
-         {UploadList, UploadedList, DownloadList, DownloadedList}) {
+    for (const int index : {UploadList, UploadedList, DownloadList, DownloadedList}) {
         if (MyListWidget *list = listWidget(index))
             list->setSortingEnabled(enabled);
     }

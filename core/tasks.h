@@ -97,6 +97,7 @@ private:
     void readRecord(QDataStream &in, int version, QObject *parent);
     void restoreTask(Task *task, const Record &record);
     void restoreStatus(Task *task, int stored);
+    void track(Task *task);
     void setListSorting(bool enabled);
 
     QList<Task *> m_tasks;

@@ -11,11 +11,14 @@
 #include "app/kavro.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
+#include "core/task.h"
+#include "core/tasks.h"
 #include "core/tools.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 
 namespace {
@@ -67,8 +70,10 @@ private slots:
     void currentList_data();
     void currentList();
     void savedWidthsSurviveRestart();
+    void unusableHeaderReset();
     void storedPageOutOfReach_data();
     void storedPageOutOfReach();
+    void rebuiltOverTaskFile();
 
 private:
     std::unique_ptr<Kavro> buildWindow(Account account);
@@ -113,38 +118,45 @@ std::unique_ptr<Kavro> TestKavroForm::buildWindow(Account account)
 void TestKavroForm::stateText_data()
 {
     QTest::addColumn<QByteArray>("state");
+    // The stored text where the test pins it; empty where only the round trip counts.
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("six zero bytes") << QByteArray(6, '\0') << QStringLiteral("||");
+    QTest::newRow("a zero run before a byte")
+            << QByteArray::fromHex("00000001") << QStringLiteral("|AQ==");
 
     QByteArray runs(700, '\0');
     runs[5] = 1;
     runs[333] = '\xff';
-    QTest::newRow("long zero runs") << runs;
+    QTest::newRow("long zero runs") << runs << QString();
     QTest::newRow("zero runs not a multiple of three")
-            << QByteArray(7, '\0') + "x" + QByteArray(13, '\0');
+            << QByteArray(7, '\0') + "x" + QByteArray(13, '\0') << QString();
 
     QMainWindow window;
-    window.addToolBar(Qt::TopToolBarArea, new QToolBar(QStringLiteral("a"), &window));
-    window.findChild<QToolBar *>()->setObjectName(QStringLiteral("Bar"));
-    QTest::newRow("window state") << window.saveState(0);
+    auto *bar = new QToolBar(QStringLiteral("a"), &window);
+    bar->setObjectName(QStringLiteral("Bar"));
+    window.addToolBar(Qt::TopToolBarArea, bar);
+    QTest::newRow("window state") << window.saveState(0) << QString();
     window.resize(640, 480);
-    QTest::newRow("geometry") << window.saveGeometry();
+    QTest::newRow("geometry") << window.saveGeometry() << QString();
 
     QTreeWidget tree;
     tree.setColumnCount(6);
     tree.header()->resizeSection(2, 123);
-    QTest::newRow("header state") << tree.header()->saveState();
+    QTest::newRow("header state") << tree.header()->saveState() << QString();
 }
 
 void TestKavroForm::stateText()
 {
     QFETCH(QByteArray, state);
+    QFETCH(QString, text);
 
-    const QString text = Kavro::encodeState(state);
-    QVERIFY(!text.contains(QLatin1String("AAAA")));
-    QVERIFY(text.contains(QLatin1Char('|')));
-    QCOMPARE(Kavro::decodeState(text), state);
-    QCOMPARE(text,
-             QString::fromLatin1(state.toBase64())
-                     .replace(QLatin1String("AAAA"), QLatin1String("|")));
+    const QString encoded = Kavro::encodeState(state);
+    QVERIFY(!encoded.contains(QLatin1String("AAAA")));
+    QVERIFY(encoded.contains(QLatin1Char('|')));
+    QCOMPARE(Kavro::decodeState(encoded), state);
+    if (!text.isEmpty())
+        QCOMPARE(encoded, text);
 }
 
 void TestKavroForm::currentList_data()
@@ -196,6 +208,32 @@ void TestKavroForm::savedWidthsSurviveRestart()
     QCOMPARE(second->property("dontSaveStates").toInt(), 0);
 }
 
+// A header of 99 px: one narrow section left, moved, the others hidden.
+void TestKavroForm::unusableHeaderReset()
+{
+    MyListWidget stored;
+    stored.setColumnCount(7);
+    QHeaderView *header = stored.header();
+    header->setStretchLastSection(false);
+    header->resizeSection(0, 99);
+    header->moveSection(0, 3);
+    for (int section = 1; section < 7; ++section)
+        header->hideSection(section);
+    QCOMPARE(header->length(), 99);
+    store()->setValue(QStringLiteral("Main/KavroVersion"), QStringLiteral("2"));
+    store()->setValue(QStringLiteral("States/DlList"), Kavro::encodeState(header->saveState()));
+
+    const auto window = buildWindow(Both);
+    QHeaderView *reset = window->form().DownloadList->header();
+    for (int section = 0; section < 7; ++section) {
+        QCOMPARE(reset->visualIndex(section), section);
+        QVERIFY(!reset->isSectionHidden(section));
+    }
+    QCOMPARE(reset->sectionSize(0), reset->defaultSectionSize());
+    QVERIFY(!store()->contains(QStringLiteral("States/DlList")));
+    QCOMPARE(window->property("dontSaveStates").toInt(), 1);
+}
+
 void TestKavroForm::storedPageOutOfReach_data()
 {
     QTest::addColumn<Account>("account");
@@ -227,6 +265,30 @@ void TestKavroForm::storedPageOutOfReach()
     MyTabBar *other = page < 2 ? window->finishedTabBar() : window->transfersTabBar();
     QCOMPARE(owner->currentPage(), page);
     QCOMPARE(other->currentPage(), -1);
+}
+
+// Tests build the window again in one process: the first one's lists and tasks must not linger in
+// the task collection, nor its tasks outlive the lists that hold their rows.
+void TestKavroForm::rebuiltOverTaskFile()
+{
+    TaskFixtures::StoredTask done;
+    done.hashcode = TaskFixtures::keyText(QStringLiteral("done.bin"), 1000);
+    done.folder = QDir::tempPath();
+    done.status = Task::Done;
+    TaskFixtures::StoredTask paused = done;
+    paused.hashcode = TaskFixtures::keyText(QStringLiteral("paused.bin"), 2000);
+    paused.status = Task::Paused;
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {done, paused}));
+
+    buildWindow(Both).reset();
+    QCOMPARE(Tasks::instance()->tasks().size(), 0);
+
+    const auto second = buildWindow(Both);
+    QCOMPARE(Tasks::instance()->tasks().size(), 2);
+    QCOMPARE(Tasks::instance()->listWidget(Tasks::DownloadList), second->form().DownloadList);
+    QCOMPARE(Tasks::instance()->listWidget(Tasks::UploadedList), second->form().UploadedList);
+    QCOMPARE(second->form().DownloadList->topLevelItemCount(), 1);
+    QCOMPARE(second->form().DownloadedList->topLevelItemCount(), 1);
 }
 
 QTEST_MAIN(TestKavroForm)
