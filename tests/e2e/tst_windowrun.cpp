@@ -77,7 +77,6 @@ private slots:
 
 private:
     bool runWindow(const std::function<void(Kavro &)> &steps);
-    static void releaseTasks();
 
     SingleApplication &m_app;
     PeerProcess m_peer;
@@ -119,17 +118,6 @@ void TestWindowRun::init()
     shutdownInProgress = false;
 }
 
-// The program builds one window per process; the next window here must not meet the tasks of
-// the last, which that window deletes with itself.
-void TestWindowRun::releaseTasks()
-{
-    Tasks *tasks = Tasks::instance();
-    tasks->setSaveSuspended(true);
-    for (Task *task : tasks->tasks())
-        tasks->removeTask(task, true);
-    tasks->setSaveSuspended(false);
-}
-
 // Runs steps inside the window's event loop, then closes the window. False when anything but
 // that close asked the program to quit: the window's close calls quit() itself, while Qt's
 // own quit after the last window comes as an event.
@@ -140,10 +128,7 @@ bool TestWindowRun::runWindow(const std::function<void(Kavro &)> &steps)
     const int result = runMainWindow(m_app, CommandLine({"Kavro"}), nullptr, [&](Kavro &window) {
         QTimer::singleShot(0, &window, [&] {
             steps(window);
-            QTimer::singleShot(0, &window, [&] {
-                window.close();
-                releaseTasks();
-            });
+            QTimer::singleShot(0, &window, [&] { window.close(); });
         });
     });
     m_app.removeEventFilter(&quits);
