@@ -11,11 +11,9 @@
 #include "app/runmainwindow.h"
 #include "core/abstractprovider.h"
 #include "core/appflags.h"
-#include "core/hashcode.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
-#include "core/vexoprovider.h"
 #include "peerprocess.h"
 #include "platform/singleapplication.h"
 #include "recordingdesktopservices.h"
@@ -101,15 +99,8 @@ void TestWindowRun::initTestCase()
 
     QTemporaryDir sources;
     m_contents = pattern(FileSize);
-    QVERIFY(writeFile(sources.filePath(FileName), m_contents));
-    Task upload;
-    QVERIFY(prepareTask(upload, FileSize, FileName));
-    VexoProvider provider(&upload, true);
-    const QString remote = upload.hashcode()->path();
-    QVERIFY(run(provider, [&] {
-                provider.UploadFile(sources.filePath(FileName), remote);
-            }).finished);
-    m_hashcode = upload.hashcode()->toString();
+    m_hashcode = uploadFile(sources.path(), FileName, m_contents);
+    QVERIFY(!m_hashcode.isEmpty());
 }
 
 void TestWindowRun::init()

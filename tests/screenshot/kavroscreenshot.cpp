@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -12,9 +11,7 @@
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
 #include "core/abstractprovider.h"
-#include "core/hashcode.h"
 #include "core/task.h"
-#include "core/vexoprovider.h"
 #include "peerprocess.h"
 #include "platform/singleapplication.h"
 #include "recordingdesktopservices.h"
@@ -35,20 +32,6 @@ const QSize WindowSize(960, 520);
 const int SettleMs = 2500;
 const qint64 RunningSize = 3 << 20;
 
-// The running download's file must exist on the server; the other tasks never transfer.
-QString uploadFile(const QString &name, qint64 size, const QString &folder)
-{
-    const QString source = QDir(folder).filePath(name);
-    Task upload;
-    if (!writeFile(source, pattern(size)) || !prepareTask(upload, size, name))
-        return QString();
-    VexoProvider provider(&upload, true);
-    const QString remote = upload.hashcode()->path();
-    if (!run(provider, [&] { provider.UploadFile(source, remote); }).finished)
-        return QString();
-    return upload.hashcode()->toString();
-}
-
 StoredTask task(const QString &key, bool upload, const QString &folder, Task::TaskStatus status)
 {
     StoredTask stored;
@@ -63,7 +46,8 @@ StoredTask task(const QString &key, bool upload, const QString &folder, Task::Ta
 
 bool writeTasks(const QString &sources, const QString &downloads)
 {
-    const QString running = uploadFile("holiday-photos.zip", RunningSize, sources);
+    // The running download's file must exist on the server; the other tasks never transfer.
+    const QString running = uploadFile(sources, "holiday-photos.zip", pattern(RunningSize));
     if (running.isEmpty())
         return false;
     const QList<StoredTask> tasks{
