@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/kavrohostclient.h"
 #include "peerprocess.h"
 #include "testsupport.h"
 
@@ -113,6 +114,7 @@ QStringList TestProgram::runtimeEntries() const
 void TestProgram::endsWithTheSession()
 {
     QVERIFY(startService());
+    // A close that asked would wait for an answer here until the time-out.
     QSettings(dataFile("settings.ini"), QSettings::IniFormat).setValue("Main/AskBeforeClose", true);
     startProgram();
     QVERIFY(!QTest::currentTestFailed());
@@ -138,7 +140,7 @@ void TestProgram::endsWithTheSession()
 
 void TestProgram::refusedLoginEndsWithoutWindow()
 {
-    QVERIFY(startService({"--login-status", "3"}));
+    QVERIFY(startService({"--login-status", QString::number(KavroHostClient::UserNotFound)}));
     startProgram();
     QVERIFY(m_program.waitForFinished(WaitMs));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
