@@ -96,8 +96,8 @@ static bool askForSecondInstance()
 // attempt ends with one loginStatus, a connection error included, so no time-out of our own.
 static bool logInAnonymously()
 {
-    UserAuth auth(QLatin1String(Session::AnonymousAccount),
-                  QLatin1String(Session::AnonymousAccount));
+    const QString anonymous = QLatin1String(Session::AnonymousAccount);
+    UserAuth auth(anonymous, anonymous);
     QEventLoop loop;
     bool answered = false;
     KavroHostClient::LoginStatus status = KavroHostClient::UnknownError;
