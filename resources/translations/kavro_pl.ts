@@ -9,6 +9,93 @@
     </message>
 </context>
 <context>
+    <name>AccountInfo</name>
+    <message>
+        <source>Account information</source>
+        <translation>Informacje o koncie</translation>
+    </message>
+    <message>
+        <source>Your Kavro account</source>
+        <translation>Twoje konto Kavro</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>Expiry date:</source>
+        <translation>Data wygaśnięcia:</translation>
+    </message>
+    <message>
+        <source>Transfer</source>
+        <translation>Transfer</translation>
+    </message>
+    <message>
+        <source>Buy</source>
+        <translation>Kup</translation>
+    </message>
+    <message>
+        <source>Hand over</source>
+        <translation>Przekaż</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>Punkty</translation>
+    </message>
+    <message>
+        <source>Redeem</source>
+        <translation>Wymień</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Wyloguj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source> - account details</source>
+        <translation> - szczegóły konta</translation>
+    </message>
+    <message>
+        <source>E-mail: %1</source>
+        <translation>E-mail: %1</translation>
+    </message>
+    <message>
+        <source>Premium</source>
+        <translation>Premium</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>Darmowe</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd</source>
+        <translation>yyyy-MM-dd</translation>
+    </message>
+    <message>
+        <source>Your account is free and therefore has some limitations: &lt;ul&gt;&lt;li&gt;Download speed: %1 KB/s&lt;/li&gt;&lt;li&gt;Only one file downloaded simultaneously&lt;/li&gt;&lt;li&gt;Delays between files&lt;/li&gt;&lt;li&gt;Ads&lt;/li&gt;&lt;/ul&gt;In order to get rid of all those limitations, visit </source>
+        <translation>Twoje konto jest darmowe i dlatego ma pewne ograniczenia: &lt;ul&gt;&lt;li&gt;Prędkość pobierania: %1 KB/s&lt;/li&gt;&lt;li&gt;Tylko jeden plik pobierany jednocześnie&lt;/li&gt;&lt;li&gt;Przerwy między plikami&lt;/li&gt;&lt;li&gt;Reklamy&lt;/li&gt;&lt;/ul&gt;Aby pozbyć się wszystkich tych ograniczeń, odwiedź </translation>
+    </message>
+    <message>
+        <source> and buy premium account.</source>
+        <translation> i kup konto premium.</translation>
+    </message>
+    <message numerus="yes">
+        <source>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; points</source>
+        <translation>
+            <numerusform>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; punkt</numerusform>
+            <numerusform>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; punkty</numerusform>
+            <numerusform>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; punktów</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>When you run out of transfer, download speed will be limited. For premium accounts bought for defined time, transfer renews daily at 00:00.</source>
+        <translation>Gdy skończy się transfer, prędkość pobierania zostanie ograniczona. W kontach premium kupionych na określony czas transfer odnawia się codziennie o 00:00.</translation>
+    </message>
+</context>
+<context>
     <name>Kavro</name>
     <message>
         <source>Kavro is already running</source>
