@@ -169,6 +169,120 @@
         <source>Do you really want to close the application?</source>
         <translation>Czy na pewno chcesz zamknąć program?</translation>
     </message>
+    <message>
+        <source>Use login and password from </source>
+        <translation>Użyj loginu i hasła z </translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Hasło</translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <source>Remind password</source>
+        <translation>Przypomnij hasło</translation>
+    </message>
+    <message>
+        <source>Sign up</source>
+        <translation>Zarejestruj się</translation>
+    </message>
+    <message>
+        <source>Remember password?</source>
+        <translation>Zapamiętać hasło?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Tak</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Too many users on this account.</source>
+        <translation>Zbyt wielu użytkowników na tym koncie.</translation>
+    </message>
+    <message>
+        <source>Maximum number of users logged in simultaneously to this account has been exceed. In order to login from this computer, all other users has to be logged out. Do you want to do that?</source>
+        <translation>Przekroczono największą liczbę użytkowników zalogowanych jednocześnie na to konto. Aby zalogować się z tego komputera, trzeba wylogować wszystkich pozostałych użytkowników. Czy chcesz to zrobić?</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Nieznany błąd</translation>
+    </message>
+    <message>
+        <source>Unknown error occurred. Try again in few minutes.</source>
+        <translation>Wystąpił nieznany błąd. Spróbuj ponownie za kilka minut.</translation>
+    </message>
+    <message>
+        <source>Logged in successfully</source>
+        <translation>Zalogowano pomyślnie</translation>
+    </message>
+    <message>
+        <source>Logged in successfully as free account. Free account has bandwidth limit and you can download only one file at once. &lt;br /&gt;If you want to download files with no limits, buy premium account at </source>
+        <translation>Zalogowano pomyślnie na konto darmowe. Konto darmowe ma ograniczoną przepustowość i pozwala pobierać tylko jeden plik naraz. &lt;br /&gt;Jeśli chcesz pobierać pliki bez ograniczeń, kup konto premium na </translation>
+    </message>
+    <message>
+        <source>Logged in successfully. Premium account expires after &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;.&lt;br /&gt;Happy file-sharing!</source>
+        <translation>Zalogowano pomyślnie. Konto premium wygasa po &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;.&lt;br /&gt;Udanego dzielenia się plikami!</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd</source>
+        <translation>yyyy-MM-dd</translation>
+    </message>
+    <message>
+        <source>Logged in successfully. You have &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt; transfer left.&lt;br /&gt;Happy file-sharing!</source>
+        <translation>Zalogowano pomyślnie. Pozostało ci &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt; transferu.&lt;br /&gt;Udanego dzielenia się plikami!</translation>
+    </message>
+    <message>
+        <source>Enter login and password</source>
+        <translation>Podaj login i hasło</translation>
+    </message>
+    <message>
+        <source>Both fields must be filled!</source>
+        <translation>Oba pola muszą być wypełnione!</translation>
+    </message>
+    <message>
+        <source>Incorrect login</source>
+        <translation>Nieprawidłowy login</translation>
+    </message>
+    <message>
+        <source>Username not found in our database.</source>
+        <translation>Nie znaleziono takiego użytkownika w naszej bazie.</translation>
+    </message>
+    <message>
+        <source>Incorrect login or password</source>
+        <translation>Nieprawidłowy login lub hasło</translation>
+    </message>
+    <message>
+        <source>Login and password doesn&apos;t match.</source>
+        <translation>Login i hasło nie pasują do siebie.</translation>
+    </message>
+    <message>
+        <source>Server unavailable</source>
+        <translation>Serwer niedostępny</translation>
+    </message>
+    <message>
+        <source>Kavro&apos;s servers are being maintenanced. They will be online as soon as possible. Please be patient.</source>
+        <translation>Serwery Kavro są w konserwacji. Wrócą tak szybko, jak to możliwe. Prosimy o cierpliwość.</translation>
+    </message>
+    <message>
+        <source>Error!</source>
+        <translation>Błąd!</translation>
+    </message>
+    <message>
+        <source>Somebody just logged in to this account from another computer and this instance can&apos;t stay running and application will be closed.
+Make sure nobody knows your password. If this problem will keep occuring contact us at </source>
+        <translation>Ktoś właśnie zalogował się na to konto z innego komputera, więc ta kopia programu nie może dalej działać i zostanie zamknięta.
+Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się powtarzał, napisz do nas na </translation>
+    </message>
 </context>
 <context>
     <name>KavroClass</name>

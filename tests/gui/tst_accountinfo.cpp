@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/kavro.h"
+#include "core/appflags.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/tools.h"
@@ -13,6 +15,7 @@
 #include "peerprocess.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
+#include "recordingtrayservices.h"
 #include "sharedstate.h"
 
 namespace {
@@ -58,6 +61,7 @@ private slots:
     void pageButtons_data();
     void pageButtons();
     void closedDuringSlowFetch();
+    void actionRunsItModally();
 
 private:
     QString guidPrefix() const;
@@ -230,6 +234,27 @@ void TestAccountInfo::closedDuringSlowFetch()
     QVERIFY(!dialog);
     QVERIFY(!m_slowWeb.waitFor("web-login free ok").isEmpty());
     QCOMPARE(m_desktop->urls, QList<QUrl>());
+}
+
+void TestAccountInfo::actionRunsItModally()
+{
+    RecordingTrayServices tray;
+    sessionRecord.rights = RightsFlag::CanDownload | RightsFlag::CanUpload;
+    sessionRecord.accountFlags = AccountFlag::Premium;
+    Kavro window;
+    QPointer<QWidget> seen;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        seen = qobject_cast<AccountInfo *>(QApplication::activeModalWidget());
+        modal = seen && seen->isModal() && seen->parentWidget() == &window;
+        if (seen)
+            seen->close();
+    });
+    window.form().actionAccount_Information->trigger();
+
+    QVERIFY(modal);
+    // exec deletes a window that deletes itself on close as it returns.
+    QVERIFY(!seen);
 }
 
 QTEST_MAIN(TestAccountInfo)
