@@ -990,14 +990,11 @@ QList<QWidget *> Kavro::loginControls() const
             m_loginForm->findChild<MyHeaderButton *>()};
 }
 
-// A new slide replaces a running one, so that the row ends as the latest focus change wants.
 void Kavro::slideLinks(const QSize &from, const QSize &to)
 {
-    if (m_linksAnimation)
-        m_linksAnimation->stop();
-    m_linksAnimation
+    auto *slide
             = new Animator(m_loginLinks, "size", from, to, PromptSlideMs, QEasingCurve::OutQuart);
-    m_linksAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void Kavro::showExtLoginForm()

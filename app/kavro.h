@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QRect>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
@@ -213,8 +212,6 @@ private:
     // Both delete themselves on close.
     QPointer<TransparentToolBar> m_loginForm;
     QPointer<MyHeaderButton> m_loginLinks;
-    // The link row's running slide, stopped before the next one starts.
-    QPointer<QPropertyAnimation> m_linksAnimation;
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
     QPointer<QTimer> m_adTimer;

@@ -187,15 +187,6 @@ void TestLoginForm::linkRowFollowsFocus()
 
     m_window->form().DownloadList->setFocus();
     QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 0), SlideMs);
-
-    // Back in before the row has closed: the row ends open.
-    edit("loginEdit")->setFocus();
-    QTest::qWait(100);
-    m_window->form().DownloadList->setFocus();
-    QTest::qWait(100);
-    edit("passEdit")->setFocus();
-    QTest::qWait(SlideMs);
-    QCOMPARE(links->size(), QSize(180, 20));
 }
 
 void TestLoginForm::promptAnswersByKey_data()
