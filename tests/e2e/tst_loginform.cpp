@@ -144,6 +144,14 @@ void TestLoginForm::init()
 
 void TestLoginForm::cleanup()
 {
+    // After a forced logout the client reads nothing more on its connection; and the window's
+    // quit, with no loop running, would end every later local loop at once, until a loop of
+    // the application's own has run.
+    if (exitRequested) {
+        m_peer.command("drop");
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
     m_window.reset();
     m_messages.reset();
     m_tray.reset();
@@ -411,12 +419,6 @@ void TestLoginForm::forcedLogout()
     QCOMPARE(watcher.closes, 1);
     QVERIFY(!other.isVisible());
     QVERIFY(!m_window->isVisible());
-    // The client reads nothing more on a connection whose session has ended; and the window's
-    // quit, with no loop running, would end every later local loop at once, until a loop of
-    // the application's own has run.
-    m_peer.command("drop");
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
 }
 
 QTEST_MAIN(TestLoginForm)

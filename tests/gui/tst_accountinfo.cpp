@@ -20,6 +20,9 @@
 
 namespace {
 
+// The session id the fake service hands its built-in free account.
+const QString FreeGuidPrefix = QStringLiteral("guid-1001-");
+
 QSettings *store()
 {
     return Tools::instance()->settings();
@@ -64,8 +67,6 @@ private slots:
     void actionRunsItModally();
 
 private:
-    QString guidPrefix() const;
-
     PeerProcess m_slowWeb;
     QString m_slowHost;
     PeerProcess m_web;
@@ -101,12 +102,6 @@ void TestAccountInfo::cleanup()
     QCOMPARE(m_messages->messages.size(), 0);
     m_messages.reset();
     m_desktop.reset();
-}
-
-// The built-in free account of the fake service.
-QString TestAccountInfo::guidPrefix() const
-{
-    return QStringLiteral("guid-1001-");
 }
 
 void TestAccountInfo::transferLabel_data()
@@ -217,7 +212,7 @@ void TestAccountInfo::pageButtons()
     QCOMPARE(m_desktop->urls.size(), 1);
     const QUrl url = m_desktop->urls.at(0);
     QCOMPARE(url.scheme() + "://" + url.authority() + url.path(), "http://" + m_host + page);
-    QVERIFY2(url.query().startsWith("guid=" + guidPrefix()), qPrintable(url.toString()));
+    QVERIFY2(url.query().startsWith("guid=" + FreeGuidPrefix), qPrintable(url.toString()));
     QVERIFY(dialog.isVisible());
 }
 
