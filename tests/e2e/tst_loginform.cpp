@@ -17,6 +17,7 @@
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "simulatedtime.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/win7label.h"
 
@@ -87,6 +88,7 @@ private slots:
     void promptAnswersByKey();
     void loginResults_data();
     void loginResults();
+    void connectionErrorAddsNoBox();
     void tooManySessionsEndsTheOthers();
     void logoutFromAccountWindow();
     void forcedLogout_data();
@@ -340,6 +342,25 @@ void TestLoginForm::loginResults()
     QCOMPARE(bool(m_window->loginLinks()), anonymous);
     if (anonymous)
         QVERIFY(edit("loginEdit")->isEnabled());
+}
+
+// The login itself tells the user that the host does not answer; the form only comes back.
+void TestLoginForm::connectionErrorAddsNoBox()
+{
+    SimulatedTime time;
+    m_peer.command("hold");
+    edit("loginEdit")->setText("free");
+    edit("passEdit")->setText("free");
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "Login", Q_ARG(bool, true)));
+    QVERIFY(!m_peer.waitFor("login free ").isEmpty());
+    time.advance(30000);
+
+    QCOMPARE(m_messages->titles(), QStringList{"Kavro server"});
+    QVERIFY(edit("passEdit")->isEnabled());
+    QCOMPARE(edit("passEdit")->text(), QStringLiteral("free"));
+    QVERIFY(!store()->contains("Main/UserData"));
+    QVERIFY(sessionRecord.accountFlags & AccountFlag::Anonymous);
+    m_peer.command("release");
 }
 
 void TestLoginForm::tooManySessionsEndsTheOthers()
