@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <memory>
@@ -197,6 +198,15 @@ void TestLoginForm::linkRowFollowsFocus()
 
     m_window->form().DownloadList->setFocus();
     QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 0), SlideMs);
+
+    const QList<QLabel *> labels = links->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 2);
+    for (QLabel *label : labels)
+        QTest::mouseClick(label, Qt::LeftButton);
+    const QString site = "http://" + store()->value("Connection/WebHost").toString();
+    QCOMPARE(labels.at(0)->text(), QStringLiteral("Remind password"));
+    QCOMPARE(m_desktop->urls,
+             QList<QUrl>({QUrl(site + "/lost_password.html"), QUrl(site + "/signup.html")}));
 }
 
 void TestLoginForm::promptAnswersByKey_data()
