@@ -15,6 +15,7 @@
 #include "dialogs/settings.h"
 #include "ui_kavro.h"
 #include "widgets/keyeventfilter.h"
+#include "widgets/myheaderbutton.h"
 #include "widgets/mytabbar.h"
 #include "widgets/performancechart.h"
 #include "widgets/statustoolbar.h"
@@ -75,6 +76,8 @@ public:
     bool windowMinimized() const { return m_windowMinimized; }
     bool glassEnabled() const { return m_glassEnabled; }
     bool interfaceReady() const { return m_interfaceReady; }
+    TransparentToolBar *loginForm() const { return m_loginForm; }
+    MyHeaderButton *loginLinks() const { return m_loginLinks; }
 
 signals:
     void signalPlaceToTray();
@@ -183,6 +186,12 @@ private:
     void showChartBarsFor(int page);
     void retranslateTabs();
     void restoreFromTray();
+    void buildLoginForm();
+    void buildLoginLinks();
+    QWidget *buildRememberPrompt();
+    void slideLinks(const QSize &from, const QSize &to);
+    QList<QWidget *> loginControls() const;
+    void showLoginResult(KavroHostClient::LoginStatus status);
     void openQuickInfo();
     void closeQuickInfo();
     void saveStates();
@@ -206,8 +215,9 @@ private:
     MyTabBar m_finishedTabBar;
     TransparentToolBar m_smallMenu;
     TabsStretch *m_tabsStretch = nullptr;
-    TransparentToolBar *m_loginForm = nullptr;
-    QWidget *m_loginLinks = nullptr;
+    // Both delete themselves on close.
+    QPointer<TransparentToolBar> m_loginForm;
+    QPointer<MyHeaderButton> m_loginLinks;
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
     QPointer<QTimer> m_adTimer;

@@ -120,6 +120,8 @@ constexpr int DefaultFileServerPort = 47624;
 // The service web host (setting "Connection/WebHost", host and port), and how long its
 // web-session login may take.
 constexpr char DefaultWebHost[] = "127.0.0.1:47680";
+// Where the forced-logout message sends the user (setting "Connection/SupportMail").
+constexpr char DefaultSupportMail[] = "support@kavro.invalid";
 constexpr int WebSessionTimeoutMs = 15000;
 
 } // namespace Session

@@ -37,6 +37,10 @@ signals:
     void updateMainStatusBar();
     void updateAppearance(Settings::SkinElement el, int param = 0);
 
+private slots:
+    // Registers the program for "kavro:" links (non-zero) or removes it (0).
+    void on_browserintegration_stateChanged(int state);
+
 private:
     bool m_ready = false;
 };

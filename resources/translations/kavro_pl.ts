@@ -9,6 +9,93 @@
     </message>
 </context>
 <context>
+    <name>AccountInfo</name>
+    <message>
+        <source>Account information</source>
+        <translation>Informacje o koncie</translation>
+    </message>
+    <message>
+        <source>Your Kavro account</source>
+        <translation>Twoje konto Kavro</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>Expiry date:</source>
+        <translation>Data wygaśnięcia:</translation>
+    </message>
+    <message>
+        <source>Transfer</source>
+        <translation>Transfer</translation>
+    </message>
+    <message>
+        <source>Buy</source>
+        <translation>Kup</translation>
+    </message>
+    <message>
+        <source>Hand over</source>
+        <translation>Przekaż</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>Punkty</translation>
+    </message>
+    <message>
+        <source>Redeem</source>
+        <translation>Wymień</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Wyloguj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source> - account details</source>
+        <translation> - szczegóły konta</translation>
+    </message>
+    <message>
+        <source>E-mail: %1</source>
+        <translation>E-mail: %1</translation>
+    </message>
+    <message>
+        <source>Premium</source>
+        <translation>Premium</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>Darmowe</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd</source>
+        <translation>yyyy-MM-dd</translation>
+    </message>
+    <message>
+        <source>Your account is free and therefore has some limitations: &lt;ul&gt;&lt;li&gt;Download speed: %1 KB/s&lt;/li&gt;&lt;li&gt;Only one file downloaded simultaneously&lt;/li&gt;&lt;li&gt;Delays between files&lt;/li&gt;&lt;li&gt;Ads&lt;/li&gt;&lt;/ul&gt;In order to get rid of all those limitations, visit </source>
+        <translation>Twoje konto jest darmowe i dlatego ma pewne ograniczenia: &lt;ul&gt;&lt;li&gt;Prędkość pobierania: %1 KB/s&lt;/li&gt;&lt;li&gt;Tylko jeden plik pobierany jednocześnie&lt;/li&gt;&lt;li&gt;Przerwy między plikami&lt;/li&gt;&lt;li&gt;Reklamy&lt;/li&gt;&lt;/ul&gt;Aby pozbyć się wszystkich tych ograniczeń, odwiedź </translation>
+    </message>
+    <message>
+        <source> and buy premium account.</source>
+        <translation> i kup konto premium.</translation>
+    </message>
+    <message numerus="yes">
+        <source>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; points</source>
+        <translation>
+            <numerusform>&lt;span style="font-size: 16px;"&gt;%n &lt;/span&gt; punkt</numerusform>
+            <numerusform>&lt;span style="font-size: 16px;"&gt;%n &lt;/span&gt; punkty</numerusform>
+            <numerusform>&lt;span style="font-size: 16px;"&gt;%n &lt;/span&gt; punktów</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>When you run out of transfer, download speed will be limited. For premium accounts bought for defined time, transfer renews daily at 00:00.</source>
+        <translation>Gdy skończy się transfer, prędkość pobierania zostanie ograniczona. W kontach premium kupionych na określony czas transfer odnawia się codziennie o 00:00.</translation>
+    </message>
+</context>
+<context>
     <name>Kavro</name>
     <message>
         <source>Kavro is already running</source>
@@ -195,6 +282,116 @@
     <message>
         <source>Free account has download speed limit. If you want to download files without limits, buy premium account at </source>
         <translation>Darmowe konto ma ograniczoną prędkość pobierania. Jeśli chcesz pobierać pliki bez ograniczeń, kup konto premium na </translation>
+    </message>
+    <message>
+        <source>Use login and password from </source>
+        <translation>Użyj loginu i hasła z </translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Hasło</translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <source>Remind password</source>
+        <translation>Przypomnij hasło</translation>
+    </message>
+    <message>
+        <source>Sign up</source>
+        <translation>Zarejestruj się</translation>
+    </message>
+    <message>
+        <source>Remember password?</source>
+        <translation>Zapamiętać hasło?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Tak</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Too many users on this account.</source>
+        <translation>Zbyt wielu użytkowników na tym koncie.</translation>
+    </message>
+    <message>
+        <source>Maximum number of users logged in simultaneously to this account has been exceed. In order to login from this computer, all other users has to be logged out. Do you want to do that?</source>
+        <translation>Przekroczono największą liczbę użytkowników zalogowanych jednocześnie na to konto. Aby zalogować się z tego komputera, trzeba wylogować wszystkich pozostałych użytkowników. Czy chcesz to zrobić?</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Nieznany błąd</translation>
+    </message>
+    <message>
+        <source>Unknown error occurred. Try again in few minutes.</source>
+        <translation>Wystąpił nieznany błąd. Spróbuj ponownie za kilka minut.</translation>
+    </message>
+    <message>
+        <source>Logged in successfully</source>
+        <translation>Zalogowano pomyślnie</translation>
+    </message>
+    <message>
+        <source>Logged in successfully as free account. Free account has bandwidth limit and you can download only one file at once. &lt;br /&gt;If you want to download files with no limits, buy premium account at </source>
+        <translation>Zalogowano pomyślnie na konto darmowe. Konto darmowe ma ograniczoną przepustowość i pozwala pobierać tylko jeden plik naraz. &lt;br /&gt;Jeśli chcesz pobierać pliki bez ograniczeń, kup konto premium na </translation>
+    </message>
+    <message>
+        <source>Logged in successfully. Premium account expires after &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;.&lt;br /&gt;Happy file-sharing!</source>
+        <translation>Zalogowano pomyślnie. Konto premium wygasa po &lt;b style="color: green;"&gt;%1&lt;/b&gt;.&lt;br /&gt;Udanego dzielenia się plikami!</translation>
+    </message>
+    <message>
+        <source>Logged in successfully. You have &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt; transfer left.&lt;br /&gt;Happy file-sharing!</source>
+        <translation>Zalogowano pomyślnie. Pozostało ci &lt;b style="color: green;"&gt;%1&lt;/b&gt; transferu.&lt;br /&gt;Udanego dzielenia się plikami!</translation>
+    </message>
+    <message>
+        <source>Enter login and password</source>
+        <translation>Podaj login i hasło</translation>
+    </message>
+    <message>
+        <source>Both fields must be filled!</source>
+        <translation>Oba pola muszą być wypełnione!</translation>
+    </message>
+    <message>
+        <source>Incorrect login</source>
+        <translation>Nieprawidłowy login</translation>
+    </message>
+    <message>
+        <source>Username not found in our database.</source>
+        <translation>Nie znaleziono takiego użytkownika w naszej bazie.</translation>
+    </message>
+    <message>
+        <source>Incorrect login or password</source>
+        <translation>Nieprawidłowy login lub hasło</translation>
+    </message>
+    <message>
+        <source>Login and password doesn&apos;t match.</source>
+        <translation>Login i hasło nie pasują do siebie.</translation>
+    </message>
+    <message>
+        <source>Server unavailable</source>
+        <translation>Serwer niedostępny</translation>
+    </message>
+    <message>
+        <source>Kavro&apos;s servers are being maintenanced. They will be online as soon as possible. Please be patient.</source>
+        <translation>Serwery Kavro są w konserwacji. Wrócą tak szybko, jak to możliwe. Prosimy o cierpliwość.</translation>
+    </message>
+    <message>
+        <source>Error!</source>
+        <translation>Błąd!</translation>
+    </message>
+    <message>
+        <source>Somebody just logged in to this account from another computer and this instance can&apos;t stay running and application will be closed.
+Make sure nobody knows your password. If this problem will keep occuring contact us at </source>
+        <translation>Ktoś właśnie zalogował się na to konto z innego komputera, więc ta kopia programu nie może dalej działać i zostanie zamknięta.
+Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się powtarzał, napisz do nas na </translation>
     </message>
 </context>
 <context>

@@ -37,6 +37,7 @@ int main(int argc, char *argv[])
         EventLog::print(QStringLiteral("file-server-port %1").arg(spaceServers.port()));
     }
     WebHost webHost(options.accounts, options.webSilent);
+    webHost.setLoginDelay(options.webLoginDelayMs);
     if (options.webPort >= 0) {
         if (!webHost.listen(options.address, quint16(options.webPort)))
             return 1;

@@ -66,9 +66,10 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           "spec");
     value("account",
           "Add an account login:password:userId:flags:rights[:transferLeft:points[:status"
-          "[:recordVersion[:deleteKey[:maxUploadSize]]]]] (replaces the built-in free, premium"
-          " and anonymous accounts; an empty field keeps its default: status -1, logged in;"
-          " record version 3; moderator delete key 0; maximum upload size 1 GiB, in bytes).",
+          "[:recordVersion[:deleteKey[:maxUploadSize[:premiumExpiry]]]]]] (replaces the built-in"
+          " free, premium and anonymous accounts; an empty field keeps its default: status -1,"
+          " logged in; record version 3; moderator delete key 0; maximum upload size 1 GiB, in"
+          " bytes; a premium account expires 30 days ahead, else give yyyy-MM-dd).",
           "spec");
     value("login-status", "Answer every login with this status.", "n");
     value("latest-version", "The latest client version named in login replies.", "version");
@@ -83,6 +84,7 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     FileServerFaults::addOptions(p);
     value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
     flag("web-silent", "Read web requests but never answer them.");
+    value("web-login-delay", "Answer POST /login.html this many ms late.", "ms");
     p.process(arguments);
 
     if (p.isSet(QStringLiteral("config")) && !readConfig(p.value(QStringLiteral("config")), error))
@@ -157,6 +159,8 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     if (has("web-port"))
         webPort = text("web-port").toInt();
     webSilent = webSilent || has("web-silent");
+    if (has("web-login-delay"))
+        webLoginDelayMs = text("web-login-delay").toInt();
     if (loginPorts.isEmpty())
         loginPorts.append(Wire::DefaultLoginPort);
     if (accounts.isEmpty())
@@ -212,6 +216,11 @@ bool PeerOptions::parseAccount(const QString &text, Account *account)
     account->moderatorDeleteKey = field(9, "0").toULongLong();
     account->maxUploadSize = field(10, "1073741824").toULongLong();
     account->email = account->login + QStringLiteral("@kavro.invalid");
+    const QString expiry = parts.value(11);
+    if (!expiry.isEmpty()) {
+        account->premiumExpiry = QDate::fromString(expiry, Qt::ISODate);
+        return account->premiumExpiry.isValid();
+    }
     if (account->flags & 2)
         account->premiumExpiry = QDate::currentDate().addDays(30);
     return true;

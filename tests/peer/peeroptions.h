@@ -42,6 +42,7 @@ public:
     FileServerFaults fileFaults;
     int webPort = -1;
     bool webSilent = false;
+    int webLoginDelayMs = 0;
 
 private:
     bool readConfig(const QString &path, QString *error);

@@ -1,7 +1,9 @@
 #include "webhost.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include "core/constants.h"
@@ -69,9 +71,14 @@ void WebHost::readRequest(QTcpSocket *socket)
                             .arg(QString::fromLatin1(start.value(0)), QString::fromLatin1(target)));
     if (m_silent)
         return;
-    if (start.value(0) == "POST" && target == "/login.html")
-        respond(socket, 200, answerLogin(body.left(length)));
-    else
+    if (start.value(0) == "POST" && target == "/login.html") {
+        const QByteArray answer = answerLogin(body.left(length));
+        const QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(m_loginDelayMs, this, [guard, answer] {
+            if (guard)
+                respond(guard, 200, answer);
+        });
+    } else
         respond(socket, 404, "<html><body>Not found</body></html>");
 }
 

@@ -22,6 +22,8 @@ public:
 
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
+    // Holds each web-session login's answer back this long.
+    void setLoginDelay(int ms) { m_loginDelayMs = ms; }
 
     // The session id handed out for an account.
     static QByteArray sessionId(const Account &account);
@@ -36,5 +38,6 @@ private:
 
     const QList<Account> &m_accounts;
     bool m_silent;
+    int m_loginDelayMs = 0;
     QTcpServer *m_server;
 };
