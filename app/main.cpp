@@ -1,26 +1,28 @@
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QScopedPointer>
 #include <QSettings>
 #include <QThread>
 
 #include "app/commandline.h"
 #include "app/completeupdate.h"
-#include "app/kavro.h"
+#include "app/runmainwindow.h"
 #include "core/abstractprovider.h"
 #include "core/constants.h"
+#include "core/kavrohostclient.h"
 #include "core/rsscontroller.h"
 #include "core/task.h"
 #include "core/tools.h"
+#include "core/userauth.h"
 #include "crash/crashhandler.h"
 #include "crash/crashreporter.h"
 #include "platform/singleapplication.h"
-#include "widgets/glass.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
@@ -90,18 +92,25 @@ static bool askForSecondInstance()
                     "Kavro is already running. Do you want to start another instance anyway?"));
 }
 
-static void showMainWindow(Kavro &window)
+// The window needs a session: the built-in anonymous account, its password its name. Every
+// attempt ends with one loginStatus, a connection error included, so no time-out of our own.
+static bool logInAnonymously()
 {
-    const bool transparent
-            = Tools::instance()
-                      ->settings()
-                      ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
-                      .toBool();
-    if (transparent && isCompositionEnabled()) {
-        extendFrameIntoClientArea(&window, -1, -1, -1, -1);
-        window.setContentsMargins(0, 0, 0, 0);
-    }
-    window.show();
+    UserAuth auth(QLatin1String(Session::AnonymousAccount),
+                  QLatin1String(Session::AnonymousAccount));
+    QEventLoop loop;
+    bool answered = false;
+    KavroHostClient::LoginStatus status = KavroHostClient::UnknownError;
+    QObject::connect(
+            &auth, &UserAuth::loginStatus, &loop, [&](KavroHostClient::LoginStatus reported) {
+                answered = true;
+                status = reported;
+                loop.quit();
+            });
+    auth.Login();
+    if (!answered)
+        loop.exec();
+    return status == KavroHostClient::LoggedIn;
 }
 
 int main(int argc, char *argv[])
@@ -121,7 +130,7 @@ int main(int argc, char *argv[])
     CrashHandler::instance()->init();
     CrashHandler::instance()->installMessageHandler();
 
-    QScopedPointer<RssController> feeds;
+    std::unique_ptr<RssController> feeds;
     if (commandLine.isFeedCheck() && !app.isRunning()) {
         feeds.reset(new RssController);
         feeds->CheckFeeds(true);
@@ -138,18 +147,7 @@ int main(int argc, char *argv[])
             return 0;
     }
 
-    Kavro window;
-    if (!window.isEnabled())
+    if (!logInAnonymously())
         return 1;
-    QObject::connect(&app, &SingleApplication::messageReceived, &window, &Kavro::ProcessMessage);
-    showMainWindow(window);
-    if (feeds) {
-        QObject::connect(
-                feeds.data(), &RssController::UpdateReady, &window, &Kavro::AddDownloadTask);
-        feeds->Download();
-        feeds.reset();
-    } else if (commandLine.hasArgument()) {
-        window.ProcessMessage(commandLine.argument());
-    }
-    return app.exec();
+    return runMainWindow(app, commandLine, std::move(feeds));
 }

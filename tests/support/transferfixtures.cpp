@@ -1,5 +1,6 @@
 #include "transferfixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -113,6 +114,19 @@ bool prepareTask(Task &task, qint64 size, const QString &name)
     const QString text = newKey(name, size);
     task.setId(1);
     return !text.isEmpty() && task.hashcode()->parse(text);
+}
+
+QString uploadFile(const QString &folder, const QString &name, const QByteArray &data)
+{
+    const QString source = QDir(folder).filePath(name);
+    Task upload;
+    if (!writeFile(source, data) || !prepareTask(upload, data.size(), name))
+        return QString();
+    VexoProvider provider(&upload, true);
+    const QString remote = upload.hashcode()->path();
+    if (!run(provider, [&] { provider.UploadFile(source, remote); }).finished)
+        return QString();
+    return upload.hashcode()->toString();
 }
 
 void copyTask(const Task &key, Task &task)

@@ -40,6 +40,9 @@ QByteArray readFile(const QString &path);
 QString newKey(const QString &fileName, qint64 size);
 // A key for a new file of `size` bytes on server 11, parsed into the task (task id 1).
 bool prepareTask(Task &task, qint64 size, const QString &name);
+// Writes data into folder as a file of that name and uploads it to server 11 on a connection
+// of its own; the file's key text, or an empty text when the upload failed.
+QString uploadFile(const QString &folder, const QString &name, const QByteArray &data);
 // A second task for the file of `key`, as a download would have it.
 void copyTask(const Task &key, Task &task);
 

@@ -1,0 +1,61 @@
+#include "app/runmainwindow.h"
+
+#include <QSettings>
+
+#include "app/commandline.h"
+#include "app/kavro.h"
+#include "core/appflags.h"
+#include "core/rsscontroller.h"
+#include "core/tools.h"
+#include "platform/singleapplication.h"
+#include "platform/terminationwatcher.h"
+#include "widgets/glass.h"
+
+namespace {
+
+void showMainWindow(Kavro &window)
+{
+    const bool transparent
+            = Tools::instance()
+                      ->settings()
+                      ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
+                      .toBool();
+    if (transparent && isCompositionEnabled()) {
+        extendFrameIntoClientArea(&window, -1, -1, -1, -1);
+        window.setContentsMargins(0, 0, 0, 0);
+    }
+    window.show();
+}
+
+} // namespace
+
+int runMainWindow(SingleApplication &app,
+                  const CommandLine &commandLine,
+                  std::unique_ptr<RssController> feeds,
+                  const MainWindowStarted &started)
+{
+    // The window's close quits by itself; a box closed while the window is in the tray must not.
+    app.setQuitOnLastWindowClosed(false);
+    Kavro window;
+    if (!window.isEnabled())
+        return 1;
+    // The session's end closes as a shutdown after transfers does: no question, everything saved.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &window, [&window] {
+        shutdownInProgress = true;
+        window.close();
+    });
+    QObject::connect(&app, &SingleApplication::messageReceived, &window, &Kavro::ProcessMessage);
+    showMainWindow(window);
+    if (feeds) {
+        QObject::connect(
+                feeds.get(), &RssController::UpdateReady, &window, &Kavro::AddDownloadTask);
+        feeds->Download();
+        feeds.reset();
+    } else if (commandLine.hasArgument()) {
+        window.ProcessMessage(commandLine.argument());
+    }
+    if (started)
+        started(window);
+    return app.exec();
+}

@@ -1,0 +1,154 @@
+#include <csignal>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/kavrohostclient.h"
+#include "peerprocess.h"
+#include "testsupport.h"
+
+namespace {
+
+const int WaitMs = 60000;
+
+// Whether the process has a handler of its own for the signal: once it has one for SIGTERM,
+// the window is up and the signal closes it instead of killing the process.
+bool catchesSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+} // namespace
+
+// The built program against the fake service, in a home and XDG folders of its own.
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void endsWithTheSession();
+    void refusedLoginEndsWithoutWindow();
+
+private:
+    bool startService(const QStringList &extra = {});
+    void startProgram();
+    QString dataFile(const QString &name) const;
+    QStringList runtimeEntries() const;
+
+    QScopedPointer<QTemporaryDir> m_folders;
+    QScopedPointer<PeerProcess> m_peer;
+    QProcess m_program;
+};
+
+void TestProgram::init()
+{
+    m_folders.reset(new QTemporaryDir);
+    for (const char *name : {"home", "config", "data/Kavro", "cache", "run"})
+        QVERIFY(QDir().mkpath(m_folders->filePath(name)));
+    QVERIFY(QFile::setPermissions(m_folders->filePath("run"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_peer.reset(new PeerProcess);
+}
+
+void TestProgram::cleanup()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.kill();
+        m_program.waitForFinished(WaitMs);
+    }
+}
+
+bool TestProgram::startService(const QStringList &extra)
+{
+    if (!m_peer->start(QStringList{"--login-ports", "0"} + extra))
+        return false;
+    // The program finds the login host through its settings, in the folder it keeps them in.
+    QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
+    settings.setValue("Connection/LoginHost", m_peer->address());
+    settings.setValue("Connection/LSPort", m_peer->port(0));
+    settings.setValue("Main/Language", "en_US");
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+void TestProgram::startProgram()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", m_folders->filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", m_folders->filePath("config"));
+    environment.insert("XDG_DATA_HOME", m_folders->filePath("data"));
+    environment.insert("XDG_CACHE_HOME", m_folders->filePath("cache"));
+    environment.insert("XDG_RUNTIME_DIR", m_folders->filePath("run"));
+    m_program.setProcessEnvironment(environment);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(kavroProgram(), QStringList());
+    QVERIFY(m_program.waitForStarted(WaitMs));
+}
+
+QString TestProgram::dataFile(const QString &name) const
+{
+    return m_folders->filePath("data/Kavro/" + name);
+}
+
+QStringList TestProgram::runtimeEntries() const
+{
+    return QDir(m_folders->filePath("run"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// SIGTERM closes the window as a shutdown after transfers does: no question, the states and the
+// task file saved, the single-instance lock and socket released, and a normal exit.
+void TestProgram::endsWithTheSession()
+{
+    QVERIFY(startService());
+    // A close that asked would wait for an answer here until the time-out.
+    QSettings(dataFile("settings.ini"), QSettings::IniFormat).setValue("Main/AskBeforeClose", true);
+    startProgram();
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(m_program.processId(), SIGTERM), WaitMs);
+    QVERIFY(!m_peer->waitFor("login anonymous ").isEmpty());
+    QVERIFY(!runtimeEntries().isEmpty());
+
+    ::kill(pid_t(m_program.processId()), SIGTERM);
+    QVERIFY(m_program.waitForFinished(WaitMs));
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
+
+    QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(settings.value("Main/KavroVersion").toString(), QString("2"));
+    for (const char *key :
+         {"MainToolBars", "WindowGeometry", "DlList", "UlList", "DdList", "UdList"})
+        QVERIFY2(!settings.value(QStringLiteral("States/") + key).toString().isEmpty(), key);
+    QFile tasks(dataFile("tasks.bin"));
+    QVERIFY(tasks.open(QIODevice::ReadOnly));
+    QCOMPARE(tasks.read(1), QByteArray(1, '\x04'));
+    QCOMPARE(runtimeEntries(), QStringList());
+}
+
+void TestProgram::refusedLoginEndsWithoutWindow()
+{
+    QVERIFY(startService({"--login-status", QString::number(KavroHostClient::UserNotFound)}));
+    startProgram();
+    QVERIFY(m_program.waitForFinished(WaitMs));
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 1);
+    QVERIFY(!m_peer->waitFor("login anonymous ").isEmpty());
+    QVERIFY(!QFile::exists(dataFile("tasks.bin")));
+    QCOMPARE(runtimeEntries(), QStringList());
+}
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"

@@ -1,0 +1,210 @@
+#include <functional>
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/commandline.h"
+#include "app/kavro.h"
+#include "app/runmainwindow.h"
+#include "core/abstractprovider.h"
+#include "core/appflags.h"
+#include "core/task.h"
+#include "core/tasks.h"
+#include "core/tools.h"
+#include "peerprocess.h"
+#include "platform/singleapplication.h"
+#include "recordingdesktopservices.h"
+#include "recordingmessages.h"
+#include "recordingtrayservices.h"
+#include "taskfixtures.h"
+#include "transferfixtures.h"
+#include "widgets/mylistwidget.h"
+#include "widgets/mylistwidgetitem.h"
+
+using namespace TransferFixtures;
+
+namespace {
+
+const qint64 FileSize = (qint64(1) << 20) + 7;
+const QString FileName = QStringLiteral("window-run.bin");
+// Wider than the defaults, and than the width under which a header state is thrown away.
+const int NameWidth = 333;
+const int SizeWidth = 144;
+
+QSettings *store()
+{
+    return Tools::instance()->settings();
+}
+
+class QuitWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Quit;
+        return false;
+    }
+
+    int count = 0;
+};
+
+} // namespace
+
+// The window as the program builds it, with the application object of this test, against the
+// fake service: a task file's running download runs to its end, and what the window saves at
+// its close comes back in the next window.
+class TestWindowRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestWindowRun(SingleApplication &app)
+        : m_app(app)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void loadedDownloadRunsToTheEnd();
+    void nextWindowRestoresTheState();
+    void dialogClosedInTheTrayKeepsTheProgramRunning();
+
+private:
+    bool runWindow(const std::function<void(Kavro &)> &steps);
+
+    SingleApplication &m_app;
+    PeerProcess m_peer;
+    QTemporaryDir m_targets;
+    QByteArray m_contents;
+    QString m_hashcode;
+    RecordingDesktopServices m_desktop;
+    RecordingMessages m_messages;
+    RecordingTrayServices m_tray;
+};
+
+void TestWindowRun::initTestCase()
+{
+    qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    AbstractProvider::registerMetaTypes();
+    // login:password:userId:flags:rights, a premium moderator with both rights.
+    QVERIFY(startService(m_peer, {"--account", "moderator:moderator:1010:2:7"}));
+    QVERIFY(logIn("moderator"));
+
+    QTemporaryDir sources;
+    m_contents = pattern(FileSize);
+    m_hashcode = uploadFile(sources.path(), FileName, m_contents);
+    QVERIFY(!m_hashcode.isEmpty());
+}
+
+void TestWindowRun::init()
+{
+    closingApplication = false;
+    shutdownInProgress = false;
+}
+
+// Runs steps inside the window's event loop, then closes the window. False when anything but
+// that close asked the program to quit: the window's close calls quit() itself, while Qt's
+// own quit after the last window comes as an event.
+bool TestWindowRun::runWindow(const std::function<void(Kavro &)> &steps)
+{
+    QuitWatch quits;
+    m_app.installEventFilter(&quits);
+    const int result = runMainWindow(m_app, CommandLine({"Kavro"}), nullptr, [&](Kavro &window) {
+        QTimer::singleShot(0, &window, [&] {
+            steps(window);
+            QTimer::singleShot(0, &window, [&] { window.close(); });
+        });
+    });
+    m_app.removeEventFilter(&quits);
+    return result == 0 && quits.count == 0;
+}
+
+void TestWindowRun::loadedDownloadRunsToTheEnd()
+{
+    TaskFixtures::StoredTask running;
+    running.hashcode = m_hashcode;
+    running.folder = m_targets.path();
+    running.status = Task::Running;
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {running}));
+
+    const auto steps = [&](Kavro &window) {
+        const Ui::KavroClass &form = window.form();
+        QCOMPARE(Tasks::instance()->tasks().size(), 1);
+        const Task *task = Tasks::instance()->tasks().first();
+        QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Done), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(form.DownloadedList->topLevelItemCount(), 1, WaitMs);
+        QCOMPARE(form.DownloadedList->topLevelItem(0)->text(Task::NameColumn), FileName);
+        QVERIFY(readFile(m_targets.filePath(FileName)) == m_contents);
+
+        MyTabBar *finished = window.finishedTabBar();
+        QTest::mouseClick(finished, Qt::LeftButton, {}, finished->tabRect(0).center());
+        QCOMPARE(form.tabWidget->currentIndex(), int(FinishedDownloadsPage));
+
+        form.DownloadedList->header()->resizeSection(Task::NameColumn, NameWidth);
+        form.DownloadedList->header()->resizeSection(Task::SizeColumn, SizeWidth);
+        window.addToolBar(Qt::LeftToolBarArea, window.mainToolBar());
+    };
+    QVERIFY(runWindow(steps));
+
+    QCOMPARE(store()->value("Main/ActiveTab").toInt(), int(FinishedDownloadsPage));
+    for (const char *key :
+         {"MainToolBars", "WindowGeometry", "DlList", "UlList", "DdList", "UdList"})
+        QVERIFY2(!store()->value(QStringLiteral("States/") + key).toString().isEmpty(), key);
+    const QList<TaskFixtures::StoredTask> saved
+            = TaskFixtures::storedTasks(TaskFixtures::readTaskFile());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().hashcode, m_hashcode);
+    QCOMPARE(saved.first().status, qint32(Task::Done));
+}
+
+// On the settings and the task file the last test's window left.
+void TestWindowRun::nextWindowRestoresTheState()
+{
+    const auto steps = [](Kavro &window) {
+        const Ui::KavroClass &form = window.form();
+        QCOMPARE(form.DownloadedList->header()->sectionSize(Task::NameColumn), NameWidth);
+        QCOMPARE(form.DownloadedList->header()->sectionSize(Task::SizeColumn), SizeWidth);
+        QCOMPARE(window.toolBarArea(window.mainToolBar()), Qt::LeftToolBarArea);
+        QCOMPARE(form.tabWidget->currentIndex(), int(FinishedDownloadsPage));
+        QCOMPARE(window.finishedTabBar()->currentPage(), int(FinishedDownloadsPage));
+        QCOMPARE(form.DownloadedList->topLevelItemCount(), 1);
+        QCOMPARE(form.DownloadedList->topLevelItem(0)->text(Task::NameColumn), FileName);
+    };
+    QVERIFY(runWindow(steps));
+}
+
+// Without a visible window the last box to close would end the event loop, and the window's
+// close with its saves would never run.
+void TestWindowRun::dialogClosedInTheTrayKeepsTheProgramRunning()
+{
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {}));
+    const auto steps = [](Kavro &window) {
+        window.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(window.isHidden());
+        QVERIFY(window.trayIcon()->isVisible());
+        QDialog dialog(&window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.close();
+    };
+    QVERIFY(runWindow(steps));
+}
+
+int main(int argc, char *argv[])
+{
+    // An id of its own, so that the program's own id stays free.
+    SingleApplication app(QStringLiteral("kavro-window-test"), argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWindowRun test(app);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowrun.moc"
