@@ -1,6 +1,7 @@
 #include "app/kavro.h"
 
 #include <iterator>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,8 @@
 #include <QSignalBlocker>
 #include <QWidgetAction>
 
+#include "app/commandline.h"
+#include "app/kavrostartup.h"
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/fileserverlist.h"
@@ -61,6 +64,7 @@ constexpr int PromptHeight = 21;
 constexpr int LoginEditWidth = 70;
 constexpr int LinksWidth = 180;
 constexpr int LinksHeight = 20;
+constexpr int FeedCheckDelayMs = 10;
 
 QSettings *store()
 {
@@ -121,7 +125,7 @@ QByteArray defaultToolBarPlacement()
 
 } // namespace
 
-Kavro::Kavro(QWidget *parent)
+Kavro::Kavro(QWidget *parent, StartupMode mode)
     : QMainWindow(parent)
     , m_trayIcon(this)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
@@ -134,14 +138,30 @@ Kavro::Kavro(QWidget *parent)
     , m_statusToolBar(this)
     , m_keyFilter(this)
 {
+    std::unique_ptr<KavroStartup> startup;
+    if (mode == FullStartup) {
+        startup = std::make_unique<KavroStartup>(this);
+        if (!startup->prepare()) {
+            exitRequested = true;
+            setEnabled(false);
+            return;
+        }
+    }
     m_ui.setupUi(this);
     initUi();
     Tools::instance()->applyWidgetStyles(QApplication::palette());
+    if (startup)
+        startup->setMessage(SplashScreen::tr("Loading tasks..."));
     if (QFile::exists(Tools::dataFilePath(QStringLiteral("tasks.bin"))))
         Tasks::instance()->Load(this);
+    if (startup)
+        startup->finish();
     showAtStart();
     m_glassEnabled = setting("Appearance/TransparentMainWindow", true) && isCompositionEnabled();
     m_interfaceReady = true;
+    if (startup && setting("Feed/CheckWithProgramStart", true)
+        && !CommandLine(QCoreApplication::arguments()).isFeedCheck())
+        QTimer::singleShot(FeedCheckDelayMs, this, &Kavro::checkFeed);
 }
 
 // The tasks go before the lists that hold their rows, and before the status labels: a selected

@@ -41,7 +41,12 @@ class Kavro : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit Kavro(QWidget *parent = nullptr);
+    // How much of the program's start the constructor runs. SessionGiven builds the window for
+    // a session that is already open and leaves the look alone; FullStartup is the program's:
+    // splash screen, start-up login, version check, look and first-run browser integration.
+    enum StartupMode { SessionGiven, FullStartup };
+
+    explicit Kavro(QWidget *parent = nullptr, StartupMode mode = SessionGiven);
     ~Kavro() override;
 
     // Window, tool-bar and header states are stored as base64 with every "AAAA" written as "|".

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -15,11 +14,9 @@
 #include "app/runmainwindow.h"
 #include "core/abstractprovider.h"
 #include "core/constants.h"
-#include "core/kavrohostclient.h"
 #include "core/rsscontroller.h"
 #include "core/task.h"
 #include "core/tools.h"
-#include "core/userauth.h"
 #include "crash/crashhandler.h"
 #include "crash/crashreporter.h"
 #include "platform/singleapplication.h"
@@ -92,27 +89,6 @@ static bool askForSecondInstance()
                     "Kavro is already running. Do you want to start another instance anyway?"));
 }
 
-// The window needs a session: the built-in anonymous account, its password its name. Every
-// attempt ends with one loginStatus, a connection error included, so no time-out of our own.
-static bool logInAnonymously()
-{
-    const QString anonymous = QLatin1String(Session::AnonymousAccount);
-    UserAuth auth(anonymous, anonymous);
-    QEventLoop loop;
-    bool answered = false;
-    KavroHostClient::LoginStatus status = KavroHostClient::UnknownError;
-    QObject::connect(
-            &auth, &UserAuth::loginStatus, &loop, [&](KavroHostClient::LoginStatus reported) {
-                answered = true;
-                status = reported;
-                loop.quit();
-            });
-    auth.Login();
-    if (!answered)
-        loop.exec();
-    return status == KavroHostClient::LoggedIn;
-}
-
 int main(int argc, char *argv[])
 {
     if (CommandLine(argc, argv).isCrashReport())
@@ -147,7 +123,5 @@ int main(int argc, char *argv[])
             return 0;
     }
 
-    if (!logInAnonymously())
-        return 1;
     return runMainWindow(app, commandLine, std::move(feeds));
 }

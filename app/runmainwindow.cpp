@@ -36,7 +36,7 @@ int runMainWindow(SingleApplication &app,
 {
     // The window's close quits by itself; a box closed while the window is in the tray must not.
     app.setQuitOnLastWindowClosed(false);
-    Kavro window;
+    Kavro window(nullptr, Kavro::FullStartup);
     if (!window.isEnabled())
         return 1;
     // The session's end closes as a shutdown after transfers does: no question, everything saved.

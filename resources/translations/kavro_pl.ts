@@ -608,6 +608,33 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
     </message>
 </context>
 <context>
+    <name>SplashScreen</name>
+    <message>
+        <source>Loading</source>
+        <translation>Wczytywanie</translation>
+    </message>
+    <message>
+        <source>Downloading update - %1%</source>
+        <translation>Pobieranie aktualizacji - %1%</translation>
+    </message>
+    <message>
+        <source>Logging in...</source>
+        <translation>Logowanie...</translation>
+    </message>
+    <message>
+        <source>Checking updates...</source>
+        <translation>Sprawdzanie aktualizacji...</translation>
+    </message>
+    <message>
+        <source>Loading interface...</source>
+        <translation>Wczytywanie interfejsu...</translation>
+    </message>
+    <message>
+        <source>Loading tasks...</source>
+        <translation>Wczytywanie zadań...</translation>
+    </message>
+</context>
+<context>
     <name>Task</name>
     <message>
         <source>/s</source>

@@ -14,6 +14,7 @@
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "core/userauth.h"
 #include "peerprocess.h"
 #include "platform/singleapplication.h"
 #include "recordingdesktopservices.h"
@@ -96,6 +97,9 @@ void TestWindowRun::initTestCase()
     // login:password:userId:flags:rights, a premium moderator with both rights.
     QVERIFY(startService(m_peer, {"--account", "moderator:moderator:1010:2:7"}));
     QVERIFY(logIn("moderator"));
+    // Each window logs in again at its start, with the moderator's remembered credentials.
+    store()->setValue("Main/UserData",
+                      UserAuth("moderator", "moderator").encodeStoredCredentials());
 
     QTemporaryDir sources;
     m_contents = pattern(FileSize);

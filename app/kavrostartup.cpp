@@ -1,0 +1,151 @@
+#include "app/kavrostartup.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QPalette>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include "core/constants.h"
+#include "core/tools.h"
+#include "core/userauth.h"
+#include "dialogs/settings.h"
+
+namespace {
+
+QSettings *store()
+{
+    return Tools::instance()->settings();
+}
+
+// Stored themes name the Windows styles by their versions.
+QString styleName(const QString &theme)
+{
+    if (theme == QLatin1String("Windows 7"))
+        return QStringLiteral("WindowsVista");
+    if (theme == QLatin1String("Windows XP"))
+        return QStringLiteral("WindowsXP");
+    return theme;
+}
+
+} // namespace
+
+KavroStartup::KavroStartup(QWidget *window)
+    : m_splash(window)
+    , m_splashShown(store()->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool())
+{
+    if (m_splashShown)
+        m_splash.show();
+}
+
+bool KavroStartup::prepare()
+{
+    if (!logIn())
+        return false;
+    checkForUpdate();
+    setMessage(SplashScreen::tr("Loading interface..."));
+    removeStaleState();
+    applyStyle();
+    integrateBrowser();
+    return true;
+}
+
+void KavroStartup::setMessage(const QString &text)
+{
+    m_splash.setMessage(text);
+}
+
+void KavroStartup::finish()
+{
+    if (m_splashShown)
+        m_splash.hide();
+}
+
+// Remembered credentials first; when the login host is unreachable the anonymous account would
+// meet the same error, and the user has seen it once already.
+bool KavroStartup::logIn()
+{
+    setMessage(SplashScreen::tr("Logging in..."));
+    const QString stored = store()->value(QStringLiteral("Main/UserData")).toString();
+    if (!stored.isEmpty()) {
+        UserAuth remembered(stored);
+        if (remembered.isValid()) {
+            const KavroHostClient::LoginStatus status = logInWith(remembered);
+            if (status == KavroHostClient::LoggedIn)
+                return true;
+            if (status == KavroHostClient::ConnectionError)
+                return false;
+        }
+    }
+    UserAuth anonymous(QLatin1String(Session::AnonymousAccount),
+                       QLatin1String(Session::AnonymousAccount));
+    return logInWith(anonymous) == KavroHostClient::LoggedIn;
+}
+
+// Every attempt ends with one loginStatus, a connection error included, so no time-out of ours.
+KavroHostClient::LoginStatus KavroStartup::logInWith(UserAuth &auth)
+{
+    QEventLoop loop;
+    bool answered = false;
+    KavroHostClient::LoginStatus status = KavroHostClient::UnknownError;
+    QObject::connect(
+            &auth, &UserAuth::loginStatus, &loop, [&](KavroHostClient::LoginStatus reported) {
+                answered = true;
+                status = reported;
+                loop.quit();
+            });
+    auth.Login();
+    if (!answered)
+        loop.exec();
+    return status;
+}
+
+// This build holds no trusted update key, so it never replaces itself: the package manager or
+// the user installs the newer version.
+void KavroStartup::checkForUpdate()
+{
+    setMessage(SplashScreen::tr("Checking updates..."));
+    if (latestClientVersion <= Wire::ClientVersion)
+        return;
+    qInfo("Kavro %s is available; this build does not update itself",
+          qPrintable(QString::number(latestClientVersion, 'g', 6)));
+}
+
+// A first run, or one after an old version: their theme and tool-bar layout do not fit.
+void KavroStartup::removeStaleState()
+{
+    if (store()->contains(QStringLiteral("Main/KavroVersion")))
+        return;
+    store()->remove(QStringLiteral("Main/ApplicationTheme"));
+    store()->remove(QStringLiteral("States/MainToolBars"));
+}
+
+void KavroStartup::applyStyle()
+{
+    const QPalette platform = QApplication::palette();
+    const QString theme
+            = store()->value(QStringLiteral("Main/ApplicationTheme"), QStringLiteral("Fusion"))
+                      .toString();
+    if (!theme.isEmpty()) {
+        if (QStyle *style = QStyleFactory::create(styleName(theme))) {
+            QApplication::setStyle(style);
+            QApplication::setPalette(
+                    theme.contains(QLatin1String("Windows")) ? platform : style->standardPalette());
+        }
+    }
+    if (store()->value(QStringLiteral("Main/ModifyPalette"), false).toBool())
+        Tools::applyPalette(QApplication::palette(),
+                            store()->value(QStringLiteral("Main/PaletteModifier"), 0).toInt(),
+                            theme.contains(QLatin1String("Cleanlooks")));
+}
+
+// The settings window owns the registration and records it; headless it builds no form.
+void KavroStartup::integrateBrowser()
+{
+    if (store()->contains(QStringLiteral("Main/BrowserIntegration")))
+        return;
+    Settings headless(nullptr, true);
+    QMetaObject::invokeMethod(&headless, "on_browserintegration_stateChanged", Q_ARG(int, 1));
+}
