@@ -79,8 +79,8 @@ bool KavroStartup::logIn()
                 return false;
         }
     }
-    UserAuth anonymous(QLatin1String(Session::AnonymousAccount),
-                       QLatin1String(Session::AnonymousAccount));
+    const QString name = QLatin1String(Session::AnonymousAccount);
+    UserAuth anonymous(name, name);
     return logInWith(anonymous) == KavroHostClient::LoggedIn;
 }
 
