@@ -1,5 +1,7 @@
 #include "core/task.h"
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -404,9 +406,11 @@ void Task::fillFinishedRow(MyListWidgetItem *item)
 
 QString Task::averageSpeedText() const
 {
-    if (!(m_activeTime > 0))
+    const double speed = double(m_hashcode.size()) / (m_activeTime / 1000);
+    // A tiny active time read from the task file gives a speed no size can show.
+    if (!(m_activeTime > 0) || !(speed < double(std::numeric_limits<qint64>::max())))
         return tr("---");
-    return Tools::formatSize(qint64(double(m_hashcode.size()) / (m_activeTime / 1000))) + tr("/s");
+    return Tools::formatSize(qint64(speed)) + tr("/s");
 }
 
 float Task::computeSpeed()

@@ -417,12 +417,20 @@ void Tasks::readRecord(QDataStream &in, int version, QObject *parent)
     restoreTask(task, record);
 }
 
+// An active time no clock could have measured (negative, not a number, beyond any lifetime) is
+// taken as unknown rather than shown as a nonsense duration.
+double Tasks::usableActiveTime(double ms)
+{
+    const double longest = 1e15; // about 30,000 years
+    return ms >= 0 && ms < longest ? ms : 0;
+}
+
 void Tasks::restoreTask(Task *task, const Record &record)
 {
     task->setId(m_loadId++);
     task->setUpload(record.upload);
     task->setFolder(record.folder);
-    task->setActiveTime(record.activeTime);
+    task->setActiveTime(usableActiveTime(record.activeTime));
     task->setPassword(record.password);
     task->setCompletedAt(record.completedAt);
     const QString suffix = QFileInfo(task->hashcode()->fileName()).suffix().toLower();

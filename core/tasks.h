@@ -95,6 +95,7 @@ private:
     static bool writeFile(const QByteArray &contents);
     static int readVersion(QDataStream &in);
     void readRecord(QDataStream &in, int version, QObject *parent);
+    static double usableActiveTime(double ms);
     void restoreTask(Task *task, const Record &record);
     void restoreStatus(Task *task, int stored);
     void track(Task *task);

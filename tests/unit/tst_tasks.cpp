@@ -78,6 +78,8 @@ private slots:
     void damagedCompletionTimes();
     void storedCompletionTimes_data();
     void storedCompletionTimes();
+    void storedActiveTimes_data();
+    void storedActiveTimes();
     void unparseableRecordSurvivesSave();
     void suspendedSaving();
     void startNext();
@@ -375,6 +377,37 @@ void TestTasks::storedCompletionTimes()
     const QList<Task *> loaded = load();
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(loaded.first()->completedAt(), completedAt);
+}
+
+void TestTasks::storedActiveTimes_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<double>("loaded");
+    QTest::addColumn<QString>("speed");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("two seconds") << 2000.0 << 2000.0 << Tools::formatSize(500) + "/s";
+    QTest::newRow("none") << 0.0 << 0.0 << "---";
+    QTest::newRow("negative") << -5.0 << 0.0 << "---";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.0 << "---";
+    QTest::newRow("infinite") << inf << 0.0 << "---";
+    QTest::newRow("minus infinite") << -inf << 0.0 << "---";
+    QTest::newRow("beyond any lifetime") << 1e300 << 0.0 << "---";
+    QTest::newRow("tiny") << 1e-300 << 1e-300 << "---";
+}
+
+// A done task shows its average speed from the stored active time, whatever the file holds.
+void TestTasks::storedActiveTimes()
+{
+    QFETCH(double, stored);
+    QFETCH(double, loaded);
+    QFETCH(QString, speed);
+    StoredTask record = ::stored(QStringLiteral("done.bin"), Task::Done);
+    record.activeTime = stored;
+    writeTaskFile(taskFile(4, {record}));
+    const QList<Task *> tasks = load();
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks.first()->activeTime(), loaded);
+    QCOMPARE(tasks.first()->finishedRow()->text(Task::SpeedColumn), speed);
 }
 
 void TestTasks::unparseableRecordSurvivesSave()
