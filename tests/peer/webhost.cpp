@@ -9,10 +9,6 @@
 #include "core/constants.h"
 #include "eventlog.h"
 
-namespace {
-constexpr int MaxRequestSize = 64 * 1024;
-} // namespace
-
 WebHost::WebHost(const QList<Account> &accounts, bool silent, QObject *parent)
     : QObject(parent)
     , m_accounts(accounts)
@@ -25,6 +21,8 @@ WebHost::WebHost(const QList<Account> &accounts, bool silent, QObject *parent)
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         }
     });
+    addRoute(
+            "POST", "/login.html", [this](const Request &request) { return answerLogin(request); });
 }
 
 bool WebHost::listen(const QHostAddress &address, quint16 port)
@@ -40,6 +38,20 @@ quint16 WebHost::port() const
     return m_server->serverPort();
 }
 
+void WebHost::addRoute(const QByteArray &method,
+                       const QByteArray &path,
+                       Route route,
+                       int maxRequestSize)
+{
+    m_routes.insert(method + ' ' + path, Entry{std::move(route), maxRequestSize});
+}
+
+const WebHost::Entry *WebHost::routeFor(const QByteArray &method, const QByteArray &path) const
+{
+    const auto found = m_routes.constFind(method + ' ' + path);
+    return found == m_routes.constEnd() ? nullptr : &found.value();
+}
+
 QByteArray WebHost::sessionId(const Account &account)
 {
     return "guid-" + QByteArray::number(account.userId) + "-"
@@ -48,54 +60,87 @@ QByteArray WebHost::sessionId(const Account &account)
 
 void WebHost::readRequest(QTcpSocket *socket)
 {
-    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-    socket->setProperty("request", request);
-    const int headerEnd = request.indexOf("\r\n\r\n");
-    if (headerEnd < 0 || request.size() > MaxRequestSize) {
-        if (request.size() > MaxRequestSize)
+    const QByteArray data = socket->property("request").toByteArray() + socket->readAll();
+    socket->setProperty("request", data);
+    const int headEnd = data.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (data.size() > DefaultMaxRequestSize)
             socket->abort();
         return;
     }
-    const QList<QByteArray> lines = request.left(headerEnd).split('\n');
-    int length = 0;
-    for (const QByteArray &line : lines) {
-        if (line.toLower().startsWith("content-length:"))
-            length = line.mid(15).trimmed().toInt();
-    }
-    const QByteArray body = request.mid(headerEnd + 4);
-    if (body.size() < length)
+    Request request;
+    if (!parseHead(data.left(headEnd), &request)) {
+        socket->abort();
         return;
-    const QList<QByteArray> start = lines.first().trimmed().split(' ');
-    const QByteArray target = start.value(1);
-    EventLog::print(QStringLiteral("web %1 %2")
-                            .arg(QString::fromLatin1(start.value(0)), QString::fromLatin1(target)));
+    }
+    const Entry *entry = routeFor(request.method, request.path);
+    const qint64 length = request.headers.value("content-length").toLongLong();
+    const int cap = entry ? entry->maxRequestSize : DefaultMaxRequestSize;
+    if (length < 0 || headEnd + 4 + length > cap) {
+        socket->abort();
+        return;
+    }
+    if (data.size() < headEnd + 4 + length)
+        return;
+    request.body = data.mid(headEnd + 4, int(length));
+    socket->setProperty("request", QByteArray());
+    EventLog::print(
+            QStringLiteral("web %1 %2")
+                    .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.target)));
     if (m_silent)
         return;
-    if (start.value(0) == "POST" && target == "/login.html") {
-        const QByteArray answer = answerLogin(body.left(length));
-        const QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(m_loginDelayMs, this, [guard, answer] {
-            if (guard)
-                respond(guard, 200, answer);
-        });
-    } else
-        respond(socket, 404, "<html><body>Not found</body></html>");
+    Reply reply;
+    if (entry)
+        reply = entry->route(request);
+    else {
+        reply.code = 404;
+        reply.body = "<html><body>Not found</body></html>";
+    }
+    const QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(reply.delayMs, this, [guard, reply] {
+        if (guard)
+            deliver(guard, reply);
+    });
 }
 
-QByteArray WebHost::answerLogin(const QByteArray &body) const
+bool WebHost::parseHead(const QByteArray &head, Request *request)
 {
-    const QHash<QByteArray, QString> fields = formFields(body);
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> start = lines.first().trimmed().split(' ');
+    if (start.size() < 2)
+        return false;
+    request->method = start.at(0);
+    request->target = start.at(1);
+    const int mark = request->target.indexOf('?');
+    request->path = mark < 0 ? request->target : request->target.left(mark);
+    request->query = mark < 0 ? QByteArray() : request->target.mid(mark + 1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            request->headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                    lines.at(i).mid(colon + 1).trimmed());
+    }
+    return true;
+}
+
+WebHost::Reply WebHost::answerLogin(const Request &request) const
+{
+    const QHash<QByteArray, QString> fields = formFields(request.body);
     const QString login = fields.value("login");
     const QByteArray password
             = unscramble(QByteArray::fromBase64(fields.value("encpass").toLatin1()));
+    Reply reply;
+    reply.delayMs = m_loginDelayMs;
     for (const Account &account : m_accounts) {
         if (account.login == login && account.password.toUtf8() == password) {
             EventLog::print(QStringLiteral("web-login %1 ok").arg(login));
-            return sessionId(account);
+            reply.body = sessionId(account);
+            return reply;
         }
     }
     EventLog::print(QStringLiteral("web-login %1 refused").arg(login));
-    return "<html><body>Wrong login or password</body></html>";
+    reply.body = "<html><body>Wrong login or password</body></html>";
+    return reply;
 }
 
 // Form decoding as browsers' servers do it: "+" is a space, then the percent escapes.
@@ -133,10 +178,57 @@ QByteArray WebHost::unscramble(const QByteArray &data)
     return end < 0 ? plain : plain.left(end);
 }
 
-void WebHost::respond(QTcpSocket *socket, int code, const QByteArray &body)
+void WebHost::deliver(QTcpSocket *socket, const Reply &reply)
 {
-    const QByteArray status = code == 200 ? "200 OK" : "404 Not Found";
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: "
-                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    socket->disconnectFromHost();
+    QByteArray head = "HTTP/1.1 " + statusLine(reply.code)
+            + "\r\nContent-Type: " + reply.contentType
+            + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto &header : reply.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    socket->write(head + "Connection: close\r\n\r\n");
+    const QByteArray half = reply.body.left(reply.body.size() / 2);
+    switch (reply.delivery) {
+    case Whole:
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+        break;
+    case CutShort:
+        socket->write(half);
+        socket->disconnectFromHost();
+        break;
+    case Stalled:
+        socket->write(half);
+        break;
+    case Slow:
+        sendSlowly(socket, reply.body);
+        break;
+    }
+}
+
+void WebHost::sendSlowly(QTcpSocket *socket, const QByteArray &rest)
+{
+    socket->write(rest.left(SlowChunk));
+    if (rest.size() <= SlowChunk) {
+        socket->disconnectFromHost();
+        return;
+    }
+    const QPointer<QTcpSocket> guard(socket);
+    const QByteArray next = rest.mid(SlowChunk);
+    QTimer::singleShot(SlowIntervalMs, socket, [guard, next] {
+        if (guard)
+            sendSlowly(guard, next);
+    });
+}
+
+QByteArray WebHost::statusLine(int code)
+{
+    static const QHash<int, QByteArray> reasons = {{200, "OK"},
+                                                   {301, "Moved Permanently"},
+                                                   {302, "Found"},
+                                                   {400, "Bad Request"},
+                                                   {403, "Forbidden"},
+                                                   {404, "Not Found"},
+                                                   {413, "Payload Too Large"},
+                                                   {500, "Internal Server Error"}};
+    return QByteArray::number(code) + ' ' + reasons.value(code, "Unknown");
 }
