@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # Ten targets at 18 s keep the fuzz phase near three minutes.
 fuzz_seconds=${KAVRO_FUZZ_SECONDS:-18}
+# A fixed seed makes a failing run repeatable and keeps a slower machine on the same inputs;
+# longer runs by hand, with other seeds, look further.
+fuzz_seed=${KAVRO_FUZZ_SEED:-1}
 phase() {
     local name=$1
     shift
@@ -57,7 +60,7 @@ fuzz() {
             cp "$found"/* "$corpus"/
         fi
     done
-    build-sanitized/tests/fuzz/"$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+    build-sanitized/tests/fuzz/"$target" -seed="$fuzz_seed" -max_total_time="$fuzz_seconds" -timeout=10 \
         -print_final_stats=1 "$corpus"
     rm -rf "$corpus"
 }
