@@ -12,7 +12,6 @@
 #include "app/commandline.h"
 #include "app/completeupdate.h"
 #include "app/runmainwindow.h"
-#include "core/abstractprovider.h"
 #include "core/constants.h"
 #include "core/rsscontroller.h"
 #include "core/task.h"
@@ -20,8 +19,6 @@
 #include "crash/crashhandler.h"
 #include "crash/crashreporter.h"
 #include "platform/singleapplication.h"
-#include "widgets/mylistwidget.h"
-#include "widgets/mylistwidgetitem.h"
 
 // How long an updated program waits for the instance it replaces to end.
 constexpr int UpdateTakeOverMs = 10000;
@@ -51,16 +48,6 @@ static void setupLanguage(QApplication *app)
     std::srand(uint(QDateTime::currentSecsSinceEpoch()));
     app->setApplicationName(QStringLiteral("Kavro"));
     app->setApplicationVersion(QString::number(Wire::ClientVersion, 'g', 6));
-}
-
-// The types that queued calls carry between objects.
-static void registerMetaTypes()
-{
-    qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
-    AbstractProvider::registerMetaTypes();
 }
 
 static int runCrashReporter(int &argc, char **argv)
@@ -96,7 +83,7 @@ int main(int argc, char *argv[])
 
     SingleApplication app(QStringLiteral("Kavro"), argc, argv);
     setupLanguage(&app);
-    registerMetaTypes();
+    Task::registerMetaTypes();
     const CommandLine commandLine(QCoreApplication::arguments());
     if (commandLine.isUpdate()) {
         finishUpdate(commandLine.parameter());

@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include "core/abstractprovider.h"
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/fileserverentry.h"
@@ -52,6 +53,15 @@ Task::~Task()
         return;
     delete m_activeRow;
     delete m_finishedRow;
+}
+
+void Task::registerMetaTypes()
+{
+    qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    AbstractProvider::registerMetaTypes();
 }
 
 QString Task::defaultStatusText(int status)

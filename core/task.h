@@ -98,6 +98,8 @@ public:
     // Starting now, Start() on the next pass of the event loop.
     void scheduleStart();
 
+    // The types that queued calls between the tasks, their rows and the providers carry.
+    static void registerMetaTypes();
     // The text a status shows when its caller gives none; empty for those that keep the text.
     static QString defaultStatusText(int status);
     // The status whose icon a status shows.

@@ -9,7 +9,6 @@
 #include "app/commandline.h"
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
-#include "core/abstractprovider.h"
 #include "core/appflags.h"
 #include "core/task.h"
 #include "core/tasks.h"
@@ -22,8 +21,6 @@
 #include "recordingtrayservices.h"
 #include "taskfixtures.h"
 #include "transferfixtures.h"
-#include "widgets/mylistwidget.h"
-#include "widgets/mylistwidgetitem.h"
 
 using namespace TransferFixtures;
 
@@ -89,11 +86,7 @@ private:
 
 void TestWindowRun::initTestCase()
 {
-    qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
-    AbstractProvider::registerMetaTypes();
+    Task::registerMetaTypes();
     // login:password:userId:flags:rights, a premium moderator with both rights.
     QVERIFY(startService(m_peer, {"--account", "moderator:moderator:1010:2:7"}));
     QVERIFY(logIn("moderator"));

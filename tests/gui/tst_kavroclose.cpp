@@ -73,7 +73,6 @@ private slots:
     void oldVersionDropsHeaders();
 
 private:
-    bool build();
     QList<MyListWidget *> lists() const;
 
     std::unique_ptr<RecordingDesktopServices> m_desktop;
@@ -102,17 +101,6 @@ void TestKavroClose::cleanup()
     m_messages.reset();
     m_tray.reset();
     m_desktop.reset();
-}
-
-bool TestKavroClose::build()
-{
-    QStringList warnings;
-    m_window = buildWindow(
-            AccountFlag::Premium, RightsFlag::CanDownload | RightsFlag::CanUpload, &warnings);
-    if (warnings.isEmpty())
-        return true;
-    qWarning("The build warned:\n%s", qPrintable(warnings.join(QLatin1Char('\n'))));
-    return false;
 }
 
 // In the order of HeaderKeys.
@@ -171,7 +159,7 @@ void TestKavroClose::close()
     QFETCH(QVariant, askAfter);
     if (askBeforeClose.isValid())
         store()->setValue(AskKey, askBeforeClose);
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->speedTimer()->isActive());
     QVERIFY(m_window->sizeTimer()->isActive());
@@ -237,7 +225,7 @@ void TestKavroClose::shortHeaderIsReset()
     const int firstWidth = width - (width / columns) * (columns - 1);
     store()->setValue(QStringLiteral("Main/KavroVersion"), QStringLiteral("2"));
     store()->setValue(HeaderKeys.at(list), compactText(state));
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     const bool reset = width < 100;
     QHeaderView *header = lists().at(list)->header();
 
@@ -279,7 +267,7 @@ void TestKavroClose::oldVersionDropsHeaders()
         store()->setValue(QStringLiteral("Main/KavroVersion"), version);
     for (int list = 0; list < HeaderKeys.size(); ++list)
         store()->setValue(HeaderKeys.at(list), compactText(headerState(list < 2 ? 7 : 6, width)));
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
 
     // The saved first column is 74 px wide on the active lists and 85 px on the finished ones;
     // the window's own is 240 px and 400 px.

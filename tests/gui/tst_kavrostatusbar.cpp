@@ -162,13 +162,10 @@ void TestKavroStatusBar::cleanup()
 std::unique_ptr<Kavro> TestKavroStatusBar::buildWindow(int page)
 {
     store()->setValue(QStringLiteral("Main/ActiveTab"), page);
-    QStringList warnings;
-    auto window = WindowFixtures::buildWindow(
-            sessionRecord.accountFlags, sessionRecord.rights, &warnings);
-    if (!warnings.isEmpty() || window->form().tabWidget->currentIndex() != page) {
-        qWarning("%s", qPrintable(warnings.join(QLatin1Char('\n'))));
+    auto window
+            = WindowFixtures::buildQuietWindow(sessionRecord.accountFlags, sessionRecord.rights);
+    if (window && window->form().tabWidget->currentIndex() != page)
         return nullptr;
-    }
     return window;
 }
 

@@ -59,7 +59,6 @@ private slots:
     void closeWithPopUp();
 
 private:
-    bool build();
     void minimiseWindow(Qt::WindowStates before = Qt::WindowNoState);
     QuickInfo *popUp() const { return m_window->quickInfo(); }
 
@@ -92,17 +91,6 @@ void TestKavroTray::cleanup()
     m_desktop.reset();
 }
 
-bool TestKavroTray::build()
-{
-    QStringList warnings;
-    m_window = buildWindow(
-            AccountFlag::Premium, RightsFlag::CanDownload | RightsFlag::CanUpload, &warnings);
-    if (warnings.isEmpty())
-        return true;
-    qWarning("The build warned:\n%s", qPrintable(warnings.join(QLatin1Char('\n'))));
-    return false;
-}
-
 // As the window manager minimises a window that has been in the state before for a while: the
 // platform's echo of that state has arrived.
 void TestKavroTray::minimiseWindow(Qt::WindowStates before)
@@ -116,7 +104,7 @@ void TestKavroTray::minimiseWindow(Qt::WindowStates before)
 
 void TestKavroTray::trayIconAndMenu()
 {
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     TrayIcon *tray = m_window->trayIcon();
     QVERIFY(!tray->isVisible());
     QCOMPARE(tray->toolTip(), QStringLiteral("Kavro v2.0"));
@@ -177,7 +165,7 @@ void TestKavroTray::minimise()
     m_tray->dbusTray = dbus;
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         setSetting(it.key(), it.value());
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     if (!settings.contains(QStringLiteral("Main/StartMinimized"))) {
         QVERIFY(m_window->isVisible());
         minimiseWindow(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
@@ -225,7 +213,7 @@ void TestKavroTray::middleClick()
     QFETCH(bool, opens);
     if (notifyOnMiddleClick.isValid())
         setSetting(QStringLiteral("Notify/NotifyOnMMB"), notifyOnMiddleClick);
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     for (int click = 0; click < clicks; ++click)
         emit m_window->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -238,7 +226,7 @@ void TestKavroTray::middleClick()
 
 void TestKavroTray::balloonsOnlyInTheTray()
 {
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     Tasks *tasks = Tasks::instance();
     tasks->showMessage(QStringLiteral("Download finished"), QStringLiteral("shown.bin"));
     QVERIFY(m_tray->balloons.isEmpty());
@@ -262,7 +250,7 @@ void TestKavroTray::balloonsOnlyInTheTray()
 void TestKavroTray::dialogClosedInTheTray()
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     minimiseWindow();
     QCoreApplication::processEvents();
     QVERIFY(m_window->isHidden());
@@ -287,7 +275,7 @@ void TestKavroTray::dialogClosedInTheTray()
 // gets a row, one that goes loses it.
 void TestKavroTray::popUpFollowsTheLists()
 {
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     const int registered = Tools::instance()->registeredWidgetCount();
     m_window->form().actionInfo->trigger();
     QPointer<QuickInfo> info = popUp();
@@ -318,7 +306,7 @@ void TestKavroTray::popUpFollowsTheLists()
 // the pop-up is then on its way out.
 void TestKavroTray::popUpClosesItself()
 {
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     m_window->form().actionInfo->trigger();
     QPointer<QuickInfo> info = popUp();
     QVERIFY(info);
@@ -344,7 +332,7 @@ void TestKavroTray::closeWithPopUp_data()
 void TestKavroTray::closeWithPopUp()
 {
     QFETCH(bool, byExit);
-    QVERIFY(build());
+    QVERIFY((m_window = buildQuietWindow()));
     addRunningTask(m_window->form().DownloadList, QStringLiteral("running.bin"), false);
     emit m_window->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
     QPointer<QuickInfo> info = popUp();

@@ -10,7 +10,6 @@
 #include "app/commandline.h"
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
-#include "core/abstractprovider.h"
 #include "core/task.h"
 #include "peerprocess.h"
 #include "platform/singleapplication.h"
@@ -19,8 +18,6 @@
 #include "recordingtrayservices.h"
 #include "taskfixtures.h"
 #include "transferfixtures.h"
-#include "widgets/mylistwidget.h"
-#include "widgets/mylistwidgetitem.h"
 
 using namespace TransferFixtures;
 using TaskFixtures::StoredTask;
@@ -73,11 +70,7 @@ int main(int argc, char *argv[])
 {
     SingleApplication app(QStringLiteral("kavro-screenshot"), argc, argv);
     const QString target = app.arguments().value(1, QStringLiteral("docs/main-window.png"));
-    qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
-    AbstractProvider::registerMetaTypes();
+    Task::registerMetaTypes();
     RecordingDesktopServices desktop;
     RecordingMessages messages;
     RecordingTrayServices tray;

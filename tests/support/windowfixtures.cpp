@@ -68,6 +68,16 @@ std::unique_ptr<Kavro> buildWindow(qint32 accountFlags, qint32 rights, QStringLi
     return window;
 }
 
+std::unique_ptr<Kavro> buildQuietWindow(qint32 accountFlags, qint32 rights)
+{
+    QStringList warnings;
+    auto window = buildWindow(accountFlags, rights, &warnings);
+    if (warnings.isEmpty())
+        return window;
+    qWarning("The build warned:\n%s", qPrintable(warnings.join(QLatin1Char('\n'))));
+    return nullptr;
+}
+
 void resetCloseFlags()
 {
     closingApplication = false;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/sessioninfo.h"
+
 class Kavro;
 class MyListWidget;
 class Task;
@@ -29,6 +31,13 @@ public:
 // The window for an account of these flags and rights, built and shown as the start-up does it
 // once logged in; what the build warned about lands in warnings.
 std::unique_ptr<Kavro> buildWindow(qint32 accountFlags, qint32 rights, QStringList *warnings);
+
+// The same for a premium account that may download and upload unless told otherwise; none, with
+// the warnings printed, when the build warned: that means an action or a signal is silently
+// unplugged.
+std::unique_ptr<Kavro> buildQuietWindow(qint32 accountFlags = AccountFlag::Premium,
+                                        qint32 rights
+                                        = RightsFlag::CanDownload | RightsFlag::CanUpload);
 
 // Puts the process-wide flags of the window's close back to false.
 void resetCloseFlags();
