@@ -6,7 +6,7 @@ packages=(
     qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libmbedtls-dev
     tango-icon-theme desktop-file-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     lldb-14 python3-lldb-14 llvm-14
 )
 missing=()

@@ -25,9 +25,12 @@ targets() {
         basename "$source" .cpp
     done
 }
-# No debug info where nothing is debugged: it costs a large share of the compile time.
+# No debug info where nothing is debugged: it costs a large share of the compile time. lld links
+# the many test programs in a third of the time.
+lld=-fuse-ld=lld
 phase setup bash tools/setup.sh
-phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DKAVRO_WERROR=ON
+phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DKAVRO_WERROR=ON \
+    -DCMAKE_EXE_LINKER_FLAGS="$lld"
 phase build cmake --build build -j "$jobs"
 # Shorter benchmark runs, within CI's budget; README.md says how to run the full ones.
 phase tests env KAVRO_BENCH_QUICK=1 ctest --test-dir build -j "$jobs" --output-on-failure
@@ -41,7 +44,7 @@ mapfile -t sanitized_targets < <(targets tests/unit/tst_*.cpp tests/gui/tst_*.cp
 mapfile -t fuzz_targets < <(targets tests/fuzz/fuzz_*.cpp)
 phase sanitized-configure env CC=clang CXX=clang++ cmake -S . -B build-sanitized \
     -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1 -fsanitize=fuzzer-no-link" \
-    -DKAVRO_SANITIZE=address,undefined -DKAVRO_FUZZ=ON
+    -DKAVRO_SANITIZE=address,undefined -DKAVRO_FUZZ=ON -DCMAKE_EXE_LINKER_FLAGS="$lld"
 phase sanitized-build cmake --build build-sanitized -j "$jobs" \
     --target "${sanitized_targets[@]}" "${fuzz_targets[@]}" kavro-fuzz-seeds
 phase sanitized-tests ctest --test-dir build-sanitized -j "$jobs" --output-on-failure \
