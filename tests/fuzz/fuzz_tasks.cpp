@@ -11,6 +11,7 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "fuzzapp.h"
+#include "taskfixtures.h"
 
 namespace {
 
@@ -27,13 +28,20 @@ QStringList loadTasks()
     return tasks;
 }
 
+// Deletes the removed tasks too, so that a long run does not gather them.
+void clearTasks()
+{
+    TaskFixtures::clearTasks();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 // Any task file loads without reading outside it, and the tasks it holds are saved and loaded
 // back unchanged.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool started = (FuzzApp::start(), FuzzApp::registerLists(), true);
+    static const bool started = (FuzzApp::start(), TaskFixtures::registerLists(), true);
     Q_UNUSED(started)
     const QString path = Tools::dataFilePath(QStringLiteral("tasks.bin"));
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -44,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.close();
     const QStringList loaded = loadTasks();
     Tasks::instance()->Save(false);
-    FuzzApp::clearTasks();
+    clearTasks();
     if (loadTasks() != loaded)
         std::abort();
-    FuzzApp::clearTasks();
+    clearTasks();
     return 0;
 }

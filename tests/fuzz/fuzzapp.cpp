@@ -1,14 +1,10 @@
 #include "fuzzapp.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "core/fileserverlist.h"
-#include "core/task.h"
-#include "core/tasks.h"
 #include "taskfixtures.h"
-#include "widgets/mylistwidget.h"
 
 namespace FuzzApp {
 
@@ -23,29 +19,6 @@ void start()
     static char *argv[] = {name, nullptr};
     static QApplication application(argc, argv);
     FileServerList::instance()->load(TaskFixtures::serverBlob());
-}
-
-void registerLists()
-{
-    for (int i = 0; i < 4; ++i) {
-        auto *list = new MyListWidget;
-        list->setColumnCount(7);
-        Tasks::instance()->addListWidget(list);
-    }
-}
-
-void clearTasks()
-{
-    Tasks *tasks = Tasks::instance();
-    tasks->setSaveSuspended(true);
-    for (Task *task : tasks->tasks()) {
-        task->DeleteWholeRow(Task::BothRows, false);
-        tasks->removeTask(task, false);
-    }
-    for (int i = 0; i < 4; ++i)
-        tasks->listWidget(i)->clear();
-    tasks->setSaveSuspended(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace FuzzApp

@@ -5,12 +5,9 @@
 class QObject;
 
 // What the fuzz targets above the base library share: an offscreen application whose home and
-// data folders are temporary, with the servers of the test fixtures, and the four lists.
+// data folders are temporary, with the servers of the test fixtures.
 namespace FuzzApp {
 
 void start();
-void registerLists();
-// Removes every task with its rows and deletes it, without saving.
-void clearTasks();
 
 } // namespace FuzzApp
