@@ -10,12 +10,6 @@
 
 namespace KeyTextFixtures {
 
-namespace {
-// The two numbers of the parameter text and the key they select.
-constexpr char Selector = 'a';
-constexpr int NumberA = 17;
-constexpr int NumberB = 203;
-
 QString rot13(QString text)
 {
     for (QChar &c : text) {
@@ -28,18 +22,43 @@ QString rot13(QString text)
     return text;
 }
 
-QByteArray recordKey()
+QString reversed(QString text)
+{
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+
+QByteArray fileKey(char selector, int a, int b)
 {
     QByteArray key(32, '\0');
     for (int i = 0; i < key.size(); ++i)
-        key[i] = char(Session::fileKeyByte(Selector, NumberA, NumberB, quint32(i)));
+        key[i] = char(Session::fileKeyByte(selector, a, b, quint32(i)));
     return key;
 }
-} // namespace
+
+QString buildKeyText(QByteArray record, const KeyText &k, char pad, bool padded)
+{
+    if (padded)
+        record.append(QByteArray(32 - record.size() % 32, pad));
+    QString body = QString::fromLatin1(
+            aesReference(record, fileKey(k.selector, k.a, k.b), true).toBase64());
+    QString parameters = QString::fromLatin1(QStringLiteral("%1.%2")
+                                                     .arg(k.b + Session::HashcodeOffsetB)
+                                                     .arg(k.a + Session::HashcodeOffsetA)
+                                                     .toLatin1()
+                                                     .toBase64());
+    const int exponent = parameters.count(QLatin1Char('='));
+    parameters.remove(QLatin1Char('='));
+    body.insert(qMin(k.insertAt, body.size() - 1),
+                QLatin1Char('.') + parameters + QLatin1Char(','));
+    body.replace(QLatin1Char('+'), QLatin1Char('-'));
+    return QStringLiteral("<-h") + reversed(rot13(body)) + QLatin1Char(k.selector)
+            + QString::number(exponent) + QLatin1Char(k.version) + QStringLiteral("->");
+}
 
 QString oldKeyText(const OldKey &key)
 {
-    // Fields separated by zero bytes, zero-padded to whole 32-byte blocks.
+    // Fields separated by zero bytes.
     const qint64 modifier = qint64(key.modifier) * Session::OldModifierFactor;
     const int server = key.serverId + Session::HashcodeServerOffset;
     QByteArray record = QByteArrayList{key.fileName.toLocal8Bit(),
@@ -49,21 +68,9 @@ QString oldKeyText(const OldKey &key)
                                        QByteArray::number(modifier),
                                        "srv" + QByteArray::number(server)}
                                 .join('\0');
-    record.append(QByteArray(32 - record.size() % 32, '\0'));
-    QString body = QString::fromLatin1(aesReference(record, recordKey(), true).toBase64());
-    QString parameters = QString::fromLatin1(QStringLiteral("%1.%2")
-                                                     .arg(NumberB + Session::HashcodeOffsetB)
-                                                     .arg(NumberA + Session::HashcodeOffsetA)
-                                                     .toLatin1()
-                                                     .toBase64());
-    const int exponent = parameters.count(QLatin1Char('='));
-    parameters.remove(QLatin1Char('='));
-    body.insert(5, QLatin1Char('.') + parameters + QLatin1Char(','));
-    body.replace(QLatin1Char('+'), QLatin1Char('-'));
-    body = rot13(body);
-    std::reverse(body.begin(), body.end());
-    return QStringLiteral("<-h") + body + QLatin1Char(Selector) + QString::number(exponent)
-            + QLatin1Char(key.version) + QStringLiteral("->");
+    KeyText wrapping;
+    wrapping.version = key.version;
+    return buildKeyText(record, wrapping, '\0');
 }
 
 QByteArray legacyKey(const QString &path, qint32 hashModifier)

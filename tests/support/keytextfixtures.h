@@ -6,6 +6,25 @@
 // Key texts written by the format's own rules, independently of Hashcode.
 namespace KeyTextFixtures {
 
+QString rot13(QString text);
+QString reversed(QString text);
+// The data key that a selector and the parameter text's two numbers choose.
+QByteArray fileKey(char selector, int a, int b);
+
+// How a key text wraps its record.
+struct KeyText
+{
+    char selector = 'a';
+    char version = 'd';
+    int a = 17;
+    int b = 203;
+    int insertAt = 5;
+};
+
+// Writes a key text around a plain record. With padded false the record must already fill whole
+// 16-byte blocks.
+QString buildKeyText(QByteArray record, const KeyText &k, char pad = 'x', bool padded = true);
+
 // The fields of a key text of a version before 'd', whose data key comes from the path number
 // and the hash modifier.
 struct OldKey

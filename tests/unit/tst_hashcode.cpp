@@ -9,66 +9,12 @@
 #include "core/messagewrapping.h"
 #include "aesreference.h"
 #include "core/sessioninfo.h"
+#include "keytextfixtures.h"
 #include "sharedstate.h"
 
+using namespace KeyTextFixtures;
+
 namespace {
-
-QString rot13(QString text)
-{
-    for (QChar &c : text) {
-        const ushort u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
-            const ushort base = u >= 'a' ? 'a' : 'A';
-            c = QChar(base + (u - base + 13) % 26);
-        }
-    }
-    return text;
-}
-
-QString reversed(QString text)
-{
-    std::reverse(text.begin(), text.end());
-    return text;
-}
-
-QByteArray fileKey(char selector, int a, int b)
-{
-    QByteArray key(32, '\0');
-    for (int i = 0; i < 32; ++i)
-        key[i] = char(Session::fileKeyByte(selector, a, b, i));
-    return key;
-}
-
-struct KeyText
-{
-    char selector = 'a';
-    char version = 'd';
-    int a = 17;
-    int b = 203;
-    int insertAt = 5;
-};
-
-// Writes a key text around a plain record by the format's rules, independently of Hashcode.
-// With padded false the record must already fill whole 16-byte blocks.
-QString buildKeyText(QByteArray record, const KeyText &k, char pad = 'x', bool padded = true)
-{
-    if (padded)
-        record.append(QByteArray(32 - record.size() % 32, pad));
-    QString body = QString::fromLatin1(
-            aesReference(record, fileKey(k.selector, k.a, k.b), true).toBase64());
-    QString parameters = QString::fromLatin1(QStringLiteral("%1.%2")
-                                                     .arg(k.b + Session::HashcodeOffsetB)
-                                                     .arg(k.a + Session::HashcodeOffsetA)
-                                                     .toLatin1()
-                                                     .toBase64());
-    const int exponent = parameters.count(QLatin1Char('='));
-    parameters.remove(QLatin1Char('='));
-    body.insert(qMin(k.insertAt, body.size() - 1),
-                QLatin1Char('.') + parameters + QLatin1Char(','));
-    body.replace(QLatin1Char('+'), QLatin1Char('-'));
-    return QStringLiteral("<-h") + reversed(rot13(body)) + QLatin1Char(k.selector)
-            + QString::number(exponent) + QLatin1Char(k.version) + QStringLiteral("->");
-}
 
 struct Record
 {
