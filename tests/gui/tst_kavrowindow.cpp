@@ -15,6 +15,7 @@
 #include "core/sessioninfo.h"
 #include "core/tools.h"
 #include "dialogs/settings.h"
+#include "paintcounter.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
@@ -578,24 +579,6 @@ void TestKavroWindow::appearance()
     QCoreApplication::processEvents();
     QCOMPARE(look(), after);
 }
-
-namespace {
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
 
 // Only a shown widget paints, so each change is checked on what the first page shows.
 void TestKavroWindow::appearanceRepaints()

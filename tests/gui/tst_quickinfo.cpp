@@ -7,6 +7,7 @@
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "paintcounter.h"
 #include "recordingdesktopservices.h"
 #include "sharedstate.h"
 #include "simulatedtime.h"
@@ -26,21 +27,6 @@ void setSetting(const QString &key, const QVariant &value)
 {
     Tools::instance()->settings()->setValue(key, value);
 }
-
-// Counts the paints of a widget, so a test can wait for the repaint timer's next one.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 } // namespace
 
