@@ -27,7 +27,9 @@ targets() {
 }
 # No debug info where nothing is debugged: it costs a large share of the compile time.
 phase setup bash tools/setup.sh
-phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DKAVRO_WERROR=ON
+# The test key's public half lets the update tests run the whole self-update; run.sh clears it.
+phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DKAVRO_WERROR=ON \
+    "-DKAVRO_UPDATE_KEY=$PWD/tests/peer/updatekey-public.pem"
 phase build cmake --build build -j "$jobs"
 # Shorter benchmark runs, within CI's budget; README.md says how to run the full ones.
 phase tests env KAVRO_BENCH_QUICK=1 ctest --test-dir build -j "$jobs" --output-on-failure
