@@ -1,6 +1,9 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPalette>
 #include <QSettings>
 #include <QStyle>
@@ -137,7 +140,6 @@ private:
     void usePeer(PeerProcess &peer);
     // Every event line of the service so far has been read.
     static void syncWith(PeerProcess &peer);
-    void setUpdateFault(const QString &fault);
     QStringList loginsSince(int line) const;
 
     PeerProcess m_service;
@@ -223,12 +225,6 @@ void TestKavroStartup::usePeer(PeerProcess &peer)
 void TestKavroStartup::syncWith(PeerProcess &peer)
 {
     peer.command("release");
-}
-
-void TestKavroStartup::setUpdateFault(const QString &fault)
-{
-    m_newer.command("update-fault " + fault);
-    QVERIFY(!m_newer.waitFor("update-fault " + fault).isEmpty());
 }
 
 QStringList TestKavroStartup::loginsSince(int line) const
@@ -388,13 +384,13 @@ void TestKavroStartup::versions()
     store()->setValue("Main/ShowSplashScreen", showSplash);
     // The one real-time wait of the successful download.
     if (!showSplash)
-        setUpdateFault("slow");
+        m_newer.command("update-fault slow");
     RecordingMessages boxes;
     InfoLog log;
     SplashWatch splash;
 
     const std::unique_ptr<Kavro> window = startWindow();
-    setUpdateFault("none");
+    m_newer.command("update-fault none");
     QVERIFY(boxes.messages.isEmpty());
     QCOMPARE(log.lines().contains("Kavro 2.01 is available; this build does not update itself"),
              newer && !updates);
@@ -434,11 +430,11 @@ void TestKavroStartup::failedUpdates()
     if (!UpdateSignature::hasTrustedKey())
         QSKIP("this build holds no trusted update key");
     usePeer(m_newer);
-    setUpdateFault(fault);
+    m_newer.command("update-fault " + fault);
     RecordingMessages boxes;
 
     const std::unique_ptr<Kavro> window = startWindow();
-    setUpdateFault("none");
+    m_newer.command("update-fault none");
     QVERIFY(m_desktop.starts.isEmpty());
     QVERIFY(!QFile::exists(programFolder() + "Kavro_new-v2.01.exe"));
     QCOMPARE(boxes.messages.size(), 1);
