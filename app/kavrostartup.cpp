@@ -1,6 +1,7 @@
 #include "app/kavrostartup.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPalette>
@@ -8,6 +9,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "app/selfupdate.h"
 #include "core/constants.h"
 #include "core/tools.h"
 #include "core/userauth.h"
@@ -44,7 +46,8 @@ bool KavroStartup::prepare()
 {
     if (!logIn())
         return false;
-    checkForUpdate();
+    if (!checkForUpdate())
+        return false;
     setMessage(SplashScreen::tr("Loading interface..."));
     removeStaleState();
     applyStyle();
@@ -102,15 +105,17 @@ KavroHostClient::LoginStatus KavroStartup::logInWith(UserAuth &auth)
     return status;
 }
 
-// This build holds no trusted update key, so it never replaces itself: the package manager or
-// the user installs the newer version.
-void KavroStartup::checkForUpdate()
+// A newer version takes the program's place: whether or not that works, this one ends.
+bool KavroStartup::checkForUpdate()
 {
     setMessage(SplashScreen::tr("Checking updates..."));
     if (latestClientVersion <= Wire::ClientVersion)
-        return;
-    qInfo("Kavro %s is available; this build does not update itself",
-          qPrintable(QString::number(latestClientVersion, 'g', 6)));
+        return true;
+    SelfUpdate update(m_splash, QCoreApplication::applicationFilePath());
+    if (!update.isPossible(latestClientVersion))
+        return true;
+    update.run(latestClientVersion);
+    return false;
 }
 
 // A first run, or one after an old version: their theme and tool-bar layout do not fit.

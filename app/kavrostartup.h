@@ -7,20 +7,22 @@ class QWidget;
 class UserAuth;
 
 // What the program's start does before the main window builds its form: the splash screen, the
-// start-up login, the version check and the look. Lives for the window's constructor only.
+// start-up login, the version check with the self-update, and the look. Lives for the window's
+// constructor only.
 class KavroStartup
 {
 public:
     explicit KavroStartup(QWidget *window);
 
-    // False when the program cannot go on: no session could be opened.
+    // False when the program cannot go on: no session could be opened, or a newer version
+    // takes over.
     bool prepare();
     void setMessage(const QString &text);
     void finish();
 
 private:
     bool logIn();
-    void checkForUpdate();
+    bool checkForUpdate();
     static KavroHostClient::LoginStatus logInWith(UserAuth &auth);
     static void removeStaleState();
     static void applyStyle();

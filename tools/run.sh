@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The test key's private half is public, so a build that trusts it updates from anyone: clear it
+# (test.sh sets it in the same build folder).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_UPDATE_KEY= >/dev/null
 cmake --build build -j "$(nproc)"
 peer=build/tests/kavro-peer
 if [ -x "$peer" ]; then

@@ -29,8 +29,9 @@ targets() {
 # the many test programs in a third of the time.
 lld=-fuse-ld=lld
 phase setup bash tools/setup.sh
+# The test key's public half lets the update tests run the whole self-update; run.sh clears it.
 phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DKAVRO_WERROR=ON \
-    -DCMAKE_EXE_LINKER_FLAGS="$lld"
+    "-DKAVRO_UPDATE_KEY=$PWD/tests/peer/updatekey-public.pem" -DCMAKE_EXE_LINKER_FLAGS="$lld"
 phase build cmake --build build -j "$jobs"
 # Shorter benchmark runs, within CI's budget; README.md says how to run the full ones.
 phase tests env KAVRO_BENCH_QUICK=1 ctest --test-dir build -j "$jobs" --output-on-failure

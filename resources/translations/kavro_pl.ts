@@ -608,6 +608,21 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
     </message>
 </context>
 <context>
+    <name>SelfUpdate</name>
+    <message>
+        <source>The new version of Kavro could not be downloaded or verified.</source>
+        <translation>Nie udało się pobrać lub zweryfikować nowej wersji programu Kavro.</translation>
+    </message>
+    <message>
+        <source>The new version of Kavro could not be started: %1</source>
+        <translation>Nie udało się uruchomić nowej wersji programu Kavro: %1</translation>
+    </message>
+    <message>
+        <source>Kavro</source>
+        <translation>Kavro</translation>
+    </message>
+</context>
+<context>
     <name>SplashScreen</name>
     <message>
         <source>Loading</source>
@@ -632,6 +647,10 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
     <message>
         <source>Loading tasks...</source>
         <translation>Wczytywanie zadań...</translation>
+    </message>
+    <message>
+        <source>New version is available!</source>
+        <translation>Dostępna jest nowa wersja!</translation>
     </message>
 </context>
 <context>

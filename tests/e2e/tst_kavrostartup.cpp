@@ -1,21 +1,28 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPalette>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/kavro.h"
+#include "app/updatesignature.h"
 #include "core/appflags.h"
 #include "core/tools.h"
 #include "core/userauth.h"
+#include "dialogs/splashscreen.h"
 #include "peerprocess.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "simulatedtime.h"
+#include "testsupport.h"
 #include "windowfixtures.h"
 
 namespace {
@@ -57,6 +64,56 @@ private:
 QtMessageHandler InfoLog::s_previous = nullptr;
 QStringList InfoLog::s_lines;
 
+// When the splash screen shows and hides while it lives: whether the login was over when it
+// showed, and its text when it hid.
+class SplashWatch : public QObject
+{
+public:
+    SplashWatch() { qApp->installEventFilter(this); }
+
+    int shows = 0;
+    bool shownAfterLogin = false;
+    QString lastText;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (const auto *splash = qobject_cast<SplashScreen *>(watched)) {
+            if (event->type() == QEvent::Show) {
+                ++shows;
+                shownAfterLogin = latestClientVersion > 0;
+            } else if (event->type() == QEvent::Hide) {
+                lastText = splash->message();
+            }
+        }
+        return false;
+    }
+};
+
+QString programFolder()
+{
+    return Tools::normalizeDir(QCoreApplication::applicationDirPath());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+void removeDownloads()
+{
+    QDir folder(programFolder());
+    for (const QString &name : folder.entryList({"Kavro_new-v*"}, QDir::Files))
+        folder.remove(name);
+}
+
 } // namespace
 
 // The window's own start: its login, version check and look, against the fake service.
@@ -75,6 +132,8 @@ private slots:
     void themes();
     void versions_data();
     void versions();
+    void failedUpdates_data();
+    void failedUpdates();
 
 private:
     std::unique_ptr<Kavro> startWindow();
@@ -86,6 +145,8 @@ private:
     PeerProcess m_service;
     PeerProcess m_refusing;
     PeerProcess m_newer;
+    QTemporaryDir m_files;
+    QByteArray m_update;
     PeerProcess *m_current = nullptr;
     QPalette m_platformPalette;
     RecordingDesktopServices m_desktop;
@@ -100,7 +161,23 @@ void TestKavroStartup::initTestCase()
                               "0",
                               "--login-status",
                               QString::number(KavroHostClient::UserNotFound)}));
-    QVERIFY(m_newer.start({"--login-ports", "0", "--latest-version", "2.01"}));
+    // Large enough to arrive in several pieces, small enough for a slow answer to take a second.
+    m_update = QByteArray("#!/bin/sh\n") + QByteArray(16 * 1024, 'k');
+    const QString update = m_files.filePath("Kavro");
+    QVERIFY(writeFile(update, m_update));
+    QVERIFY(m_newer.start({"--login-ports",
+                           "0",
+                           "--latest-version",
+                           "2.01",
+                           "--web-port",
+                           "0",
+                           "--update-file",
+                           update,
+                           "--update-key",
+                           updateSigningKey()}));
+    const QString webPort = m_newer.waitFor("web-port ").section(' ', 1);
+    QVERIFY(!webPort.isEmpty());
+    store()->setValue("Connection/WebHost", m_newer.address() + ':' + webPort);
     m_current = &m_service;
     usePeer(m_service);
     m_platformPalette = QApplication::palette();
@@ -109,6 +186,9 @@ void TestKavroStartup::initTestCase()
 void TestKavroStartup::init()
 {
     WindowFixtures::resetCloseFlags();
+    removeDownloads();
+    latestClientVersion = 0;
+    m_desktop.starts.clear();
     storedUserData.clear();
     store()->remove("Main");
     store()->remove("States");
@@ -122,6 +202,7 @@ void TestKavroStartup::init()
 void TestKavroStartup::cleanup()
 {
     storedUserData.clear();
+    removeDownloads();
     if (m_current != &m_service)
         usePeer(m_service);
 }
@@ -270,29 +351,96 @@ void TestKavroStartup::themes()
     }
 }
 
-// This build holds no update key: a newer version is only logged, and the start goes on.
+// A newer version is downloaded beside the program and started to take its place, an earlier
+// download of it kept aside. A build without the trusted key only logs it.
 void TestKavroStartup::versions_data()
 {
     QTest::addColumn<QString>("latest");
-    QTest::addColumn<bool>("logged");
-    QTest::newRow("same") << "2.0" << false;
-    QTest::newRow("newer") << "2.01" << true;
+    QTest::addColumn<QByteArray>("earlier"); // a download of the same version already there
+    QTest::addColumn<QByteArray>("older"); // and the one kept aside before it
+    QTest::addColumn<bool>("showSplash");
+    QTest::newRow("same") << "2.0" << QByteArray() << QByteArray() << true;
+    QTest::newRow("newer") << "2.01" << QByteArray() << QByteArray() << true;
+    QTest::newRow("downloaded before") << "2.01" << QByteArray("earlier") << QByteArray() << true;
+    QTest::newRow("downloaded twice before")
+            << "2.01" << QByteArray("earlier") << QByteArray("older") << true;
+    QTest::newRow("no splash screen, slow") << "2.01" << QByteArray() << QByteArray() << false;
 }
 
 void TestKavroStartup::versions()
 {
     QFETCH(QString, latest);
-    QFETCH(bool, logged);
-    usePeer(latest == "2.0" ? m_service : m_newer);
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, older);
+    QFETCH(bool, showSplash);
+    const bool newer = latest != "2.0";
+    const bool updates = newer && UpdateSignature::hasTrustedKey();
+    usePeer(newer ? m_newer : m_service);
+    const QString target = programFolder() + "Kavro_new-v2.01.exe";
+    if (!earlier.isEmpty())
+        QVERIFY(writeFile(target, earlier));
+    if (!older.isEmpty())
+        QVERIFY(writeFile(target + "_old", older));
+    store()->setValue("Main/ShowSplashScreen", showSplash);
+    // The one real-time wait of the successful download.
+    if (!showSplash)
+        m_newer.command("update-fault slow");
     RecordingMessages boxes;
     InfoLog log;
+    SplashWatch splash;
 
     const std::unique_ptr<Kavro> window = startWindow();
-    QCOMPARE(log.lines().contains("Kavro 2.01 is available; this build does not update itself"),
-             logged);
-    QVERIFY(window->isEnabled());
-    QVERIFY(window->interfaceReady());
+    m_newer.command("update-fault none");
     QVERIFY(boxes.messages.isEmpty());
+    QCOMPARE(log.lines().contains("Kavro 2.01 is available; this build does not update itself"),
+             newer && !updates);
+    QCOMPARE(window->isEnabled(), !updates);
+    QCOMPARE(exitRequested, updates);
+    QCOMPARE(splash.shows, showSplash || updates ? 1 : 0);
+    if (!updates) {
+        QVERIFY(m_desktop.starts.isEmpty());
+        return;
+    }
+    QCOMPARE(m_desktop.starts.size(), 1);
+    QCOMPARE(m_desktop.starts.first().program, target);
+    QCOMPARE(m_desktop.starts.first().arguments,
+             QStringList({"update", QCoreApplication::applicationFilePath()}));
+    QCOMPARE(readFile(target), m_update);
+    QVERIFY(QFileInfo(target).isExecutable());
+    QCOMPARE(readFile(target + "_old"), earlier);
+    QCOMPARE(splash.shownAfterLogin, !showSplash);
+    QCOMPARE(splash.lastText, QString("Downloading update - 100%"));
+}
+
+// Nothing but a whole file with a good signature is started; the program ends all the same.
+void TestKavroStartup::failedUpdates_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("not found") << "404";
+    QTest::newRow("redirect") << "redirect";
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("wrong signature") << "bad-signature";
+    // Waits out the transfer time-out, once.
+    QTest::newRow("stalled") << "stalled";
+}
+
+void TestKavroStartup::failedUpdates()
+{
+    QFETCH(QString, fault);
+    if (!UpdateSignature::hasTrustedKey())
+        QSKIP("this build holds no trusted update key");
+    usePeer(m_newer);
+    m_newer.command("update-fault " + fault);
+    RecordingMessages boxes;
+
+    const std::unique_ptr<Kavro> window = startWindow();
+    m_newer.command("update-fault none");
+    QVERIFY(m_desktop.starts.isEmpty());
+    QVERIFY(!QFile::exists(programFolder() + "Kavro_new-v2.01.exe"));
+    QCOMPARE(boxes.messages.size(), 1);
+    QCOMPARE(boxes.messages.first().icon, Messages::Critical);
+    QVERIFY(!window->isEnabled());
+    QVERIFY(exitRequested);
 }
 
 QTEST_MAIN(TestKavroStartup)

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <memory>
 
 #include "app/kavro.h"
@@ -237,8 +238,20 @@ void TestLoginForm::promptAnswersByKey()
     QCOMPARE(m_messages->titles(), QStringList{"Logged in successfully"});
     QCOMPARE(UserAuth(storedUserData).login(), QStringLiteral("premium"));
     QCOMPARE(store()->contains("Main/UserData"), remembered);
-    if (remembered)
-        QCOMPARE(store()->value("Main/UserData").toString(), storedUserData);
+    if (!remembered)
+        return;
+    QCOMPARE(store()->value("Main/UserData").toString(), storedUserData);
+
+    // The next start logs in once, with what it remembered.
+    m_window.reset();
+    const int before = m_peer.lines().size();
+    m_window = std::make_unique<Kavro>(nullptr, Kavro::FullStartup);
+    m_peer.command("release");
+    QVERIFY(m_window->isEnabled());
+    const QStringList logins = m_peer.lines().mid(before).filter(QRegularExpression("^login "));
+    QCOMPARE(logins.size(), 1);
+    QVERIFY2(logins.first().startsWith("login premium 1 "), qPrintable(logins.first()));
+    QVERIFY(!m_window->loginForm());
 }
 
 void TestLoginForm::loginResults_data()

@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/updatesignature.h"
 #include "core/kavrohostclient.h"
 #include "peerprocess.h"
 #include "testsupport.h"
@@ -29,6 +32,27 @@ bool catchesSignal(qint64 pid, int signal)
     return false;
 }
 
+// Ends the programs that an update started from below folder: they run detached, no child of
+// ours.
+void endUpdatedPrograms(const QString &folder)
+{
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+        if (arguments.size() < 3 || arguments.at(1) != "update"
+            || !arguments.at(2).startsWith(folder.toLocal8Bit()))
+            continue;
+        const pid_t pid = pid_t(entry.toInt());
+        ::kill(pid, SIGTERM);
+        // Ended, or a zombie that no one of ours reaps.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo("/proc/" + entry + "/exe").symLinkTarget().isEmpty(),
+                                 WaitMs);
+    }
+}
+
 } // namespace
 
 // The built program against the fake service, in a home and XDG folders of its own.
@@ -41,10 +65,14 @@ private slots:
     void cleanup();
     void endsWithTheSession();
     void refusedLoginEndsWithoutWindow();
+    void registersTheUrlSchemeOnFirstRun();
+    void updatesItself();
 
 private:
     bool startService(const QStringList &extra = {});
-    void startProgram();
+    void startProgram(const QString &program = kavroProgram());
+    QProcessEnvironment environment() const;
+    void closeProgram();
     QString dataFile(const QString &name) const;
     QStringList runtimeEntries() const;
 
@@ -65,6 +93,7 @@ void TestProgram::init()
 
 void TestProgram::cleanup()
 {
+    endUpdatedPrograms(m_folders->path());
     if (m_program.state() != QProcess::NotRunning) {
         m_program.kill();
         m_program.waitForFinished(WaitMs);
@@ -84,7 +113,7 @@ bool TestProgram::startService(const QStringList &extra)
     return settings.status() == QSettings::NoError;
 }
 
-void TestProgram::startProgram()
+QProcessEnvironment TestProgram::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", m_folders->filePath("home"));
@@ -92,10 +121,24 @@ void TestProgram::startProgram()
     environment.insert("XDG_DATA_HOME", m_folders->filePath("data"));
     environment.insert("XDG_CACHE_HOME", m_folders->filePath("cache"));
     environment.insert("XDG_RUNTIME_DIR", m_folders->filePath("run"));
-    m_program.setProcessEnvironment(environment);
+    return environment;
+}
+
+void TestProgram::startProgram(const QString &program)
+{
+    m_program.setProcessEnvironment(environment());
     m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(kavroProgram(), QStringList());
+    m_program.start(program, QStringList());
     QVERIFY(m_program.waitForStarted(WaitMs));
+}
+
+// Once the window is up, SIGTERM closes it and the program ends normally.
+void TestProgram::closeProgram()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(m_program.processId(), SIGTERM), WaitMs);
+    ::kill(pid_t(m_program.processId()), SIGTERM);
+    QVERIFY(m_program.waitForFinished(WaitMs));
+    QCOMPARE(m_program.exitCode(), 0);
 }
 
 QString TestProgram::dataFile(const QString &name) const
@@ -148,6 +191,68 @@ void TestProgram::refusedLoginEndsWithoutWindow()
     QVERIFY(!m_peer->waitFor("login anonymous ").isEmpty());
     QVERIFY(!QFile::exists(dataFile("tasks.bin")));
     QCOMPARE(runtimeEntries(), QStringList());
+}
+
+void TestProgram::registersTheUrlSchemeOnFirstRun()
+{
+    QVERIFY(startService());
+    startProgram();
+    closeProgram();
+    QVERIFY(!QTest::currentTestFailed());
+
+    QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
+    QCOMPARE(settings.value("Main/BrowserIntegration").toString(), QString("true"));
+    QCOMPARE(settings.value("Main/KavroVersion").toString(), QString("2"));
+    QVERIFY(QFile::exists(m_folders->filePath("data/applications/kavro-url-handler.desktop")));
+    QFile defaults(m_folders->filePath("config/mimeapps.list"));
+    QVERIFY(defaults.open(QIODevice::ReadOnly));
+    QVERIFY(defaults.readAll().contains("x-scheme-handler/kavro=kavro-url-handler.desktop\n"));
+}
+
+// The program in a folder of its own downloads the newer version, starts it and ends; the new
+// one takes the old path and the single instance.
+void TestProgram::updatesItself()
+{
+    if (!UpdateSignature::hasTrustedKey())
+        QSKIP("this build holds no trusted update key");
+    const QString folder = m_folders->filePath("install");
+    const QString installed = folder + "/Kavro";
+    const QString update = m_folders->filePath("Kavro-2.01");
+    QFile program(kavroProgram());
+    QVERIFY(program.open(QIODevice::ReadOnly));
+    // Runs the same; told apart by its end.
+    const QByteArray newer = program.readAll() + "newer";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(program.copy(installed));
+    QFile file(update);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(newer) == newer.size());
+    file.close();
+    QVERIFY(startService({"--web-port",
+                          "0",
+                          "--first-latest-version",
+                          "2.01",
+                          "--update-file",
+                          update,
+                          "--update-key",
+                          updateSigningKey()}));
+    const QString webPort = m_peer->waitFor("web-port ").section(' ', 1);
+    QSettings(dataFile("settings.ini"), QSettings::IniFormat)
+            .setValue("Connection/WebHost", m_peer->address() + ':' + webPort);
+
+    startProgram(installed);
+    QVERIFY(m_program.waitForFinished(WaitMs));
+    QCOMPARE(m_program.exitCode(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(installed).size(), qint64(newer.size()), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(folder + "/Kavro_new-v2.01.exe"), WaitMs);
+    QFile replaced(installed);
+    QVERIFY(replaced.open(QIODevice::ReadOnly));
+    QCOMPARE(replaced.readAll(), newer);
+    QProcess message;
+    message.setProcessEnvironment(environment());
+    QTRY_VERIFY_WITH_TIMEOUT(
+            (message.start(instanceProgram(), {"Kavro", "hello"}), message.waitForFinished(WaitMs))
+                    && message.exitCode() == 0,
+            WaitMs);
 }
 
 QTEST_MAIN(TestProgram)

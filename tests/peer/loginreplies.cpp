@@ -14,9 +14,16 @@ enum Status : quint8 { LoggedIn = 1, UserNotFound = 4, WrongPassword = 5 };
 
 void LoginReplies::install(LoginHost &host, const QByteArray &serverList)
 {
-    host.addHandler(HostCommand::Login, [&host, serverList](HostConnection &c, HostRequest &r) {
-        answerLogin(host, serverList, c, r);
-    });
+    bool first = true;
+    host.addHandler(HostCommand::Login,
+                    [&host, serverList, first](HostConnection &c, HostRequest &r) mutable {
+                        const PeerOptions &options = host.options();
+                        const float latest = first && options.firstLatestVersion > 0
+                                ? options.firstLatestVersion
+                                : options.latestVersion;
+                        first = false;
+                        answerLogin(host, serverList, latest, c, r);
+                    });
     host.addHandler(HostCommand::LogoutOtherSessions,
                     [](HostConnection &, HostRequest &r) { answerLogoutOthers(r); });
 }
@@ -33,6 +40,7 @@ void LoginReplies::answerLogoutOthers(HostRequest &request)
 
 void LoginReplies::answerLogin(const LoginHost &host,
                                const QByteArray &serverList,
+                               float latestVersion,
                                HostConnection &connection,
                                HostRequest &request)
 {
@@ -65,7 +73,7 @@ void LoginReplies::answerLogin(const LoginHost &host,
 
     ReplyBuilder reply(request.id());
     QDataStream &out = reply.stream();
-    out << quint8(0) << options.latestVersion << status;
+    out << quint8(0) << latestVersion << status;
     writeSession(out, account);
     out << options.loginMessage << (status == LoggedIn ? serverList : QByteArray())
         << options.downloadLimit << options.uploadLimit;

@@ -18,6 +18,7 @@ public:
 private:
     static void answerLogin(const LoginHost &host,
                             const QByteArray &serverList,
+                            float latestVersion,
                             HostConnection &connection,
                             HostRequest &request);
     static void answerLogoutOthers(HostRequest &request);

@@ -13,6 +13,7 @@
 #include "slotreplies.h"
 #include "spaceservers.h"
 #include "transferreports.h"
+#include "updatereplies.h"
 #include "webhost.h"
 
 int main(int argc, char *argv[])
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
             slotReplies.refuse(w.value(0).toInt(), w.value(1, QStringLiteral("-1")).toInt());
         });
     }
+    UpdateReplies::install(webHost, control.data(), options);
     EventLog::print(QStringLiteral("started"));
     return app.exec();
 }

@@ -73,6 +73,10 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           "spec");
     value("login-status", "Answer every login with this status.", "n");
     value("latest-version", "The latest client version named in login replies.", "version");
+    value("first-latest-version",
+          "The latest client version named in the first login reply; later ones name"
+          " --latest-version.",
+          "version");
     value("message", "The message text of login replies.", "text");
     value("limits", "Account download and upload limits in KB/s: down,up.", "list");
     value("file-server",
@@ -85,6 +89,12 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
     flag("web-silent", "Read web requests but never answer them.");
     value("web-login-delay", "Answer POST /login.html this many ms late.", "ms");
+    value("update-file", "Serve this file as /updates/Kavro.exe.", "file");
+    value("update-key", "Sign the update file with this private key (PEM) for its .sig.", "file");
+    value("update-fault",
+          "Serve the update file with a fault: 404, redirect, cut, stalled, bad-signature or"
+          " slow.",
+          "fault");
     p.process(arguments);
 
     if (p.isSet(QStringLiteral("config")) && !readConfig(p.value(QStringLiteral("config")), error))
@@ -138,6 +148,8 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         loginStatus = text("login-status").toInt();
     if (has("latest-version"))
         latestVersion = text("latest-version").toFloat();
+    if (has("first-latest-version"))
+        firstLatestVersion = text("first-latest-version").toFloat();
     if (has("message"))
         loginMessage = text("message");
     if (has("limits")) {
@@ -161,6 +173,12 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     webSilent = webSilent || has("web-silent");
     if (has("web-login-delay"))
         webLoginDelayMs = text("web-login-delay").toInt();
+    if (has("update-file"))
+        updateFile = text("update-file");
+    if (has("update-key"))
+        updateKey = text("update-key");
+    if (has("update-fault"))
+        updateFault = text("update-fault");
     if (loginPorts.isEmpty())
         loginPorts.append(Wire::DefaultLoginPort);
     if (accounts.isEmpty())

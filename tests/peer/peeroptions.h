@@ -34,6 +34,7 @@ public:
     QList<Account> accounts;
     int loginStatus = -1;
     float latestVersion = 2.0f;
+    float firstLatestVersion = 0.0f; // named to the first login only, when set
     QString loginMessage;
     qint32 downloadLimit = 0;
     qint32 uploadLimit = 0;
@@ -43,6 +44,9 @@ public:
     int webPort = -1;
     bool webSilent = false;
     int webLoginDelayMs = 0;
+    QString updateFile;
+    QString updateKey;
+    QString updateFault;
 
 private:
     bool readConfig(const QString &path, QString *error);

@@ -19,3 +19,9 @@ inline QString kavroProgram()
 {
     return QStringLiteral(KAVRO_PROGRAM_PATH);
 }
+
+// The private half of the key pair that signs the fake service's update files.
+inline QString updateSigningKey()
+{
+    return QStringLiteral(KAVRO_SOURCE_DIR "/tests/peer/updatekey.pem");
+}
