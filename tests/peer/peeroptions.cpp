@@ -85,6 +85,9 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
     flag("web-silent", "Read web requests but never answer them.");
     value("web-login-delay", "Answer POST /login.html this many ms late.", "ms");
+    value("crash-reply",
+          "Answer crash reports with 500, close without an answer (close) or never (stall).",
+          "mode");
     p.process(arguments);
 
     if (p.isSet(QStringLiteral("config")) && !readConfig(p.value(QStringLiteral("config")), error))
@@ -161,6 +164,8 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     webSilent = webSilent || has("web-silent");
     if (has("web-login-delay"))
         webLoginDelayMs = text("web-login-delay").toInt();
+    if (has("crash-reply"))
+        crashReply = text("crash-reply");
     if (loginPorts.isEmpty())
         loginPorts.append(Wire::DefaultLoginPort);
     if (accounts.isEmpty())

@@ -43,6 +43,7 @@ public:
     int webPort = -1;
     bool webSilent = false;
     int webLoginDelayMs = 0;
+    QString crashReply; // how POST /crash answers: empty (200), "500", "close" or "stall"
 
 private:
     bool readConfig(const QString &path, QString *error);
