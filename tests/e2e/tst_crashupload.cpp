@@ -84,11 +84,14 @@ void TestCrashUpload::upload()
     window.show();
     QTest::keyClicks(window.findChild<QTextEdit *>(QStringLiteral("comments")), "it broke");
     QVERIFY(window.findChild<QCheckBox *>(QStringLiteral("sendReport"))->isChecked());
+    // A second close while the upload runs is ignored: it would send the report again.
+    QTimer::singleShot(20, &window, [&window] { window.close(); });
     window.findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
 
     QVERIFY(!window.isVisible());
     QVERIFY(m_desktop.starts.isEmpty());
     QVERIFY(!peer.waitFor("crash-upload ok", 5000).isEmpty());
+    QCOMPARE(m_messages->messages.size(), accepted ? 0 : 1);
     QCOMPARE(peer.waitFor("crash-text description "),
              QStringLiteral("crash-text description ")
                      + QString::fromLatin1(QByteArray("it broke").toBase64()));
