@@ -1,23 +1,18 @@
-#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
-#include <QLocale>
-#include <QSettings>
 #include <QThread>
 
 #include "app/commandline.h"
 #include "app/completeupdate.h"
+#include "app/runcrashreporter.h"
 #include "app/runmainwindow.h"
-#include "core/constants.h"
+#include "app/setuplanguage.h"
 #include "core/rsscontroller.h"
 #include "core/task.h"
 #include "core/tools.h"
 #include "crash/crashhandler.h"
-#include "crash/crashreporter.h"
 #include "platform/singleapplication.h"
 
 // How long an updated program waits for the instance it replaces to end.
@@ -26,37 +21,6 @@ constexpr int UpdateTakeOverMs = 10000;
 static void sleepMs(int milliseconds)
 {
     QThread::msleep(ulong(milliseconds));
-}
-
-static void setupLanguage(QApplication *app)
-{
-    Tools *tools = Tools::instance();
-    tools->installTranslators();
-    const QString language
-            = tools->settings()
-                      ->value(QStringLiteral("Main/Language"), QLocale::system().name())
-                      .toString();
-    if (language.endsWith(QLatin1String(".qm")) && QFile::exists(language)) {
-        const QString name = QFileInfo(language).baseName().remove(QLatin1String("kavro_"));
-        QLocale::setDefault(QLocale(name));
-        tools->loadTranslations(QLocale(), language);
-    } else {
-        QLocale::setDefault(QLocale(language));
-        tools->loadTranslations(QLocale(), QString());
-    }
-    tools->applyProxy();
-    std::srand(uint(QDateTime::currentSecsSinceEpoch()));
-    app->setApplicationName(QStringLiteral("Kavro"));
-    app->setApplicationVersion(QString::number(Wire::ClientVersion, 'g', 6));
-}
-
-static int runCrashReporter(int &argc, char **argv)
-{
-    QApplication app(argc, argv);
-    setupLanguage(&app);
-    CrashReporter reporter(CommandLine(QCoreApplication::arguments()).parameter(), nullptr);
-    reporter.show();
-    return app.exec();
 }
 
 static void finishUpdate(const QString &oldPath)

@@ -138,7 +138,7 @@ bool CrashHandler::init()
 {
     if (m_watcher)
         return true;
-    const QString folder = QDir::tempPath() + QStringLiteral("/kavro-crash-%1").arg(getuid());
+    const QString folder = dumpFolder();
     if (!prepareDumpFolder(folder))
         return false;
     m_startTime = quint64(QDateTime::currentDateTimeUtc().toSecsSinceEpoch());
@@ -185,6 +185,11 @@ bool CrashHandler::prepareDumpFolder(const QString &path)
     if (lstat(native.constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 07777) == 0700;
+}
+
+QString CrashHandler::dumpFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/kavro-crash-%1").arg(getuid());
 }
 
 void CrashHandler::terminateHandler()

@@ -42,6 +42,8 @@ public:
     static bool prepareThread();
     // The crash files' folder must be a directory of ours that only we can enter.
     static bool prepareDumpFolder(const QString &path);
+    // The folder where dumps and the files beside them go: $TMPDIR/kavro-crash-<uid>.
+    static QString dumpFolder();
 
     // Drops the oldest whole lines until the log fits its bound.
     static void trimLog(QString *log);

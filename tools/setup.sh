@@ -8,6 +8,7 @@ packages=(
     tango-icon-theme desktop-file-utils
     clang libclang-rt-14-dev lld
     lldb-14 python3-lldb-14 llvm-14
+    xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

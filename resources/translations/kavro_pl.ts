@@ -96,6 +96,124 @@
     </message>
 </context>
 <context>
+    <name>CrashReporter</name>
+    <message>
+        <source>Kavro has failed to restart itself.</source>
+        <translation>Nie udało się ponownie uruchomić programu Kavro.</translation>
+    </message>
+    <message>
+        <source>Kavro has failed to restart itself. Please do it manually.</source>
+        <translation>Nie udało się ponownie uruchomić programu Kavro. Uruchom go ręcznie.</translation>
+    </message>
+    <message>
+        <source>The crash report could not be sent</source>
+        <translation>Nie udało się wysłać raportu o awarii</translation>
+    </message>
+    <message>
+        <source>The crash report could not be sent. Its files are kept in the folder %1.</source>
+        <translation>Nie udało się wysłać raportu o awarii. Jego pliki pozostały w folderze %1.</translation>
+    </message>
+    <message>
+        <source>Report details</source>
+        <translation>Szczegóły raportu</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wartość</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Rozmiar</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>TB</source>
+        <translation>TB</translation>
+    </message>
+    <message>
+        <source>PB</source>
+        <translation>PB</translation>
+    </message>
+    <message>
+        <source>EB</source>
+        <translation>EB</translation>
+    </message>
+    <message>
+        <source>ZB</source>
+        <translation>ZB</translation>
+    </message>
+    <message>
+        <source>YB</source>
+        <translation>YB</translation>
+    </message>
+</context>
+<context>
+    <name>CrashReporterClass</name>
+    <message>
+        <source>Crash reporting</source>
+        <translation>Zgłaszanie awarii</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Kavro&lt;/b&gt; has stopped working</source>
+        <translation>Program &lt;b&gt;Kavro&lt;/b&gt; przestał działać</translation>
+    </message>
+    <message>
+        <source>There was an error in the application and it can&apos;t stay running any longer.</source>
+        <translation>W programie wystąpił błąd i nie może on dłużej działać.</translation>
+    </message>
+    <message>
+        <source>Crash report has been generated and you can send it to our developers. Every submission is treated anonymously and the report doesn&apos;t contain any confidential information.</source>
+        <translation>Utworzono raport o awarii, który możesz wysłać naszym programistom. Każde zgłoszenie jest traktowane anonimowo, a raport nie zawiera żadnych poufnych informacji.</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Komentarz</translation>
+    </message>
+    <message>
+        <source>Your e-mail address (optional):</source>
+        <translation>Twój adres e-mail (opcjonalnie):</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot; style=&quot;color: #4e4e4e;&quot;&gt;Details...&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot; style=&quot;color: #4e4e4e;&quot;&gt;Szczegóły...&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot; style=&quot;color: #4e4e4e;&quot;&gt;Add comment&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot; style=&quot;color: #4e4e4e;&quot;&gt;Dodaj komentarz&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Send report</source>
+        <translation>Wyślij raport</translation>
+    </message>
+    <message>
+        <source>Close application</source>
+        <translation>Zamknij program</translation>
+    </message>
+    <message>
+        <source>Restart application</source>
+        <translation>Uruchom ponownie</translation>
+    </message>
+</context>
+<context>
     <name>Kavro</name>
     <message>
         <source>Kavro is already running</source>

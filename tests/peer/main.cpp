@@ -5,6 +5,7 @@
 #include <QScopedPointer>
 
 #include "controlchannel.h"
+#include "crashreports.h"
 #include "eventlog.h"
 #include "fileserver.h"
 #include "loginhost.h"
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
     }
     WebHost webHost(options.accounts, options.webSilent);
     webHost.setLoginDelay(options.webLoginDelayMs);
+    CrashReports::install(webHost, options);
     if (options.webPort >= 0) {
         if (!webHost.listen(options.address, quint16(options.webPort)))
             return 1;

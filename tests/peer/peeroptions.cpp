@@ -95,6 +95,9 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           "Serve the update file with a fault: 404, redirect, cut, stalled, bad-signature or"
           " slow.",
           "fault");
+    value("crash-reply",
+          "Answer crash reports with 500, close without an answer (close) or never (stall).",
+          "mode");
     p.process(arguments);
 
     if (p.isSet(QStringLiteral("config")) && !readConfig(p.value(QStringLiteral("config")), error))
@@ -179,6 +182,8 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         updateKey = text("update-key");
     if (has("update-fault"))
         updateFault = text("update-fault");
+    if (has("crash-reply"))
+        crashReply = text("crash-reply");
     if (loginPorts.isEmpty())
         loginPorts.append(Wire::DefaultLoginPort);
     if (accounts.isEmpty())

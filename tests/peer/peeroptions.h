@@ -47,6 +47,7 @@ public:
     QString updateFile;
     QString updateKey;
     QString updateFault;
+    QString crashReply; // how POST /crash answers: empty (200), "500", "close" or "stall"
 
 private:
     bool readConfig(const QString &path, QString *error);

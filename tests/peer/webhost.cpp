@@ -180,6 +180,10 @@ QByteArray WebHost::unscramble(const QByteArray &data)
 
 void WebHost::deliver(QTcpSocket *socket, const Reply &reply)
 {
+    if (reply.delivery == Dropped)
+        socket->disconnectFromHost();
+    if (reply.delivery == Dropped || reply.delivery == Unanswered)
+        return;
     QByteArray head = "HTTP/1.1 " + statusLine(reply.code)
             + "\r\nContent-Type: " + reply.contentType
             + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
@@ -201,6 +205,9 @@ void WebHost::deliver(QTcpSocket *socket, const Reply &reply)
         break;
     case Slow:
         sendSlowly(socket, reply.body);
+        break;
+    case Dropped:
+    case Unanswered:
         break;
     }
 }

@@ -40,6 +40,8 @@ public:
         CutShort, // half the body, then the connection closes
         Stalled, // half the body, then nothing, the connection left open
         Slow, // SlowChunk bytes every SlowIntervalMs
+        Dropped, // nothing: the connection closes without an answer
+        Unanswered, // nothing, the connection left open
     };
     static constexpr int SlowChunk = 1024;
     static constexpr int SlowIntervalMs = 50;

@@ -2,6 +2,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QMovie>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QtTest>
@@ -16,6 +17,7 @@ private slots:
     void namedPathResolves_data();
     void namedPathResolves();
     void splashSize();
+    void crashReporterPictures();
     void polishTranslations();
 };
 
@@ -158,6 +160,24 @@ void TestResources::namedPathResolves()
 void TestResources::splashSize()
 {
     QCOMPARE(QImage(QStringLiteral(":/Kavro/splash")).size(), QSize(296, 170));
+}
+
+// The animation is written by our own GIF code: every frame must decode at its size.
+void TestResources::crashReporterPictures()
+{
+    QCOMPARE(QImage(QStringLiteral(":/CrashReporter/icon")).size(), QSize(43, 43));
+    QMovie movie(QStringLiteral(":/CrashReporter/uploading"));
+    QVERIFY(movie.isValid());
+    QCOMPARE(movie.frameCount(), 8);
+    QSet<QByteArray> frames;
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(movie.jumpToFrame(i));
+        const QImage frame = movie.currentImage();
+        QCOMPARE(frame.size(), QSize(16, 16));
+        frames.insert(QByteArray(reinterpret_cast<const char *>(frame.constBits()),
+                                 int(frame.sizeInBytes())));
+    }
+    QCOMPARE(frames.size(), 8);
 }
 
 void TestResources::polishTranslations()
