@@ -12,11 +12,12 @@ enum Status : quint8 { LoggedIn = 1, UserNotFound = 4, WrongPassword = 5 };
 
 } // namespace
 
-void LoginReplies::install(LoginHost &host, const QByteArray &serverList)
+void LoginReplies::install(LoginHost &host, const QByteArray &serverList, const QByteArray &ads)
 {
-    host.addHandler(HostCommand::Login, [&host, serverList](HostConnection &c, HostRequest &r) {
-        answerLogin(host, serverList, c, r);
-    });
+    host.addHandler(HostCommand::Login,
+                    [&host, serverList, ads](HostConnection &c, HostRequest &r) {
+                        answerLogin(host, serverList, ads, c, r);
+                    });
     host.addHandler(HostCommand::LogoutOtherSessions,
                     [](HostConnection &, HostRequest &r) { answerLogoutOthers(r); });
 }
@@ -33,6 +34,7 @@ void LoginReplies::answerLogoutOthers(HostRequest &request)
 
 void LoginReplies::answerLogin(const LoginHost &host,
                                const QByteArray &serverList,
+                               const QByteArray &ads,
                                HostConnection &connection,
                                HostRequest &request)
 {
@@ -70,7 +72,7 @@ void LoginReplies::answerLogin(const LoginHost &host,
     out << options.loginMessage << (status == LoggedIn ? serverList : QByteArray())
         << options.downloadLimit << options.uploadLimit;
     if (status == LoggedIn && !(account.flags & 2))
-        writeAds(out);
+        out.writeRawData(ads.constData(), ads.size());
     connection.sendReply(reply.bytes());
 }
 
@@ -86,15 +88,4 @@ void LoginReplies::writeSession(QDataStream &out, const Account &account)
     }
     out << account.transferLeft << account.points << account.flags << account.rights
         << account.moderatorDeleteKey << account.maxUploadSize << account.email;
-}
-
-// A banner for the tool bar and an HTML pop-up every 15 minutes, shown at once.
-void LoginReplies::writeAds(QDataStream &out)
-{
-    out << qint8(1);
-    out << qint8(1) << QStringLiteral("http://ads.invalid/banner.png") << quint16(7) << qint16(468)
-        << qint16(60) << qint8(1);
-    out << qint8(1) << QStringLiteral("<b>Premium</b>") << quint16(8) << qint16(300)
-        << qint16(250) << qint8(3);
-    out << qint32(15) << true;
 }

@@ -43,6 +43,11 @@ public:
     int webPort = -1;
     bool webSilent = false;
     int webLoginDelayMs = 0;
+    // The advertisements of login replies without Premium (adreplies.h has the form).
+    QString toolBarAd = QStringLiteral("1:7:468:60:http://ads.invalid/banner.png");
+    QString popUpAd = QStringLiteral("3:8:300:250:<b>Premium</b>");
+    qint32 adInterval = 15;
+    bool adAtStart = true;
 
 private:
     bool readConfig(const QString &path, QString *error);
