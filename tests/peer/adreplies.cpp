@@ -45,7 +45,9 @@ void addFile(WebHost &web, const QByteArray &path, const QByteArray &body, const
 
 void AdReplies::install(WebHost &web, LoginHost &host)
 {
-    addFile(web, "/ads/banner.png", AdFiles::png(100, 50), "image/png");
+    const QByteArray banner = AdFiles::png(100, 50);
+    addFile(web, "/ads/banner.png", banner, "image/png");
+    addFile(web, "/ads/banner", banner, "image/png");
     addFile(web, "/ads/anim.gif", AdFiles::gif(40, 20, 2), "image/gif");
     addFile(web,
             "/ads/page.html",
