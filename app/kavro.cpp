@@ -1274,6 +1274,12 @@ void Kavro::UpdateAccountStatus(bool relogin)
     delete m_adToolBar.data();
 }
 
+// The window may go while the session id is fetched; nothing opens then.
+void Kavro::on_actionDodaj_transfer_triggered()
+{
+    openSessionPage(QStringLiteral("http://%1/payments.html").arg(Tools::webHost()), this);
+}
+
 // Another computer has logged in to this account.
 void Kavro::userLoggedOut()
 {
@@ -1637,7 +1643,6 @@ void Kavro::statusBarButton_triggered(bool checked)
 void Kavro::AddDownloadTask(QString, QString, bool) { }
 void Kavro::ProcessMessage(QString) { }
 void Kavro::downloadFromText(QString) { }
-void Kavro::on_actionDodaj_transfer_triggered() { }
 void Kavro::on_actionZmie_folder_docelowy_triggered() { }
 void Kavro::checkFeed() { }
 void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *) { }

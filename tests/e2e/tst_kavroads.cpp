@@ -43,6 +43,8 @@ private slots:
     void anonymousStartShowsAds();
     void loginFromTheForm_data();
     void loginFromTheForm();
+    void addTransferOpensPayments_data();
+    void addTransferOpensPayments();
 
 private:
     PeerProcess m_peer;
@@ -55,10 +57,13 @@ private:
 
 void TestKavroAds::initTestCase()
 {
+    // The web session's answer comes late, so that the window can go while it waits.
     QVERIFY(m_peer.start({"--login-ports",
                           "0",
                           "--web-port",
                           "0",
+                          "--web-login-delay",
+                          "300",
                           "--toolbar-ad",
                           "0:5:468:60",
                           "--popup-ad",
@@ -168,6 +173,26 @@ void TestKavroAds::loginFromTheForm()
     QTRY_VERIFY(bar->isVisible());
     QVERIFY(m_window->adsPopup()->isVisible());
     QVERIFY(m_window->adTimer()->isActive());
+}
+
+void TestKavroAds::addTransferOpensPayments_data()
+{
+    QTest::addColumn<bool>("windowStays");
+
+    QTest::newRow("window stays") << true;
+    QTest::newRow("window gone") << false;
+}
+
+void TestKavroAds::addTransferOpensPayments()
+{
+    QFETCH(bool, windowStays);
+
+    if (!windowStays)
+        QTimer::singleShot(100, this, [this] { m_window.reset(); });
+    m_window->form().actionDodaj_transfer->trigger();
+    const QString guid = "guid-1000-" + QByteArray("anonymous").toHex().left(16);
+    const QList<QUrl> expected{QUrl("http://" + m_web + "/payments.html?guid=" + guid)};
+    QCOMPARE(m_desktop->urls, windowStays ? expected : QList<QUrl>());
 }
 
 QTEST_MAIN(TestKavroAds)
