@@ -107,7 +107,7 @@ void TestKavroAds::cleanup()
     m_desktop.reset();
 }
 
-// The tool bar shows its picture, the pop-up shows at once and is reported once.
+// The tool bar shows its picture, the pop-up shows at once and is reported each time it shows.
 void TestKavroAds::anonymousStartShowsAds()
 {
     AdToolBar *bar = m_window->adToolBar();
@@ -119,13 +119,19 @@ void TestKavroAds::anonymousStartShowsAds()
     QVERIFY(m_window->adTimer()->isActive());
     QCOMPARE(m_window->adTimer()->interval(), 15 * 60000);
     QCOMPARE(m_peer.waitFor("ad-shown "), QStringLiteral("ad-shown 8 user 1000"));
+
+    // Each timeout offers the pop-up again: a closed one comes back, an open one is left alone.
+    m_window->adsPopup()->close();
+    m_window->adTimer()->start(1);
+    QTRY_VERIFY(m_window->adsPopup()->isVisible());
+    QTest::qWait(50);
     // A later request on the same connection comes after every report sent before it.
     UserAuth probe(QStringLiteral("anonymous"), QStringLiteral("anonymous"));
     probe.setSilent(true);
     QSignalSpy spy(&probe, &UserAuth::loginStatus);
     probe.Login();
     QVERIFY(spy.wait(10000));
-    QCOMPARE(m_peer.count("ad-shown "), 1);
+    QCOMPARE(m_peer.count("ad-shown 8 user 1000"), 2);
 }
 
 void TestKavroAds::loginFromTheForm_data()
