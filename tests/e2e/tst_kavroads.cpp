@@ -20,6 +20,7 @@
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "transferfixtures.h"
 
 namespace {
 
@@ -87,11 +88,7 @@ void TestKavroAds::init()
     m_desktop = std::make_unique<RecordingDesktopServices>();
     m_tray = std::make_unique<RecordingTrayServices>();
     m_messages = std::make_unique<RecordingMessages>();
-    UserAuth anonymous(QStringLiteral("anonymous"), QStringLiteral("anonymous"));
-    anonymous.setSilent(true);
-    QSignalSpy spy(&anonymous, &UserAuth::loginStatus);
-    anonymous.Login();
-    QVERIFY(spy.wait(10000));
+    QVERIFY(TransferFixtures::logIn("anonymous"));
     QVERIFY(sessionRecord.accountFlags & AccountFlag::Anonymous);
     m_window = std::make_unique<Kavro>();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -126,11 +123,7 @@ void TestKavroAds::anonymousStartShowsAds()
     QTRY_VERIFY(m_window->adsPopup()->isVisible());
     QTest::qWait(50);
     // A later request on the same connection comes after every report sent before it.
-    UserAuth probe(QStringLiteral("anonymous"), QStringLiteral("anonymous"));
-    probe.setSilent(true);
-    QSignalSpy spy(&probe, &UserAuth::loginStatus);
-    probe.Login();
-    QVERIFY(spy.wait(10000));
+    QVERIFY(TransferFixtures::logIn("anonymous"));
     QCOMPARE(m_peer.count("ad-shown 8 user 1000"), 2);
 }
 
