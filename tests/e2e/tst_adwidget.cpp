@@ -294,7 +294,7 @@ void TestAdWidget::notLoaded_data()
     QTest::addColumn<bool>("fetched");
     QTest::addColumn<bool>("cached");
 
-    QTest::newRow("id 0") << int(AdKind::Image) << quint16(0) << "/ads/banner.png" << false
+    QTest::newRow("id 0") << int(AdKind::Image) << quint16(0) << "/ads/banner.png?id0" << false
                           << false;
     QTest::newRow("flash") << int(AdKind::Flash) << quint16(3) << "/ads/movie.swf" << false
                            << false;
@@ -320,10 +320,8 @@ void TestAdWidget::notLoaded()
     AdsPopup popup;
     QSignalSpy loaded(popup.adWidget(), &AdWidget::adLoaded);
     popup.setAd(ad(site() + path, id, kind));
-    if (fetched)
-        QVERIFY(!m_peer.waitFor("web GET " + path).isEmpty());
-    else
-        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QCOMPARE(popup.adWidget()->cachedFile().isEmpty(), !fetched);
+    QCOMPARE(m_peer.waitFor("web GET " + path, fetched ? 10000 : 200).isEmpty(), !fetched);
     settle();
     QCOMPARE(loaded.count(), 0);
     QVERIFY(!popup.adWidget()->isLoaded());
