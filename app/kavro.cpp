@@ -21,6 +21,7 @@
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
+#include "core/adsrecord.h"
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/fileserverlist.h"
@@ -65,6 +66,7 @@ constexpr int LoginEditWidth = 70;
 constexpr int LinksWidth = 180;
 constexpr int LinksHeight = 20;
 constexpr int FeedCheckDelayMs = 10;
+constexpr int MinuteMs = 60000;
 
 QSettings *store()
 {
@@ -934,15 +936,55 @@ void Kavro::on_actionAccount_Information_triggered()
 
 void Kavro::prepareAnonymousWidgets()
 {
-    if (!hasFlag(AccountFlag::Anonymous))
-        return;
-    if (m_loginForm && m_loginLinks) {
-        m_loginForm->show();
-        m_loginLinks->show();
-        return;
+    if (hasFlag(AccountFlag::Anonymous)) {
+        if (m_loginForm && m_loginLinks) {
+            m_loginForm->show();
+            m_loginLinks->show();
+            return;
+        }
+        buildLoginForm();
+        buildLoginLinks();
     }
-    buildLoginForm();
-    buildLoginLinks();
+    prepareAds();
+    QTimer::singleShot(0, this, &Kavro::LoadAds);
+}
+
+// The pop-up and its timer are made anew at every account update; the tool bar once. Both
+// show themselves when their advertisement has loaded.
+void Kavro::prepareAds()
+{
+    if (!hasFlag(AccountFlag::Premium)) {
+        if (m_adTimer)
+            m_adTimer->deleteLater();
+        if (m_adsPopup)
+            m_adsPopup->deleteLater();
+        m_adTimer = new QTimer(this);
+        connect(m_adTimer, &QTimer::timeout, this, &Kavro::LoadAds);
+        m_adsPopup = new AdsPopup();
+        if (adsRecord.popUpInterval > 0)
+            m_adTimer->start(adsRecord.popUpInterval * MinuteMs);
+        if (adsRecord.popUpAtOnce)
+            m_adsPopup->setAd(adsRecord.popUp);
+        if (!m_adToolBar && adsRecord.toolBar.id != 0) {
+            m_adToolBar = new AdToolBar();
+            m_adToolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
+            addToolBar(Qt::BottomToolBarArea, m_adToolBar);
+        }
+    }
+    if (m_adToolBar)
+        m_adToolBar->hide();
+}
+
+// From the 0 ms single shot the tool bar's advertisement; from the timer the pop-up's, unless
+// the pop-up is still open.
+void Kavro::LoadAds()
+{
+    if (sender() == m_adTimer) {
+        if (m_adsPopup && !m_adsPopup->isVisible())
+            m_adsPopup->setAd(adsRecord.popUp);
+    } else if (m_adToolBar) {
+        m_adToolBar->setAd(adsRecord.toolBar);
+    }
 }
 
 void Kavro::buildLoginForm()
@@ -1223,6 +1265,19 @@ void Kavro::UpdateAccountStatus(bool relogin)
         m_loginLinks->close();
     m_loginForm = nullptr;
     m_loginLinks = nullptr;
+    if (!hasFlag(AccountFlag::Premium))
+        return;
+    // Deleting stops the timer and takes the pop-up and the tool bar off the screen; the
+    // guarded pointers turn null.
+    delete m_adTimer.data();
+    delete m_adsPopup.data();
+    delete m_adToolBar.data();
+}
+
+// The window may go while the session id is fetched; nothing opens then.
+void Kavro::on_actionDodaj_transfer_triggered()
+{
+    openSessionPage(QStringLiteral("http://%1/payments.html").arg(Tools::webHost()), this);
 }
 
 // Another computer has logged in to this account.
@@ -1587,9 +1642,7 @@ void Kavro::statusBarButton_triggered(bool checked)
 
 void Kavro::AddDownloadTask(QString, QString, bool) { }
 void Kavro::ProcessMessage(QString) { }
-void Kavro::LoadAds() { }
 void Kavro::downloadFromText(QString) { }
-void Kavro::on_actionDodaj_transfer_triggered() { }
 void Kavro::on_actionZmie_folder_docelowy_triggered() { }
 void Kavro::checkFeed() { }
 void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *) { }

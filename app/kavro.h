@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/adspopup.h"
+#include "app/adtoolbar.h"
 #include "core/kavrohostclient.h"
 #include "dialogs/settings.h"
 #include "ui_kavro.h"
@@ -83,6 +85,9 @@ public:
     bool interfaceReady() const { return m_interfaceReady; }
     TransparentToolBar *loginForm() const { return m_loginForm; }
     MyHeaderButton *loginLinks() const { return m_loginLinks; }
+    QTimer *adTimer() const { return m_adTimer; }
+    AdsPopup *adsPopup() const { return m_adsPopup; }
+    AdToolBar *adToolBar() const { return m_adToolBar; }
 
 signals:
     void signalPlaceToTray();
@@ -193,6 +198,7 @@ private:
     void restoreFromTray();
     void buildLoginForm();
     void buildLoginLinks();
+    void prepareAds();
     QWidget *buildRememberPrompt();
     void slideLinks(const QSize &from, const QSize &to);
     QList<QWidget *> loginControls() const;
@@ -226,9 +232,8 @@ private:
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
     QPointer<QTimer> m_adTimer;
-    // The advertisement pop-up and tool bar, not built yet.
-    QPointer<QWidget> m_adsPopup;
-    QPointer<QWidget> m_adToolBar;
+    QPointer<AdsPopup> m_adsPopup;
+    QPointer<AdToolBar> m_adToolBar;
     StatusToolBar m_statusToolBar;
     QList<Win7Label *> m_statusLabels;
     QSpinBox m_limitBox;

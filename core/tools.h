@@ -10,6 +10,7 @@
 class QColor;
 class QIcon;
 class QLocale;
+class QObject;
 class QPalette;
 
 // The process-wide owner of the settings store, the translators and the registry of widgets
@@ -82,3 +83,6 @@ private:
 // Opens a link of a question dialog in the browser; payment pages get the web session appended.
 // Defined in widgets/tools.cpp: the web session it fetches sits above the base.
 void openPaymentsLink(const QString &link);
+// Opens a page of the web host with the web session appended. The session id is fetched in a
+// local event loop, in which owner (when given) may be deleted: then nothing opens.
+void openSessionPage(const QString &link, QObject *owner);

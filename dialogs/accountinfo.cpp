@@ -1,17 +1,13 @@
 #include "dialogs/accountinfo.h"
 
 #include <QIcon>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QUrl>
 
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/tools.h"
 #include "core/userauth.h"
-#include "core/websession.h"
-#include "platform/desktopservices.h"
 
 AccountInfo::AccountInfo(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
@@ -78,16 +74,10 @@ void AccountInfo::on_redeemPoints_clicked()
     openPage(QStringLiteral("/redeem_points.html"));
 }
 
-// The session id is fetched in a local event loop, in which the window may be closed and
-// deleted; nothing opens for a window that is gone.
+// The window may be closed and deleted while the session id is fetched; nothing opens then.
 void AccountInfo::openPage(const QString &page)
 {
-    const QPointer<AccountInfo> guard(this);
-    const QString guid = fetchWebSessionGuid();
-    if (!guard)
-        return;
-    DesktopServices::current()->openUrl(
-            QUrl(QStringLiteral("http://%1%2?guid=%3").arg(Tools::webHost(), page, guid)));
+    openSessionPage(QStringLiteral("http://%1%2").arg(Tools::webHost(), page), this);
 }
 
 void AccountInfo::on_logoutButton_clicked()

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPalette>
+#include <QPointer>
 #include <QTabBar>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -173,9 +174,18 @@ bool Tools::askQuestion(
 
 void openPaymentsLink(const QString &link)
 {
-    QString target = link;
     if (link.contains(QLatin1String("platnosci.html"))
         || link.contains(QLatin1String("payments.html")))
-        target += QLatin1String("?guid=") + fetchWebSessionGuid();
-    DesktopServices::current()->openUrl(QUrl(target));
+        openSessionPage(link, nullptr);
+    else
+        DesktopServices::current()->openUrl(QUrl(link));
+}
+
+void openSessionPage(const QString &link, QObject *owner)
+{
+    const QPointer<QObject> guard(owner);
+    const QString guid = fetchWebSessionGuid();
+    if (owner && !guard)
+        return;
+    DesktopServices::current()->openUrl(QUrl(link + QLatin1String("?guid=") + guid));
 }

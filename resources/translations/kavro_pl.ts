@@ -214,6 +214,20 @@
     </message>
 </context>
 <context>
+    <name>AdToolBar</name>
+    <message>
+        <source>Ads</source>
+        <translation>Reklamy</translation>
+    </message>
+</context>
+<context>
+    <name>AdsPopup</name>
+    <message>
+        <source>Ads</source>
+        <translation>Reklamy</translation>
+    </message>
+</context>
+<context>
     <name>Kavro</name>
     <message>
         <source>Kavro is already running</source>

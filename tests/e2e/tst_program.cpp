@@ -1,6 +1,7 @@
 #include <csignal>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,6 +68,7 @@ private slots:
     void refusedLoginEndsWithoutWindow();
     void registersTheUrlSchemeOnFirstRun();
     void updatesItself();
+    void stalledAdFetchDoesNotHoldTheExit();
 
 private:
     bool startService(const QStringList &extra = {});
@@ -253,6 +255,25 @@ void TestProgram::updatesItself()
             (message.start(instanceProgram(), {"Kavro", "hello"}), message.waitForFinished(WaitMs))
                     && message.exitCode() == 0,
             WaitMs);
+}
+
+// The fetch of the tool bar's ad waits on a web host that never answers; the exit, which waits
+// for the thread pool, must not wait for it.
+void TestProgram::stalledAdFetchDoesNotHoldTheExit()
+{
+    QVERIFY(startService({"--web-port", "0", "--web-silent", "--toolbar-ad", "0:5:468:60"}));
+    startProgram();
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(m_program.processId(), SIGTERM), WaitMs);
+    QVERIFY(!m_peer->waitFor("web GET /ads/banner.png", WaitMs).isEmpty());
+
+    QElapsedTimer exit;
+    exit.start();
+    ::kill(pid_t(m_program.processId()), SIGTERM);
+    QVERIFY(m_program.waitForFinished(WaitMs));
+    QVERIFY2(exit.elapsed() < 5000, qPrintable(QString::number(exit.elapsed())));
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
 }
 
 QTEST_MAIN(TestProgram)

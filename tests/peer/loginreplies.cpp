@@ -12,17 +12,17 @@ enum Status : quint8 { LoggedIn = 1, UserNotFound = 4, WrongPassword = 5 };
 
 } // namespace
 
-void LoginReplies::install(LoginHost &host, const QByteArray &serverList)
+void LoginReplies::install(LoginHost &host, const QByteArray &serverList, const QByteArray &ads)
 {
     bool first = true;
     host.addHandler(HostCommand::Login,
-                    [&host, serverList, first](HostConnection &c, HostRequest &r) mutable {
+                    [&host, serverList, ads, first](HostConnection &c, HostRequest &r) mutable {
                         const PeerOptions &options = host.options();
                         const float latest = first && options.firstLatestVersion > 0
                                 ? options.firstLatestVersion
                                 : options.latestVersion;
                         first = false;
-                        answerLogin(host, serverList, latest, c, r);
+                        answerLogin(host, serverList, latest, ads, c, r);
                     });
     host.addHandler(HostCommand::LogoutOtherSessions,
                     [](HostConnection &, HostRequest &r) { answerLogoutOthers(r); });
@@ -41,6 +41,7 @@ void LoginReplies::answerLogoutOthers(HostRequest &request)
 void LoginReplies::answerLogin(const LoginHost &host,
                                const QByteArray &serverList,
                                float latestVersion,
+                               const QByteArray &ads,
                                HostConnection &connection,
                                HostRequest &request)
 {
@@ -78,7 +79,7 @@ void LoginReplies::answerLogin(const LoginHost &host,
     out << options.loginMessage << (status == LoggedIn ? serverList : QByteArray())
         << options.downloadLimit << options.uploadLimit;
     if (status == LoggedIn && !(account.flags & 2))
-        writeAds(out);
+        out.writeRawData(ads.constData(), ads.size());
     connection.sendReply(reply.bytes());
 }
 
@@ -94,15 +95,4 @@ void LoginReplies::writeSession(QDataStream &out, const Account &account)
     }
     out << account.transferLeft << account.points << account.flags << account.rights
         << account.moderatorDeleteKey << account.maxUploadSize << account.email;
-}
-
-// A banner for the tool bar and an HTML pop-up every 15 minutes, shown at once.
-void LoginReplies::writeAds(QDataStream &out)
-{
-    out << qint8(1);
-    out << qint8(1) << QStringLiteral("http://ads.invalid/banner.png") << quint16(7) << qint16(468)
-        << qint16(60) << qint8(1);
-    out << qint8(1) << QStringLiteral("<b>Premium</b>") << quint16(8) << qint16(300)
-        << qint16(250) << qint8(3);
-    out << qint32(15) << true;
 }

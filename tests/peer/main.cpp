@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QScopedPointer>
 
+#include "adreplies.h"
 #include "controlchannel.h"
 #include "crashreports.h"
 #include "eventlog.h"
@@ -47,7 +48,10 @@ int main(int argc, char *argv[])
         EventLog::print(QStringLiteral("web-port %1").arg(webHost.port()));
     }
     LoginHost host(options);
-    LoginReplies::install(host, FileServerConfig::listBlob(options.fileServers, spaceServers.port()));
+    LoginReplies::install(host,
+                          FileServerConfig::listBlob(options.fileServers, spaceServers.port()),
+                          AdReplies::record(options, webHost.port()));
+    AdReplies::install(webHost, host);
     SlotReplies slotReplies(host);
     TransferReports::install(host);
     if (!host.listen())

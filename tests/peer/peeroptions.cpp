@@ -98,6 +98,14 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     value("crash-reply",
           "Answer crash reports with 500, close without an answer (close) or never (stall).",
           "mode");
+    value("toolbar-ad",
+          "The tool-bar ad of login replies without Premium: kind:id[:width:height[:url]] (a url"
+          " starting with / is on the web host; none: the web host's file of that kind; id 0:"
+          " no ad).",
+          "spec");
+    value("popup-ad", "The pop-up ad of login replies without Premium, as --toolbar-ad.", "spec");
+    value("ad-interval", "Minutes between pop-up ads (default 15).", "minutes");
+    value("ad-at-start", "Whether the pop-up ad shows at once: 1 or 0 (default 1).", "flag");
     p.process(arguments);
 
     if (p.isSet(QStringLiteral("config")) && !readConfig(p.value(QStringLiteral("config")), error))
@@ -184,6 +192,14 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         updateFault = text("update-fault");
     if (has("crash-reply"))
         crashReply = text("crash-reply");
+    if (has("toolbar-ad"))
+        toolBarAd = text("toolbar-ad");
+    if (has("popup-ad"))
+        popUpAd = text("popup-ad");
+    if (has("ad-interval"))
+        adInterval = text("ad-interval").toInt();
+    if (has("ad-at-start"))
+        adAtStart = text("ad-at-start").toInt() != 0;
     if (loginPorts.isEmpty())
         loginPorts.append(Wire::DefaultLoginPort);
     if (accounts.isEmpty())

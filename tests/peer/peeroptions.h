@@ -48,6 +48,11 @@ public:
     QString updateKey;
     QString updateFault;
     QString crashReply; // how POST /crash answers: empty (200), "500", "close" or "stall"
+    // The advertisements of login replies without Premium (adreplies.h has the form).
+    QString toolBarAd = QStringLiteral("1:7:468:60:http://ads.invalid/banner.png");
+    QString popUpAd = QStringLiteral("3:8:300:250:<b>Premium</b>");
+    qint32 adInterval = 15;
+    bool adAtStart = true;
 
 private:
     bool readConfig(const QString &path, QString *error);

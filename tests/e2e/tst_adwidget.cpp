@@ -1,0 +1,391 @@
+#include <QtTest>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMovie>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QThreadPool>
+#include <memory>
+
+#include "app/adspopup.h"
+#include "app/adtoolbar.h"
+#include "app/adwidget.h"
+#include "core/tools.h"
+#include "peerprocess.h"
+#include "recordingdesktopservices.h"
+
+namespace {
+
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+// The cache name by its rule, from the url's text.
+QString cacheName(const QString &url, const QString &suffix)
+{
+    return cacheFolder() + "/~"
+            + QCryptographicHash::hash(url.toLatin1(), QCryptographicHash::Md5).toHex() + '.'
+            + suffix;
+}
+
+// Every link of the view's text, in order.
+QStringList anchors(const QTextBrowser *view)
+{
+    QStringList links;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isAnchor())
+                links << it.fragment().charFormat().anchorHref();
+        }
+    }
+    return links;
+}
+
+// A left click on the first letter of word in the view.
+void clickWord(QTextBrowser *view, const QString &word)
+{
+    const QTextCursor found = view->document()->find(word);
+    QVERIFY2(!found.isNull(), qPrintable(word));
+    QTextCursor inside(view->document());
+    inside.setPosition(found.selectionStart() + 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+}
+
+AdInfo ad(const QString &url, quint16 id, int kind, qint16 width = 0, qint16 height = 0)
+{
+    AdInfo info;
+    info.url = url;
+    info.id = id;
+    info.kind = kind;
+    info.width = width;
+    info.height = height;
+    return info;
+}
+
+} // namespace
+
+// The advertisement widgets against the fake service's web host and login host.
+class TestAdWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void picturesLoad_data();
+    void picturesLoad();
+    void cachedFiles_data();
+    void cachedFiles();
+    void pages_data();
+    void pages();
+    void notLoaded_data();
+    void notLoaded();
+    void popUpReportsEachShowing();
+    void popUpDeletedDuringSlowFetch();
+    void toolBarShowsOnceLoaded();
+
+private:
+    QString site() const { return "http://" + m_web; }
+    // The fetches started so far have ended and handed their results back.
+    void settle();
+
+    PeerProcess m_peer;
+    QString m_web;
+    std::unique_ptr<RecordingDesktopServices> m_desktop;
+};
+
+void TestAdWidget::initTestCase()
+{
+    QVERIFY(m_peer.start({"--login-ports", "0", "--web-port", "0"}));
+    m_web = m_peer.address() + ':' + m_peer.waitFor("web-port ").section(' ', 1);
+    QSettings *settings = Tools::instance()->settings();
+    settings->setValue("Connection/LoginHost", m_peer.address());
+    settings->setValue("Connection/LSPort", m_peer.port(0));
+    settings->setValue("Connection/WebHost", m_web);
+}
+
+void TestAdWidget::init()
+{
+    QDir(cacheFolder()).removeRecursively();
+    m_desktop = std::make_unique<RecordingDesktopServices>();
+}
+
+void TestAdWidget::cleanup()
+{
+    settle();
+    m_desktop.reset();
+}
+
+void TestAdWidget::settle()
+{
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+}
+
+void TestAdWidget::picturesLoad_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("picture") << int(AdKind::Image) << "/ads/banner.png"
+                             << "png";
+    QTest::newRow("movie") << int(AdKind::AnimatedImage) << "/ads/anim.gif"
+                           << "gif";
+    QTest::newRow("no suffix") << int(AdKind::Image) << "/ads/banner"
+                               << "bin";
+    QTest::newRow("query") << int(AdKind::Image) << "/ads/banner.png?as=x.gif"
+                           << "png";
+}
+
+// Loaded once and shown at the ad's size; set again, it reports again from what it built; a
+// left click reports the click.
+void TestAdWidget::picturesLoad()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, path);
+    QFETCH(QString, suffix);
+
+    AdWidget widget;
+    QSignalSpy loaded(&widget, &AdWidget::adLoaded);
+    widget.setAd(ad(site() + path, 5, kind, 468, 60));
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(widget.cachedFile(), cacheName(site() + path, suffix));
+    QVERIFY(QFileInfo(widget.cachedFile()).size() > 0);
+    QCOMPARE(QFileInfo(cacheFolder()).permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                     | QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(QDir(cacheFolder()).entryList(QDir::Files),
+             QStringList{QFileInfo(widget.cachedFile()).fileName()});
+    const QList<QLabel *> labels = widget.findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 1);
+    QLabel *label = labels.first();
+    if (kind == AdKind::AnimatedImage)
+        QCOMPARE(label->movie()->frameCount(), 2);
+    else
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(100, 50));
+    QCOMPARE(label->size(), QSize(468, 60));
+    QCOMPARE(widget.height(), 60);
+    QCOMPARE(widget.cursor().shape(), Qt::PointingHandCursor);
+
+    widget.setAd(ad(site() + path, 5, kind, 468, 60));
+    QTRY_COMPARE(loaded.count(), 2);
+    QCOMPARE(widget.findChildren<QLabel *>(), labels);
+    QCOMPARE(m_peer.lines().count("web GET " + path), 1);
+
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QTest::mouseClick(label, Qt::RightButton);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl(site() + "/click.php?id=5")});
+}
+
+void TestAdWidget::cachedFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("fetches");
+
+    // Nothing is served there: only the cached picture can load.
+    QTest::newRow("picture kept") << "/ads/gone.png" << true << 0;
+    QTest::newRow("empty file fetched") << "/ads/banner.png?empty" << false << 1;
+}
+
+void TestAdWidget::cachedFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, picture);
+    QFETCH(int, fetches);
+
+    const QString url = site() + path;
+    QVERIFY(QDir().mkpath(cacheFolder()));
+    QFile cached(cacheName(url, "png"));
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    if (picture) {
+        QImage image(8, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(&cached, "PNG"));
+    }
+    cached.close();
+
+    AdWidget widget;
+    QSignalSpy loaded(&widget, &AdWidget::adLoaded);
+    widget.setAd(ad(url, 6, AdKind::Image));
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(m_peer.lines().count("web GET " + path), fetches);
+    QCOMPARE(QImage(cached.fileName()).size(), picture ? QSize(8, 4) : QSize(100, 50));
+}
+
+void TestAdWidget::pages_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("opened");
+
+    const QString pay = site() + "/payments.html";
+    QTest::newRow("inline html") << int(AdKind::Html)
+                                 << "<p>Kavro\\'s <a href=\\\"" + pay
+                    + "\\\">Premium</a> <a href=\\'file:///etc/passwd\\'>local</a> <a "
+                      "href=\"kavro://download?hashcode=x\">handler</a> <a "
+                      "href=\"/signup.html\">relative</a></p>"
+                                 << "Kavro's Premium local handler relative"
+                                 << QStringList{pay,
+                                                "file:///etc/passwd",
+                                                "kavro://download?hashcode=x",
+                                                "/signup.html"}
+                                 << QStringList{pay};
+    // A page's links are relative to where it came from.
+    QTest::newRow("web page") << int(AdKind::WebPage) << site() + "/ads/page.html"
+                              << "Kavro Premium" << QStringList{"/payments.html"}
+                              << QStringList{pay};
+    QTest::newRow("unknown kind") << 9 << site() + "/ads/page.html?kind=9"
+                                  << "Kavro Premium" << QStringList{"/payments.html"}
+                                  << QStringList{pay};
+}
+
+// A view without frame or scroll bars that follows no link: the web ones go to the browser.
+void TestAdWidget::pages()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, opened);
+
+    AdWidget widget;
+    QSignalSpy loaded(&widget, &AdWidget::adLoaded);
+    widget.setAd(ad(url, 7, kind, 300, 120));
+    QVERIFY(loaded.count() == 1 || loaded.wait(10000));
+    auto *view = widget.findChild<QTextBrowser *>();
+    QVERIFY(view);
+    QCOMPARE(view->toPlainText(), text);
+    QCOMPARE(anchors(view), links);
+    QCOMPARE(view->frameShape(), QFrame::NoFrame);
+    QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const QString shown = view->toHtml();
+    for (const QString &word : text.split(' ').mid(1))
+        clickWord(view, word);
+    QCOMPARE(view->toHtml(), shown);
+    QStringList urls;
+    for (const QUrl &link : m_desktop->urls)
+        urls << link.toString();
+    QCOMPARE(urls, opened);
+}
+
+void TestAdWidget::notLoaded_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint16>("id");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("fetched");
+    QTest::addColumn<bool>("cached");
+
+    QTest::newRow("id 0") << int(AdKind::Image) << quint16(0) << "/ads/banner.png?id0" << false
+                          << false;
+    QTest::newRow("flash") << int(AdKind::Flash) << quint16(3) << "/ads/movie.swf" << false
+                           << false;
+    QTest::newRow("cut short") << int(AdKind::Image) << quint16(3) << "/ads/banner.png?delivery=cut"
+                               << true << false;
+    QTest::newRow("not found") << int(AdKind::Image) << quint16(3) << "/ads/missing.png" << true
+                               << false;
+    QTest::newRow("no picture") << int(AdKind::Image) << quint16(3) << "/ads/broken.png" << true
+                                << true;
+    QTest::newRow("no movie") << int(AdKind::AnimatedImage) << quint16(3) << "/ads/broken.png?movie"
+                              << true << true;
+}
+
+// Nothing shows and nothing is reported; only a file that arrived whole stays in the cache.
+void TestAdWidget::notLoaded()
+{
+    QFETCH(int, kind);
+    QFETCH(quint16, id);
+    QFETCH(QString, path);
+    QFETCH(bool, fetched);
+    QFETCH(bool, cached);
+
+    AdsPopup popup;
+    QSignalSpy loaded(popup.adWidget(), &AdWidget::adLoaded);
+    popup.setAd(ad(site() + path, id, kind));
+    QCOMPARE(popup.adWidget()->cachedFile().isEmpty(), !fetched);
+    QCOMPARE(m_peer.waitFor("web GET " + path, fetched ? 10000 : 200).isEmpty(), !fetched);
+    settle();
+    QCOMPARE(loaded.count(), 0);
+    QVERIFY(!popup.adWidget()->isLoaded());
+    QVERIFY(!popup.isVisible());
+    const QStringList files = QDir(cacheFolder()).entryList(QDir::Files);
+    QCOMPARE(files.size(), int(cached));
+    if (cached)
+        QCOMPARE(files.first(), QFileInfo(cacheName(site() + path, "png")).fileName());
+}
+
+// One report each time the pop-up goes from hidden to shown, none while it stays open.
+void TestAdWidget::popUpReportsEachShowing()
+{
+    const AdInfo html = ad("<b>Premium</b>", 9, AdKind::Html, 300, 250);
+    AdsPopup popup;
+    popup.setAd(html);
+    QVERIFY(popup.isVisible());
+    QCOMPARE(popup.size(), QSize(300, 250));
+    QCOMPARE(popup.windowTitle(), QStringLiteral("Ads"));
+    QVERIFY(!popup.testAttribute(Qt::WA_QuitOnClose));
+    popup.setAd(html);
+    popup.hide();
+    popup.setAd(html);
+    QVERIFY(popup.isVisible());
+
+    AdsPopup none;
+    none.setAd(ad("<b>Premium</b>", 0, AdKind::Html));
+    QVERIFY(!none.isVisible());
+    // The reports travel one connection in order: once the last is in, every earlier one is.
+    AdsPopup last;
+    last.setAd(ad("<b>Premium</b>", 10, AdKind::Html));
+    QVERIFY(!m_peer.waitFor("ad-shown 10 ").isEmpty());
+    QCOMPARE(m_peer.count("ad-shown 9 "), 2);
+    QCOMPARE(m_peer.count("ad-shown "), 3);
+}
+
+// The fetch ends on its own and hands its result to nobody.
+void TestAdWidget::popUpDeletedDuringSlowFetch()
+{
+    const QString url = site() + "/ads/banner.png?delivery=slow";
+    QPointer<AdsPopup> popup = new AdsPopup;
+    popup->setAd(ad(url, 11, AdKind::Image));
+    QVERIFY(!m_peer.waitFor("web GET /ads/banner.png?delivery=slow").isEmpty());
+    delete popup;
+    settle();
+    QCOMPARE(QImage(cacheName(url, "png")).size(), QSize(100, 50));
+}
+
+void TestAdWidget::toolBarShowsOnceLoaded()
+{
+    QMainWindow window;
+    auto *bar = new AdToolBar;
+    window.addToolBar(Qt::BottomToolBarArea, bar);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(bar->objectName(), QStringLiteral("Ads"));
+    QVERIFY(!bar->isMovable());
+
+    bar->setAd(ad("<b>Premium</b>", 12, AdKind::Html, 468, 60));
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(!bar->close());
+    QVERIFY(bar->isVisible());
+}
+
+QTEST_MAIN(TestAdWidget)
+#include "tst_adwidget.moc"
