@@ -14,6 +14,7 @@
 #include "app/runmainwindow.h"
 #include "core/constants.h"
 #include "core/rsscontroller.h"
+#include "core/storedsecrets.h"
 #include "core/task.h"
 #include "core/tools.h"
 #include "crash/crashhandler.h"
@@ -44,6 +45,7 @@ static void setupLanguage(QApplication *app)
         QLocale::setDefault(QLocale(language));
         tools->loadTranslations(QLocale(), QString());
     }
+    StoredSecrets::sealPlainValues(tools->settings());
     tools->applyProxy();
     std::srand(uint(QDateTime::currentSecsSinceEpoch()));
     app->setApplicationName(QStringLiteral("Kavro"));
