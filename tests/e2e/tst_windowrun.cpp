@@ -70,6 +70,7 @@ private slots:
     void loadedDownloadRunsToTheEnd();
     void nextWindowRestoresTheState();
     void dialogClosedInTheTrayKeepsTheProgramRunning();
+    void closeAnswerReachesTheFile();
 
 private:
     bool runWindow(const std::function<void(Kavro &)> &steps);
@@ -192,6 +193,20 @@ void TestWindowRun::dialogClosedInTheTrayKeepsTheProgramRunning()
         dialog.close();
     };
     QVERIFY(runWindow(steps));
+}
+
+// The close saves the store before it asks; "Don't ask again" is written after that, and only
+// the sync at the program's end takes it to the file.
+void TestWindowRun::closeAnswerReachesTheFile()
+{
+    store()->setValue("Main/AskBeforeClose", true);
+    store()->sync();
+    m_messages.rememberAnswer = true;
+    QVERIFY(runWindow([](Kavro &) {}));
+    m_messages.rememberAnswer = false;
+    QFile file(store()->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().contains("AskBeforeClose=false"), "the answer is in the file");
 }
 
 int main(int argc, char *argv[])
