@@ -70,7 +70,7 @@ private slots:
     void loadedDownloadRunsToTheEnd();
     void nextWindowRestoresTheState();
     void dialogClosedInTheTrayKeepsTheProgramRunning();
-    void closeAnswerReachesTheFile();
+    void lastWritesReachTheFile();
 
 private:
     bool runWindow(const std::function<void(Kavro &)> &steps);
@@ -195,18 +195,21 @@ void TestWindowRun::dialogClosedInTheTrayKeepsTheProgramRunning()
     QVERIFY(runWindow(steps));
 }
 
-// The close saves the store before it asks; "Don't ask again" is written after that, and only
-// the sync at the program's end takes it to the file.
-void TestWindowRun::closeAnswerReachesTheFile()
+// The store is never destroyed and writes on a later pass of the event loop: what is written
+// while the window dies reaches the file only through the sync at the program's end.
+void TestWindowRun::lastWritesReachTheFile()
 {
-    store()->setValue("Main/AskBeforeClose", true);
+    store()->remove("Main/WrittenAtTheEnd");
     store()->sync();
-    m_messages.rememberAnswer = true;
-    QVERIFY(runWindow([](Kavro &) {}));
-    m_messages.rememberAnswer = false;
+    QVERIFY(runWindow([](Kavro &window) {
+        QObject::connect(&window, &QObject::destroyed, [] {
+            store()->setValue("Main/WrittenAtTheEnd", true);
+        });
+    }));
     QFile file(store()->fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY2(file.readAll().contains("AskBeforeClose=false"), "the answer is in the file");
+    QVERIFY(file.readAll().contains("WrittenAtTheEnd=true"));
+    store()->remove("Main/WrittenAtTheEnd");
 }
 
 int main(int argc, char *argv[])
