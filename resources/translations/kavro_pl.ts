@@ -608,6 +608,49 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
     </message>
 </context>
 <context>
+    <name>SettingsClass</name>
+    <message>
+        <source>Settings</source>
+        <translation>Ustawienia</translation>
+    </message>
+    <message>
+        <source>Application settings</source>
+        <translation>Ustawienia aplikacji</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Ogólne</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Połączenie</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Powiadomienia</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Wygląd</translation>
+    </message>
+    <message>
+        <source>Feeds</source>
+        <translation>Kanały</translation>
+    </message>
+    <message>
+        <source>Shutdown</source>
+        <translation>Wyłączanie</translation>
+    </message>
+    <message>
+        <source>System integration</source>
+        <translation>Integracja z systemem</translation>
+    </message>
+    <message>
+        <source>Integrate with browsers</source>
+        <translation>Integruj z przeglądarkami</translation>
+    </message>
+</context>
+<context>
     <name>SplashScreen</name>
     <message>
         <source>Loading</source>
