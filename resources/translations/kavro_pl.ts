@@ -606,6 +606,10 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
         <source>Settings</source>
         <translation>Ustawienia</translation>
     </message>
+    <message>
+        <source>disabled</source>
+        <translation>wyłączony</translation>
+    </message>
 </context>
 <context>
     <name>SettingsClass</name>
@@ -648,6 +652,86 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
     <message>
         <source>Integrate with browsers</source>
         <translation>Integruj z przeglądarkami</translation>
+    </message>
+    <message>
+        <source>Transfers</source>
+        <translation>Transfery</translation>
+    </message>
+    <message>
+        <source>Download speed limit</source>
+        <translation>Limit prędkości pobierania</translation>
+    </message>
+    <message>
+        <source> KB/s</source>
+        <translation> KB/s</translation>
+    </message>
+    <message>
+        <source>Upload speed limit</source>
+        <translation>Limit prędkości wysyłania</translation>
+    </message>
+    <message>
+        <source>Show download speed chart</source>
+        <translation>Pokaż wykres prędkości pobierania</translation>
+    </message>
+    <message>
+        <source>Always visible</source>
+        <translation>Zawsze widoczny</translation>
+    </message>
+    <message>
+        <source>Show upload speed chart</source>
+        <translation>Pokaż wykres prędkości wysyłania</translation>
+    </message>
+    <message>
+        <source>Show speeds on title bar</source>
+        <translation>Pokaż prędkości na pasku tytułu</translation>
+    </message>
+    <message>
+        <source>Ports</source>
+        <translation>Porty</translation>
+    </message>
+    <message>
+        <source>File server port</source>
+        <translation>Port serwera plików</translation>
+    </message>
+    <message>
+        <source>Login server port</source>
+        <translation>Port serwera logowania</translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation>Proxy</translation>
+    </message>
+    <message>
+        <source>Proxy type</source>
+        <translation>Typ proxy</translation>
+    </message>
+    <message>
+        <source>Socks5 Proxy</source>
+        <translation>Proxy Socks5</translation>
+    </message>
+    <message>
+        <source>HTTP Proxy</source>
+        <translation>Proxy HTTP</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Use authentication</source>
+        <translation>Użyj uwierzytelniania</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Nazwa użytkownika</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Hasło</translation>
     </message>
 </context>
 <context>

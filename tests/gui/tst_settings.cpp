@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QNetworkProxy>
+#include <functional>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "core/storedsecrets.h"
 #include "core/tools.h"
 #include "dialogs/settings.h"
 #include "recordingdesktopservices.h"
@@ -44,6 +47,9 @@ private slots:
     void openingWritesNothing();
     void pageListSwitchesPages();
     void retranslationKeepsThePage();
+    void connectionPageWritesThrough_data();
+    void connectionPageWritesThrough();
+    void proxyFollowsEveryKeystroke();
     void closeDuringAWaitWaitsForItsEnd_data();
     void closeDuringAWaitWaitsForItsEnd();
 
@@ -171,6 +177,142 @@ void TestSettings::closeDuringAWaitWaitsForItsEnd()
 
     dialog->endWait();
     QTRY_VERIFY(dialog.isNull());
+}
+
+using Action = std::function<void(const Ui::SettingsClass &)>;
+Q_DECLARE_METATYPE(Action)
+
+void TestSettings::connectionPageWritesThrough_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<QString>("signal");
+    const QString dlLimit = "Connection/DownloadSpeedLimit";
+    const auto limit = [](int value) {
+        return Action([value](const Ui::SettingsClass &f) { f.dlSpeedLimit->setValue(value); });
+    };
+    QTest::newRow("limit 5") << QVariantMap{{dlLimit, 50}} << limit(5) << dlLimit << QVariant(50)
+                             << "";
+    QTest::newRow("limit 10") << QVariantMap() << limit(10) << dlLimit << QVariant() << "";
+    QTest::newRow("limit 11") << QVariantMap() << limit(11) << dlLimit << QVariant(11)
+                              << "updateMainStatusBar";
+    QTest::newRow("limit 0") << QVariantMap{{dlLimit, 50}} << limit(0) << dlLimit << QVariant(0)
+                             << "updateMainStatusBar";
+    QTest::newRow("upload limit") << QVariantMap() << Action([](const Ui::SettingsClass &f) {
+        f.ulSpeedLimit->setValue(200);
+    }) << "Connection/UploadSpeedLimit"
+                                  << QVariant(200) << "updateMainStatusBar";
+    QTest::newRow("unlisted port kept")
+            << QVariantMap{{"Connection/FSPort", 12345}}
+            << Action([](const Ui::SettingsClass &f) { QCOMPARE(f.fsport->currentIndex(), -1); })
+            << "Connection/FSPort" << QVariant(12345) << "";
+    QTest::newRow("port chosen") << QVariantMap() << Action([](const Ui::SettingsClass &f) {
+        f.fsport->setCurrentText("8080");
+    }) << "Connection/FSPort" << QVariant(8080)
+                                 << "";
+    QTest::newRow("login port chosen")
+            << QVariantMap()
+            << Action([](const Ui::SettingsClass &f) { f.lsport->setCurrentText("5075"); })
+            << "Connection/LSPort" << QVariant(5075) << "";
+    QTest::newRow("title speeds") << QVariantMap() << Action([](const Ui::SettingsClass &f) {
+        f.titleSpeedInfo->setChecked(false);
+    }) << "Connection/TitleSpeedInfo"
+                                  << QVariant(false) << "";
+    const auto toggleDl = Action([](const Ui::SettingsClass &f) { f.showDlGraph->toggle(); });
+    const QString showDl = "Connection/DisplayDownloadSpeedChart";
+    QTest::newRow("download chart off")
+            << QVariantMap() << toggleDl << showDl << QVariant(false) << "hideDlGraph";
+    QTest::newRow("download chart on, downloads tab") << QVariantMap{{showDl, false}} << toggleDl
+                                                      << showDl << QVariant(true) << "showDlGraph";
+    QTest::newRow("download chart on, uploads tab")
+            << QVariantMap{{showDl, false}, {"Main/ActiveTab", 1}} << toggleDl << showDl
+            << QVariant(true) << "";
+    QTest::newRow("download chart on, uploads tab, always visible")
+            << QVariantMap{{showDl, false},
+                           {"Main/ActiveTab", 1},
+                           {"Connection/DownloadSpeedChartAlwaysVisible", true}}
+            << toggleDl << showDl << QVariant(true) << "showDlGraph";
+    const QString showUl = "Connection/DisplayUploadSpeedChart";
+    const auto toggleUl = Action([](const Ui::SettingsClass &f) { f.showUlGraph->toggle(); });
+    QTest::newRow("upload chart on, downloads tab")
+            << QVariantMap{{showUl, false}} << toggleUl << showUl << QVariant(true) << "";
+    QTest::newRow("upload chart on, uploads tab")
+            << QVariantMap{{showUl, false}, {"Main/ActiveTab", 1}} << toggleUl << showUl
+            << QVariant(true) << "showUlGraph";
+    QTest::newRow("upload always visible off on downloads tab")
+            << QVariantMap{{"Connection/UploadSpeedChartAlwaysVisible", true}}
+            << Action([](const Ui::SettingsClass &f) {
+                   f.UploadSpeedChartAlwaysVisible->setChecked(false);
+               })
+            << "Connection/UploadSpeedChartAlwaysVisible" << QVariant(false) << "";
+}
+
+void TestSettings::connectionPageWritesThrough()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(Action, action);
+    QFETCH(QString, key);
+    QFETCH(QVariant, expected);
+    QFETCH(QString, signal);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        store()->setValue(it.key(), it.value());
+    Settings dialog(nullptr, false);
+    QSignalSpy dlShow(&dialog, &Settings::showDlGraph), dlHide(&dialog, &Settings::hideDlGraph),
+            ulShow(&dialog, &Settings::showUlGraph), ulHide(&dialog, &Settings::hideUlGraph),
+            status(&dialog, &Settings::updateMainStatusBar);
+    action(dialog.form());
+    QCOMPARE(store()->value(key), expected);
+    const QList<QPair<QString, QSignalSpy *>> spies = {{"showDlGraph", &dlShow},
+                                                       {"hideDlGraph", &dlHide},
+                                                       {"showUlGraph", &ulShow},
+                                                       {"hideUlGraph", &ulHide},
+                                                       {"updateMainStatusBar", &status}};
+    for (const auto &spy : spies)
+        QCOMPARE(spy.second->count(), spy.first == signal ? 1 : 0);
+}
+
+void TestSettings::proxyFollowsEveryKeystroke()
+{
+    store()->setValue("Connection/Proxy/Type", 1);
+    store()->setValue("Connection/Proxy/Auth", true);
+    Settings dialog(nullptr, false);
+    const Ui::SettingsClass &form = dialog.form();
+    QVERIFY2(!form.proxyLogin->isEnabled(), "credentials need the group checked too");
+    form.proxyGroupBox->setChecked(true);
+    QVERIFY(!form.proxyLogin->isEnabled());
+    form.proxyAuth->setChecked(false);
+    form.proxyAuth->setChecked(true);
+    QVERIFY(form.proxyPass->isEnabled());
+    form.proxyPort->setValue(3128);
+    form.proxyLogin->setText("user");
+    QTest::keyClicks(form.proxyPass, "pw");
+    QTest::keyClick(form.proxyHost, Qt::Key_H);
+    const QVariantMap expected{{"Connection/Proxy/Enabled", true},
+                               {"Connection/Proxy/Type", 1},
+                               {"Connection/Proxy/Host", "h"},
+                               {"Connection/Proxy/Port", 3128},
+                               {"Connection/Proxy/Auth", true},
+                               {"Connection/Proxy/Username", "user"}};
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(store()->value(it.key()).toString(), it.value().toString());
+    QCOMPARE(StoredSecrets::read(store(), "Connection/Proxy/Password"), QString("pw"));
+    QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);
+    QCOMPARE(proxy.hostName(), QString("h"));
+    QCOMPARE(proxy.port(), quint16(3128));
+    QCOMPARE(proxy.password(), QString("pw"));
+
+    const QVariantMap before = storedValues();
+    Tools::instance()->loadTranslations(QLocale::Polish, QString());
+    dialog.retranslate();
+    QCOMPARE(form.proxyType->currentIndex(), 1);
+    QCOMPARE(form.dlSpeedLimit->specialValueText(), QString("wyłączony"));
+    QCOMPARE(storedValues(), before);
+
+    form.proxyGroupBox->setChecked(false);
+    QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
 }
 
 QTEST_MAIN(TestSettings)
