@@ -287,7 +287,7 @@ void TestSettings::proxyFollowsEveryKeystroke()
     QVERIFY(form.proxyPass->isEnabled());
     form.proxyPort->setValue(3128);
     form.proxyLogin->setText("user");
-    QTest::keyClicks(form.proxyPass, "pw");
+    QTest::keyClicks(form.proxyPass, "Pr0xyPw");
     QTest::keyClick(form.proxyHost, Qt::Key_H);
     const QVariantMap expected{{"Connection/Proxy/Enabled", true},
                                {"Connection/Proxy/Type", 1},
@@ -297,12 +297,16 @@ void TestSettings::proxyFollowsEveryKeystroke()
                                {"Connection/Proxy/Username", "user"}};
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(store()->value(it.key()).toString(), it.value().toString());
-    QCOMPARE(StoredSecrets::read(store(), "Connection/Proxy/Password"), QString("pw"));
+    QCOMPARE(StoredSecrets::read(store(), "Connection/Proxy/Password"), QString("Pr0xyPw"));
+    store()->sync();
+    QFile file(store()->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(!file.readAll().contains("Pr0xyPw"), "the password is sealed");
     QNetworkProxy proxy = QNetworkProxy::applicationProxy();
     QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);
     QCOMPARE(proxy.hostName(), QString("h"));
     QCOMPARE(proxy.port(), quint16(3128));
-    QCOMPARE(proxy.password(), QString("pw"));
+    QCOMPARE(proxy.password(), QString("Pr0xyPw"));
 
     const QVariantMap before = storedValues();
     Tools::instance()->loadTranslations(QLocale::Polish, QString());
