@@ -106,6 +106,7 @@ private slots:
     void uploadBatch_data();
     void uploadBatch();
     void uploadsAnnouncedWithReceipts();
+    void anonymousAnnouncesWithoutKey();
 
 private:
     QList<Task *> tasks() const { return Tasks::instance()->tasks(); }
@@ -495,6 +496,20 @@ void TestKavroIntake::uploadsAnnouncedWithReceipts()
     Task *download = tasks().last();
     QVERIFY(waitAllDone({download}, WaitMs));
     QCOMPARE(readFile(target + name), pattern(3000));
+}
+
+// The anonymous account has no password to lock the key with, and still announces the upload.
+void TestKavroIntake::anonymousAnnouncesWithoutKey()
+{
+    sessionRecord.accountFlags = AccountFlag::Anonymous;
+    const int from = m_peer.lines().size();
+    m_chooser->files = QStringList{writeFile("anon.bin", 100)};
+    m_window->form().actionWyslij_plik->trigger();
+    QCOMPARE(tasks().size(), 1);
+    QString line;
+    QTRY_VERIFY(!(line = lineWithDeleteKey(m_peer, from, tasks().first()->password())).isEmpty());
+    QCOMPARE(field(line, "key"), QString());
+    QCOMPARE(field(line, "fields"), QString("ok"));
 }
 
 QTEST_MAIN(TestKavroIntake)
