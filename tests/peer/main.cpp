@@ -13,6 +13,7 @@
 #include "slotreplies.h"
 #include "spaceservers.h"
 #include "transferreports.h"
+#include "uploadregistrations.h"
 #include "webhost.h"
 
 int main(int argc, char *argv[])
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     LoginReplies::install(host, FileServerConfig::listBlob(options.fileServers, spaceServers.port()));
     SlotReplies slotReplies(host);
     TransferReports::install(host);
+    UploadRegistrations::install(host);
     if (!host.listen())
         return 1;
     // Tests drive the host through stdin; run by hand it just serves.
