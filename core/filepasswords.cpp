@@ -2,12 +2,11 @@
 
 #include <QSettings>
 
+#include "core/settingskeys.h"
+#include "core/storedsecrets.h"
 #include "core/tools.h"
 
 namespace {
-
-const QString DefaultKey = QStringLiteral("Main/DefaultPassword");
-const QString LastDownloadKey = QStringLiteral("Main/LastDownloadPassword");
 
 QSettings *store()
 {
@@ -18,20 +17,20 @@ QSettings *store()
 
 QString FilePasswords::defaultPassword()
 {
-    return store()->value(DefaultKey, QString()).toString();
+    return StoredSecrets::read(store(), Key::MainDefaultPassword);
 }
 
 void FilePasswords::setDefaultPassword(const QString &password)
 {
-    store()->setValue(DefaultKey, password);
+    StoredSecrets::write(store(), Key::MainDefaultPassword, password);
 }
 
 QString FilePasswords::lastDownloadPassword()
 {
-    return store()->value(LastDownloadKey, defaultPassword()).toString();
+    return StoredSecrets::read(store(), Key::MainLastDownloadPassword, defaultPassword());
 }
 
 void FilePasswords::setLastDownloadPassword(const QString &password)
 {
-    store()->setValue(LastDownloadKey, password);
+    StoredSecrets::write(store(), Key::MainLastDownloadPassword, password);
 }

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "core/filepasswords.h"
 #include "core/sessioninfo.h"
+#include "core/storedsecrets.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
@@ -198,7 +200,9 @@ void TestAddDownloadDialog::wrongPasswordKeepsDialog()
     QCOMPARE(tasks.at(0)->folder(), folder);
     QVERIFY(guard && dialog->isVisible());
     QCOMPARE(dialog->hashcodeEdit()->toPlainText(), keys.join("\n"));
-    QCOMPARE(store()->value("Main/LastDownloadPassword").toString(), QString("pw"));
+    QVERIFY2(StoredSecrets::isSealed(store()->value("Main/LastDownloadPassword").toString()),
+             "the password is not kept in clear");
+    QCOMPARE(FilePasswords::lastDownloadPassword(), QString("pw"));
     QCOMPARE(store()->value("Main/DownloadDirHistory").toStringList(), QStringList{folder});
 }
 
