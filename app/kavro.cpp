@@ -1,14 +1,17 @@
 #include "app/kavro.h"
 
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QEasingCurve>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -17,11 +20,20 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSignalBlocker>
+#include <QTextStream>
+#include <QUrlQuery>
+#include <QUuid>
 #include <QWidgetAction>
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "core/adsrecord.h"
+#include "core/downloadfolders.h"
+#include "core/filepasswords.h"
+#include "core/hashcode.h"
+#include "core/kavrohostpacket.h"
+#include "core/ratecontroller.h"
+#include "core/rsscontroller.h"
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/fileserverlist.h"
@@ -32,6 +44,10 @@
 #include "core/tools.h"
 #include "core/userauth.h"
 #include "dialogs/accountinfo.h"
+#include "dialogs/adddownloaddialog.h"
+#include "dialogs/showhashcode.h"
+#include "dialogs/uploadfilechooser.h"
+#include "platform/keepawake.h"
 #include "platform/messages.h"
 #include "platform/trayservices.h"
 #include "widgets/animator.h"
@@ -43,6 +59,7 @@
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
+#include "widgets/programclipboard.h"
 #include "widgets/quickinfo.h"
 #include "widgets/tabsstretch.h"
 #include "widgets/toolbarspacer.h"
@@ -67,6 +84,10 @@ constexpr int LinksWidth = 180;
 constexpr int LinksHeight = 20;
 constexpr int FeedCheckDelayMs = 10;
 constexpr int MinuteMs = 60000;
+constexpr int HoverDelayMs = 500;
+// Hashcode::generate reads exactly nine digits out of the server's file name.
+constexpr int ServerNameDigits = 9;
+constexpr int MaxReceiptCopies = 10000;
 
 QSettings *store()
 {
@@ -91,6 +112,20 @@ bool hasFlag(AccountFlag::Flag flag)
 QString versionText()
 {
     return QString::number(Wire::ClientVersion, 'g', 6);
+}
+
+QString windowName()
+{
+    QString name = QStringLiteral("Kavro v") + versionText();
+    if (!name.contains(QLatin1Char('.')))
+        name += QLatin1String(".0");
+    return name;
+}
+
+// The smallest positive of the two; 0 when neither is.
+int smallestLimit(int current, int candidate)
+{
+    return candidate > 0 && (current <= 0 || candidate < current) ? candidate : current;
 }
 
 void setToggleIcon(QToolButton *button, const QString &on, const QString &off)
@@ -493,9 +528,7 @@ void Kavro::setupTray()
     connect(Tasks::instance(), &Tasks::signalMessage, this, &Kavro::showTrayMessage);
     connect(Tasks::instance(), &Tasks::signalShutdown, this, &Kavro::ShutdownActions);
     connect(m_ui.actionUsu_z_dysku, &QAction::triggered, this, &Kavro::on_actionUsun_triggered);
-    QString title = QStringLiteral("Kavro v") + versionText();
-    if (!title.contains(QLatin1Char('.')))
-        title += QLatin1String(".0");
+    const QString title = windowName();
     setWindowTitle(title);
     m_trayIcon.setToolTip(title);
     m_windowMinimized = false;
@@ -1637,14 +1670,456 @@ void Kavro::statusBarButton_triggered(bool checked)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Periodic speed and size updates
+
+void Kavro::UpdateSpeeds()
+{
+    int limits[2]
+            = {qMax(store()->value(QStringLiteral("Connection/DownloadSpeedLimit"), 0).toInt(), 0),
+               qMax(store()->value(QStringLiteral("Connection/UploadSpeedLimit"), 0).toInt(), 0)};
+    bool active[2] = {false, false};
+    float speeds[2] = {0, 0};
+    qint64 remaining[2] = {0, 0};
+    const bool rows = !m_windowMinimized || m_quickInfoShown;
+    const FileServerList *servers = FileServerList::instance();
+    const int accountLimits[2] = {servers->accountDownloadLimit(), servers->accountUploadLimit()};
+    for (Task *task : Tasks::instance()->tasks()) {
+        if (!task || !task->isActive())
+            continue;
+        const int direction = task->isUpload() ? 1 : 0;
+        const float speed = task->computeSpeed();
+        speeds[direction] += qMax(speed, 0.0f);
+        active[direction] = true;
+        if (const FileServerEntry *entry = task->hashcode()->server())
+            limits[direction] = smallestLimit(
+                    limits[direction], direction ? entry->uploadLimit : entry->downloadLimit);
+        limits[direction] = smallestLimit(limits[direction], accountLimits[direction]);
+        if (rows)
+            remaining[direction] += task->showSpeed(speed);
+        if (speed == -1) {
+            task->setActive(false);
+            task->setStatus(Task::Error);
+            task->Pause(Task::ConnectionLost);
+        }
+    }
+    for (int direction = 0; direction < 2; ++direction) {
+        if (active[direction])
+            applyLimit(direction == 1, limits[direction]);
+    }
+    m_downloadChart.addValue(qRound(speeds[0] / 1024));
+    m_uploadChart.addValue(qRound(speeds[1] / 1024));
+    const int shown = uploadPageShown() ? 1 : 0;
+    UpdateStatusBar(SpeedUpdate, speeds[shown], qulonglong(remaining[shown]));
+    updateTitle(speeds[0], speeds[1]);
+    m_statusToolBar.update();
+    updateTrayRect();
+    keepAwake(speeds[0] > 0 || speeds[1] > 0);
+}
+
+// The rate controller takes bytes per second as an int.
+void Kavro::applyLimit(bool upload, int limit)
+{
+    RateController *controller = RateController::instance();
+    if (!controller)
+        return;
+    const int bytes = int(qMin<qint64>(qint64(limit) << 10, std::numeric_limits<int>::max()));
+    if (upload)
+        controller->setUploadLimit(bytes);
+    else
+        controller->setDownloadLimit(bytes);
+}
+
+void Kavro::updateTitle(float downloadSpeed, float uploadSpeed)
+{
+    QString prefix;
+    if (setting("Connection/TitleSpeedInfo", true)) {
+        if (downloadSpeed > 0)
+            prefix = tr("[D: ") + Tools::formatSize(qint64(downloadSpeed)) + tr("/s");
+        if (downloadSpeed > 0 && uploadSpeed > 0)
+            prefix += tr(" | U: ") + Tools::formatSize(qint64(uploadSpeed)) + tr("/s");
+        else if (uploadSpeed > 0)
+            prefix += tr("[U: ") + Tools::formatSize(qint64(uploadSpeed)) + tr("/s");
+        if (downloadSpeed > 0 || uploadSpeed > 0)
+            prefix += tr("] ");
+    }
+    setWindowTitle(prefix + windowName());
+}
+
+// A D-Bus tray gives its icon no geometry, which switches the hover off there.
+void Kavro::updateTrayRect()
+{
+    m_trayIconRect = QRect();
+    if (m_windowMinimized && m_trayIcon.isVisible() && setting("Main/MinimizeToTray", true)
+        && setting("Notify/ShowWhenHovered", false)) {
+        const QRect rect = TrayServices::current()->geometry(&m_trayIcon);
+        if (!rect.isEmpty())
+            m_trayIconRect = rect;
+    }
+}
+
+// One lock while data move, not one per tick.
+void Kavro::keepAwake(bool moving)
+{
+    KeepAwake *lock = KeepAwake::current();
+    if (moving && !lock->isHeld())
+        lock->acquire();
+    else if (!moving && lock->isHeld())
+        lock->release();
+}
+
+void Kavro::UpdateSizes()
+{
+    if (!m_windowMinimized || (m_taskbarList && !setting("Main/MinimizeToTray", true))) {
+        for (Task *task : Tasks::instance()->tasks()) {
+            if (task && task->isActive())
+                task->showProgress();
+        }
+    }
+    checkTrayHover();
+}
+
+void Kavro::checkTrayHover()
+{
+    if (m_trayIconRect.isNull() || closingApplication)
+        return;
+    if (m_trayIconRect.contains(QCursor::pos())) {
+        if (!m_trayIcon.hoverPending()) {
+            TimeSource::current()->singleShot(HoverDelayMs, this, [this] { ShowHoveredQI(); });
+            m_trayIcon.setHoverPending(true);
+        }
+        return;
+    }
+    m_trayIcon.setHoverPending(false);
+    if (m_trayIcon.shownOnHover()) {
+        showQuickInfo(false);
+        m_trayIcon.setShownOnHover(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download intake
+
+void Kavro::AddDownloadTask(QString hashcode, QString folder, bool queue)
+{
+    if (!hasRight(RightsFlag::CanDownload) || hashcode.isEmpty() || folder.isEmpty())
+        return;
+    auto *task = new Task(this);
+    if (!task->hashcode()->parse(hashcode)) {
+        Messages::current()->show(
+                Messages::Information, tr("Invalid hashcode!"), tr("Invalid hashcode!"));
+        delete task;
+        return;
+    }
+    const FileServerEntry *server = task->hashcode()->server();
+    if (!server || !server->downloadEnabled) {
+        Messages::current()->show(Messages::Information,
+                                  tr("Cannot download this file!"),
+                                  tr("Unfortunately downloads from this server were disabled."));
+        delete task;
+        return;
+    }
+    QDir().mkpath(folder);
+    task->setFolder(folder);
+    task->setUpload(false);
+    registerTask(task,
+                 m_ui.DownloadList,
+                 Tools::fileIcon(Tools::sanitizeFileName(task->hashcode()->fileName()), false));
+    startOrQueue(task, queue || Tasks::instance()->countRunning(true) > 0);
+}
+
+// A task without rows would be dropped by a save in between.
+void Kavro::registerTask(Task *task, MyListWidget *list, const QIcon &icon)
+{
+    Tasks *tasks = Tasks::instance();
+    const bool suspended = tasks->saveSuspended();
+    tasks->setSaveSuspended(true);
+    tasks->addTask(task);
+    task->PrepareRow(list, Task::ActiveRow, icon, false);
+    tasks->setSaveSuspended(suspended);
+}
+
+void Kavro::startOrQueue(Task *task, bool queue)
+{
+    if (queue)
+        task->setStatus(Task::Queued, true);
+    else
+        task->scheduleStart();
+    task->setTransferred(0);
+    Tasks::instance()->Save(false);
+}
+
+void Kavro::downloadFromText(QString text)
+{
+    QStringList keys = extractHashcodes(text);
+    if (keys.isEmpty())
+        return;
+    if (setting("Main/ClipboardAutoDownload", false)) {
+        QStringList history = DownloadFolders::history();
+        if (store()->value(QStringLiteral("Main/ClipboardAutoLocation"), QStringLiteral("Last"))
+                    .toString()
+            == QLatin1String("Default"))
+            history.prepend(DownloadFolders::defaultFolder());
+        const QString folder
+                = history.isEmpty() ? DownloadFolders::defaultFolder() : history.first();
+        addDownloadKeys(keys, folder, FilePasswords::lastDownloadPassword(), &keys);
+    }
+    if (!keys.isEmpty())
+        openAddDownloadDialog(keys.join(QStringLiteral("\r\n")));
+}
+
+// Adds the keys that parse and open with password; left receives the others.
+void Kavro::addDownloadKeys(const QStringList &keys,
+                            const QString &folder,
+                            const QString &password,
+                            QStringList *left)
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->setSaveSuspended(true);
+    m_ui.DownloadList->setSortingEnabled(false);
+    QStringList rest;
+    for (const QString &key : keys) {
+        Hashcode hashcode;
+        if (!hashcode.parse(key) || !hashcode.checkPassword(password)) {
+            rest.append(key);
+            continue;
+        }
+        AddDownloadTask(key, folder, false);
+    }
+    m_ui.DownloadList->setSortingEnabled(true);
+    tasks->setSaveSuspended(false);
+    tasks->Save(false);
+    *left = rest;
+}
+
+void Kavro::openAddDownloadDialog(const QString &text)
+{
+    auto *dialog = new AddDownloadDialog(this, text);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+// The program's own copies come back through a clipboard manager: they are no new text.
+void Kavro::clipboardChanged()
+{
+    if (!setting("Main/LookForHashcodeInClipboard", false))
+        return;
+    const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
+    if (!ProgramClipboard::isOwnText(text))
+        downloadFromText(text);
+}
+
+void Kavro::checkFeed()
+{
+    ProcessMessage(QStringLiteral("check-feed"));
+}
+
+void Kavro::ProcessMessage(QString message)
+{
+    if (message == QLatin1String("check-feed")) {
+        RssController feeds(this);
+        connect(&feeds, &RssController::UpdateReady, this, &Kavro::AddDownloadTask);
+        feeds.CheckFeeds(true);
+        feeds.SaveFeeds();
+        if (feeds.hasNewFiles())
+            feeds.Download();
+        return;
+    }
+    const QUrl url(message, QUrl::TolerantMode);
+    const QUrlQuery query(url);
+    // Links carry their values percent-encoded twice.
+    const auto item = [&query](const QString &key) {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(
+                query.queryItemValue(key, QUrl::FullyDecoded).toLatin1()));
+    };
+    const QString host = url.host(QUrl::FullyDecoded).toLower();
+    if (host == QLatin1String("upload")) {
+        QString password = item(QStringLiteral("password"));
+        if (password.isEmpty())
+            password = FilePasswords::defaultPassword();
+        uploadFiles(QStringList(), password);
+    } else if (host == QLatin1String("download")) {
+        downloadFromText(item(QStringLiteral("hashcode")));
+    } else if (host == QLatin1String("edit")) {
+        auto *dialog = new ShowHashcode(this, item(QStringLiteral("hashcode")), false);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (dialog->isEnabled())
+            dialog->show();
+        else
+            dialog->deleteLater();
+    }
+}
+
+// A folder also "exists": only regular files become uploads.
+void Kavro::processDroppedFiles(QList<QUrl> urls)
+{
+    QStringList files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            files.append(url.toLocalFile());
+    }
+    QString password = FilePasswords::defaultPassword();
+    if (!files.isEmpty())
+        uploadFiles(files, password);
+}
+
+void Kavro::on_actionDodaj_plik_triggered()
+{
+    openAddDownloadDialog(QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upload intake
+
+void Kavro::on_actionWyslij_plik_triggered()
+{
+    QString password = FilePasswords::defaultPassword();
+    if (hasRight(RightsFlag::CanUpload))
+        uploadFiles(QStringList(), password);
+}
+
+void Kavro::uploadFiles(QStringList files, QString &password)
+{
+    if (!hasRight(RightsFlag::CanUpload))
+        return;
+    if (files.isEmpty()) {
+        const QString start = store()->value(QStringLiteral("Main/UploadLastDir"),
+                                             QCoreApplication::applicationDirPath())
+                                      .toString();
+        files = selectUploadFiles(this, tr("Select file to upload"), start, password);
+        if (files.isEmpty())
+            return;
+    }
+    FileServerList::instance()->refreshSpace();
+    Tasks *tasks = Tasks::instance();
+    tasks->setSaveSuspended(true);
+    m_ui.UploadList->setSortingEnabled(false);
+    for (const QString &path : files)
+        uploadFile(path, password);
+    m_ui.UploadList->setSortingEnabled(true);
+    tasks->setSaveSuspended(false);
+    tasks->Save(false);
+}
+
+void Kavro::uploadFile(const QString &path, const QString &password)
+{
+    const QFileInfo info(path);
+    qint64 size = info.size();
+    if (info.isSymLink()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            size = file.size();
+    }
+    if (quint64(size) >= quint64(sessionRecord.maxUploadSize)) {
+        Messages::current()->show(Messages::Warning,
+                                  tr("File is too big!"),
+                                  tr("\"%1\" size is %2. Maximum file size is %3!")
+                                          .arg(info.fileName(),
+                                               Tools::formatSize(size),
+                                               Tools::formatSize(sessionRecord.maxUploadSize)));
+        return;
+    }
+    store()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
+    auto *task = new Task(this);
+    const FileServerEntry entry = FileServerList::instance()->choose(size);
+    const QString serverPath = entry.address.isEmpty()
+            ? QString()
+            : makeUploadKey(task, info, size, entry.id, password);
+    if (serverPath.isEmpty()) {
+        Messages::current()->show(Messages::Warning,
+                                  tr("Cannot upload."),
+                                  tr("Cannot upload this file right now. Please try again later."));
+        delete task;
+        return;
+    }
+    task->setFolder(QFileInfo(path).path());
+    task->setUpload(true);
+    registerTask(task, m_ui.UploadList, Tools::fileIcon(path, false));
+    announceUpload(task, serverPath, password);
+    startOrQueue(task, Tasks::instance()->countRunning(false) > 0);
+    writeReceipt(info.fileName(), password, task);
+}
+
+// The server's free space is taken at once, so that the next files of a batch see it gone.
+// Returns the file's path on the server, empty when its key could not be made.
+QString Kavro::makeUploadKey(
+        Task *task, const QFileInfo &info, qint64 size, qint32 serverId, const QString &password)
+{
+    if (FileServerEntry *listed = FileServerList::instance()->find(serverId))
+        listed->freeSpace -= size;
+    QString name = Tools::randomLetters();
+    for (int i = 0; i < ServerNameDigits; ++i)
+        name.insert(Tools::randomInt(0, name.size()),
+                    QChar(QLatin1Char('0').unicode() + Tools::randomInt(0, 10)));
+    const QString deletionKey = QUuid::createUuid().toString(QUuid::Id128);
+    Hashcode *hashcode = task->hashcode();
+    hashcode->setFileName(info.fileName());
+    hashcode->setSize(size);
+    hashcode->setPath(name + QStringLiteral(".bin"));
+    hashcode->setServerId(serverId);
+    hashcode->setHashModifier(Tools::randomInt(0, std::numeric_limits<int>::max()));
+    hashcode->setPassword(password);
+    if (!hashcode->parse(hashcode->generate()))
+        return QString();
+    task->setPassword(deletionKey);
+    return name + QStringLiteral(".bin");
+}
+
+// Every account announces its uploads; the anonymous one has no password to lock the key with.
+void Kavro::announceUpload(const Task *task, const QString &serverPath, const QString &password)
+{
+    const Hashcode *hashcode = task->hashcode();
+    QByteArray key;
+    if (!hasFlag(AccountFlag::Anonymous))
+        key = Tools::encryptWithPassword(hashcode->toString().toLatin1(), UserAuth().password());
+    KavroHostPacket packet(HostCommand::RegisterUpload);
+    packet << hashcode->serverId() << serverPath << key << password << task->password();
+    KavroHostClient::instance()->Request(this, packet);
+}
+
+void Kavro::writeReceipt(const QString &fileName, const QString &password, const Task *task)
+{
+    const QString fallback = Tools::normalizeDir(Tools::appDirPath(QStringLiteral("Uploads")));
+    const QString folder = Tools::normalizeDir(
+            store()->value(QStringLiteral("Main/UploadsFolder"), fallback).toString());
+    QDir().mkpath(folder);
+    QFile file;
+    if (!openNewReceipt(file, folder + Tools::sanitizeFileName(fileName)))
+        return;
+    const Hashcode *hashcode = task->hashcode();
+    QTextStream out(&file);
+    // Linux's own encoding, also in a session of the C locale.
+    out.setCodec("UTF-8");
+    out << tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: "
+              "%4\r\nHashcode: %5\r\n")
+                    .arg(fileName,
+                         Tools::formatSize(hashcode->size()),
+                         password,
+                         task->password(),
+                         wrapHashcodeText(hashcode->toString()));
+}
+
+// A receipt holds the only copy of a file's password and delete key: never overwritten, and
+// readable by the user alone.
+bool Kavro::openNewReceipt(QFile &file, const QString &base)
+{
+    for (int copy = 1; copy < MaxReceiptCopies; ++copy) {
+        file.setFileName(copy == 1 ? base + QStringLiteral(".txt")
+                                   : QStringLiteral("%1 (%2).txt").arg(base).arg(copy));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return true;
+        }
+        if (!file.exists())
+            return false;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Slots whose behaviour comes with the login form, the intake, the list actions, the shutdown
 // after transfers and the advertisements.
 
-void Kavro::AddDownloadTask(QString, QString, bool) { }
-void Kavro::ProcessMessage(QString) { }
-void Kavro::downloadFromText(QString) { }
 void Kavro::on_actionZmie_folder_docelowy_triggered() { }
-void Kavro::checkFeed() { }
 void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *) { }
 void Kavro::on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *) { }
 void Kavro::on_actionPanel_moderatora_triggered() { }
@@ -1663,9 +2138,3 @@ void Kavro::on_UploadList_customContextMenuRequested(QPoint) { }
 void Kavro::on_actionUsun_triggered() { }
 void Kavro::on_actionWstrzymaj_triggered() { }
 void Kavro::on_actionWznow_triggered() { }
-void Kavro::on_actionDodaj_plik_triggered() { }
-void Kavro::UpdateSpeeds() { }
-void Kavro::UpdateSizes() { }
-void Kavro::on_actionWyslij_plik_triggered() { }
-void Kavro::clipboardChanged() { }
-void Kavro::processDroppedFiles(QList<QUrl>) { }

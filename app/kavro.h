@@ -29,7 +29,10 @@ class MyListWidget;
 class QHeaderView;
 class QKeyEvent;
 class QTreeWidgetItem;
+class QFile;
+class QFileInfo;
 class QuickInfo;
+class Task;
 class TabsStretch;
 class Win7Label;
 
@@ -56,6 +59,8 @@ public:
     static QByteArray decodeState(const QString &text);
 
     MyListWidget *currentList(bool activeOnly);
+    // Uploads files with password (in and out); with no files the chooser asks for them.
+    void uploadFiles(QStringList files, QString &password);
     void showQuickInfo(bool show);
     void retranslateTexts();
 
@@ -209,6 +214,27 @@ private:
     QList<MyListWidget *> lists() const;
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
     static QByteArray defaultToolBarState();
+    void openAddDownloadDialog(const QString &text);
+    void addDownloadKeys(const QStringList &keys,
+                         const QString &folder,
+                         const QString &password,
+                         QStringList *left);
+    void uploadFile(const QString &path, const QString &password);
+    QString makeUploadKey(Task *task,
+                          const QFileInfo &info,
+                          qint64 size,
+                          qint32 serverId,
+                          const QString &password);
+    void announceUpload(const Task *task, const QString &serverPath, const QString &password);
+    void writeReceipt(const QString &fileName, const QString &password, const Task *task);
+    static bool openNewReceipt(QFile &file, const QString &base);
+    static void startOrQueue(Task *task, bool queue);
+    void registerTask(Task *task, MyListWidget *list, const QIcon &icon);
+    void applyLimit(bool upload, int limit);
+    void updateTitle(float downloadSpeed, float uploadSpeed);
+    void updateTrayRect();
+    static void keepAwake(bool moving);
+    void checkTrayHover();
 
     QPointer<QuickInfo> m_quickInfo;
     bool m_quickInfoShown = false;

@@ -27,6 +27,16 @@ void showMainWindow(Kavro &window)
     window.show();
 }
 
+void syncStore()
+{
+    Tools::instance()->settings()->sync();
+}
+
+int runWindow(SingleApplication &app,
+              const CommandLine &commandLine,
+              std::unique_ptr<RssController> feeds,
+              const MainWindowStarted &started);
+
 } // namespace
 
 int runMainWindow(SingleApplication &app,
@@ -36,6 +46,21 @@ int runMainWindow(SingleApplication &app,
 {
     // The window's close quits by itself; a box closed while the window is in the tray must not.
     app.setQuitOnLastWindowClosed(false);
+    // The store is never destroyed and QSettings writes on a later pass of the event loop: what
+    // the close writes last, and what dies with the window, would never reach the file.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { syncStore(); });
+    const int result = runWindow(app, commandLine, std::move(feeds), started);
+    syncStore();
+    return result;
+}
+
+namespace {
+
+int runWindow(SingleApplication &app,
+              const CommandLine &commandLine,
+              std::unique_ptr<RssController> feeds,
+              const MainWindowStarted &started)
+{
     Kavro window(nullptr, Kavro::FullStartup);
     if (!window.isEnabled())
         return 1;
@@ -59,3 +84,5 @@ int runMainWindow(SingleApplication &app,
         started(window);
     return app.exec();
 }
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include "core/constants.h"
+#include "core/storedsecrets.h"
 #include "core/tools.h"
 
 void setupLanguage(QCoreApplication *app)
@@ -28,6 +29,7 @@ void setupLanguage(QCoreApplication *app)
         QLocale::setDefault(QLocale(language));
         tools->loadTranslations(QLocale(), QString());
     }
+    StoredSecrets::sealPlainValues(tools->settings());
     tools->applyProxy();
     std::srand(uint(QDateTime::currentSecsSinceEpoch()));
     app->setApplicationName(QStringLiteral("Kavro"));

@@ -232,6 +232,7 @@ bool Hashcode::applyBaseDirectory()
     static const QRegularExpression uploadsPrefix(QStringLiteral(".*?KavroUploads/"));
     if (m_path.startsWith(QLatin1Char('/')) && m_path.contains(QLatin1String("KavroUploads/")))
         m_path.remove(uploadsPrefix);
+    m_storedPath = m_path;
     const FileServerEntry *entry = server();
     if (!entry)
         return false;
@@ -242,9 +243,6 @@ bool Hashcode::applyBaseDirectory()
 QString Hashcode::generate()
 {
     m_version = currentVersion;
-    const char selector = char(Tools::randomInt('a', 'd'));
-    const int a = Tools::randomInt(1, 250);
-    const int b = Tools::randomInt(1, 250);
     quint32 random[12];
     QRandomGenerator::system()->fillRange(random);
     std::memcpy(m_iv, random, sizeof m_iv);
@@ -257,8 +255,24 @@ QString Hashcode::generate()
     std::memcpy(m_key + keyHeadSize, number.toLatin1().constData(), pathDigits);
     qToBigEndian(m_hashModifier, m_iv);
     m_uploader = sessionRecord.login;
+    return encodeText(writeRecord(m_path));
+}
 
-    QByteArray record = writeRecord();
+// Old keys derive their file key in another way, which the current form cannot carry.
+QString Hashcode::rebuild()
+{
+    if (isOldVersion(m_version) || m_storedPath.isEmpty()
+        || pathNumber(m_storedPath).size() != pathDigits)
+        return QString();
+    m_version = currentVersion;
+    return encodeText(writeRecord(m_storedPath));
+}
+
+QString Hashcode::encodeText(QByteArray record)
+{
+    const char selector = char(Tools::randomInt('a', 'd'));
+    const int a = Tools::randomInt(1, 250);
+    const int b = Tools::randomInt(1, 250);
     for (int pad = 32 - record.size() % 32; pad > 0; --pad)
         record.append(char(Tools::randomNonDigitByte()));
     QString body = QString::fromLatin1(
@@ -278,12 +292,12 @@ QString Hashcode::generate()
     return m_text;
 }
 
-QByteArray Hashcode::writeRecord() const
+QByteArray Hashcode::writeRecord(const QString &path) const
 {
     QByteArray record;
     QDataStream out(&record, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
-    out << m_fileName << m_size << m_path << m_uploader << m_hashModifier
+    out << m_fileName << m_size << path << m_uploader << m_hashModifier
         << qint32(m_serverId + Session::HashcodeServerOffset) << m_passwordDigest;
     out.writeRawData(reinterpret_cast<const char *>(m_key), keyHeadSize);
     out.writeRawData(reinterpret_cast<const char *>(m_iv + 4), ivTailSize);

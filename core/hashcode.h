@@ -19,6 +19,10 @@ public:
 
     bool parse(QString text);
     QString generate();
+    // The key text again from the fields held, with the file key, the IV and the uploader
+    // kept, so that the stored data still decrypt; empty for a key whose file key the current
+    // form cannot carry.
+    QString rebuild();
     bool checkPassword(const QString &password) const;
     void setPassword(const QString &password);
 
@@ -54,11 +58,14 @@ private:
     bool readOldRecord(const QByteArray &plain);
     bool isComplete(const QString &number) const;
     bool applyBaseDirectory();
-    QByteArray writeRecord() const;
+    QByteArray writeRecord(const QString &path) const;
+    QString encodeText(QByteArray record);
 
     qint32 m_serverId = 0;
     QString m_fileName;
     QString m_path;
+    // The path as the key text holds it, without the server's base directory.
+    QString m_storedPath;
     QString m_text;
     QString m_uploader;
     char m_version = 0;

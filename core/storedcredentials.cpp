@@ -6,14 +6,10 @@
 #include "core/aescbc.h"
 #include "core/tools.h"
 
-namespace {
-
-QByteArray credentialsKey(const QByteArray &machineKey)
+QByteArray StoredCredentials::cipherKey(const QByteArray &machineKey)
 {
     return machineKey.toHex();
 }
-
-} // namespace
 
 QString StoredCredentials::encode(const QString &login,
                                   const QString &password,
@@ -25,8 +21,7 @@ QString StoredCredentials::encode(const QString &login,
     out << login << Tools::rot13(password);
     QByteArray text = fields.toHex();
     text.append(QByteArray(32 - text.size() % 32, '\0'));
-    return QString::fromLatin1(
-            AesCbc::cryptBlocks(text, credentialsKey(machineKey), true).toBase64());
+    return QString::fromLatin1(AesCbc::cryptBlocks(text, cipherKey(machineKey), true).toBase64());
 }
 
 bool StoredCredentials::decode(const QString &text,
@@ -39,7 +34,7 @@ bool StoredCredentials::decode(const QString &text,
     if (text.isEmpty())
         return false;
     QByteArray plain = AesCbc::cryptBlocks(
-            QByteArray::fromBase64(text.toLatin1()), credentialsKey(machineKey), false);
+            QByteArray::fromBase64(text.toLatin1()), cipherKey(machineKey), false);
     const int nul = plain.indexOf('\0');
     if (nul >= 0)
         plain.truncate(nul);

@@ -16,4 +16,6 @@ public:
                        const QByteArray &machineKey,
                        QString *login,
                        QString *password);
+    // The AES key made from the machine key; the stored secrets are sealed under it too.
+    static QByteArray cipherKey(const QByteArray &machineKey);
 };

@@ -452,6 +452,40 @@ float Task::computeSpeed()
     return speed;
 }
 
+qint64 Task::showSpeed(float speed)
+{
+    const qint64 size = m_hashcode.size();
+    const qint64 moved
+            = qint64(qMin<quint64>(m_transferred, quint64(std::numeric_limits<qint64>::max())));
+    const qint64 remaining = qMax<qint64>(size - moved, 0);
+    const qint64 seconds = m_activeTime / 1000 > 0 ? qint64(m_activeTime / 1000) : 1;
+    const qint64 average = moved / seconds;
+    QMutexLocker locker(&m_mutex);
+    if (!m_activeRow)
+        return remaining;
+    m_activeRow->setText(SpeedColumn, speedText(qint64(qMax(speed, 0.0f))));
+    QString left = Tools::formatSize(remaining);
+    if (average > 0)
+        left += QStringLiteral(" (") + Tools::formatDuration(remaining / average)
+                + QLatin1Char(')');
+    m_activeRow->setText(RemainingColumn, left);
+    return remaining;
+}
+
+void Task::showProgress()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_activeRow)
+        return;
+    const qint64 total = qMax<qint64>(m_hashcode.size(), 1);
+    const qint64 moved
+            = qint64(qMin<quint64>(m_transferred, quint64(std::numeric_limits<qint64>::max())));
+    m_activeRow->setData(ProgressColumn,
+                         Qt::DisplayRole,
+                         QVariant::fromValue(ItemProgressBar::fromBytes(moved, total, false)));
+    m_activeRow->setText(TransferredColumn, Tools::formatSize(moved));
+}
+
 void Task::creditActiveTime(double now)
 {
     const double dt = now - m_lastSampleTime;

@@ -110,6 +110,11 @@ public:
 
     // Bytes per second since the last sample; exactly -1 reports a stall.
     float computeSpeed();
+    // Writes a speed sample and what remains, with the time left at the average over the
+    // active time, into the active row; returns the bytes that remain.
+    qint64 showSpeed(float speed);
+    // Writes the transferred size and the progress into the active row.
+    void showProgress();
     // Ends a sample at `now`: the time since the last one counts as active while the task runs.
     void creditActiveTime(double now);
     QString averageSpeedText() const;

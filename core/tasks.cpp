@@ -317,11 +317,13 @@ QByteArray Tasks::fileContents() const
 bool Tasks::writeFile(const QByteArray &contents)
 {
     const QString path = taskFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    Tools::makeOwnerOnlyFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()
-        || !file.commit()) {
+    // The tasks' file passwords are in it; the mode of the temporary file is the one committed.
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(contents) != contents.size() || !file.commit()) {
         qWarning("Cannot save the task file %s: %s",
                  qPrintable(path),
                  qPrintable(file.errorString()));

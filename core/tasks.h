@@ -44,6 +44,7 @@ public:
     void lock() { m_mutex.lock(); }
     void unlock() { m_mutex.unlock(); }
     void setSaveSuspended(bool suspended) { m_saveSuspended = suspended; }
+    bool saveSuspended() const { return m_saveSuspended; }
 
     void requestShutdown(int action);
     void showMessage(const QString &title, const QString &text);

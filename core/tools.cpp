@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
-#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -32,10 +32,38 @@ QSettings *Tools::settings(bool recreate)
         delete m_settings.data();
         m_settings = nullptr;
     }
-    if (!m_settings)
-        m_settings
-                = new QSettings(dataFilePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    if (!m_settings) {
+        const QString path = dataFilePath(QStringLiteral("settings.ini"));
+        makeOwnerOnlyFile(path);
+        m_settings = new QSettings(path, QSettings::IniFormat);
+    }
     return m_settings;
+}
+
+// The store holds the remembered credentials: others get no look at it. QSettings' atomic save
+// keeps the mode of the file it replaces.
+void Tools::makeOwnerOnlyFile(const QString &path)
+{
+    makeOwnerOnlyFolder(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly))
+        return;
+    file.close();
+    constexpr QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther;
+    if (file.permissions() & Others)
+        file.setPermissions(file.permissions() & ~Others);
+}
+
+void Tools::makeOwnerOnlyFolder(const QString &path)
+{
+    if (QFileInfo::exists(path) || !QDir().mkpath(path))
+        return;
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                  | QFileDevice::ExeUser);
 }
 
 // Before the application name is set the data location ends in the executable's base name;
@@ -105,25 +133,6 @@ void Tools::unregisterWidget(QObject *widget)
 int Tools::registeredWidgetCount() const
 {
     return m_widgets.size();
-}
-
-void Tools::applyProxy()
-{
-    QSettings *store = settings();
-    QNetworkProxy proxy;
-    const bool enabled = store->value(QStringLiteral("Connection/Proxy/Enabled"), false).toBool();
-    const int type = store->value(QStringLiteral("Connection/Proxy/Type"), 0).toInt();
-    proxy.setType(type == 1 ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy);
-    if (!enabled)
-        proxy.setType(QNetworkProxy::NoProxy);
-    proxy.setHostName(store->value(QStringLiteral("Connection/Proxy/Host")).toString());
-    proxy.setPort(static_cast<quint16>(
-            store->value(QStringLiteral("Connection/Proxy/Port"), 9050).toInt()));
-    if (store->value(QStringLiteral("Connection/Proxy/Auth"), false).toBool()) {
-        proxy.setUser(store->value(QStringLiteral("Connection/Proxy/Username")).toString());
-        proxy.setPassword(store->value(QStringLiteral("Connection/Proxy/Password")).toString());
-    }
-    QNetworkProxy::setApplicationProxy(proxy);
 }
 
 // The padding always adds 1 to 32 bytes of its own length, so a reader can strip it.

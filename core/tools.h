@@ -23,6 +23,10 @@ public:
 
     QSettings *settings(bool recreate = false);
     static QString dataFilePath(const QString &name);
+    // Creates a missing file with mode 0600 (and its missing folder 0700) and narrows an
+    // existing one that others could read.
+    static void makeOwnerOnlyFile(const QString &path);
+    static void makeOwnerOnlyFolder(const QString &path);
 
     void installTranslators();
     void loadTranslations(const QLocale &locale, const QString &file);
@@ -32,6 +36,8 @@ public:
     void unregisterWidget(QObject *widget);
     int registeredWidgetCount() const;
 
+    // Defined in core/toolsproxy.cpp: the proxy password is a stored secret, sealed under the
+    // machine key, which lives above the base.
     void applyProxy();
     static QByteArray encryptWithPassword(const QByteArray &data, const QString &password);
     static QString rot13(const QString &text);

@@ -143,8 +143,7 @@ void UserAuth::initMachineKey()
             = qRegisterMetaType<KavroHostClient::LoginStatus>("KavroHostClient::LoginStatus");
     Q_UNUSED(statusType)
     if (sessionRecord.machineKey.isEmpty())
-        sessionRecord.machineKey
-                = QCryptographicHash::hash(machineIdentifier().toUtf8(), QCryptographicHash::Md5);
+        sessionRecord.machineKey = computeMachineKey();
     m_machineKey = sessionRecord.machineKey;
 }
 
@@ -152,6 +151,11 @@ void UserAuth::setCredentials(const QString &login, const QString &password)
 {
     m_login = login;
     m_password = password;
+}
+
+QByteArray UserAuth::computeMachineKey()
+{
+    return QCryptographicHash::hash(machineIdentifier().toUtf8(), QCryptographicHash::Md5);
 }
 
 QString UserAuth::machineIdentifier()

@@ -49,6 +49,9 @@ public:
 
     static QString machineIdentifier();
     static QString machineIdentifier(const MachineParts &parts);
+    // The MD5 of this machine's identifier: the machine key, and the root of the key that
+    // seals remembered credentials and stored secrets.
+    static QByteArray computeMachineKey();
 
 signals:
     void loginStatus(KavroHostClient::LoginStatus status);

@@ -85,9 +85,9 @@
     <message numerus="yes">
         <source>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; points</source>
         <translation>
-            <numerusform>&lt;span style="font-size: 16px;"&gt;%n &lt;/span&gt; punkt</numerusform>
-            <numerusform>&lt;span style="font-size: 16px;"&gt;%n &lt;/span&gt; punkty</numerusform>
-            <numerusform>&lt;span style="font-size: 16px;"&gt;%n &lt;/span&gt; punktów</numerusform>
+            <numerusform>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; punkt</numerusform>
+            <numerusform>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; punkty</numerusform>
+            <numerusform>&lt;span style=&quot;font-size: 16px;&quot;&gt;%n &lt;/span&gt; punktów</numerusform>
         </translation>
     </message>
     <message>
@@ -225,6 +225,96 @@
     <message>
         <source>Ads</source>
         <translation>Reklamy</translation>
+    </message>
+</context>
+<context>
+    <name>AddDownloadDialog</name>
+    <message>
+        <source>Limited download</source>
+        <translation>Pobieranie ograniczone</translation>
+    </message>
+    <message>
+        <source> ...</source>
+        <translation> ...</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&quot;color: %1;&quot;&gt;%2&lt;/span&gt;</source>
+        <translation>&lt;span style=&quot;color: %1;&quot;&gt;%2&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>Incorrect path</source>
+        <translation>Nieprawidłowa ścieżka</translation>
+    </message>
+    <message>
+        <source>Selected download folder path is invalid.</source>
+        <translation>Ścieżka wybranego folderu pobierania jest nieprawidłowa.</translation>
+    </message>
+    <message>
+        <source>Invalid hashcode</source>
+        <translation>Nieprawidłowy hashcode</translation>
+    </message>
+    <message>
+        <source>Hashcode is invalid.</source>
+        <translation>Hashcode jest nieprawidłowy.</translation>
+    </message>
+    <message>
+        <source>Incorrect password</source>
+        <translation>Nieprawidłowe hasło</translation>
+    </message>
+    <message>
+        <source>Incorrect password.</source>
+        <translation>Nieprawidłowe hasło.</translation>
+    </message>
+    <message>
+        <source>Select download folder</source>
+        <translation>Wybierz folder pobierania</translation>
+    </message>
+</context>
+<context>
+    <name>AddDownloadDialogClass</name>
+    <message>
+        <source>Download file</source>
+        <translation>Pobierz plik</translation>
+    </message>
+    <message>
+        <source>Hashcode</source>
+        <translation>Hashcode</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>Nazwa pliku:</translation>
+    </message>
+    <message>
+        <source>File size:</source>
+        <translation>Rozmiar pliku:</translation>
+    </message>
+    <message>
+        <source>Queued:</source>
+        <translation>W kolejce:</translation>
+    </message>
+    <message>
+        <source>Available:</source>
+        <translation>Dostępne:</translation>
+    </message>
+    <message>
+        <source>Downloads folder</source>
+        <translation>Folder pobierania</translation>
+    </message>
+    <message>
+        <source>File password</source>
+        <translation>Hasło pliku</translation>
+    </message>
+    <message>
+        <source>Add to queue</source>
+        <translation>Dodaj do kolejki</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Pobierz</translation>
+    </message>
+    <message>
+        <source>Premium Download</source>
+        <translation>Pobieranie Premium</translation>
     </message>
 </context>
 <context>
@@ -477,11 +567,11 @@
     </message>
     <message>
         <source>Logged in successfully. Premium account expires after &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;.&lt;br /&gt;Happy file-sharing!</source>
-        <translation>Zalogowano pomyślnie. Konto premium wygasa po &lt;b style="color: green;"&gt;%1&lt;/b&gt;.&lt;br /&gt;Udanego dzielenia się plikami!</translation>
+        <translation>Zalogowano pomyślnie. Konto premium wygasa po &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;.&lt;br /&gt;Udanego dzielenia się plikami!</translation>
     </message>
     <message>
         <source>Logged in successfully. You have &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt; transfer left.&lt;br /&gt;Happy file-sharing!</source>
-        <translation>Zalogowano pomyślnie. Pozostało ci &lt;b style="color: green;"&gt;%1&lt;/b&gt; transferu.&lt;br /&gt;Udanego dzielenia się plikami!</translation>
+        <translation>Zalogowano pomyślnie. Pozostało ci &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt; transferu.&lt;br /&gt;Udanego dzielenia się plikami!</translation>
     </message>
     <message>
         <source>Enter login and password</source>
@@ -524,6 +614,76 @@
 Make sure nobody knows your password. If this problem will keep occuring contact us at </source>
         <translation>Ktoś właśnie zalogował się na to konto z innego komputera, więc ta kopia programu nie może dalej działać i zostanie zamknięta.
 Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się powtarzał, napisz do nas na </translation>
+    </message>
+    <message>
+        <source>[D: </source>
+        <translation>[P: </translation>
+    </message>
+    <message>
+        <source>/s</source>
+        <translation>/s</translation>
+    </message>
+    <message>
+        <source> | U: </source>
+        <translation> | W: </translation>
+    </message>
+    <message>
+        <source>[U: </source>
+        <translation>[W: </translation>
+    </message>
+    <message>
+        <source>] </source>
+        <translation>] </translation>
+    </message>
+    <message>
+        <source>Invalid hashcode!</source>
+        <translation>Nieprawidłowy hashcode!</translation>
+    </message>
+    <message>
+        <source>Cannot download this file!</source>
+        <translation>Nie można pobrać tego pliku!</translation>
+    </message>
+    <message>
+        <source>Unfortunately downloads from this server were disabled.</source>
+        <translation>Niestety pobieranie z tego serwera zostało wyłączone.</translation>
+    </message>
+    <message>
+        <source>Select file to upload</source>
+        <translation>Wybierz plik do wysłania</translation>
+    </message>
+    <message>
+        <source>File is too big!</source>
+        <translation>Plik jest za duży!</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; size is %2. Maximum file size is %3!</source>
+        <translation>Rozmiar „%1” to %2. Największy rozmiar pliku to %3!</translation>
+    </message>
+    <message>
+        <source>Cannot upload.</source>
+        <translation>Nie można wysłać.</translation>
+    </message>
+    <message>
+        <source>Cannot upload this file right now. Please try again later.</source>
+        <translation>Nie można teraz wysłać tego pliku. Spróbuj ponownie później.</translation>
+    </message>
+    <message>
+        <source>File name: %1<byte value="xd"/>
+File size: %2<byte value="xd"/>
+Password to file: %3<byte value="xd"/>
+Delete key: %4<byte value="xd"/>
+Hashcode: %5<byte value="xd"/>
+</source>
+        <translation>Nazwa pliku: %1<byte value="xd"/>
+Rozmiar pliku: %2<byte value="xd"/>
+Hasło do pliku: %3<byte value="xd"/>
+Klucz usuwania: %4<byte value="xd"/>
+Hashcode: %5<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>Password to file: </source>
+        <translation>Hasło do pliku: </translation>
     </message>
 </context>
 <context>
@@ -738,6 +898,223 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
         <source>Settings</source>
         <translation>Ustawienia</translation>
     </message>
+    <message>
+        <source>disabled</source>
+        <translation>wyłączony</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsClass</name>
+    <message>
+        <source>Settings</source>
+        <translation>Ustawienia</translation>
+    </message>
+    <message>
+        <source>Application settings</source>
+        <translation>Ustawienia aplikacji</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Ogólne</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Połączenie</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Powiadomienia</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Wygląd</translation>
+    </message>
+    <message>
+        <source>Feeds</source>
+        <translation>Kanały</translation>
+    </message>
+    <message>
+        <source>Shutdown</source>
+        <translation>Wyłączanie</translation>
+    </message>
+    <message>
+        <source>System integration</source>
+        <translation>Integracja z systemem</translation>
+    </message>
+    <message>
+        <source>Integrate with browsers</source>
+        <translation>Integruj z przeglądarkami</translation>
+    </message>
+    <message>
+        <source>Transfers</source>
+        <translation>Transfery</translation>
+    </message>
+    <message>
+        <source>Download speed limit</source>
+        <translation>Limit prędkości pobierania</translation>
+    </message>
+    <message>
+        <source> KB/s</source>
+        <translation> KB/s</translation>
+    </message>
+    <message>
+        <source>Upload speed limit</source>
+        <translation>Limit prędkości wysyłania</translation>
+    </message>
+    <message>
+        <source>Show download speed chart</source>
+        <translation>Pokaż wykres prędkości pobierania</translation>
+    </message>
+    <message>
+        <source>Always visible</source>
+        <translation>Zawsze widoczny</translation>
+    </message>
+    <message>
+        <source>Show upload speed chart</source>
+        <translation>Pokaż wykres prędkości wysyłania</translation>
+    </message>
+    <message>
+        <source>Show speeds on title bar</source>
+        <translation>Pokaż prędkości na pasku tytułu</translation>
+    </message>
+    <message>
+        <source>Ports</source>
+        <translation>Porty</translation>
+    </message>
+    <message>
+        <source>File server port</source>
+        <translation>Port serwera plików</translation>
+    </message>
+    <message>
+        <source>Login server port</source>
+        <translation>Port serwera logowania</translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation>Proxy</translation>
+    </message>
+    <message>
+        <source>Proxy type</source>
+        <translation>Typ proxy</translation>
+    </message>
+    <message>
+        <source>Socks5 Proxy</source>
+        <translation>Proxy Socks5</translation>
+    </message>
+    <message>
+        <source>HTTP Proxy</source>
+        <translation>Proxy HTTP</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Use authentication</source>
+        <translation>Użyj uwierzytelniania</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Nazwa użytkownika</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Hasło</translation>
+    </message>
+</context>
+<context>
+    <name>ShowHashcode</name>
+    <message>
+        <source>Hashcode of file &quot;%1&quot;</source>
+        <translation>Hashcode pliku „%1”</translation>
+    </message>
+    <message>
+        <source>[Password hidden]</source>
+        <translation>[Hasło ukryte]</translation>
+    </message>
+    <message>
+        <source>Cannot save</source>
+        <translation>Nie można zapisać</translation>
+    </message>
+    <message>
+        <source>This hashcode is of an old kind and cannot be changed.</source>
+        <translation>Ten hashcode jest starego rodzaju i nie można go zmienić.</translation>
+    </message>
+    <message>
+        <source>Are you sure?</source>
+        <translation>Czy na pewno?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete this file &lt;b&gt;from the server&lt;/b&gt;?&lt;b style=&quot;color:red&quot;&gt;You can&apos;t undo this operation!&lt;/b&gt;</source>
+        <translation>Czy na pewno chcesz usunąć ten plik &lt;b&gt;z serwera&lt;/b&gt;?&lt;b style=&quot;color:red&quot;&gt;Tej operacji nie można cofnąć!&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Deleting</source>
+        <translation>Usuwanie</translation>
+    </message>
+    <message>
+        <source>Enter deletion key&lt;br /&gt;&lt;br /&gt;&lt;em&gt;&lt;b&gt;Where is that key?&lt;/b&gt;&lt;br /&gt;Deletion key is in the .txt file generated on file upload.&lt;br /&gt;Files uploaded by Kavro below version 0.9 can&apos;t be deleted due to the security reasons. &lt;/em&gt;</source>
+        <translation>Podaj klucz usuwania&lt;br /&gt;&lt;br /&gt;&lt;em&gt;&lt;b&gt;Gdzie jest ten klucz?&lt;/b&gt;&lt;br /&gt;Klucz usuwania jest w pliku .txt utworzonym przy wysyłaniu pliku.&lt;br /&gt;Plików wysłanych przez Kavro w wersji niższej niż 0.9 nie można usunąć ze względów bezpieczeństwa. &lt;/em&gt;</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Błąd</translation>
+    </message>
+    <message>
+        <source>Cannot connect to server!</source>
+        <translation>Nie można połączyć się z serwerem!</translation>
+    </message>
+    <message>
+        <source>Cannot delete this file!</source>
+        <translation>Nie można usunąć tego pliku!</translation>
+    </message>
+    <message>
+        <source>File has been removed</source>
+        <translation>Plik został usunięty</translation>
+    </message>
+    <message>
+        <source>File has been removed from server.</source>
+        <translation>Plik został usunięty z serwera.</translation>
+    </message>
+</context>
+<context>
+    <name>ShowHashcodeClass</name>
+    <message>
+        <source>Hashcode</source>
+        <translation>Hashcode</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edytuj</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>Nazwa pliku:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Hasło:</translation>
+    </message>
+    <message>
+        <source>Remove password</source>
+        <translation>Usuń hasło</translation>
+    </message>
+    <message>
+        <source>Delete from server</source>
+        <translation>Usuń z serwera</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Zapisz</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>Kopiuj do schowka</translation>
+    </message>
 </context>
 <context>
     <name>SelfUpdate</name>
@@ -783,6 +1160,13 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
     <message>
         <source>New version is available!</source>
         <translation>Dostępna jest nowa wersja!</translation>
+    </message>
+</context>
+<context>
+    <name>SystemKeepAwake</name>
+    <message>
+        <source>Transfers are running</source>
+        <translation>Trwają transfery</translation>
     </message>
 </context>
 <context>
@@ -945,6 +1329,10 @@ Upewnij się, że nikt nie zna twojego hasła. Jeśli ten problem będzie się p
     <message>
         <source>&amp;No</source>
         <translation>&amp;Nie</translation>
+    </message>
+    <message>
+        <source>&lt;b style=&quot;color: red;&quot;&gt;WARNING! You&apos;re uploading file as an anonymous user.&lt;br /&gt;This file will be automatically deleted after 3 months after last download.&lt;br /&gt;Log in in order to avoid that.&lt;/b&gt;</source>
+        <translation>&lt;b style=&quot;color: red;&quot;&gt;UWAGA! Wysyłasz plik jako anonimowy użytkownik.&lt;br /&gt;Ten plik zostanie automatycznie usunięty 3 miesiące po ostatnim pobraniu.&lt;br /&gt;Zaloguj się, aby tego uniknąć.&lt;/b&gt;</translation>
     </message>
 </context>
 <context>

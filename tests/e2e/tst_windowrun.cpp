@@ -70,6 +70,7 @@ private slots:
     void loadedDownloadRunsToTheEnd();
     void nextWindowRestoresTheState();
     void dialogClosedInTheTrayKeepsTheProgramRunning();
+    void lastWritesReachTheFile();
 
 private:
     bool runWindow(const std::function<void(Kavro &)> &steps);
@@ -192,6 +193,23 @@ void TestWindowRun::dialogClosedInTheTrayKeepsTheProgramRunning()
         dialog.close();
     };
     QVERIFY(runWindow(steps));
+}
+
+// The store is never destroyed and writes on a later pass of the event loop: what is written
+// while the window dies reaches the file only through the sync at the program's end.
+void TestWindowRun::lastWritesReachTheFile()
+{
+    store()->remove("Main/WrittenAtTheEnd");
+    store()->sync();
+    QVERIFY(runWindow([](Kavro &window) {
+        QObject::connect(&window, &QObject::destroyed, [] {
+            store()->setValue("Main/WrittenAtTheEnd", true);
+        });
+    }));
+    QFile file(store()->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("WrittenAtTheEnd=true"));
+    store()->remove("Main/WrittenAtTheEnd");
 }
 
 int main(int argc, char *argv[])

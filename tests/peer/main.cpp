@@ -16,6 +16,7 @@
 #include "spaceservers.h"
 #include "transferreports.h"
 #include "updatereplies.h"
+#include "uploadregistrations.h"
 #include "webhost.h"
 
 int main(int argc, char *argv[])
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
     AdReplies::install(webHost, host);
     SlotReplies slotReplies(host);
     TransferReports::install(host);
+    UploadRegistrations::install(host);
     if (!host.listen())
         return 1;
     // Tests drive the host through stdin; run by hand it just serves.

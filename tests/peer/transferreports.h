@@ -16,13 +16,14 @@ class TransferReports
 public:
     static void install(LoginHost &host);
 
+    static const Account *sender(const LoginHost &host, const HostRequest &request);
+    static QString fieldsState(HostRequest &request);
+    static QString text(const QString &value);
+
 private:
     static void downloadNotice(const LoginHost &host, HostRequest &request);
     static void downloadFinished(const LoginHost &host, HostRequest &request);
     static void uploadFinished(const LoginHost &host, HostRequest &request);
 
-    static const Account *sender(const LoginHost &host, const HostRequest &request);
-    static QString fieldsState(HostRequest &request);
     static QString digestState(const QByteArray &digest, const QString &input);
-    static QString text(const QString &value);
 };

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/tasks.h"
 #include "core/tools.h"
 
 // Where the data files go: next to the executable when they are there, otherwise in the
@@ -22,6 +23,8 @@ private slots:
     void recreationFollowsTheFile();
     void oneFolderFromOneStart_data();
     void oneFolderFromOneStart();
+    void filesAreOwnerOnly_data();
+    void filesAreOwnerOnly();
     void cleanup();
 
 private:
@@ -157,6 +160,58 @@ void TestDataFiles::oneFolderFromOneStart()
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
     QCOMPARE(lines.value(0), dataHome() + settingsFolder + QLatin1String("settings.ini"));
     QCOMPARE(lines.value(1), dataHome() + tasksFolder + QLatin1String("tasks.bin"));
+}
+
+void TestDataFiles::filesAreOwnerOnly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new store") << "settings.ini" << false;
+    QTest::newRow("store others could read") << "settings.ini" << true;
+    QTest::newRow("new task file") << "tasks.bin" << false;
+    QTest::newRow("task file others could read") << "tasks.bin" << true;
+}
+
+// Both files hold passwords: the store the remembered and stored ones, the task file the
+// tasks' file passwords in clear.
+void TestDataFiles::filesAreOwnerOnly()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, existing);
+    constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions Owner = OwnerOnly | QFileDevice::ExeOwner;
+    constexpr QFileDevice::Permissions Readable
+            = OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QCoreApplication::setApplicationName(QStringLiteral("owner-only"));
+    const QString folder = dataHome() + QLatin1String("/owner-only/Kavro");
+    QDir(folder).removeRecursively();
+    const QString path = Tools::dataFilePath(name);
+    if (existing) {
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name == QLatin1String("tasks.bin") ? "old" : "[Main]\nOld=1\n");
+        file.close();
+        QVERIFY(file.setPermissions(Readable));
+    }
+
+    if (name == QLatin1String("tasks.bin")) {
+        Tasks::instance()->Save(true);
+    } else {
+        QSettings *store = Tools::instance()->settings(true);
+        QCOMPARE(store->fileName(), path);
+        store->setValue(QStringLiteral("Main/New"), 1);
+        store->sync();
+        QCOMPARE(store->status(), QSettings::NoError);
+    }
+    const auto ownBits = [](const QString &file) {
+        return QFile(file).permissions()
+                & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    QCOMPARE(ownBits(path), OwnerOnly);
+    QVERIFY(QFileInfo(path).size() > 0);
+    if (!existing)
+        QCOMPARE(ownBits(folder), Owner);
 }
 
 static int printDataFiles(int argc, char *argv[])

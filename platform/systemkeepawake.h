@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDBusUnixFileDescriptor>
+
+#include "platform/keepawake.h"
+
+// A logind "sleep" inhibitor in "block" mode: a "delay" lock would only postpone the sleep.
+// The lock lives as long as its file descriptor stays open.
+class SystemKeepAwake : public KeepAwake
+{
+    Q_DECLARE_TR_FUNCTIONS(SystemKeepAwake)
+
+public:
+    bool acquire() override;
+    void release() override;
+    bool isHeld() const override { return m_lock.isValid(); }
+
+private:
+    QDBusUnixFileDescriptor m_lock;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+// Stands in for the upload file chooser while it lives: records the password each call was
+// given and answers with files (empty: cancelled), setting the password to typed when given.
+class RecordingUploadChooser
+{
+public:
+    RecordingUploadChooser();
+    ~RecordingUploadChooser();
+    RecordingUploadChooser(const RecordingUploadChooser &) = delete;
+    RecordingUploadChooser &operator=(const RecordingUploadChooser &) = delete;
+
+    QStringList passwords;
+    QStringList titles;
+    QStringList files;
+    QString typed;
+};
