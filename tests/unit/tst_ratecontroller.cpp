@@ -32,6 +32,7 @@ struct Link
     RcTcpSocket client;
     QTcpSocket *peer = nullptr;
     qint64 peerReceived = 0;
+    qint64 peerWritten = 0;
     qint64 clientRead = 0;
     qint64 clientFlushed = 0;
 
@@ -54,11 +55,15 @@ struct Link
                        WaitMs);
     }
 
-    // Keeps at least `amount` bytes queued on each side so a pass never runs short of data.
+    // Bytes the peer sent that the controller has not yet moved to the client's reader.
+    qint64 unmoved() const { return peerWritten - clientRead - client.bytesAvailable(); }
+
+    // Keeps at least `amount` bytes queued on each side so a pass never runs short of data;
+    // counted from what the controller has yet to move, whatever the peer has sent.
     void topUp(qint64 amount)
     {
         static const QByteArray block(65536, 'k');
-        while (peer->bytesToWrite() < amount)
+        for (; unmoved() < amount; peerWritten += block.size())
             peer->write(block);
         while (client.bytesToWrite() - client.socketBytesToWrite() < amount)
             client.write(block);
@@ -127,11 +132,11 @@ bool TestRateController::runPasses(const QList<Link *> &links, qint64 ms, int li
     // A pass after a late timer may take half a pass more.
     const qint64 wanted = perPass * 3 / 2;
     for (qint64 t = 0; t < ms; t += 50) {
-        for (Link *link : links)
-            link->topUp(2 * perPass);
+        // Topped up while waiting, as the controller's own timer may move bytes meanwhile.
         const bool ready = waitFor(
                 [&] {
                     for (Link *link : links) {
+                        link->topUp(2 * perPass);
                         if (link->client.socketBytesAvailable() < wanted
                             || link->client.socketBytesToWrite() > 0)
                             return false;
@@ -339,7 +344,8 @@ void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
             link.peer->write(block);
         QVERIFY(waitFor(
                 [&] {
-                    return link.client.socketBytesAvailable() >= qMin(cap, total - link.clientRead);
+                    const qint64 left = total - link.clientRead - link.client.bytesAvailable();
+                    return link.client.socketBytesAvailable() >= qMin(cap, left);
                 },
                 WaitMs));
         largest = qMax(largest, link.client.socketBytesAvailable());
@@ -390,11 +396,14 @@ void TestRateController::noByteLostToALowerLimitOrADrop()
     }
     m_controller->setDownloadLimit(1048576);
     QVERIFY(got.size() < data.size());
-    // Passes stop while the last bytes fit in the inner buffer (104856 bytes at 1 MiB/s) and
-    // no pass (at most 78642 bytes) has taken them all: the drop must hand them over.
+    // Passes stop once the last bytes fit in the inner buffer (104856 bytes at 1 MiB/s), before
+    // it can have read the end; no pass (at most 78642 bytes) has taken them all: the drop must
+    // hand them over. Each pass waits until the loopback has brought what it may take.
+    const qint64 buffer = 104856;
+    const qint64 passCap = 78642;
     auto left = [&] { return data.size() - got.size() - link.client.bytesAvailable(); };
-    for (int pass = 0; pass < 1000 && left() > 100000; ++pass) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (left() > buffer) {
+        QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() >= passCap; }, WaitMs));
         m_now += 50;
         m_controller->transfer();
     }
