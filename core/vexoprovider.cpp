@@ -655,7 +655,9 @@ void VexoProvider::readDownloadData()
         if (!writeRun(run, remaining, last && m_encrypted))
             return;
     }
-    if (target->isOpen() && target->size() >= size)
+    // The position is the file's size, written through an append; asking for the size would
+    // flush the file at every notification.
+    if (target->isOpen() && target->pos() >= size)
         downloadComplete();
 }
 
