@@ -11,10 +11,12 @@ Q_GLOBAL_STATIC(RateController, rateController)
 namespace {
 constexpr int PassInterval = 50;
 constexpr qint64 NoLimitReadBuffer = 4 << 20;
-// One frame of file data, so that a slow limit still reads a whole run between two passes.
-constexpr qint64 MinReadBuffer = 16416;
-// Below about one loopback segment (64 KiB) the sender waits on window probes and stalls.
-constexpr int MinReceiveBuffer = 65536;
+// Whatever sits here has left the network ahead of the limit; the reader collects whole runs
+// from what the passes move, so the buffer needs no room for one.
+constexpr qint64 MinReadBuffer = 4096;
+// A few network segments; a buffer below one segment (64 KiB over loopback) makes the sender
+// wait on window probes and stall.
+constexpr int MinReceiveBuffer = 16384;
 // Linux's usual ceiling for a receive buffer a program sets; above it the kernel's auto-tuning
 // does better than a clamped fixed size.
 constexpr int MaxReceiveBuffer = 212992;
@@ -54,10 +56,12 @@ qint64 RateController::readBufferFor(int downloadLimit, bool limited)
     return qMax(twoPasses, limited ? MinReadBuffer : NoLimitReadBuffer);
 }
 
-// A tenth of a second: room for two passes, and for the round trip of most connections.
-int RateController::receiveBufferFor(int downloadLimit)
+// One pass: the kernel doubles what it is asked for, and the inner socket's read buffer holds
+// two passes more, so that a pass finds its budget whatever the timer's jitter.
+int RateController::receiveBufferFor(int downloadLimit, int segmentSize)
 {
-    const qint64 size = qMax<qint64>(MinReceiveBuffer, 2 * passBudget(downloadLimit));
+    const qint64 size
+            = std::max<qint64>({MinReceiveBuffer, segmentSize, passBudget(downloadLimit)});
     return size <= MaxReceiveBuffer ? int(size) : 0;
 }
 
@@ -71,7 +75,8 @@ qint64 RateController::allowanceCap(int limit)
 void RateController::applyBuffers(RcTcpSocket *socket) const
 {
     socket->setReadBufferSize(readBufferFor(m_downloadLimit, m_downloadLimited));
-    socket->setReceiveBufferSize(m_downloadLimited ? receiveBufferFor(m_downloadLimit) : 0);
+    socket->setReceiveBufferSize(
+            m_downloadLimited ? receiveBufferFor(m_downloadLimit, socket->segmentSize()) : 0);
 }
 
 void RateController::setClock(Clock clock)

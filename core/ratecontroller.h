@@ -31,15 +31,19 @@ public:
     // What the inner socket may buffer ahead of the controller: two passes' budget, and at no
     // limit at least 4 MiB.
     static qint64 readBufferFor(int downloadLimit, bool limited);
-    // The inner socket's kernel receive buffer at a limit, so that TCP holds the sender to it;
-    // 0 where the kernel's auto-tuning is left alone.
-    static int receiveBufferFor(int downloadLimit);
+    // The inner socket's kernel receive buffer at a limit, so that TCP holds the sender to it,
+    // never under one segment of the connection; 0 where the kernel's auto-tuning is left alone.
+    static int receiveBufferFor(int downloadLimit, int segmentSize);
     // The most a direction may move in one pass after a pause.
     static qint64 allowanceCap(int limit);
 
     // Milliseconds from a monotonic source; tests pass a clock of their own.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
+
+    // Sizes a socket's buffers for the limits before it connects: the kernel sizes the
+    // connection's window from them at its start.
+    void applyBuffers(RcTcpSocket *socket) const;
 
 public slots:
     void addSocket(RcTcpSocket *socket);
@@ -51,7 +55,6 @@ public slots:
 
 private:
     qint64 now() const;
-    void applyBuffers(RcTcpSocket *socket) const;
     bool transferRound(QList<RcTcpSocket *> &pending, qint64 &upBudget, qint64 &downBudget);
 
     qint64 m_stopWatch = -1;

@@ -251,8 +251,8 @@ void TestRateController::firstPassAfterIdleMovesNoMoreThanTheCap()
     QVERIFY(link.open(m_controller.get()));
     QVERIFY(primeStopWatch(link));
     link.peer->write(QByteArray(3 * limit, 'i'));
-    // Two passes' budget, at least one frame: 16416 bytes wait inside.
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(16416), WaitMs);
+    // Two passes' budget wait inside.
+    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(6552), WaitMs);
 
     // The controller's own timer may have moved what the first pass left in the bucket.
     const qint64 before = link.client.bytesAvailable();
@@ -358,18 +358,21 @@ void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
     QCOMPARE(link.clientRead, total);
 }
 
-// At a limit the kernel must not take in megabytes ahead of the controller; without one its
-// auto-tuning may.
+// At a limit the kernel must not take in megabytes ahead of the controller, nor less than one
+// segment, below which the sender stalls; without a limit its auto-tuning may.
 void TestRateController::limitSizesTheKernelReceiveBuffer()
 {
     m_controller->setDownloadLimit(65536);
     Link link;
     QVERIFY(link.open(m_controller.get()));
-    // At least 65536 bytes asked for; Linux doubles it for its own bookkeeping.
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 65536);
+    const int segment = link.client.segmentSize();
+    QVERIFY(segment > 0);
+    // Linux doubles what it is asked for, for its own bookkeeping.
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(16384, segment));
 
-    m_controller->setDownloadLimit(1048576);
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 104856);
+    // One pass of 209715 bytes.
+    m_controller->setDownloadLimit(4194304);
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(209715, segment));
     // Without a limit the most the kernel allows, which is more than any limit asks for.
     m_controller->setDownloadLimit(0);
     QVERIFY(link.client.socketReceiveBufferSize() >= 2 * 212992);
