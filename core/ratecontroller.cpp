@@ -65,11 +65,12 @@ int RateController::receiveBufferFor(int downloadLimit, int segmentSize)
     return size <= MaxReceiveBuffer ? int(size) : 0;
 }
 
-// Half a pass more than a pass keeps a late timer from costing rate; more would let the
-// first pass after a pause burst above the limit.
+// Two passes, what the inner read buffer holds, let the bucket catch up on late timers and on
+// passes the one-second window held back; the window, not the cap, keeps every second at the
+// limit.
 qint64 RateController::allowanceCap(int limit)
 {
-    return qMax<qint64>(1, passBudget(limit) * 3 / 2);
+    return qMax<qint64>(1, passBudget(limit) * 2);
 }
 
 void RateController::applyBuffers(RcTcpSocket *socket) const
@@ -157,7 +158,10 @@ void RateController::transfer()
                          m_upAllowance + qint64(m_uploadLimit) * elapsed / 1000);
     m_downAllowance = qMin(allowanceCap(m_downloadLimit),
                            m_downAllowance + qint64(m_downloadLimit) * elapsed / 1000);
-    if (m_upAllowance <= 0 && m_downAllowance <= 0) {
+    const qint64 upStart = qMin(m_upAllowance, roomInSecond(m_upMoves, m_uploadLimit, time));
+    const qint64 downStart
+            = qMin(m_downAllowance, roomInSecond(m_downMoves, m_downloadLimit, time));
+    if (upStart <= 0 && downStart <= 0) {
         scheduleTransfer();
         return;
     }
@@ -168,14 +172,33 @@ void RateController::transfer()
     }
     if (pending.isEmpty())
         return;
+    qint64 upBudget = upStart;
+    qint64 downBudget = downStart;
     bool canTransferMore = false;
     while (!pending.isEmpty()) {
-        canTransferMore = transferRound(pending, m_upAllowance, m_downAllowance);
-        if (!canTransferMore || (m_upAllowance <= 0 && m_downAllowance <= 0))
+        canTransferMore = transferRound(pending, upBudget, downBudget);
+        if (!canTransferMore || (upBudget <= 0 && downBudget <= 0))
             break;
     }
-    if (canTransferMore || m_upAllowance <= 0 || m_downAllowance <= 0)
+    m_upAllowance -= upStart - upBudget;
+    m_downAllowance -= downStart - downBudget;
+    m_upMoves.push_back({time, upStart - upBudget});
+    m_downMoves.push_back({time, downStart - downBudget});
+    if (canTransferMore || upBudget <= 0 || downBudget <= 0)
         scheduleTransfer();
+}
+
+qint64 RateController::roomInSecond(Moves &moves, int limit, qint64 time)
+{
+    while (!moves.empty() && moves.front().at <= time - 1000)
+        moves.pop_front();
+    qint64 used = 0;
+    for (const Move &move : moves)
+        used += move.bytes;
+    // Held to the limit itself, a window that starts inside a pass's interval would count the
+    // whole of it and cost a few per cent of the rate; half a pass more is what a second may
+    // vary.
+    return qMax<qint64>(0, limit + passBudget(limit) / 2 - used);
 }
 
 // One round over the collected sockets; keeps in `pending` those that can move more.

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 
 class RcTcpSocket;
@@ -54,6 +55,15 @@ public slots:
     void transfer();
 
 private:
+    // Bytes a pass moved in one direction, and when.
+    struct Move
+    {
+        qint64 at;
+        qint64 bytes;
+    };
+    using Moves = std::deque<Move>;
+    static qint64 roomInSecond(Moves &moves, int limit, qint64 time);
+
     qint64 now() const;
     bool transferRound(QList<RcTcpSocket *> &pending, qint64 &upBudget, qint64 &downBudget);
 
@@ -66,6 +76,10 @@ private:
     // Token buckets: what each direction may still move, refilled by the time between passes.
     qint64 m_upAllowance = 0;
     qint64 m_downAllowance = 0;
+    // The moves of the last second: the bucket may catch up on a late timer, but no second may
+    // carry more than the limit.
+    Moves m_upMoves;
+    Moves m_downMoves;
     QTimer m_timer;
     QElapsedTimer m_monotonic;
     Clock m_clock;

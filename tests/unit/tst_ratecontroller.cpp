@@ -4,7 +4,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <random>
+
+#include "bytetrace.h"
 
 namespace {
 const int WaitMs = 10000;
@@ -86,6 +90,8 @@ private slots:
     void firstPassAfterIdleMovesNoMoreThanTheCap();
     void noSecondAboveTheLimitAfterAnIdleSpell_data();
     void noSecondAboveTheLimitAfterAnIdleSpell();
+    void noSecondAboveTheLimitWithALateTimer_data();
+    void noSecondAboveTheLimitWithALateTimer();
     void loweringDownloadLimitHandsOverBufferedBytes_data();
     void loweringDownloadLimitHandsOverBufferedBytes();
     void noLimitKeepsTheInnerBufferAtItsCap();
@@ -96,7 +102,11 @@ private slots:
 private:
     // Runs passes 50 simulated ms apart until the clock has advanced `ms`, each once the
     // loopback has delivered what the pass may need; records the first link's bytes read.
-    bool runPasses(const QList<Link *> &links, qint64 ms, int limit);
+    // Passes 50 ms apart unless `step` says otherwise.
+    bool runPasses(const QList<Link *> &links,
+                   qint64 ms,
+                   int limit,
+                   const std::function<qint64()> &step = {});
     bool primeStopWatch(Link &link);
     qint64 busiestSecond() const;
 
@@ -126,12 +136,17 @@ void TestRateController::limitsOfZeroOrLessMeanNoLimit()
     QCOMPARE(m_controller->downloadLimit(), 52428800);
 }
 
-bool TestRateController::runPasses(const QList<Link *> &links, qint64 ms, int limit)
+bool TestRateController::runPasses(const QList<Link *> &links,
+                                   qint64 ms,
+                                   int limit,
+                                   const std::function<qint64()> &step)
 {
     const qint64 perPass = qint64(limit) * 50 / 1000;
-    // A pass after a late timer may take half a pass more.
-    const qint64 wanted = perPass * 3 / 2;
-    for (qint64 t = 0; t < ms; t += 50) {
+    // A pass after a late timer may take a second pass's budget.
+    const qint64 wanted = perPass * 2;
+    for (qint64 t = 0; t < ms;) {
+        const qint64 gap = step ? step() : 50;
+        t += gap;
         // Topped up while waiting, as the controller's own timer may move bytes meanwhile.
         const bool ready = waitFor(
                 [&] {
@@ -146,7 +161,9 @@ bool TestRateController::runPasses(const QList<Link *> &links, qint64 ms, int li
                 WaitMs);
         if (!ready)
             return false;
-        m_now += 50;
+        // What the controller's own timer moved meanwhile, it moved at the time of the last pass.
+        m_trace.append({m_now, links.first()->clientRead + links.first()->client.bytesAvailable()});
+        m_now += gap;
         m_controller->transfer();
         for (Link *link : links)
             link->readClient();
@@ -259,8 +276,8 @@ void TestRateController::firstPassAfterIdleMovesNoMoreThanTheCap()
     m_now += 5000;
     m_controller->transfer();
 
-    // One and a half passes of 3276 bytes.
-    QCOMPARE(link.client.bytesAvailable() - before, qint64(4914));
+    // Two passes of 3276 bytes.
+    QCOMPARE(link.client.bytesAvailable() - before, qint64(6552));
 }
 
 void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell_data()
@@ -289,6 +306,35 @@ void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell()
     QVERIFY2(busiestSecond() <= 1.05 * limit, qPrintable(QString::number(busiestSecond())));
     const qint64 flowMs = m_trace.last().first - m_trace.first().first - idleMs;
     QVERIFY(qAbs(link.clientRead / (flowMs / 1000.0 * limit) - 1) < 0.05);
+}
+
+void TestRateController::noSecondAboveTheLimitWithALateTimer_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("64 KB/s") << 65536;
+    QTest::newRow("20 MB/s") << 20971520;
+}
+
+// Passes 20 to 80 ms apart, as a busy event loop runs them: the bucket catches up on the late
+// ones, yet no window of one second, wherever it starts, carries more than a pass above the
+// limit.
+void TestRateController::noSecondAboveTheLimitWithALateTimer()
+{
+    QFETCH(int, limit);
+    m_controller->setDownloadLimit(limit);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    std::minstd_rand random(7);
+    const qint64 start = m_now;
+    QVERIFY(runPasses({&link}, 10000, limit, [&random] { return 20 + qint64(random() % 61); }));
+
+    ByteTrace trace;
+    for (const auto &pass : qAsConst(m_trace))
+        trace.add(pass.first - start, pass.second);
+    QVERIFY2(trace.busiestSecond() <= 1.05 * limit,
+             qPrintable(QString::number(trace.busiestSecond())));
+    const double average = trace.total() / (trace.lastMs() / 1000.0) / limit;
+    QVERIFY2(qAbs(average - 1) < 0.02, qPrintable(QString::number(average)));
 }
 
 void TestRateController::loweringDownloadLimitHandsOverBufferedBytes_data()
