@@ -11,10 +11,12 @@ Q_GLOBAL_STATIC(RateController, rateController)
 namespace {
 constexpr int PassInterval = 50;
 constexpr qint64 NoLimitReadBuffer = 4 << 20;
-// One frame of file data, so that a slow limit still reads a whole run between two passes.
-constexpr qint64 MinReadBuffer = 16416;
-// Below about one loopback segment (64 KiB) the sender waits on window probes and stalls.
-constexpr int MinReceiveBuffer = 65536;
+// Whatever sits here has left the network ahead of the limit; the reader collects whole runs
+// from what the passes move, so the buffer needs no room for one.
+constexpr qint64 MinReadBuffer = 4096;
+// A few network segments; a buffer below one segment (64 KiB over loopback) makes the sender
+// wait on window probes and stall.
+constexpr int MinReceiveBuffer = 16384;
 // Linux's usual ceiling for a receive buffer a program sets; above it the kernel's auto-tuning
 // does better than a clamped fixed size.
 constexpr int MaxReceiveBuffer = 212992;
@@ -54,24 +56,28 @@ qint64 RateController::readBufferFor(int downloadLimit, bool limited)
     return qMax(twoPasses, limited ? MinReadBuffer : NoLimitReadBuffer);
 }
 
-// A tenth of a second: room for two passes, and for the round trip of most connections.
-int RateController::receiveBufferFor(int downloadLimit)
+// One pass: the kernel doubles what it is asked for, and the inner socket's read buffer holds
+// two passes more, so that a pass finds its budget whatever the timer's jitter.
+int RateController::receiveBufferFor(int downloadLimit, int segmentSize)
 {
-    const qint64 size = qMax<qint64>(MinReceiveBuffer, 2 * passBudget(downloadLimit));
+    const qint64 size
+            = std::max<qint64>({MinReceiveBuffer, segmentSize, passBudget(downloadLimit)});
     return size <= MaxReceiveBuffer ? int(size) : 0;
 }
 
-// Half a pass more than a pass keeps a late timer from costing rate; more would let the
-// first pass after a pause burst above the limit.
+// Two passes, what the inner read buffer holds, let the bucket catch up on late timers and on
+// passes the one-second window held back; the window, not the cap, keeps every second at the
+// limit.
 qint64 RateController::allowanceCap(int limit)
 {
-    return qMax<qint64>(1, passBudget(limit) * 3 / 2);
+    return qMax<qint64>(1, passBudget(limit) * 2);
 }
 
 void RateController::applyBuffers(RcTcpSocket *socket) const
 {
     socket->setReadBufferSize(readBufferFor(m_downloadLimit, m_downloadLimited));
-    socket->setReceiveBufferSize(m_downloadLimited ? receiveBufferFor(m_downloadLimit) : 0);
+    socket->setReceiveBufferSize(
+            m_downloadLimited ? receiveBufferFor(m_downloadLimit, socket->segmentSize()) : 0);
 }
 
 void RateController::setClock(Clock clock)
@@ -152,7 +158,10 @@ void RateController::transfer()
                          m_upAllowance + qint64(m_uploadLimit) * elapsed / 1000);
     m_downAllowance = qMin(allowanceCap(m_downloadLimit),
                            m_downAllowance + qint64(m_downloadLimit) * elapsed / 1000);
-    if (m_upAllowance <= 0 && m_downAllowance <= 0) {
+    const qint64 upStart = qMin(m_upAllowance, roomInSecond(m_upMoves, m_uploadLimit, time));
+    const qint64 downStart
+            = qMin(m_downAllowance, roomInSecond(m_downMoves, m_downloadLimit, time));
+    if (upStart <= 0 && downStart <= 0) {
         scheduleTransfer();
         return;
     }
@@ -163,14 +172,33 @@ void RateController::transfer()
     }
     if (pending.isEmpty())
         return;
+    qint64 upBudget = upStart;
+    qint64 downBudget = downStart;
     bool canTransferMore = false;
     while (!pending.isEmpty()) {
-        canTransferMore = transferRound(pending, m_upAllowance, m_downAllowance);
-        if (!canTransferMore || (m_upAllowance <= 0 && m_downAllowance <= 0))
+        canTransferMore = transferRound(pending, upBudget, downBudget);
+        if (!canTransferMore || (upBudget <= 0 && downBudget <= 0))
             break;
     }
-    if (canTransferMore || m_upAllowance <= 0 || m_downAllowance <= 0)
+    m_upAllowance -= upStart - upBudget;
+    m_downAllowance -= downStart - downBudget;
+    m_upMoves.push_back({time, upStart - upBudget});
+    m_downMoves.push_back({time, downStart - downBudget});
+    if (canTransferMore || upBudget <= 0 || downBudget <= 0)
         scheduleTransfer();
+}
+
+qint64 RateController::roomInSecond(Moves &moves, int limit, qint64 time)
+{
+    while (!moves.empty() && moves.front().at <= time - 1000)
+        moves.pop_front();
+    qint64 used = 0;
+    for (const Move &move : moves)
+        used += move.bytes;
+    // Held to the limit itself, a window that starts inside a pass's interval would count the
+    // whole of it and cost a few per cent of the rate; half a pass more is what a second may
+    // vary.
+    return qMax<qint64>(0, limit + passBudget(limit) / 2 - used);
 }
 
 // One round over the collected sockets; keeps in `pending` those that can move more.

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 
 class RcTcpSocket;
@@ -31,15 +32,19 @@ public:
     // What the inner socket may buffer ahead of the controller: two passes' budget, and at no
     // limit at least 4 MiB.
     static qint64 readBufferFor(int downloadLimit, bool limited);
-    // The inner socket's kernel receive buffer at a limit, so that TCP holds the sender to it;
-    // 0 where the kernel's auto-tuning is left alone.
-    static int receiveBufferFor(int downloadLimit);
+    // The inner socket's kernel receive buffer at a limit, so that TCP holds the sender to it,
+    // never under one segment of the connection; 0 where the kernel's auto-tuning is left alone.
+    static int receiveBufferFor(int downloadLimit, int segmentSize);
     // The most a direction may move in one pass after a pause.
     static qint64 allowanceCap(int limit);
 
     // Milliseconds from a monotonic source; tests pass a clock of their own.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
+
+    // Sizes a socket's buffers for the limits before it connects: the kernel sizes the
+    // connection's window from them at its start.
+    void applyBuffers(RcTcpSocket *socket) const;
 
 public slots:
     void addSocket(RcTcpSocket *socket);
@@ -50,8 +55,16 @@ public slots:
     void transfer();
 
 private:
+    // Bytes a pass moved in one direction, and when.
+    struct Move
+    {
+        qint64 at;
+        qint64 bytes;
+    };
+    using Moves = std::deque<Move>;
+    static qint64 roomInSecond(Moves &moves, int limit, qint64 time);
+
     qint64 now() const;
-    void applyBuffers(RcTcpSocket *socket) const;
     bool transferRound(QList<RcTcpSocket *> &pending, qint64 &upBudget, qint64 &downBudget);
 
     qint64 m_stopWatch = -1;
@@ -63,6 +76,10 @@ private:
     // Token buckets: what each direction may still move, refilled by the time between passes.
     qint64 m_upAllowance = 0;
     qint64 m_downAllowance = 0;
+    // The moves of the last second: the bucket may catch up on a late timer, but no second may
+    // carry more than the limit.
+    Moves m_upMoves;
+    Moves m_downMoves;
     QTimer m_timer;
     QElapsedTimer m_monotonic;
     Clock m_clock;

@@ -1,5 +1,11 @@
 #include "core/rctcpsocket.h"
 
+#ifdef Q_OS_UNIX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -44,6 +50,8 @@ void RcTcpSocket::connectToHost(const QString &hostName,
                                 NetworkLayerProtocol protocol)
 {
     clearBuffers();
+    m_movedIn = 0;
+    m_movedOut = 0;
     setOpenMode(mode);
     m_receiveBufferSet = false;
     m_socket.connectToHost(hostName, port, mode, protocol);
@@ -110,6 +118,19 @@ int RcTcpSocket::socketReceiveBufferSize() const
     return socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 }
 
+int RcTcpSocket::segmentSize() const
+{
+#ifdef Q_OS_UNIX
+    int size = 0;
+    socklen_t length = sizeof size;
+    const int fd = int(m_socket.socketDescriptor());
+    if (m_socket.state() == ConnectedState && fd >= 0
+        && ::getsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &size, &length) == 0)
+        return size;
+#endif
+    return 0;
+}
+
 bool RcTcpSocket::hasPendingData() const
 {
     return bytesAvailable() > 0 || bytesToWrite() > 0 || m_socket.bytesAvailable() > 0;
@@ -128,6 +149,7 @@ qint64 RcTcpSocket::fillIncoming(qint64 n)
         m_incoming.resize(held + int(moved));
     }
     m_socket.rearmRead();
+    m_movedIn += moved;
     if (moved > 0)
         emit readyRead();
     return moved;
@@ -144,6 +166,7 @@ qint64 RcTcpSocket::flushOutgoing(qint64 n)
             break;
         m_outgoingPos += done;
         written += done;
+        m_movedOut += done;
     }
     if (m_outgoingPos == m_outgoing.size())
         resetBuffer(m_outgoing, m_outgoingPos);
@@ -157,7 +180,9 @@ qint64 RcTcpSocket::flushOutgoing(qint64 n)
 void RcTcpSocket::drainSocket()
 {
     compactIncoming();
-    m_incoming.append(m_socket.readAll());
+    const QByteArray rest = m_socket.readAll();
+    m_movedIn += rest.size();
+    m_incoming.append(rest);
 }
 
 void RcTcpSocket::socketStateChanged(QAbstractSocket::SocketState state)

@@ -34,7 +34,13 @@ public:
     qint64 socketBytesToWrite() const;
     qint64 socketReadBufferSize() const;
     int socketReceiveBufferSize() const;
+    // The connection's TCP segment size, once connected; 0 before or where it is not known.
+    int segmentSize() const;
     bool hasPendingData() const;
+    // Bytes moved between the two sockets since the connection was opened, as the limits count
+    // them: in from the network, out to it.
+    qint64 bytesMovedIn() const { return m_movedIn; }
+    qint64 bytesMovedOut() const { return m_movedOut; }
 
     qint64 fillIncoming(qint64 n);
     qint64 flushOutgoing(qint64 n);
@@ -71,6 +77,8 @@ private:
     qint64 m_incomingPos = 0;
     QByteArray m_outgoing;
     qint64 m_outgoingPos = 0;
+    qint64 m_movedIn = 0;
+    qint64 m_movedOut = 0;
     int m_receiveBufferSize = 0;
     bool m_receiveBufferSet = false;
     RcTcpSocketHelper m_socket;

@@ -126,6 +126,9 @@ void VexoProvider::connectToFirstPort()
 {
     if (m_state != StateConnecting || m_stopRequested || m_ports.isEmpty())
         return;
+    RateController *controller = RateController::instance();
+    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket); limited && controller)
+        controller->applyBuffers(limited);
     m_socket->connectToHost(m_host, m_ports.first(), QIODevice::ReadWrite);
     m_connectTimer.start(connectTimeoutMs);
 }
@@ -655,7 +658,9 @@ void VexoProvider::readDownloadData()
         if (!writeRun(run, remaining, last && m_encrypted))
             return;
     }
-    if (target->isOpen() && target->size() >= size)
+    // The position is the file's size, written through an append; asking for the size would
+    // flush the file at every notification.
+    if (target->isOpen() && target->pos() >= size)
         downloadComplete();
 }
 

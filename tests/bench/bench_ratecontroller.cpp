@@ -3,54 +3,23 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 
-#include <deque>
-#include <utility>
-
 #include "benchmode.h"
+#include "bytetrace.h"
 
 namespace {
-// Moves data both ways through one rate-limited socket for a while on the real clock and
-// reports what came through per second and in the busiest one-second window.
+// Moves data both ways through one rate-limited socket for a while on the real clock, counting
+// at the socket what the controller moved each way.
 struct Run
 {
-    qint64 downloaded = 0;
-    qint64 uploaded = 0;
     double seconds = 0;
-    qint64 busiestDownSecond = 0;
-    qint64 busiestUpSecond = 0;
-    double steadyDown = 0;
-    double steadyUp = 0;
+    ByteTrace down;
+    ByteTrace up;
 };
 
-// Bytes per second after the first second: the first pass of an idle controller may take a
-// whole second's budget at once.
-double steadyRate(const std::deque<std::pair<qint64, qint64>> &samples)
-{
-    for (const auto &sample : samples) {
-        if (sample.first >= 1000 && samples.back().first > sample.first)
-            return (samples.back().second - sample.second) * 1000.0
-                    / (samples.back().first - sample.first);
-    }
-    return 0;
-}
-
-// The most that arrived within one second: between two samples at most 1000 ms apart.
-qint64 busiestSecond(const std::deque<std::pair<qint64, qint64>> &samples)
-{
-    qint64 best = samples.empty() ? 0 : samples.front().second;
-    size_t start = 0;
-    for (size_t end = 0; end < samples.size(); ++end) {
-        while (samples[end].first - samples[start].first > 1000)
-            ++start;
-        const qint64 before = start == 0 && samples[0].first <= 1000 ? 0 : samples[start].second;
-        best = qMax(best, samples[end].second - before);
-    }
-    return best;
-}
-
-Run measure(int limit, int ms)
+Run measure(int limit, int ms, int idleMs)
 {
     RateController *controller = RateController::instance();
     controller->setUploadLimit(limit);
@@ -68,41 +37,39 @@ Run measure(int limit, int ms)
 
     const QByteArray block(65536, 'b');
     Run run;
-    std::deque<std::pair<qint64, qint64>> down;
-    std::deque<std::pair<qint64, qint64>> up;
     QElapsedTimer clock;
     // Readers take fixed pieces into one buffer, as the provider does, so that the figures
     // measure the socket and not the allocator.
     QByteArray piece(65536, Qt::Uninitialized);
     auto drain = [&piece](QIODevice *device) {
-        qint64 total = 0;
-        for (qint64 n; (n = device->read(piece.data(), piece.size())) > 0;)
-            total += n;
-        return total;
+        while (device->read(piece.data(), piece.size()) > 0) { }
     };
     QObject::connect(&client, &QIODevice::readyRead, [&] {
-        run.downloaded += drain(&client);
-        down.emplace_back(clock.elapsed(), run.downloaded);
+        run.down.add(clock.elapsed(), client.bytesMovedIn());
+        drain(&client);
     });
-    QObject::connect(peer, &QIODevice::readyRead, [&] {
-        run.uploaded += drain(peer);
-        up.emplace_back(clock.elapsed(), run.uploaded);
+    QObject::connect(&client, &QIODevice::bytesWritten, [&] {
+        run.up.add(clock.elapsed(), client.bytesMovedOut());
     });
+    QObject::connect(peer, &QIODevice::readyRead, [&] { drain(peer); });
     const qint64 rate = limit > 0 ? limit : RateController::NoLimit;
     const qint64 queued = qBound<qint64>(4 * block.size(), rate / 4, 4 << 20);
+    // The idle spell: a third of the way in, the event loop is held, as by other work of the
+    // program, while data wait on both sides.
+    bool idled = idleMs <= 0;
     clock.start();
     while (clock.elapsed() < ms) {
         while (peer->bytesToWrite() < queued)
             peer->write(block);
         while (client.bytesToWrite() < queued)
             client.write(block);
+        if (!idled && clock.elapsed() >= ms / 3) {
+            QThread::msleep(ulong(idleMs));
+            idled = true;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     run.seconds = clock.elapsed() / 1000.0;
-    run.busiestDownSecond = busiestSecond(down);
-    run.busiestUpSecond = busiestSecond(up);
-    run.steadyDown = steadyRate(down);
-    run.steadyUp = steadyRate(up);
     controller->removeSocket(&client);
     client.abort();
     return run;
@@ -121,34 +88,47 @@ private slots:
 void BenchRateController::accuracy_data()
 {
     QTest::addColumn<int>("limit");
-    QTest::newRow("64 KB/s") << 65536;
-    QTest::newRow("1 MB/s") << 1048576;
-    QTest::newRow("20 MB/s") << 20971520;
-    QTest::newRow("no limit") << 0;
+    QTest::addColumn<int>("idleMs");
+    const QList<QPair<const char *, int>> limits{
+            {"64 KB/s", 65536}, {"1 MB/s", 1048576}, {"20 MB/s", 20971520}};
+    for (const auto &limit : limits) {
+        for (int idle : {0, 300, 600, 1000})
+            QTest::addRow("%s, idle %d ms", limit.first, idle) << limit.second << idle;
+    }
+    QTest::newRow("no limit") << 0 << 0;
 }
 
+// Every window of exactly one second counts, the first one and those right after the idle
+// spell included.
 void BenchRateController::accuracy()
 {
     QFETCH(int, limit);
-    const Run run = measure(limit, quickBenchmarks() ? 2000 : 10000);
+    QFETCH(int, idleMs);
+    const Run run = measure(limit, quickBenchmarks() ? 2000 : 10000, idleMs);
     const double target = limit > 0 ? limit : RateController::NoLimit;
-    const double busiest = qMax(run.busiestDownSecond, run.busiestUpSecond) / target;
-    const double average = qMin(run.downloaded, run.uploaded) / run.seconds / target;
-    qInfo("limit %.0f B/s over %.1f s, achieved/limit: download %.3f (after the first second "
-          "%.3f, busiest second %.3f), upload %.3f (after the first second %.3f, busiest second "
-          "%.3f)",
+    const double flowSeconds = run.seconds - idleMs / 1000.0;
+    const double down = run.down.total() / flowSeconds / target;
+    const double up = run.up.total() / flowSeconds / target;
+    const double busiestDown = run.down.busiestSecond() / target;
+    const double busiestUp = run.up.busiestSecond() / target;
+    qInfo("limit %.0f B/s over %.1f s (idle %d ms), achieved/limit: download %.3f (first second "
+          "%.3f, busiest second %.3f), upload %.3f (first second %.3f, busiest second %.3f)",
           target,
           run.seconds,
-          run.downloaded / run.seconds / target,
-          run.steadyDown / target,
-          run.busiestDownSecond / target,
-          run.uploaded / run.seconds / target,
-          run.steadyUp / target,
-          run.busiestUpSecond / target);
+          idleMs,
+          down,
+          run.down.movedBetween(0, 1000) / target,
+          busiestDown,
+          up,
+          run.up.movedBetween(0, 1000) / target,
+          busiestUp);
+    const double busiest = qMax(busiestDown, busiestUp);
+    const double average = qMin(down, up);
     if (limit > 0) {
-        qInfo("limit %.0f B/s: busiest second %.3f x the limit (goal <= 1.05): %s; lower average "
-              "%.3f (goal within 3 %%): %s",
+        qInfo("limit %.0f B/s, idle %d ms: busiest second %.3f x the limit (goal <= 1.05): %s; "
+              "lower average %.3f (goal within 3 %%): %s",
               target,
+              idleMs,
               busiest,
               goalText(busiest <= 1.05),
               average,

@@ -14,9 +14,11 @@
 #include "core/aescbc.h"
 #include "core/hashcode.h"
 #include "core/ratecontroller.h"
+#include "core/rctcpsocket.h"
 #include "core/task.h"
 #include "core/vexoprovider.h"
 #include "benchmode.h"
+#include "bytetrace.h"
 #include "peerprocess.h"
 #include "transferfixtures.h"
 
@@ -32,6 +34,8 @@ constexpr qint64 MiB = 1 << 20;
 const qint64 StoredSize = (quickBenchmarks() ? 32 : 160) * MiB + 7;
 const qint64 LongSize = quickBenchmarks() ? 256 * MiB : qint64(1) << 30;
 const int AccuracyMs = quickBenchmarks() ? 3000 : 10000;
+// Enough for the longest wire run at 1 MB/s.
+const qint64 WireSize = (quickBenchmarks() ? 8 : 16) * MiB + 5;
 constexpr int SampleMs = 20;
 
 struct Sample
@@ -49,6 +53,8 @@ struct Outcome
     // CPU time of the fake server meanwhile: near the elapsed time, it was the bottleneck.
     double serverCpuSeconds = 0;
     std::vector<Sample> samples;
+    // What the rate-limited socket moved, counted at each move.
+    ByteTrace atSocket;
 
     // Milliseconds before the first data moved: the fake server reads a whole file before it
     // sends any of it, which is no cost of the client's.
@@ -156,21 +162,6 @@ double steadyRate(const Outcome &outcome)
     return 0;
 }
 
-// The most that moved within one second, in windows that start at `fromMs` or later.
-qint64 busiestSecond(const std::vector<Sample> &samples, qint64 fromMs = 0)
-{
-    qint64 best = 0;
-    size_t start = 0;
-    while (start < samples.size() && samples[start].ms < fromMs)
-        ++start;
-    for (size_t end = start; end < samples.size(); ++end) {
-        while (samples[end].ms - samples[start].ms > 1000)
-            ++start;
-        best = qMax(best, samples[end].bytes - samples[start].bytes);
-    }
-    return best;
-}
-
 // Runs the event loop until the end. QTest's waits sleep between passes of the loop, which
 // would hold a fast transfer to a few blocks per 10 ms.
 class Waiter
@@ -240,6 +231,15 @@ Outcome transfer(const Run &run)
             waiter.end();
         }
     });
+    if (auto *socket = qobject_cast<RcTcpSocket *>(provider.socket())) {
+        auto count = [&outcome, &clock, socket, upload = run.upload] {
+            if (clock.isValid())
+                outcome.atSocket.add(clock.elapsed(),
+                                     upload ? socket->bytesMovedOut() : socket->bytesMovedIn());
+        };
+        QObject::connect(socket, &QIODevice::readyRead, count);
+        QObject::connect(socket, &QIODevice::bytesWritten, count);
+    }
     const QString remote = task.hashcode()->path();
     QObject::connect(&provider, &AbstractProvider::connected, [&] {
         cpuAtStart = cpuSeconds();
@@ -332,23 +332,54 @@ private slots:
     void noLimit();
     void accuracy_data();
     void accuracy();
+    void wire_data();
+    void wire();
     void memory_data();
     void memory();
     void cleanupTestCase();
 
 private:
     void setLimits(int bytesPerSecond);
-    double rawSecondsPerGiB(bool upload) const { return upload ? m_rawEncrypt : m_rawDecrypt; }
+    Outcome timedTransfer(const Run &run);
+    void startWireServer();
+    void sampleCipher(bool upload, qint64 bytes);
+    double rawSecondsPerGiB(bool upload) const;
 
     PeerProcess m_peer;
+    PeerProcess m_wirePeer;
+    QString m_mainServer;
+    QString m_wireServer;
+    QString m_wireKey;
     QTemporaryDir m_dir;
     QString m_storedKey;
     QString m_storedFile;
     QString m_longKey;
     Outcome m_storedUpload;
-    double m_rawEncrypt = 0;
-    double m_rawDecrypt = 0;
+    // Seconds per GiB of the bare cipher, decrypt and encrypt, timed around the transfers.
+    QVector<double> m_cipher[2];
 };
+
+// The bare cipher is timed before and after each transfer it is compared with, over as many
+// bytes, so that both see the same load of the machine.
+Outcome BenchVexoProvider::timedTransfer(const Run &run)
+{
+    sampleCipher(run.upload, StoredSize);
+    const Outcome outcome = transfer(run);
+    sampleCipher(run.upload, qMax<qint64>(outcome.bytes, 16384));
+    return outcome;
+}
+
+void BenchVexoProvider::sampleCipher(bool upload, qint64 bytes)
+{
+    m_cipher[upload] << rawCipherSecondsPerGiB(upload, bytes);
+}
+
+double BenchVexoProvider::rawSecondsPerGiB(bool upload) const
+{
+    QVector<double> times = m_cipher[upload];
+    std::sort(times.begin(), times.end());
+    return times.isEmpty() ? 0 : times.at(times.size() / 2);
+}
 
 void BenchVexoProvider::setLimits(int bytesPerSecond)
 {
@@ -361,26 +392,18 @@ void BenchVexoProvider::initTestCase()
     AbstractProvider::registerMetaTypes();
     QVERIFY(m_dir.isValid());
     QVERIFY(TransferFixtures::login(m_peer));
-    m_rawEncrypt = rawCipherSecondsPerGiB(true, 128 * MiB);
-    m_rawDecrypt = rawCipherSecondsPerGiB(false, 128 * MiB);
-    qInfo("bare AES-256-CBC over 16384-byte runs: encrypt %.3f s/GiB (%.0f MB/s), decrypt "
-          "%.3f s/GiB (%.0f MB/s)",
-          m_rawEncrypt,
-          GiB / m_rawEncrypt / 1e6,
-          m_rawDecrypt,
-          GiB / m_rawDecrypt / 1e6);
     // One stored file serves every download; its upload over a plain socket is measured too.
     m_storedFile = m_dir.filePath(QStringLiteral("stored"));
     m_storedKey = newKey(StoredSize);
     QVERIFY(writeFile(m_storedFile, StoredSize));
-    m_storedUpload = transfer({true, false, m_storedKey, m_storedFile});
+    m_storedUpload = timedTransfer({true, false, m_storedKey, m_storedFile});
     QVERIFY(m_storedUpload.ok);
 }
 
 void BenchVexoProvider::plainSocket()
 {
     const QString target = m_dir.filePath(QStringLiteral("plain"));
-    const Outcome download = transfer({false, false, m_storedKey, target});
+    const Outcome download = timedTransfer({false, false, m_storedKey, target});
     QFile::remove(target);
     QVERIFY(download.ok);
     const std::pair<bool, const Outcome *> runs[] = {{true, &m_storedUpload}, {false, &download}};
@@ -417,7 +440,7 @@ void BenchVexoProvider::noLimit()
     setLimits(0);
     const QString target = m_dir.filePath(QStringLiteral("nolimit"));
     const QString key = upload ? newKey(StoredSize) : m_storedKey;
-    const Outcome outcome = transfer({upload, true, key, upload ? m_storedFile : target});
+    const Outcome outcome = timedTransfer({upload, true, key, upload ? m_storedFile : target});
     QFile::remove(target);
     if (upload)
         removeRemote(key);
@@ -478,25 +501,97 @@ void BenchVexoProvider::accuracy()
     if (upload)
         removeRemote(key);
     QVERIFY(outcome.ok);
-    qInfo("limit %d B/s, %s over %.2f s of data flow: achieved/limit %.3f, after the first "
-          "second %.3f (target within 3 %%), busiest second %.3f (%.3f after the first second)",
+    // Counted at the socket from the first request, so that neither the wait for the first
+    // byte nor whole runs hide a burst.
+    const ByteTrace &trace = outcome.atSocket;
+    const double seconds = qMax<qint64>(1, trace.lastMs()) / 1000.0;
+    const double busiest = double(trace.busiestSecond()) / limit;
+    const double average = trace.total() / seconds / limit;
+    qInfo("limit %d B/s, %s over %.2f s at the socket: first second %.3f, busiest second %.3f "
+          "(goal <= 1.05): %s; average %.3f (goal within 3 %%): %s; once data flowed %.3f",
           limit,
           direction(upload),
-          outcome.seconds - outcome.waitMs() / 1000.0,
-          outcome.flowRate() / limit,
-          steadyRate(outcome) / limit,
-          double(busiestSecond(outcome.samples)) / limit,
-          double(busiestSecond(outcome.samples, outcome.waitMs() + 1000)) / limit);
-    const double busiest = double(busiestSecond(outcome.samples)) / limit;
-    const double average = outcome.flowRate() / limit;
-    qInfo("limit %d B/s, %s: busiest second %.3f (goal <= 1.05): %s; average %.3f (goal within "
-          "3 %%): %s",
-          limit,
-          direction(upload),
+          seconds,
+          double(trace.movedBetween(0, 1000)) / limit,
           busiest,
           goalText(busiest <= 1.05),
           average,
-          goalText(qAbs(average - 1) <= 0.03));
+          goalText(qAbs(average - 1) <= 0.03),
+          outcome.flowRate() / limit);
+}
+
+// A file server of its own whose segments are a network's, holding a file for the wire runs.
+void BenchVexoProvider::startWireServer()
+{
+    const QString address = TransferFixtures::startFileServer(m_wirePeer,
+                                                              {QStringLiteral("--fs-trace-acked"),
+                                                               QStringLiteral("--fs-mss"),
+                                                               QStringLiteral("1448")});
+    QVERIFY(!address.isEmpty());
+    m_mainServer = TransferFixtures::currentFileServer();
+    m_wireServer = address;
+    TransferFixtures::useFileServer(address);
+    const QString source = m_dir.filePath(QStringLiteral("wire-source"));
+    m_wireKey = newKey(WireSize);
+    QVERIFY(writeFile(source, WireSize));
+    const bool stored = transfer({true, false, m_wireKey, source}).ok;
+    QFile::remove(source);
+    TransferFixtures::useFileServer(m_mainServer);
+    if (!stored)
+        m_wireKey.clear();
+    QVERIFY(stored);
+}
+
+void BenchVexoProvider::wire_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("64 KB/s") << (64 << 10);
+    QTest::newRow("1 MB/s") << (1 << 20);
+}
+
+// What the network carried at a limit: the bytes the client's kernel acknowledged, as the fake
+// server saw them every 10 ms from the request on. Buffers that fill ahead of the limiter show
+// here and nowhere inside the program.
+void BenchVexoProvider::wire()
+{
+    QFETCH(int, limit);
+    if (m_wireKey.isEmpty())
+        startWireServer();
+    QVERIFY(!m_wireKey.isEmpty());
+    TransferFixtures::useFileServer(m_wireServer);
+    setLimits(limit);
+    const QString prefix = QStringLiteral("fs-acked ");
+    const int traces = m_wirePeer.count(prefix);
+    const QString target = m_dir.filePath(QStringLiteral("wire"));
+    const Outcome outcome = transfer({false, true, m_wireKey, target, AccuracyMs});
+    QFile::remove(target);
+    TransferFixtures::useFileServer(m_mainServer);
+    QVERIFY(outcome.ok);
+    QVERIFY(QTest::qWaitFor([&] { return m_wirePeer.count(prefix) > traces; }, 10000));
+    QString line;
+    for (const QString &each : m_wirePeer.lines()) {
+        if (each.startsWith(prefix))
+            line = each;
+    }
+    const ByteTrace acked = ByteTrace::parse(line.mid(prefix.size()));
+    const double seconds = qMax<qint64>(1, acked.lastMs()) / 1000.0;
+    const qint64 first = acked.movedBetween(0, 1000);
+    const qint64 firstGoal = limit + 65536;
+    const double later = double(acked.busiestSecond(1000)) / limit;
+    const double average = acked.total() / seconds / limit;
+    qInfo("limit %d B/s on the wire over %.2f s: first second %lld bytes, %.2f x the limit (goal "
+          "<= %lld bytes): %s; busiest later second %.3f (goal <= 1.1): %s; average %.3f (goal "
+          "within 5 %%): %s",
+          limit,
+          seconds,
+          first,
+          double(first) / limit,
+          firstGoal,
+          goalText(first <= firstGoal),
+          later,
+          goalText(later <= 1.1),
+          average,
+          goalText(qAbs(average - 1) <= 0.05));
 }
 
 void BenchVexoProvider::memory_data()

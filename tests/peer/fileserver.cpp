@@ -1,6 +1,10 @@
 #include "fileserver.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDataStream>
 #include <QFile>
 #include <QList>
@@ -48,6 +52,12 @@ struct FileServer::Connection
     int queuePos = 0;
     bool closeWhenSent = false;
     QTimer pumpTimer;
+    // What the client acknowledged of a download: bytes handed to the kernel less those it
+    // still holds unacknowledged, sampled with the milliseconds since the reply.
+    qint64 handedToKernel = 0;
+    QElapsedTimer ackClock;
+    QTimer ackTimer;
+    QStringList acked;
 };
 
 FileServer::FileServer(const FileServerFaults &faults, QObject *parent)
@@ -66,7 +76,8 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
     c->pumpTimer.setInterval(0);
     connect(&c->pumpTimer, &QTimer::timeout, this, [this, c] { pump(c); });
     // The timer stands for the connection: signals to it end when the connection is deleted.
-    connect(socket, &QTcpSocket::bytesWritten, &c->pumpTimer, [this, c] {
+    connect(socket, &QTcpSocket::bytesWritten, &c->pumpTimer, [this, c](qint64 written) {
+        c->handedToKernel += written;
         if ((!c->queue.isEmpty() || sourcePending(c)) && !c->pumpTimer.isActive())
             c->pumpTimer.start();
     });
@@ -80,6 +91,8 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
     connect(socket, &QTcpSocket::disconnected, this, [this, c] {
         if (c->uploading)
             endUpload(c);
+        if (c->ackClock.isValid())
+            EventLog::print(QStringLiteral("fs-acked ") + c->acked.join(QLatin1Char(' ')));
         delete c;
     });
     readRequest(c);
@@ -215,6 +228,8 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
         return;
     }
     c->source.seek(offset);
+    if (m_faults.traceAcked)
+        traceAcked(c);
     sendDownload(c, replyFrame(FileServerRequestType::Download, FileServerStatus::Ok), offset);
 }
 
@@ -245,6 +260,23 @@ void FileServer::sendDownload(Connection *c, const QByteArray &head, qint64 offs
     }
     c->closeWhenSent = close;
     pump(c);
+}
+
+void FileServer::traceAcked(Connection *c)
+{
+    c->handedToKernel = 0;
+    c->ackClock.start();
+    c->ackTimer.setTimerType(Qt::PreciseTimer);
+    c->ackTimer.setInterval(10);
+    connect(&c->ackTimer, &QTimer::timeout, &c->pumpTimer, [c] {
+        int unacknowledged = 0;
+        if (ioctl(int(c->socket->socketDescriptor()), SIOCOUTQ, &unacknowledged) != 0)
+            return;
+        c->acked << QStringLiteral("%1:%2")
+                            .arg(c->ackClock.elapsed())
+                            .arg(c->handedToKernel - unacknowledged);
+    });
+    c->ackTimer.start();
 }
 
 QByteArray FileServer::readSource(Connection *c, qint64 length)

@@ -29,6 +29,7 @@ private:
     void describeFile(Connection *c, QDataStream &in);
     void startDownload(Connection *c, QDataStream &in);
     void sendDownload(Connection *c, const QByteArray &head, qint64 offset);
+    void traceAcked(Connection *c);
     QByteArray readSource(Connection *c, qint64 length);
     bool sourcePending(const Connection *c) const;
     void refill(Connection *c);

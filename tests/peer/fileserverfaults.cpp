@@ -22,6 +22,10 @@ void FileServerFaults::addOptions(QCommandLineParser &parser)
     flag("fs-oversized", "Answer every file request with a frame too long to be a reply.");
     flag("fs-no-reply", "Never answer file requests.");
     value("fs-held", "Tell every upload that the server holds n bytes of it.");
+    value("fs-mss", "Send TCP segments of at most n bytes, as over a network.");
+    flag("fs-trace-acked",
+         "Print, when a download's connection ends, the bytes its client acknowledged every 10 "
+         "ms.");
 }
 
 void FileServerFaults::read(const QCommandLineParser &parser)
@@ -42,4 +46,6 @@ void FileServerFaults::read(const QCommandLineParser &parser)
     noReply = noReply || parser.isSet(QStringLiteral("fs-no-reply"));
     claimHeld = claimHeld || parser.isSet(QStringLiteral("fs-held"));
     held = number("fs-held", held);
+    mss = int(number("fs-mss", mss));
+    traceAcked = traceAcked || parser.isSet(QStringLiteral("fs-trace-acked"));
 }

@@ -31,6 +31,13 @@ struct FileServerFaults
     bool claimHeld = false;
     qint64 held = 0;
 
+    // Not a fault: each download records every 10 ms the bytes its client's kernel has
+    // acknowledged, and prints them when its connection ends.
+    bool traceAcked = false;
+    // Not a fault either: connections send TCP segments of at most this many bytes, as over a
+    // network; 0 keeps loopback's.
+    int mss = 0;
+
     static void addOptions(QCommandLineParser &parser);
     void read(const QCommandLineParser &parser);
 };

@@ -36,7 +36,8 @@ int main(int argc, char *argv[])
                 fileServer.take(socket, spec, data);
             });
     if (!options.fileServers.isEmpty()) {
-        if (!spaceServers.listen(options.fileServers, options.fileServerPort))
+        if (!spaceServers.listen(
+                    options.fileServers, options.fileServerPort, options.fileFaults.mss))
             return 1;
         EventLog::print(QStringLiteral("file-server-port %1").arg(spaceServers.port()));
     }

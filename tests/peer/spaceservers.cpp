@@ -1,5 +1,10 @@
 #include "spaceservers.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -9,6 +14,29 @@
 namespace {
 constexpr char QueryPrefix[] = "GET /space?";
 constexpr int SplitDelayMs = 300;
+
+// Loopback carries segments of 64 KiB, which no network path does: a receiver then opens its
+// window 64 KiB at a time. A listening socket made by hand can keep its connections' segments
+// as small as a network's.
+bool listenSegmented(QTcpServer *server, const QHostAddress &address, quint16 port, int mss)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const int one = 1;
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    in.sin_addr.s_addr = htonl(address.toIPv4Address());
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0
+        || ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &mss, sizeof mss) != 0
+        || ::bind(fd, reinterpret_cast<sockaddr *>(&in), sizeof in) != 0 || ::listen(fd, 50) != 0
+        || !server->setSocketDescriptor(fd)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 SpaceServers::SpaceServers(QObject *parent)
@@ -16,14 +44,17 @@ SpaceServers::SpaceServers(QObject *parent)
 {
 }
 
-bool SpaceServers::listen(const QList<FileServerConfig> &servers, quint16 port)
+bool SpaceServers::listen(const QList<FileServerConfig> &servers, quint16 port, int mss)
 {
     m_port = port;
     for (const FileServerConfig &spec : servers) {
         if (spec.mode == FileServerConfig::Down)
             continue;
         auto *server = new QTcpServer(this);
-        if (!server->listen(QHostAddress(spec.host), m_port)) {
+        const QHostAddress address(spec.host);
+        const bool listening = mss > 0 ? listenSegmented(server, address, m_port, mss)
+                                       : server->listen(address, m_port);
+        if (!listening) {
             EventLog::print(
                     QStringLiteral("error cannot listen on %1:%2").arg(spec.host).arg(m_port));
             return false;

@@ -21,8 +21,9 @@ class SpaceServers : public QObject
 public:
     explicit SpaceServers(QObject *parent = nullptr);
 
-    // Port 0 lets the system choose for the first server; the others then take the same.
-    bool listen(const QList<FileServerConfig> &servers, quint16 port);
+    // Port 0 lets the system choose for the first server; the others then take the same. An
+    // mss above 0 bounds the TCP segments of their connections (IPv4 only).
+    bool listen(const QList<FileServerConfig> &servers, quint16 port, int mss = 0);
     quint16 port() const { return m_port; }
     // Connections that do not start with the free-space query speak the request protocol.
     using ProtocolHandler

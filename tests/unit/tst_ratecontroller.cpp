@@ -4,7 +4,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <random>
+
+#include "bytetrace.h"
 
 namespace {
 const int WaitMs = 10000;
@@ -32,6 +36,7 @@ struct Link
     RcTcpSocket client;
     QTcpSocket *peer = nullptr;
     qint64 peerReceived = 0;
+    qint64 peerWritten = 0;
     qint64 clientRead = 0;
     qint64 clientFlushed = 0;
 
@@ -54,11 +59,15 @@ struct Link
                        WaitMs);
     }
 
-    // Keeps at least `amount` bytes queued on each side so a pass never runs short of data.
+    // Bytes the peer sent that the controller has not yet moved to the client's reader.
+    qint64 unmoved() const { return peerWritten - clientRead - client.bytesAvailable(); }
+
+    // Keeps at least `amount` bytes queued on each side so a pass never runs short of data;
+    // counted from what the controller has yet to move, whatever the peer has sent.
     void topUp(qint64 amount)
     {
         static const QByteArray block(65536, 'k');
-        while (peer->bytesToWrite() < amount)
+        for (; unmoved() < amount; peerWritten += block.size())
             peer->write(block);
         while (client.bytesToWrite() - client.socketBytesToWrite() < amount)
             client.write(block);
@@ -81,6 +90,8 @@ private slots:
     void firstPassAfterIdleMovesNoMoreThanTheCap();
     void noSecondAboveTheLimitAfterAnIdleSpell_data();
     void noSecondAboveTheLimitAfterAnIdleSpell();
+    void noSecondAboveTheLimitWithALateTimer_data();
+    void noSecondAboveTheLimitWithALateTimer();
     void loweringDownloadLimitHandsOverBufferedBytes_data();
     void loweringDownloadLimitHandsOverBufferedBytes();
     void noLimitKeepsTheInnerBufferAtItsCap();
@@ -91,7 +102,11 @@ private slots:
 private:
     // Runs passes 50 simulated ms apart until the clock has advanced `ms`, each once the
     // loopback has delivered what the pass may need; records the first link's bytes read.
-    bool runPasses(const QList<Link *> &links, qint64 ms, int limit);
+    // Passes 50 ms apart unless `step` says otherwise.
+    bool runPasses(const QList<Link *> &links,
+                   qint64 ms,
+                   int limit,
+                   const std::function<qint64()> &step = {});
     bool primeStopWatch(Link &link);
     qint64 busiestSecond() const;
 
@@ -121,17 +136,22 @@ void TestRateController::limitsOfZeroOrLessMeanNoLimit()
     QCOMPARE(m_controller->downloadLimit(), 52428800);
 }
 
-bool TestRateController::runPasses(const QList<Link *> &links, qint64 ms, int limit)
+bool TestRateController::runPasses(const QList<Link *> &links,
+                                   qint64 ms,
+                                   int limit,
+                                   const std::function<qint64()> &step)
 {
     const qint64 perPass = qint64(limit) * 50 / 1000;
-    // A pass after a late timer may take half a pass more.
-    const qint64 wanted = perPass * 3 / 2;
-    for (qint64 t = 0; t < ms; t += 50) {
-        for (Link *link : links)
-            link->topUp(2 * perPass);
+    // A pass after a late timer may take a second pass's budget.
+    const qint64 wanted = perPass * 2;
+    for (qint64 t = 0; t < ms;) {
+        const qint64 gap = step ? step() : 50;
+        t += gap;
+        // Topped up while waiting, as the controller's own timer may move bytes meanwhile.
         const bool ready = waitFor(
                 [&] {
                     for (Link *link : links) {
+                        link->topUp(2 * perPass);
                         if (link->client.socketBytesAvailable() < wanted
                             || link->client.socketBytesToWrite() > 0)
                             return false;
@@ -141,7 +161,9 @@ bool TestRateController::runPasses(const QList<Link *> &links, qint64 ms, int li
                 WaitMs);
         if (!ready)
             return false;
-        m_now += 50;
+        // What the controller's own timer moved meanwhile, it moved at the time of the last pass.
+        m_trace.append({m_now, links.first()->clientRead + links.first()->client.bytesAvailable()});
+        m_now += gap;
         m_controller->transfer();
         for (Link *link : links)
             link->readClient();
@@ -246,16 +268,16 @@ void TestRateController::firstPassAfterIdleMovesNoMoreThanTheCap()
     QVERIFY(link.open(m_controller.get()));
     QVERIFY(primeStopWatch(link));
     link.peer->write(QByteArray(3 * limit, 'i'));
-    // Two passes' budget, at least one frame: 16416 bytes wait inside.
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(16416), WaitMs);
+    // Two passes' budget wait inside.
+    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(6552), WaitMs);
 
     // The controller's own timer may have moved what the first pass left in the bucket.
     const qint64 before = link.client.bytesAvailable();
     m_now += 5000;
     m_controller->transfer();
 
-    // One and a half passes of 3276 bytes.
-    QCOMPARE(link.client.bytesAvailable() - before, qint64(4914));
+    // Two passes of 3276 bytes.
+    QCOMPARE(link.client.bytesAvailable() - before, qint64(6552));
 }
 
 void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell_data()
@@ -284,6 +306,35 @@ void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell()
     QVERIFY2(busiestSecond() <= 1.05 * limit, qPrintable(QString::number(busiestSecond())));
     const qint64 flowMs = m_trace.last().first - m_trace.first().first - idleMs;
     QVERIFY(qAbs(link.clientRead / (flowMs / 1000.0 * limit) - 1) < 0.05);
+}
+
+void TestRateController::noSecondAboveTheLimitWithALateTimer_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("64 KB/s") << 65536;
+    QTest::newRow("20 MB/s") << 20971520;
+}
+
+// Passes 20 to 80 ms apart, as a busy event loop runs them: the bucket catches up on the late
+// ones, yet no window of one second, wherever it starts, carries more than a pass above the
+// limit.
+void TestRateController::noSecondAboveTheLimitWithALateTimer()
+{
+    QFETCH(int, limit);
+    m_controller->setDownloadLimit(limit);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    std::minstd_rand random(7);
+    const qint64 start = m_now;
+    QVERIFY(runPasses({&link}, 10000, limit, [&random] { return 20 + qint64(random() % 61); }));
+
+    ByteTrace trace;
+    for (const auto &pass : qAsConst(m_trace))
+        trace.add(pass.first - start, pass.second);
+    QVERIFY2(trace.busiestSecond() <= 1.05 * limit,
+             qPrintable(QString::number(trace.busiestSecond())));
+    const double average = trace.total() / (trace.lastMs() / 1000.0) / limit;
+    QVERIFY2(qAbs(average - 1) < 0.02, qPrintable(QString::number(average)));
 }
 
 void TestRateController::loweringDownloadLimitHandsOverBufferedBytes_data()
@@ -339,7 +390,8 @@ void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
             link.peer->write(block);
         QVERIFY(waitFor(
                 [&] {
-                    return link.client.socketBytesAvailable() >= qMin(cap, total - link.clientRead);
+                    const qint64 left = total - link.clientRead - link.client.bytesAvailable();
+                    return link.client.socketBytesAvailable() >= qMin(cap, left);
                 },
                 WaitMs));
         largest = qMax(largest, link.client.socketBytesAvailable());
@@ -352,18 +404,21 @@ void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
     QCOMPARE(link.clientRead, total);
 }
 
-// At a limit the kernel must not take in megabytes ahead of the controller; without one its
-// auto-tuning may.
+// At a limit the kernel must not take in megabytes ahead of the controller, nor less than one
+// segment, below which the sender stalls; without a limit its auto-tuning may.
 void TestRateController::limitSizesTheKernelReceiveBuffer()
 {
     m_controller->setDownloadLimit(65536);
     Link link;
     QVERIFY(link.open(m_controller.get()));
-    // At least 65536 bytes asked for; Linux doubles it for its own bookkeeping.
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 65536);
+    const int segment = link.client.segmentSize();
+    QVERIFY(segment > 0);
+    // Linux doubles what it is asked for, for its own bookkeeping.
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(16384, segment));
 
-    m_controller->setDownloadLimit(1048576);
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 104856);
+    // One pass of 209715 bytes.
+    m_controller->setDownloadLimit(4194304);
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(209715, segment));
     // Without a limit the most the kernel allows, which is more than any limit asks for.
     m_controller->setDownloadLimit(0);
     QVERIFY(link.client.socketReceiveBufferSize() >= 2 * 212992);
@@ -390,11 +445,14 @@ void TestRateController::noByteLostToALowerLimitOrADrop()
     }
     m_controller->setDownloadLimit(1048576);
     QVERIFY(got.size() < data.size());
-    // Passes stop while the last bytes fit in the inner buffer (104856 bytes at 1 MiB/s) and
-    // no pass (at most 78642 bytes) has taken them all: the drop must hand them over.
+    // Passes stop once the last bytes fit in the inner buffer (104856 bytes at 1 MiB/s), before
+    // it can have read the end; no pass (at most 78642 bytes) has taken them all: the drop must
+    // hand them over. Each pass waits until the loopback has brought what it may take.
+    const qint64 buffer = 104856;
+    const qint64 passCap = 78642;
     auto left = [&] { return data.size() - got.size() - link.client.bytesAvailable(); };
-    for (int pass = 0; pass < 1000 && left() > 100000; ++pass) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (left() > buffer) {
+        QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() >= passCap; }, WaitMs));
         m_now += 50;
         m_controller->transfer();
     }

@@ -1,0 +1,58 @@
+#include "bytetrace.h"
+
+#include <algorithm>
+
+#include <QString>
+#include <QStringList>
+
+void ByteTrace::add(qint64 ms, qint64 total)
+{
+    m_samples.push_back({ms, total});
+}
+
+qint64 ByteTrace::total() const
+{
+    return m_samples.empty() ? 0 : m_samples.back().total;
+}
+
+qint64 ByteTrace::lastMs() const
+{
+    return m_samples.empty() ? 0 : m_samples.back().ms;
+}
+
+qint64 ByteTrace::totalBefore(qint64 ms) const
+{
+    const auto after = std::lower_bound(m_samples.begin(),
+                                        m_samples.end(),
+                                        ms,
+                                        [](const Sample &s, qint64 t) { return s.ms < t; });
+    return after == m_samples.begin() ? 0 : std::prev(after)->total;
+}
+
+qint64 ByteTrace::movedBetween(qint64 fromMs, qint64 toMs) const
+{
+    return totalBefore(toMs) - totalBefore(fromMs);
+}
+
+// A window's count changes only where a sample lies, so the busiest one starts at a sample.
+qint64 ByteTrace::busiestSecond(qint64 fromMs) const
+{
+    qint64 best = 0;
+    for (const Sample &sample : m_samples) {
+        if (sample.ms >= fromMs)
+            best = qMax(best, movedBetween(sample.ms, sample.ms + 1000));
+    }
+    return best;
+}
+
+ByteTrace ByteTrace::parse(const QString &text)
+{
+    ByteTrace trace;
+    const QStringList pairs = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        const int colon = pair.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            trace.add(pair.left(colon).toLongLong(), pair.mid(colon + 1).toLongLong());
+    }
+    return trace;
+}
