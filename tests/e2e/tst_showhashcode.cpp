@@ -192,9 +192,9 @@ void TestShowHashcode::save()
 void TestShowHashcode::deleteWithTaskKey()
 {
     const QString text = upload("d.bin", pattern(500));
-    Task *task = addTask(text, true, m_dir.path());
-    // Queued, so that it does not send the file again between the two deletions.
-    task->setStatus(Task::Queued, true);
+    // Queued and never started, so that it does not send the file again between the two
+    // deletions.
+    Task *task = addTask(text, true, m_dir.path(), false);
     task->setPassword("0123456789abcdef0123456789abcdef");
     ShowHashcode dialog(nullptr, task->hashcode(), false);
     const int from = m_peer.lines().size();

@@ -21,7 +21,7 @@ bool startService(PeerProcess &peer, const QStringList &extra)
     return true;
 }
 
-Task *addTask(const QString &key, bool upload, const QString &folder)
+Task *addTask(const QString &key, bool upload, const QString &folder, bool start)
 {
     Tasks *tasks = Tasks::instance();
     auto *task = new Task(TaskFixtures::owner());
@@ -32,7 +32,7 @@ Task *addTask(const QString &key, bool upload, const QString &folder)
     tasks->addTask(task);
     task->PrepareRow(TaskFixtures::lists().at(upload ? Tasks::UploadList : Tasks::DownloadList),
                      Task::ActiveRow);
-    if (tasks->countRunning(!upload) == 0) {
+    if (start && tasks->countRunning(!upload) == 0) {
         task->setStatus(Task::Starting);
         QTimer::singleShot(0, task, SLOT(Start()));
     } else {

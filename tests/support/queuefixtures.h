@@ -27,8 +27,9 @@ using TransferFixtures::writeFile;
 bool startService(PeerProcess &peer, const QStringList &extra = {});
 
 // Registered as the intake does: saving suspended, the task and its active row, then a save.
-// It starts at once when nothing of its direction runs, else it waits in the queue.
-Task *addTask(const QString &key, bool upload, const QString &folder);
+// It starts at once when nothing of its direction runs and start is true, else it waits in the
+// queue.
+Task *addTask(const QString &key, bool upload, const QString &folder, bool start = true);
 // Uploads of new files from one folder and their downloads into another, with the contents
 // remembered for the check.
 class TransferFiles
