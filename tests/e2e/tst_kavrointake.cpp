@@ -156,10 +156,7 @@ void TestKavroIntake::init()
 void TestKavroIntake::cleanup()
 {
     clearTasks();
-    m_window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    WindowFixtures::resetCloseFlags();
-    WindowFixtures::clearPendingQuit();
+    WindowFixtures::closeWindow(m_window);
     m_chooser.reset();
     m_messages.reset();
     m_desktop.reset();

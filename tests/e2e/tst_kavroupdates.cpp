@@ -124,10 +124,7 @@ void TestKavroUpdates::init()
 void TestKavroUpdates::cleanup()
 {
     clearTasks();
-    m_window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    WindowFixtures::resetCloseFlags();
-    WindowFixtures::clearPendingQuit();
+    WindowFixtures::closeWindow(m_window);
     for (const FileServerEntry &entry : FileServerList::instance()->servers()) {
         FileServerList::instance()->find(entry.id)->downloadLimit = 0;
         FileServerList::instance()->find(entry.id)->uploadLimit = 0;

@@ -84,10 +84,7 @@ void TestAddDownloadDialog::cleanup()
 {
     AddDownloadDialog::setVolumeQuery(AddDownloadDialog::VolumeQuery());
     resetSharedState();
-    m_window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    WindowFixtures::resetCloseFlags();
-    WindowFixtures::clearPendingQuit();
+    WindowFixtures::closeWindow(m_window);
     m_chooser.reset();
     m_messages.reset();
     m_desktop.reset();

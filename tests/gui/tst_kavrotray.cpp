@@ -82,10 +82,7 @@ void TestKavroTray::init()
 void TestKavroTray::cleanup()
 {
     resetSharedState();
-    m_window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    resetCloseFlags();
-    clearPendingQuit();
+    closeWindow(m_window);
     m_messages.reset();
     m_tray.reset();
     m_desktop.reset();

@@ -78,6 +78,14 @@ std::unique_ptr<Kavro> buildQuietWindow(qint32 accountFlags, qint32 rights)
     return nullptr;
 }
 
+void closeWindow(std::unique_ptr<Kavro> &window)
+{
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    resetCloseFlags();
+    clearPendingQuit();
+}
+
 void resetCloseFlags()
 {
     closingApplication = false;

@@ -39,6 +39,10 @@ std::unique_ptr<Kavro> buildQuietWindow(qint32 accountFlags = AccountFlag::Premi
                                         qint32 rights
                                         = RightsFlag::CanDownload | RightsFlag::CanUpload);
 
+// Destroys the window with what its close posted, then does what resetCloseFlags and
+// clearPendingQuit do, so that the next test starts clean.
+void closeWindow(std::unique_ptr<Kavro> &window);
+
 // Puts the process-wide flags of the window's close back to false.
 void resetCloseFlags();
 
