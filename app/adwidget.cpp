@@ -105,9 +105,12 @@ bool AdWidget::fetchAd(const QString &url, const QString &path)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
+    // A failed reply is closed: reading it would only warn.
+    if (reply->error() != QNetworkReply::NoError)
+        return false;
     file.write(reply->readAll());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return reply->error() == QNetworkReply::NoError && status == 200 && file.commit();
+    return status == 200 && file.commit();
 }
 
 // Other local users must not reach into the folder: a name they could predict there would let
