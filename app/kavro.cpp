@@ -1708,8 +1708,11 @@ void Kavro::UpdateSpeeds()
     }
     m_downloadChart.addValue(qRound(speeds[0] / 1024));
     m_uploadChart.addValue(qRound(speeds[1] / 1024));
-    const int shown = uploadPageShown() ? 1 : 0;
-    UpdateStatusBar(SpeedUpdate, speeds[shown], qulonglong(remaining[shown]));
+    // Nobody sees the status bar in the tray; its queue count walks every row.
+    if (!m_windowMinimized) {
+        const int shown = uploadPageShown() ? 1 : 0;
+        UpdateStatusBar(SpeedUpdate, speeds[shown], qulonglong(remaining[shown]));
+    }
     updateTitle(speeds[0], speeds[1]);
     m_statusToolBar.update();
     updateTrayRect();
