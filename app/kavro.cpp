@@ -1802,6 +1802,16 @@ void Kavro::checkTrayHover()
 // ---------------------------------------------------------------------------------------------
 // Download intake
 
+void Kavro::addDownload(const QString &hashcode, const QString &folder, bool queueOnly)
+{
+    AddDownloadTask(hashcode, folder, queueOnly);
+}
+
+PerformanceChart *Kavro::speedChart(bool download)
+{
+    return download ? &m_downloadChart : &m_uploadChart;
+}
+
 void Kavro::AddDownloadTask(QString hashcode, QString folder, bool queue)
 {
     if (!hasRight(RightsFlag::CanDownload) || hashcode.isEmpty() || folder.isEmpty())

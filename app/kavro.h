@@ -15,6 +15,7 @@
 #include "app/adtoolbar.h"
 #include "core/kavrohostclient.h"
 #include "dialogs/settings.h"
+#include "dialogs/settingshost.h"
 #include "ui_kavro.h"
 #include "widgets/keyeventfilter.h"
 #include "widgets/myheaderbutton.h"
@@ -41,7 +42,7 @@ enum StatusBarUpdateMode { FullUpdate = 0, SpeedUpdate = 1 };
 
 // The main window: the four task lists behind two tab bars, the tool bars, the speed charts, the
 // status bar and the tray icon.
-class Kavro : public QMainWindow
+class Kavro : public QMainWindow, public SettingsHost
 {
     Q_OBJECT
 
@@ -75,6 +76,9 @@ public:
     ChartToolBar *uploadChartBar() { return m_uploadChartBar; }
     PerformanceChart *downloadChart() { return &m_downloadChart; }
     PerformanceChart *uploadChart() { return &m_uploadChart; }
+
+    void addDownload(const QString &hashcode, const QString &folder, bool queueOnly) override;
+    PerformanceChart *speedChart(bool download) override;
     MyTabBar *transfersTabBar() { return &m_transfersTabBar; }
     MyTabBar *finishedTabBar() { return &m_finishedTabBar; }
     QSpinBox *limitBox() { return &m_limitBox; }

@@ -14,11 +14,13 @@
 #include "core/settingskeys.h"
 #include "core/storedsecrets.h"
 #include "core/tools.h"
+#include "dialogs/settingshost.h"
 #include "platform/urlprotocol.h"
 #include "widgets/settingsitemdelegate.h"
 
 Settings::Settings(QWidget *parent, bool headless)
     : QDialog(parent)
+    , m_host(dynamic_cast<SettingsHost *>(parent))
 {
     if (headless) {
         m_ready = true;

@@ -4,6 +4,8 @@
 
 #include "ui_settings.h"
 
+class SettingsHost;
+
 // The program's one settings window. Its pages write every change to the settings store at
 // once and tell the main window through the signals below when it has to follow. Built
 // headless, it has no form and serves only slots invoked by name.
@@ -85,6 +87,8 @@ private:
     void chooseUploadChart();
 
     Ui::SettingsClass m_ui;
+    // The main window when it is the parent; null for a parent that is not one.
+    SettingsHost *m_host = nullptr;
     bool m_ready = false;
     int m_waits = 0;
     bool m_closeHeldBack = false;

@@ -32,4 +32,7 @@ public:
     // Moves a local file to the desktop's trash, where the user can still get it back; false
     // when it could not be moved.
     virtual bool moveToTrash(const QString &path) = 0;
+    // Shows a local file selected in the file manager, or opens its folder where no file
+    // manager answers; false when neither worked.
+    virtual bool showItem(const QString &path) = 0;
 };

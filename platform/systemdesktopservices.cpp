@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -51,4 +54,21 @@ bool SystemDesktopServices::startDetached(const QString &program,
 bool SystemDesktopServices::moveToTrash(const QString &path)
 {
     return QFile::moveToTrash(path);
+}
+
+bool SystemDesktopServices::showItem(const QString &path)
+{
+    QDBusMessage call
+            = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                             QStringLiteral("/org/freedesktop/FileManager1"),
+                                             QStringLiteral("org.freedesktop.FileManager1"),
+                                             QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    qDebug("No file manager showed %s: %s",
+           qUtf8Printable(path),
+           qUtf8Printable(reply.errorMessage()));
+    return openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }

@@ -3,7 +3,8 @@
 #include "platform/desktopservices.h"
 
 // The desktop's own services: the XDG URL handlers through QDesktopServices, detached
-// processes through QProcess, and the freedesktop trash through QFile.
+// processes through QProcess, the freedesktop trash through QFile and the file manager over
+// the session bus.
 class SystemDesktopServices : public DesktopServices
 {
 public:
@@ -12,4 +13,5 @@ public:
                        const QStringList &arguments,
                        QString *errorText) override;
     bool moveToTrash(const QString &path) override;
+    bool showItem(const QString &path) override;
 };

@@ -31,3 +31,9 @@ bool RecordingDesktopServices::moveToTrash(const QString &path)
     trashed.append(path);
     return true;
 }
+
+bool RecordingDesktopServices::showItem(const QString &path)
+{
+    shownItems.append(path);
+    return true;
+}

@@ -6,9 +6,9 @@
 
 #include "platform/desktopservices.h"
 
-// Stands in for the desktop while it lives: records every link, program and file to trash
-// instead of opening, starting or moving it. openUrl answers from urlResults in turn, then
-// true; startDetached answers startResult with startError as the reason.
+// Stands in for the desktop while it lives: records every link, program, file to trash and
+// file to show instead of opening, starting, moving or showing it. openUrl answers from urlResults
+// in turn, then true; startDetached answers startResult with startError as the reason.
 class RecordingDesktopServices : public DesktopServices
 {
 public:
@@ -26,6 +26,7 @@ public:
                        const QStringList &arguments,
                        QString *errorText) override;
     bool moveToTrash(const QString &path) override;
+    bool showItem(const QString &path) override;
 
     QList<QUrl> urls;
     QList<Start> starts;
@@ -33,4 +34,5 @@ public:
     bool startResult = true;
     QString startError;
     QStringList trashed;
+    QStringList shownItems;
 };
