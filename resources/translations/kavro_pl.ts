@@ -946,6 +946,94 @@ Hashcode: %5<byte value="xd"/>
         <translation>Integruj z przeglądarkami</translation>
     </message>
     <message>
+        <source>Download settings</source>
+        <translation>Ustawienia pobierania</translation>
+    </message>
+    <message>
+        <source>Default download folder</source>
+        <translation>Domyślny folder pobierania</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Clean up finished transfers automatically</source>
+        <translation>Automatycznie usuwaj zakończone transfery</translation>
+    </message>
+    <message>
+        <source>Download from clipboard automatically</source>
+        <translation>Automatycznie pobieraj ze schowka</translation>
+    </message>
+    <message>
+        <source>To last location</source>
+        <translation>Do ostatniej lokalizacji</translation>
+    </message>
+    <message>
+        <source>To default location</source>
+        <translation>Do domyślnej lokalizacji</translation>
+    </message>
+    <message>
+        <source>Upload settings</source>
+        <translation>Ustawienia wysyłania</translation>
+    </message>
+    <message>
+        <source>Default uploads folder</source>
+        <translation>Domyślny folder wysyłania</translation>
+    </message>
+    <message>
+        <source>Default upload password</source>
+        <translation>Domyślne hasło wysyłania</translation>
+    </message>
+    <message>
+        <source>Start with system startup</source>
+        <translation>Uruchamiaj przy starcie systemu</translation>
+    </message>
+    <message>
+        <source>Start minimized</source>
+        <translation>Uruchamiaj zminimalizowany</translation>
+    </message>
+    <message>
+        <source>Minimize to tray</source>
+        <translation>Minimalizuj do zasobnika</translation>
+    </message>
+    <message>
+        <source>Look for hashcode in clipboard</source>
+        <translation>Szukaj hashcode w schowku</translation>
+    </message>
+    <message>
+        <source>Windows 7: Show progress of whole queue on taskbar</source>
+        <translation>Windows 7: Pokazuj postęp całej kolejki na pasku zadań</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Inne</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Język</translation>
+    </message>
+    <message>
+        <source>Settings directory</source>
+        <translation>Katalog ustawień</translation>
+    </message>
+    <message>
+        <source>Application directory</source>
+        <translation>Katalog aplikacji</translation>
+    </message>
+    <message>
+        <source>&quot;Application data&quot; directory</source>
+        <translation>Katalog „Dane aplikacji”</translation>
+    </message>
+    <message>
+        <source>Ask before closing</source>
+        <translation>Pytaj przed zamknięciem</translation>
+    </message>
+    <message>
+        <source>Show splash screen</source>
+        <translation>Pokazuj ekran powitalny</translation>
+    </message>
+    <message>
         <source>Transfers</source>
         <translation>Transfery</translation>
     </message>
