@@ -902,6 +902,30 @@ Hashcode: %5<byte value="xd"/>
         <source>disabled</source>
         <translation>wyłączony</translation>
     </message>
+    <message>
+        <source>all files</source>
+        <translation>wszystkie pliki</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>plik</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>plików</translation>
+    </message>
+    <message>
+        <source>Select default download folder</source>
+        <translation>Wybierz domyślny folder pobierania</translation>
+    </message>
+    <message>
+        <source>Select default uploads folder</source>
+        <translation>Wybierz domyślny folder wysyłania</translation>
+    </message>
+    <message>
+        <source>Open directory</source>
+        <translation>Otwórz katalog</translation>
+    </message>
 </context>
 <context>
     <name>SettingsClass</name>
@@ -1032,6 +1056,86 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Show splash screen</source>
         <translation>Pokazuj ekran powitalny</translation>
+    </message>
+    <message>
+        <source>Notify on downloaded file</source>
+        <translation>Powiadamiaj o pobranym pliku</translation>
+    </message>
+    <message>
+        <source>Notify on uploaded file</source>
+        <translation>Powiadamiaj o wysłanym pliku</translation>
+    </message>
+    <message>
+        <source>Transfer status window</source>
+        <translation>Okno stanu transferów</translation>
+    </message>
+    <message>
+        <source>Show transfers status on middle mouse click on tray icon</source>
+        <translation>Pokazuj stan transferów po kliknięciu środkowym przyciskiem myszy na ikonie w zasobniku</translation>
+    </message>
+    <message>
+        <source>Show transfers status after hovering tray icon</source>
+        <translation>Pokazuj stan transferów po najechaniu na ikonę w zasobniku</translation>
+    </message>
+    <message>
+        <source>Close tray's details after</source>
+        <translation>Zamykaj szczegóły zasobnika po</translation>
+    </message>
+    <message>
+        <source> seconds</source>
+        <translation> sekundach</translation>
+    </message>
+    <message>
+        <source>Movable tray's details</source>
+        <translation>Przesuwalne szczegóły zasobnika</translation>
+    </message>
+    <message>
+        <source>Close tray's details after click</source>
+        <translation>Zamykaj szczegóły zasobnika po kliknięciu</translation>
+    </message>
+    <message>
+        <source>Show queue in tray's details</source>
+        <translation>Pokazuj kolejkę w szczegółach zasobnika</translation>
+    </message>
+    <message>
+        <source>Automatic shutdown</source>
+        <translation>Automatyczne wyłączanie</translation>
+    </message>
+    <message>
+        <source>After downloading</source>
+        <translation>Po pobraniu</translation>
+    </message>
+    <message>
+        <source>After uploading</source>
+        <translation>Po wysłaniu</translation>
+    </message>
+    <message>
+        <source>Shutdown computer</source>
+        <translation>Wyłącz komputer</translation>
+    </message>
+    <message>
+        <source>Exit Kavro</source>
+        <translation>Zamknij Kavro</translation>
+    </message>
+    <message>
+        <source>Restart computer</source>
+        <translation>Uruchom ponownie komputer</translation>
+    </message>
+    <message>
+        <source>Hibernate computer</source>
+        <translation>Hibernuj komputer</translation>
+    </message>
+    <message>
+        <source>Suspend computer</source>
+        <translation>Uśpij komputer</translation>
+    </message>
+    <message>
+        <source>Log off</source>
+        <translation>Wyloguj</translation>
+    </message>
+    <message>
+        <source>If both options are selected for &quot;all files&quot;, desired action will be executed after finishing all current and queued tasks</source>
+        <translation>Jeśli obie opcje ustawiono na „wszystkie pliki”, wybrana czynność zostanie wykonana po zakończeniu wszystkich bieżących i oczekujących zadań</translation>
     </message>
     <message>
         <source>Transfers</source>
