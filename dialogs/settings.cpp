@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirModel>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
@@ -22,6 +23,7 @@
 #include "dialogs/settingshost.h"
 #include "platform/folderchooser.h"
 #include "platform/urlprotocol.h"
+#include "widgets/myhovermenu.h"
 #include "widgets/settingsitemdelegate.h"
 
 Settings::Settings(QWidget *parent, bool headless)
@@ -42,6 +44,7 @@ Settings::Settings(QWidget *parent, bool headless)
     fillConnectionPage();
     fillNotificationsPage();
     fillShutdownPage();
+    fillDataFolderChoice();
     Tools *tools = Tools::instance();
     tools->registerWidget(m_ui.listWidget);
     tools->registerWidget(m_ui.stackedWidget);
@@ -484,6 +487,93 @@ void Settings::on_askBeforeClosing_stateChanged(int)
 void Settings::on_showSplash_stateChanged(int)
 {
     storeChecked(Key::MainShowSplashScreen, m_ui.showSplash);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Place of the data files
+
+namespace {
+
+const QStringList DataFiles = {QStringLiteral("settings.ini"), QStringLiteral("tasks.bin")};
+
+QString programFolder()
+{
+    return Tools::normalizeDir(QCoreApplication::applicationDirPath());
+}
+
+} // namespace
+
+// Filled before the toggled connections exist, so that filling moves nothing.
+void Settings::fillDataFolderChoice()
+{
+    m_ui.settingsDirThis->setToolTip(QDir::toNativeSeparators(programFolder()));
+    m_ui.settingsDirAppData->setToolTip(QDir::toNativeSeparators(Tools::userDataDir()));
+    showDataFolderInUse();
+    for (QRadioButton *radio : {m_ui.settingsDirAppData, m_ui.settingsDirThis}) {
+        connect(radio,
+                &QWidget::customContextMenuRequested,
+                this,
+                &Settings::settingsDir_customContextMenuRequested);
+        connect(radio, &QRadioButton::toggled, this, &Settings::settingsDir_toggled);
+    }
+}
+
+void Settings::showDataFolderInUse()
+{
+    const bool ready = m_ready;
+    m_ready = false;
+    if (Tools::dataFilePath(DataFiles.first()).contains(programFolder()))
+        m_ui.settingsDirThis->setChecked(true);
+    else
+        m_ui.settingsDirAppData->setChecked(true);
+    m_ready = ready;
+}
+
+void Settings::settingsDir_toggled(bool checked)
+{
+    if (!m_ready || !checked)
+        return;
+    if (sender() == m_ui.settingsDirThis)
+        moveDataFiles(Tools::userDataDir(), programFolder());
+    else
+        moveDataFiles(programFolder(), Tools::userDataDir());
+    showDataFolderInUse();
+}
+
+// The store is written out and let go first: deleted after its file moved, it would write its
+// pending changes to the old place, where a partial file would then win.
+void Settings::moveDataFiles(const QString &from, const QString &to)
+{
+    Tools *tools = Tools::instance();
+    tools->closeSettings();
+    bool moved = true;
+    for (const QString &name : DataFiles) {
+        if (!QFile::exists(from + name))
+            continue;
+        Tools::makeOwnerOnlyFolder(to);
+        moved = QFile::rename(from + name, to + name);
+        if (!moved) {
+            qWarning("Cannot move %s to %s", qPrintable(from + name), qPrintable(to));
+            break;
+        }
+    }
+    if (moved && to == programFolder())
+        QDir().rmdir(from);
+    tools->settings();
+}
+
+void Settings::settingsDir_customContextMenuRequested(const QPoint &pos)
+{
+    auto *radio = qobject_cast<QWidget *>(sender());
+    if (!radio)
+        return;
+    MyHoverMenu menu(radio);
+    auto *open = new QAction(QIcon(QStringLiteral(":/Kavro/folder")), tr("Open directory"), &menu);
+    open->setProperty("hover", QStringLiteral("folder"));
+    const QString folder = QDir::fromNativeSeparators(radio->toolTip());
+    connect(open, &QAction::triggered, open, [folder] { Tools::openDirectory(folder); });
+    menu.addHoverAction(open);
+    menu.exec(radio->mapToGlobal(pos));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -93,6 +93,9 @@ private slots:
     void on_win7TaskbarMode_stateChanged(int state);
     void on_askBeforeClosing_stateChanged(int state);
     void on_showSplash_stateChanged(int state);
+    // Moves the data files towards the folder of the radio button just checked.
+    void settingsDir_toggled(bool checked);
+    void settingsDir_customContextMenuRequested(const QPoint &pos);
 
     void on_notifyDownloaded_stateChanged(int state);
     void on_notifyUploaded_stateChanged(int state);
@@ -123,6 +126,9 @@ private:
     void chooseUploadChart();
 
     void fillGeneralPage();
+    void fillDataFolderChoice();
+    void showDataFolderInUse();
+    void moveDataFiles(const QString &from, const QString &to);
     void fillNotificationsPage();
     void fillShutdownPage();
     void storeChecked(const QString &key, const QAbstractButton *box);

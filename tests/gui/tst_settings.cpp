@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QNetworkProxy>
 #include <functional>
 #include <QLocale>
@@ -58,6 +63,9 @@ private slots:
     void defaultPasswordIsSealed();
     void shutdownRules_data();
     void shutdownRules();
+    void dataFilesMove_data();
+    void dataFilesMove();
+    void openDirectoryOpensTheToolTipFolder();
     void closeDuringAWaitWaitsForItsEnd_data();
     void closeDuringAWaitWaitsForItsEnd();
 
@@ -595,5 +603,137 @@ void TestSettings::shutdownRules()
     QCOMPARE(other, 6);
 }
 
-QTEST_MAIN(TestSettings)
+namespace {
+
+// Runs in a copy of this program, whose folder is then a program folder of the case's own. It
+// sets a value, moves the data files through the dialog, saves both files again and says which
+// folder the dialog shows.
+int moveDataFilesInChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const bool toProgram = qstrcmp(argv[2], "program") == 0;
+    store()->setValue("Test/BeforeMove", true);
+    Settings dialog(nullptr, false);
+    const Ui::SettingsClass &form = dialog.form();
+    (toProgram ? form.settingsDirThis : form.settingsDirAppData)->setChecked(true);
+    store()->setValue("Test/AfterMove", true);
+    store()->sync();
+    Tasks::instance()->Save(true);
+    QTextStream(stdout) << (form.settingsDirThis->isChecked() ? "program" : "data") << '\n';
+    return 0;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+void writeSettingsFile(const QString &folder, const QString &origin)
+{
+    QVERIFY(QDir().mkpath(folder));
+    QSettings file(folder + "/settings.ini", QSettings::IniFormat);
+    file.setValue("Test/Origin", origin);
+}
+
+} // namespace
+
+void TestSettings::dataFilesMove_data()
+{
+    QTest::addColumn<QString>("towards");
+    QTest::addColumn<QStringList>("inProgram");
+    QTest::addColumn<QStringList>("inData");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("programAfter");
+    QTest::addColumn<QStringList>("dataAfter");
+    const QStringList both = {"settings.ini", "tasks.bin"};
+    const QStringList settingsOnly = {"settings.ini"};
+    const QStringList tasksOnly = {"tasks.bin"};
+    QTest::newRow("to a data folder yet to be made")
+            << "data" << both << QStringList() << "data" << QStringList() << both;
+    QTest::newRow("to the program folder, no task file")
+            << "program" << QStringList() << settingsOnly << "program" << settingsOnly << tasksOnly;
+    QTest::newRow("target holds a store already")
+            << "data" << both << settingsOnly << "program" << both << settingsOnly;
+}
+
+// The store is written out before its file moves, a failed move leaves both files and shows the
+// one in use, and the task file finds its folder again after the move removed it.
+void TestSettings::dataFilesMove()
+{
+    QFETCH(QString, towards);
+    QFETCH(QStringList, inProgram);
+    QFETCH(QStringList, inData);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, programAfter);
+    QFETCH(QStringList, dataAfter);
+    QTemporaryDir temp(QCoreApplication::applicationDirPath() + "/move-XXXXXX");
+    const QString program = temp.filePath("program");
+    const QString dataHome = temp.filePath("deep/er/share");
+    const QString data = dataHome + "/Kavro";
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program + "/Kavro"));
+    if (inProgram.contains("settings.ini"))
+        writeSettingsFile(program, "program");
+    if (inData.contains("settings.ini"))
+        writeSettingsFile(data, "data");
+    if (inProgram.contains("tasks.bin"))
+        QVERIFY(QFile(program + "/tasks.bin").open(QIODevice::WriteOnly));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dataHome);
+    child.setProcessEnvironment(env);
+    child.start(program + "/Kavro", {"--move-data-files", towards});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), shown);
+
+    QStringList programFiles = filesIn(program);
+    programFiles.removeOne("Kavro");
+    QCOMPARE(programFiles, programAfter);
+    QCOMPARE(filesIn(data), dataAfter);
+    QSettings inUse((shown == "program" ? program : data) + "/settings.ini", QSettings::IniFormat);
+    QCOMPARE(inUse.value("Test/Origin").toString(), inProgram.isEmpty() ? "data" : "program");
+    QVERIFY2(inUse.value("Test/BeforeMove").toBool(), "set just before the move");
+    QVERIFY2(inUse.value("Test/AfterMove").toBool(), "set after the move");
+    if (inProgram.contains("settings.ini") && inData.contains("settings.ini")) {
+        QSettings untouched(data + "/settings.ini", QSettings::IniFormat);
+        QCOMPARE(untouched.allKeys(), QStringList{"Test/Origin"});
+    }
+}
+
+void TestSettings::openDirectoryOpensTheToolTipFolder()
+{
+    Settings dialog(nullptr, false);
+    const Ui::SettingsClass &form = dialog.form();
+    QCOMPARE(form.settingsDirThis->toolTip(),
+             Tools::normalizeDir(QCoreApplication::applicationDirPath()));
+    QCOMPARE(form.settingsDirAppData->toolTip(), Tools::userDataDir());
+    for (QRadioButton *radio : {form.settingsDirThis, form.settingsDirAppData}) {
+        m_desktop.urls.clear();
+        QStringList entries;
+        QTimer::singleShot(0, radio, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions()) {
+                entries << action->text();
+                action->trigger();
+            }
+            menu->close();
+        });
+        emit radio->customContextMenuRequested(QPoint(2, 2));
+        QCOMPARE(entries, QStringList{"Open directory"});
+        QCOMPARE(m_desktop.urls, QList<QUrl>{QUrl::fromLocalFile(radio->toolTip())});
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--move-data-files") == 0)
+        return moveDataFilesInChild(argc, argv);
+    QApplication app(argc, argv);
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_settings.moc"
