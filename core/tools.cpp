@@ -28,16 +28,22 @@ Tools *Tools::instance()
 
 QSettings *Tools::settings(bool recreate)
 {
-    if (recreate && m_settings) {
-        delete m_settings.data();
-        m_settings = nullptr;
-    }
+    if (recreate)
+        closeSettings();
     if (!m_settings) {
         const QString path = dataFilePath(QStringLiteral("settings.ini"));
         makeOwnerOnlyFile(path);
         m_settings = new QSettings(path, QSettings::IniFormat);
     }
     return m_settings;
+}
+
+void Tools::closeSettings()
+{
+    if (!m_settings)
+        return;
+    m_settings->sync();
+    delete m_settings.data();
 }
 
 // The store holds the remembered credentials: others get no look at it. QSettings' atomic save

@@ -22,7 +22,12 @@ public:
     static Tools *instance();
 
     QSettings *settings(bool recreate = false);
+    // Writes the store out and lets it go, so that its file can move; the next settings() call
+    // opens it again where dataFilePath then points.
+    void closeSettings();
     static QString dataFilePath(const QString &name);
+    // The per-user folder of the data files, ending with a separator.
+    static QString userDataDir();
     // Creates a missing file with mode 0600 (and its missing folder 0700) and narrows an
     // existing one that others could read.
     static void makeOwnerOnlyFile(const QString &path);
@@ -78,7 +83,6 @@ public:
 
 private:
     Tools() = default;
-    static QString userDataDir();
 
     QTranslator m_qtTranslator;
     QTranslator m_translator;

@@ -1,26 +1,36 @@
 #include "dialogs/settings.h"
 
+#include <tuple>
+
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirModel>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSettings>
-#include <QSpinBox>
 #include <QPalette>
-#include <QSignalBlocker>
 #include <QSettings>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 #include "core/settingskeys.h"
 #include "core/storedsecrets.h"
+#include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/settingshost.h"
+#include "platform/folderchooser.h"
 #include "platform/urlprotocol.h"
+#include "widgets/myhovermenu.h"
 #include "widgets/settingsitemdelegate.h"
 
 Settings::Settings(QWidget *parent, bool headless)
     : QDialog(parent)
     , m_host(dynamic_cast<SettingsHost *>(parent))
+    , m_completer(new QCompleter(this))
+    , m_dirModel(new QDirModel(m_completer))
 {
     if (headless) {
         m_ready = true;
@@ -29,8 +39,12 @@ Settings::Settings(QWidget *parent, bool headless)
     m_ui.setupUi(this);
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose, false);
+    fillGeneralPage();
     m_ui.browserintegration->setChecked(UrlProtocol::current()->isRegistered());
     fillConnectionPage();
+    fillNotificationsPage();
+    fillShutdownPage();
+    fillDataFolderChoice();
     Tools *tools = Tools::instance();
     tools->registerWidget(m_ui.listWidget);
     tools->registerWidget(m_ui.stackedWidget);
@@ -116,6 +130,8 @@ void Settings::fillProxy()
 
 void Settings::setSpinBoxSpecialTexts()
 {
+    for (QSpinBox *files : {m_ui.downloadShutdownFiles, m_ui.uploadShutdownFiles})
+        files->setSpecialValueText(tr("all files"));
     for (QSpinBox *limit : {m_ui.dlSpeedLimit, m_ui.ulSpeedLimit}) {
         limit->setSpecialValueText(tr("disabled"));
         limit->setSingleStep(50);
@@ -325,5 +341,415 @@ void Settings::on_browserintegration_stateChanged(int state)
         UrlProtocol::current()->registerHandler(QCoreApplication::applicationFilePath());
     else
         UrlProtocol::current()->unregisterHandler();
-    Tools::instance()->settings()->setValue(QStringLiteral("Main/BrowserIntegration"), state != 0);
+    store()->setValue(Key::MainBrowserIntegration, state != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// General page
+
+namespace {
+
+// Check boxes that show a key of the store, each with the default this dialog reads.
+void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes)
+{
+    for (const auto &[box, key, byDefault] : boxes)
+        box->setChecked(store()->value(key, byDefault).toBool());
+}
+
+} // namespace
+
+void Settings::fillGeneralPage()
+{
+    const QString downloads = Tools::appDirPath(QStringLiteral("Downloads"));
+    const QString uploads = Tools::appDirPath(QStringLiteral("Uploads"));
+    m_ui.downloadFolder->setText(QDir::toNativeSeparators(
+            store()->value(Key::MainDownloadsFolder, downloads).toString()));
+    m_ui.uploadFolder->setText(
+            QDir::toNativeSeparators(store()->value(Key::MainUploadsFolder, uploads).toString()));
+    m_ui.downloadFolder->setResetValue(downloads);
+    m_ui.uploadFolder->setResetValue(uploads);
+    m_dirModel->setFilter(QDir::Dirs | QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    m_completer->setModel(m_dirModel);
+    m_completer->setMaxVisibleItems(15);
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_ui.downloadFolder->setCompleter(m_completer);
+    m_ui.uploadFolder->setCompleter(m_completer);
+
+    checkFromStore({{m_ui.startMinimized, Key::MainStartMinimized, false},
+                    {m_ui.minimizeToTray, Key::MainMinimizeToTray, true},
+                    {m_ui.lookForHashcode, Key::MainLookForHashcodeInClipboard, true},
+                    {m_ui.askBeforeClosing, Key::MainAskBeforeClose, true},
+                    {m_ui.autocleanup, Key::MainAutoCleanup, false},
+                    {m_ui.showSplash, Key::MainShowSplashScreen, true},
+                    {m_ui.win7TaskbarMode, Key::MainWin7TaskbarWholeQueue, false}});
+    // No taskbar here shows a queue's progress; the key keeps its value.
+    m_ui.win7TaskbarMode->hide();
+    m_ui.defaultPassword->setText(StoredSecrets::read(store(), Key::MainDefaultPassword));
+
+    const QString location = store()->value(Key::MainClipboardAutoLocation, "Last").toString();
+    m_ui.clipDlLocationLast->setChecked(location == QLatin1String("Last"));
+    m_ui.clipDlLocationDefault->setChecked(location == QLatin1String("Default"));
+    m_ui.downloadFromClipboardAutomatically->setChecked(
+            store()->value(Key::MainClipboardAutoDownload, false).toBool());
+}
+
+void Settings::storeChecked(const QString &key, const QAbstractButton *box)
+{
+    if (m_ready)
+        store()->setValue(key, box->isChecked());
+}
+
+void Settings::on_downloadFolder_textChanged(const QString &text)
+{
+    if (m_ready)
+        store()->setValue(Key::MainDownloadsFolder, QDir::fromNativeSeparators(text));
+}
+
+void Settings::on_uploadFolder_textChanged(const QString &text)
+{
+    if (m_ready)
+        store()->setValue(Key::MainUploadsFolder, QDir::fromNativeSeparators(text));
+}
+
+void Settings::chooseFolder(QLineEdit *edit, const QString &caption)
+{
+    const QString folder
+            = FolderChooser::current()->getExistingDirectory(this, caption, edit->text());
+    if (!folder.isEmpty())
+        edit->setText(QDir::toNativeSeparators(Tools::normalizeDir(folder)));
+}
+
+void Settings::on_toolButton_2_clicked()
+{
+    chooseFolder(m_ui.downloadFolder, tr("Select default download folder"));
+}
+
+void Settings::on_toolButton_clicked()
+{
+    chooseFolder(m_ui.uploadFolder, tr("Select default uploads folder"));
+}
+
+void Settings::on_autocleanup_stateChanged(int)
+{
+    storeChecked(Key::MainAutoCleanup, m_ui.autocleanup);
+}
+
+void Settings::on_downloadFromClipboardAutomatically_toggled(bool checked)
+{
+    if (m_ready)
+        store()->setValue(Key::MainClipboardAutoDownload, checked);
+}
+
+void Settings::on_clipDlLocationLast_toggled(bool checked)
+{
+    if (m_ready)
+        store()->setValue(Key::MainClipboardAutoLocation, checked ? "Last" : "Default");
+}
+
+void Settings::on_clipDlLocationDefault_toggled(bool checked)
+{
+    if (m_ready)
+        store()->setValue(Key::MainClipboardAutoLocation, checked ? "Default" : "Last");
+}
+
+void Settings::on_defaultPassword_textChanged(const QString &text)
+{
+    if (m_ready)
+        StoredSecrets::write(store(), Key::MainDefaultPassword, text);
+}
+
+void Settings::on_startMinimized_stateChanged(int)
+{
+    storeChecked(Key::MainStartMinimized, m_ui.startMinimized);
+}
+
+void Settings::on_minimizeToTray_stateChanged(int)
+{
+    storeChecked(Key::MainMinimizeToTray, m_ui.minimizeToTray);
+}
+
+void Settings::on_lookForHashcode_stateChanged(int)
+{
+    storeChecked(Key::MainLookForHashcodeInClipboard, m_ui.lookForHashcode);
+}
+
+void Settings::on_win7TaskbarMode_stateChanged(int)
+{
+    storeChecked(Key::MainWin7TaskbarWholeQueue, m_ui.win7TaskbarMode);
+}
+
+void Settings::on_askBeforeClosing_stateChanged(int)
+{
+    storeChecked(Key::MainAskBeforeClose, m_ui.askBeforeClosing);
+}
+
+void Settings::on_showSplash_stateChanged(int)
+{
+    storeChecked(Key::MainShowSplashScreen, m_ui.showSplash);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Place of the data files
+
+namespace {
+
+const QStringList DataFiles = {QStringLiteral("settings.ini"), QStringLiteral("tasks.bin")};
+
+QString programFolder()
+{
+    return Tools::normalizeDir(QCoreApplication::applicationDirPath());
+}
+
+} // namespace
+
+// Filled before the toggled connections exist, so that filling moves nothing.
+void Settings::fillDataFolderChoice()
+{
+    m_ui.settingsDirThis->setToolTip(QDir::toNativeSeparators(programFolder()));
+    m_ui.settingsDirAppData->setToolTip(QDir::toNativeSeparators(Tools::userDataDir()));
+    showDataFolderInUse();
+    for (QRadioButton *radio : {m_ui.settingsDirAppData, m_ui.settingsDirThis}) {
+        connect(radio,
+                &QWidget::customContextMenuRequested,
+                this,
+                &Settings::settingsDir_customContextMenuRequested);
+        connect(radio, &QRadioButton::toggled, this, &Settings::settingsDir_toggled);
+    }
+}
+
+void Settings::showDataFolderInUse()
+{
+    const bool ready = m_ready;
+    m_ready = false;
+    if (Tools::dataFilePath(DataFiles.first()).contains(programFolder()))
+        m_ui.settingsDirThis->setChecked(true);
+    else
+        m_ui.settingsDirAppData->setChecked(true);
+    m_ready = ready;
+}
+
+void Settings::settingsDir_toggled(bool checked)
+{
+    if (!m_ready || !checked)
+        return;
+    if (sender() == m_ui.settingsDirThis)
+        moveDataFiles(Tools::userDataDir(), programFolder());
+    else
+        moveDataFiles(programFolder(), Tools::userDataDir());
+    showDataFolderInUse();
+}
+
+// The store is written out and let go first: deleted after its file moved, it would write its
+// pending changes to the old place, where a partial file would then win.
+void Settings::moveDataFiles(const QString &from, const QString &to)
+{
+    Tools *tools = Tools::instance();
+    tools->closeSettings();
+    bool moved = true;
+    for (const QString &name : DataFiles) {
+        if (!QFile::exists(from + name))
+            continue;
+        Tools::makeOwnerOnlyFolder(to);
+        moved = QFile::rename(from + name, to + name);
+        if (!moved) {
+            qWarning("Cannot move %s to %s", qPrintable(from + name), qPrintable(to));
+            break;
+        }
+    }
+    if (moved && to == programFolder())
+        QDir().rmdir(from);
+    tools->settings();
+}
+
+void Settings::settingsDir_customContextMenuRequested(const QPoint &pos)
+{
+    auto *radio = qobject_cast<QWidget *>(sender());
+    if (!radio)
+        return;
+    MyHoverMenu menu(radio);
+    auto *open = new QAction(QIcon(QStringLiteral(":/Kavro/folder")), tr("Open directory"), &menu);
+    open->setProperty("hover", QStringLiteral("folder"));
+    const QString folder = QDir::fromNativeSeparators(radio->toolTip());
+    connect(open, &QAction::triggered, open, [folder] { Tools::openDirectory(folder); });
+    menu.addHoverAction(open);
+    menu.exec(radio->mapToGlobal(pos));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications page
+
+void Settings::fillNotificationsPage()
+{
+    m_ui.spinBox->setValue(store()->value(Key::NotifyStatusTime, 10).toInt());
+    checkFromStore({{m_ui.notifyDownloaded, Key::NotifyDownloaded, true},
+                    {m_ui.notifyUploaded, Key::NotifyUploaded, true},
+                    {m_ui.checkBox_3, Key::NotifyNotifyOnMMB, true},
+                    {m_ui.closeQITimer, Key::NotifyCloseTimer, true},
+                    {m_ui.QIDraggable, Key::NotifyDraggable, false},
+                    {m_ui.QICloseOnClick, Key::NotifyCloseOnClick, true},
+                    {m_ui.quickInfoShowQueue, Key::NotifyIncludeQueue, false},
+                    {m_ui.qiShowHovered, Key::NotifyShowWhenHovered, false}});
+}
+
+void Settings::on_notifyDownloaded_stateChanged(int)
+{
+    storeChecked(Key::NotifyDownloaded, m_ui.notifyDownloaded);
+}
+
+void Settings::on_notifyUploaded_stateChanged(int)
+{
+    storeChecked(Key::NotifyUploaded, m_ui.notifyUploaded);
+}
+
+void Settings::on_checkBox_3_stateChanged(int)
+{
+    storeChecked(Key::NotifyNotifyOnMMB, m_ui.checkBox_3);
+}
+
+void Settings::on_qiShowHovered_stateChanged(int state)
+{
+    if (m_ready)
+        store()->setValue(Key::NotifyShowWhenHovered, state != 0);
+}
+
+void Settings::on_closeQITimer_stateChanged(int)
+{
+    m_ui.spinBox->setEnabled(m_ui.closeQITimer->isChecked());
+    storeChecked(Key::NotifyCloseTimer, m_ui.closeQITimer);
+}
+
+void Settings::on_spinBox_valueChanged(int value)
+{
+    if (m_ready)
+        store()->setValue(Key::NotifyStatusTime, value);
+}
+
+void Settings::on_QIDraggable_stateChanged(int)
+{
+    storeChecked(Key::NotifyDraggable, m_ui.QIDraggable);
+}
+
+void Settings::on_QICloseOnClick_stateChanged(int)
+{
+    storeChecked(Key::NotifyCloseOnClick, m_ui.QICloseOnClick);
+}
+
+void Settings::on_quickInfoShowQueue_stateChanged(int state)
+{
+    if (m_ready)
+        store()->setValue(Key::NotifyIncludeQueue, state != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown page
+
+namespace {
+
+struct ShutdownRow
+{
+    QCheckBox *enabled;
+    QSpinBox *files;
+    QComboBox *action;
+    QString enabledKey;
+    QString filesKey;
+    QString actionKey;
+    int &finished;
+};
+
+ShutdownRow shutdownRow(const Ui::SettingsClass &ui, bool upload)
+{
+    if (upload)
+        return {ui.uploadShutdownCheckbox,
+                ui.uploadShutdownFiles,
+                ui.uploadShutdownAction,
+                Key::ShutdownUploadShutdownEnabled,
+                Key::ShutdownUploadShutdownFiles,
+                Key::ShutdownUploadShutdownAction,
+                finishedUploadCount};
+    return {ui.downloadShutownCheckbox,
+            ui.downloadShutdownFiles,
+            ui.downloadShutdownAction,
+            Key::ShutdownDownloadShutdownEnabled,
+            Key::ShutdownDownloadShutdownFiles,
+            Key::ShutdownDownloadShutdownAction,
+            finishedDownloadCount};
+}
+
+} // namespace
+
+void Settings::fillShutdownPage()
+{
+    for (const bool upload : {false, true}) {
+        const ShutdownRow row = shutdownRow(m_ui, upload);
+        row.enabled->setChecked(store()->value(row.enabledKey, false).toBool());
+        row.files->setValue(store()->value(row.filesKey, 0).toInt());
+        row.action->setCurrentIndex(store()->value(row.actionKey, 0).toInt());
+    }
+    on_downloadShutownCheckbox_stateChanged(0);
+    on_uploadShutdownCheckbox_stateChanged(0);
+}
+
+void Settings::shutdownSwitched(bool upload)
+{
+    const ShutdownRow row = shutdownRow(m_ui, upload);
+    row.files->setEnabled(row.enabled->isChecked());
+    row.action->setEnabled(row.enabled->isChecked());
+    if (!m_ready)
+        return;
+    store()->setValue(row.enabledKey, row.enabled->isChecked());
+    store()->setValue(row.actionKey, row.action->currentIndex());
+    row.finished = 0;
+    emit updateMainStatusBar();
+}
+
+void Settings::shutdownCountChanged(bool upload, int value)
+{
+    const ShutdownRow row = shutdownRow(m_ui, upload);
+    if (value > 0)
+        row.files->setSuffix(value == 1 ? tr("file") : tr("files"));
+    if (!m_ready)
+        return;
+    store()->setValue(row.filesKey, value);
+    row.finished = 0;
+    emit updateMainStatusBar();
+}
+
+// Only the action changes: the files counted so far still count.
+void Settings::shutdownActionChanged(bool upload, int index)
+{
+    if (!m_ready)
+        return;
+    store()->setValue(shutdownRow(m_ui, upload).actionKey, index);
+    emit updateMainStatusBar();
+}
+
+void Settings::on_downloadShutownCheckbox_stateChanged(int)
+{
+    shutdownSwitched(false);
+}
+
+void Settings::on_uploadShutdownCheckbox_stateChanged(int)
+{
+    shutdownSwitched(true);
+}
+
+void Settings::on_downloadShutdownFiles_valueChanged(int value)
+{
+    shutdownCountChanged(false, value);
+}
+
+void Settings::on_uploadShutdownFiles_valueChanged(int value)
+{
+    shutdownCountChanged(true, value);
+}
+
+void Settings::on_downloadShutdownAction_currentIndexChanged(int index)
+{
+    shutdownActionChanged(false, index);
+}
+
+void Settings::on_uploadShutdownAction_currentIndexChanged(int index)
+{
+    shutdownActionChanged(true, index);
 }

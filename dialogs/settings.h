@@ -4,6 +4,9 @@
 
 #include "ui_settings.h"
 
+class QAbstractButton;
+class QCompleter;
+class QDirModel;
 class SettingsHost;
 
 // The program's one settings window. Its pages write every change to the settings store at
@@ -75,6 +78,42 @@ private slots:
     // Registers the program for "kavro:" links (non-zero) or removes it (0).
     void on_browserintegration_stateChanged(int state);
 
+    void on_downloadFolder_textChanged(const QString &text);
+    void on_uploadFolder_textChanged(const QString &text);
+    void on_toolButton_2_clicked();
+    void on_toolButton_clicked();
+    void on_autocleanup_stateChanged(int state);
+    void on_downloadFromClipboardAutomatically_toggled(bool checked);
+    void on_clipDlLocationLast_toggled(bool checked);
+    void on_clipDlLocationDefault_toggled(bool checked);
+    void on_defaultPassword_textChanged(const QString &text);
+    void on_startMinimized_stateChanged(int state);
+    void on_minimizeToTray_stateChanged(int state);
+    void on_lookForHashcode_stateChanged(int state);
+    void on_win7TaskbarMode_stateChanged(int state);
+    void on_askBeforeClosing_stateChanged(int state);
+    void on_showSplash_stateChanged(int state);
+    // Moves the data files towards the folder of the radio button just checked.
+    void settingsDir_toggled(bool checked);
+    void settingsDir_customContextMenuRequested(const QPoint &pos);
+
+    void on_notifyDownloaded_stateChanged(int state);
+    void on_notifyUploaded_stateChanged(int state);
+    void on_checkBox_3_stateChanged(int state);
+    void on_qiShowHovered_stateChanged(int state);
+    void on_closeQITimer_stateChanged(int state);
+    void on_spinBox_valueChanged(int value);
+    void on_QIDraggable_stateChanged(int state);
+    void on_QICloseOnClick_stateChanged(int state);
+    void on_quickInfoShowQueue_stateChanged(int state);
+
+    void on_downloadShutownCheckbox_stateChanged(int state);
+    void on_uploadShutdownCheckbox_stateChanged(int state);
+    void on_downloadShutdownFiles_valueChanged(int value);
+    void on_uploadShutdownFiles_valueChanged(int value);
+    void on_downloadShutdownAction_currentIndexChanged(int index);
+    void on_uploadShutdownAction_currentIndexChanged(int index);
+
 private:
     void setUpPageList();
     void fillConnectionPage();
@@ -86,10 +125,25 @@ private:
     void chooseDownloadChart();
     void chooseUploadChart();
 
+    void fillGeneralPage();
+    void fillDataFolderChoice();
+    void showDataFolderInUse();
+    void moveDataFiles(const QString &from, const QString &to);
+    void fillNotificationsPage();
+    void fillShutdownPage();
+    void storeChecked(const QString &key, const QAbstractButton *box);
+    void chooseFolder(QLineEdit *edit, const QString &caption);
+    void shutdownSwitched(bool upload);
+    void shutdownCountChanged(bool upload, int value);
+    void shutdownActionChanged(bool upload, int index);
+
     Ui::SettingsClass m_ui;
     // The main window when it is the parent; null for a parent that is not one.
     SettingsHost *m_host = nullptr;
     bool m_ready = false;
     int m_waits = 0;
     bool m_closeHeldBack = false;
+    // The directory completer of the folder edits, and its model.
+    QCompleter *m_completer = nullptr;
+    QDirModel *m_dirModel = nullptr;
 };

@@ -902,6 +902,30 @@ Hashcode: %5<byte value="xd"/>
         <source>disabled</source>
         <translation>wyłączony</translation>
     </message>
+    <message>
+        <source>all files</source>
+        <translation>wszystkie pliki</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>plik</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>plików</translation>
+    </message>
+    <message>
+        <source>Select default download folder</source>
+        <translation>Wybierz domyślny folder pobierania</translation>
+    </message>
+    <message>
+        <source>Select default uploads folder</source>
+        <translation>Wybierz domyślny folder wysyłania</translation>
+    </message>
+    <message>
+        <source>Open directory</source>
+        <translation>Otwórz katalog</translation>
+    </message>
 </context>
 <context>
     <name>SettingsClass</name>
@@ -944,6 +968,174 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Integrate with browsers</source>
         <translation>Integruj z przeglądarkami</translation>
+    </message>
+    <message>
+        <source>Download settings</source>
+        <translation>Ustawienia pobierania</translation>
+    </message>
+    <message>
+        <source>Default download folder</source>
+        <translation>Domyślny folder pobierania</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Clean up finished transfers automatically</source>
+        <translation>Automatycznie usuwaj zakończone transfery</translation>
+    </message>
+    <message>
+        <source>Download from clipboard automatically</source>
+        <translation>Automatycznie pobieraj ze schowka</translation>
+    </message>
+    <message>
+        <source>To last location</source>
+        <translation>Do ostatniej lokalizacji</translation>
+    </message>
+    <message>
+        <source>To default location</source>
+        <translation>Do domyślnej lokalizacji</translation>
+    </message>
+    <message>
+        <source>Upload settings</source>
+        <translation>Ustawienia wysyłania</translation>
+    </message>
+    <message>
+        <source>Default uploads folder</source>
+        <translation>Domyślny folder wysyłania</translation>
+    </message>
+    <message>
+        <source>Default upload password</source>
+        <translation>Domyślne hasło wysyłania</translation>
+    </message>
+    <message>
+        <source>Start with system startup</source>
+        <translation>Uruchamiaj przy starcie systemu</translation>
+    </message>
+    <message>
+        <source>Start minimized</source>
+        <translation>Uruchamiaj zminimalizowany</translation>
+    </message>
+    <message>
+        <source>Minimize to tray</source>
+        <translation>Minimalizuj do zasobnika</translation>
+    </message>
+    <message>
+        <source>Look for hashcode in clipboard</source>
+        <translation>Szukaj hashcode w schowku</translation>
+    </message>
+    <message>
+        <source>Windows 7: Show progress of whole queue on taskbar</source>
+        <translation>Windows 7: Pokazuj postęp całej kolejki na pasku zadań</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Inne</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Język</translation>
+    </message>
+    <message>
+        <source>Settings directory</source>
+        <translation>Katalog ustawień</translation>
+    </message>
+    <message>
+        <source>Application directory</source>
+        <translation>Katalog aplikacji</translation>
+    </message>
+    <message>
+        <source>&quot;Application data&quot; directory</source>
+        <translation>Katalog „Dane aplikacji”</translation>
+    </message>
+    <message>
+        <source>Ask before closing</source>
+        <translation>Pytaj przed zamknięciem</translation>
+    </message>
+    <message>
+        <source>Show splash screen</source>
+        <translation>Pokazuj ekran powitalny</translation>
+    </message>
+    <message>
+        <source>Notify on downloaded file</source>
+        <translation>Powiadamiaj o pobranym pliku</translation>
+    </message>
+    <message>
+        <source>Notify on uploaded file</source>
+        <translation>Powiadamiaj o wysłanym pliku</translation>
+    </message>
+    <message>
+        <source>Transfer status window</source>
+        <translation>Okno stanu transferów</translation>
+    </message>
+    <message>
+        <source>Show transfers status on middle mouse click on tray icon</source>
+        <translation>Pokazuj stan transferów po kliknięciu środkowym przyciskiem myszy na ikonie w zasobniku</translation>
+    </message>
+    <message>
+        <source>Show transfers status after hovering tray icon</source>
+        <translation>Pokazuj stan transferów po najechaniu na ikonę w zasobniku</translation>
+    </message>
+    <message>
+        <source>Close tray's details after</source>
+        <translation>Zamykaj szczegóły zasobnika po</translation>
+    </message>
+    <message>
+        <source> seconds</source>
+        <translation> sekundach</translation>
+    </message>
+    <message>
+        <source>Movable tray's details</source>
+        <translation>Przesuwalne szczegóły zasobnika</translation>
+    </message>
+    <message>
+        <source>Close tray's details after click</source>
+        <translation>Zamykaj szczegóły zasobnika po kliknięciu</translation>
+    </message>
+    <message>
+        <source>Show queue in tray's details</source>
+        <translation>Pokazuj kolejkę w szczegółach zasobnika</translation>
+    </message>
+    <message>
+        <source>Automatic shutdown</source>
+        <translation>Automatyczne wyłączanie</translation>
+    </message>
+    <message>
+        <source>After downloading</source>
+        <translation>Po pobraniu</translation>
+    </message>
+    <message>
+        <source>After uploading</source>
+        <translation>Po wysłaniu</translation>
+    </message>
+    <message>
+        <source>Shutdown computer</source>
+        <translation>Wyłącz komputer</translation>
+    </message>
+    <message>
+        <source>Exit Kavro</source>
+        <translation>Zamknij Kavro</translation>
+    </message>
+    <message>
+        <source>Restart computer</source>
+        <translation>Uruchom ponownie komputer</translation>
+    </message>
+    <message>
+        <source>Hibernate computer</source>
+        <translation>Hibernuj komputer</translation>
+    </message>
+    <message>
+        <source>Suspend computer</source>
+        <translation>Uśpij komputer</translation>
+    </message>
+    <message>
+        <source>Log off</source>
+        <translation>Wyloguj</translation>
+    </message>
+    <message>
+        <source>If both options are selected for &quot;all files&quot;, desired action will be executed after finishing all current and queued tasks</source>
+        <translation>Jeśli obie opcje ustawiono na „wszystkie pliki”, wybrana czynność zostanie wykonana po zakończeniu wszystkich bieżących i oczekujących zadań</translation>
     </message>
     <message>
         <source>Transfers</source>

@@ -126,8 +126,9 @@ QString smallMenuText(Kavro &window)
                                                        : "no widget");
             continue;
         }
-        const bool samePicture = toolButton->pixmap().toImage().convertToFormat(
-                                         QImage::Format_ARGB32_Premultiplied)
+        const bool samePicture = toolButton->pixmap(Qt::ReturnByValue)
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32_Premultiplied)
                 == picture(QLatin1String(button->icon));
         words << QLatin1String(button->word) + (samePicture ? "" : "?");
     }

@@ -1,8 +1,15 @@
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
 #include <QListWidget>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QNetworkProxy>
 #include <functional>
 #include <QLocale>
@@ -13,9 +20,11 @@
 #include <QtTest>
 
 #include "core/storedsecrets.h"
+#include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/settings.h"
 #include "recordingdesktopservices.h"
+#include "recordingfolderchooser.h"
 
 namespace {
 
@@ -47,9 +56,16 @@ private slots:
     void openingWritesNothing();
     void pageListSwitchesPages();
     void retranslationKeepsThePage();
-    void connectionPageWritesThrough_data();
-    void connectionPageWritesThrough();
+    void pagesWriteThrough_data();
+    void pagesWriteThrough();
     void proxyFollowsEveryKeystroke();
+    void emptyStoreShowsTheDialogsDefaults();
+    void defaultPasswordIsSealed();
+    void shutdownRules_data();
+    void shutdownRules();
+    void dataFilesMove_data();
+    void dataFilesMove();
+    void openDirectoryOpensTheToolTipFolder();
     void closeDuringAWaitWaitsForItsEnd_data();
     void closeDuringAWaitWaitsForItsEnd();
 
@@ -72,9 +88,51 @@ void TestSettings::openingWritesNothing_data()
 {
     QTest::addColumn<QVariantMap>("stored");
     QTest::newRow("empty store") << QVariantMap();
-    QTest::newRow("values set") << QVariantMap{{"Main/StartMinimized", true},
+    // Every key the General, Connection, Notifications and Shutdown pages read, away from the
+    // dialog's default.
+    QTest::newRow("values set") << QVariantMap{{"Main/DownloadsFolder", "/srv/down/"},
+                                               {"Main/UploadsFolder", "/srv/up"},
+                                               {"Main/StartMinimized", true},
+                                               {"Main/MinimizeToTray", false},
+                                               {"Main/LookForHashcodeInClipboard", false},
+                                               {"Main/AskBeforeClose", false},
+                                               {"Main/AutoCleanup", true},
+                                               {"Main/ShowSplashScreen", false},
+                                               {"Main/Win7TaskbarWholeQueue", true},
+                                               {"Main/ClipboardAutoDownload", true},
+                                               {"Main/ClipboardAutoLocation", "Default"},
+                                               {"Main/DefaultPassword", "plain old"},
+                                               {"Connection/DisplayDownloadSpeedChart", false},
+                                               {"Connection/DisplayUploadSpeedChart", false},
+                                               {"Connection/DownloadSpeedChartAlwaysVisible", true},
+                                               {"Connection/UploadSpeedChartAlwaysVisible", true},
+                                               {"Connection/TitleSpeedInfo", false},
                                                {"Connection/DownloadSpeedLimit", 50},
-                                               {"Shutdown/DownloadShutdownAction", 3}};
+                                               {"Connection/UploadSpeedLimit", 7},
+                                               {"Connection/LSPort", 8080},
+                                               {"Connection/FSPort", 12345},
+                                               {"Connection/Proxy/Enabled", true},
+                                               {"Connection/Proxy/Type", 1},
+                                               {"Connection/Proxy/Host", "proxy.example"},
+                                               {"Connection/Proxy/Port", 3128},
+                                               {"Connection/Proxy/Auth", true},
+                                               {"Connection/Proxy/Username", "user"},
+                                               {"Connection/Proxy/Password", "plain proxy"},
+                                               {"Notify/Downloaded", false},
+                                               {"Notify/Uploaded", false},
+                                               {"Notify/NotifyOnMMB", false},
+                                               {"Notify/StatusTime", 500},
+                                               {"Notify/CloseTimer", false},
+                                               {"Notify/Draggable", true},
+                                               {"Notify/CloseOnClick", false},
+                                               {"Notify/IncludeQueue", true},
+                                               {"Notify/ShowWhenHovered", true},
+                                               {"Shutdown/DownloadShutdownEnabled", true},
+                                               {"Shutdown/UploadShutdownEnabled", true},
+                                               {"Shutdown/DownloadShutdownFiles", 1},
+                                               {"Shutdown/UploadShutdownFiles", 7},
+                                               {"Shutdown/DownloadShutdownAction", 3},
+                                               {"Shutdown/UploadShutdownAction", 5}};
 }
 
 void TestSettings::openingWritesNothing()
@@ -82,6 +140,8 @@ void TestSettings::openingWritesNothing()
     QFETCH(QVariantMap, stored);
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         store()->setValue(it.key(), it.value());
+    finishedDownloadCount = 3;
+    finishedUploadCount = 4;
     const QVariantMap before = storedValues();
     static QStringList warnings;
     warnings.clear();
@@ -107,6 +167,8 @@ void TestSettings::openingWritesNothing()
     QCOMPARE(storedValues(), before);
     for (const auto &spy : spies)
         QCOMPARE(spy->count(), 0);
+    QCOMPARE(finishedDownloadCount, 3);
+    QCOMPARE(finishedUploadCount, 4);
 }
 
 void TestSettings::pageListSwitchesPages()
@@ -132,11 +194,15 @@ void TestSettings::pageListSwitchesPages()
     QCOMPARE(form.stackedWidget->currentWidget(), form.page_5);
 }
 
+// The form refills both action boxes: each shows its stored action again, and nothing is stored.
 void TestSettings::retranslationKeepsThePage()
 {
+    store()->setValue("Shutdown/DownloadShutdownAction", 1);
+    store()->setValue("Shutdown/UploadShutdownAction", 4);
     Settings dialog(nullptr, false);
     const Ui::SettingsClass &form = dialog.form();
     form.listWidget->setCurrentRow(2);
+    const QVariantMap before = storedValues();
     Tools::instance()->loadTranslations(QLocale::Polish, QString());
     dialog.retranslate();
     QVERIFY(dialog.isReady());
@@ -144,6 +210,10 @@ void TestSettings::retranslationKeepsThePage()
     QVERIFY(form.listWidget->selectedItems().isEmpty());
     QCOMPARE(form.listWidget->item(0)->text(), QString("Ogólne"));
     QCOMPARE(dialog.windowTitle(), QString("Ustawienia"));
+    QCOMPARE(form.downloadShutdownAction->currentText(), QString("Zamknij Kavro"));
+    QCOMPARE(form.uploadShutdownAction->currentIndex(), 4);
+    QCOMPARE(form.uploadShutdownFiles->text(), QString("wszystkie pliki"));
+    QCOMPARE(storedValues(), before);
 }
 
 void TestSettings::closeDuringAWaitWaitsForItsEnd_data()
@@ -182,7 +252,7 @@ void TestSettings::closeDuringAWaitWaitsForItsEnd()
 using Action = std::function<void(const Ui::SettingsClass &)>;
 Q_DECLARE_METATYPE(Action)
 
-void TestSettings::connectionPageWritesThrough_data()
+void TestSettings::pagesWriteThrough_data()
 {
     QTest::addColumn<QVariantMap>("stored");
     QTest::addColumn<Action>("action");
@@ -247,9 +317,134 @@ void TestSettings::connectionPageWritesThrough_data()
                    f.UploadSpeedChartAlwaysVisible->setChecked(false);
                })
             << "Connection/UploadSpeedChartAlwaysVisible" << QVariant(false) << "";
+
+    const QString dlFolder = "Main/DownloadsFolder";
+    QTest::newRow("download folder typed")
+            << QVariantMap{{dlFolder, "/srv/old/"}} << Action([](const Ui::SettingsClass &f) {
+                   QCOMPARE(f.downloadFolder->text(), QString("/srv/old/"));
+                   f.downloadFolder->setText("/srv/new\\dir");
+               })
+            << dlFolder << QVariant("/srv/new\\dir") << "";
+    QTest::newRow("download folder emptied")
+            << QVariantMap{{dlFolder, "/srv/old/"}}
+            << Action([](const Ui::SettingsClass &f) { f.downloadFolder->clear(); }) << dlFolder
+            << QVariant("") << "";
+    QTest::newRow("download folder reset")
+            << QVariantMap() << Action([](const Ui::SettingsClass &f) {
+                   QCOMPARE(f.downloadFolder->text(), Tools::appDirPath("Downloads"));
+                   f.downloadFolder->setText("/elsewhere");
+                   f.downloadFolder->on_actionReset_triggered();
+               })
+            << dlFolder << QVariant(Tools::appDirPath("Downloads")) << "";
+    QTest::newRow("download folder chosen")
+            << QVariantMap{{dlFolder, "/srv/old/"}} << Action([](const Ui::SettingsClass &f) {
+                   RecordingFolderChooser chooser;
+                   chooser.answers << "/srv/chosen";
+                   f.toolButton_2->click();
+                   QCOMPARE(chooser.captions, QStringList{"Select default download folder"});
+                   QCOMPARE(chooser.folders, QStringList{"/srv/old/"});
+                   QCOMPARE(f.downloadFolder->text(), QString("/srv/chosen/"));
+               })
+            << dlFolder << QVariant("/srv/chosen/") << "";
+    QTest::newRow("folder choice cancelled")
+            << QVariantMap() << Action([](const Ui::SettingsClass &f) {
+                   RecordingFolderChooser chooser;
+                   f.toolButton_2->click();
+                   QCOMPARE(chooser.captions.size(), 1);
+               })
+            << dlFolder << QVariant() << "";
+    QTest::newRow("uploads folder chosen")
+            << QVariantMap() << Action([](const Ui::SettingsClass &f) {
+                   RecordingFolderChooser chooser;
+                   chooser.answers << "/srv/up";
+                   f.toolButton->click();
+                   QCOMPARE(chooser.captions, QStringList{"Select default uploads folder"});
+               })
+            << "Main/UploadsFolder" << QVariant("/srv/up/") << "";
+    // A click on a check box, radio button or checkable group of the form, found by its name.
+    const auto click = [](const QString &name) {
+        return Action([name](const Ui::SettingsClass &f) {
+            auto *button = f.stackedWidget->findChild<QAbstractButton *>(name);
+            if (button) {
+                button->toggle();
+                return;
+            }
+            auto *group = f.stackedWidget->findChild<QGroupBox *>(name);
+            QVERIFY2(group, qPrintable(name));
+            group->setChecked(!group->isChecked());
+        });
+    };
+    const QList<std::tuple<QString, QString, bool>> switches
+            = {{"autocleanup", "Main/AutoCleanup", true},
+               {"startMinimized", "Main/StartMinimized", true},
+               {"minimizeToTray", "Main/MinimizeToTray", false},
+               {"lookForHashcode", "Main/LookForHashcodeInClipboard", false},
+               {"askBeforeClosing", "Main/AskBeforeClose", false},
+               {"showSplash", "Main/ShowSplashScreen", false},
+               {"win7TaskbarMode", "Main/Win7TaskbarWholeQueue", true},
+               {"downloadFromClipboardAutomatically", "Main/ClipboardAutoDownload", true},
+               {"notifyDownloaded", "Notify/Downloaded", false},
+               {"notifyUploaded", "Notify/Uploaded", false},
+               {"checkBox_3", "Notify/NotifyOnMMB", false},
+               {"qiShowHovered", "Notify/ShowWhenHovered", true},
+               {"closeQITimer", "Notify/CloseTimer", false},
+               {"QIDraggable", "Notify/Draggable", true},
+               {"QICloseOnClick", "Notify/CloseOnClick", false},
+               {"quickInfoShowQueue", "Notify/IncludeQueue", true}};
+    for (const auto &[name, key, stored] : switches)
+        QTest::newRow(qPrintable(name))
+                << QVariantMap() << click(name) << key << QVariant(stored) << "";
+    const QString location = "Main/ClipboardAutoLocation";
+    QTest::newRow("to default location") << QVariantMap() << click("clipDlLocationDefault")
+                                         << location << QVariant("Default") << "";
+    QTest::newRow("to last location")
+            << QVariantMap{{location, "Default"}} << click("clipDlLocationLast") << location
+            << QVariant("Last") << "";
+    QTest::newRow("unknown location shows the last")
+            << QVariantMap{{location, "default"}} << Action([](const Ui::SettingsClass &f) {
+                   QVERIFY(f.clipDlLocationLast->isChecked());
+                   QVERIFY(!f.clipDlLocationDefault->isChecked());
+               })
+            << location << QVariant("default") << "";
+    QTest::newRow("clipboard group off keeps the location")
+            << QVariantMap{{"Main/ClipboardAutoDownload", true}, {location, "Default"}}
+            << Action([](const Ui::SettingsClass &f) {
+                   f.downloadFromClipboardAutomatically->setChecked(false);
+                   QVERIFY(!f.clipDlLocationDefault->isEnabled());
+                   QVERIFY(f.clipDlLocationDefault->isChecked());
+               })
+            << location << QVariant("Default") << "";
+
+    const QString closeTimer = "Notify/CloseTimer";
+    QTest::newRow("close timer enables the seconds")
+            << QVariantMap{{closeTimer, false}} << Action([](const Ui::SettingsClass &f) {
+                   QVERIFY2(!f.spinBox->isEnabled(), "disabled while the page was filled");
+                   f.closeQITimer->setChecked(true);
+                   QVERIFY(f.spinBox->isEnabled());
+               })
+            << closeTimer << QVariant(true) << "";
+    const QString statusTime = "Notify/StatusTime";
+    QTest::newRow("seconds") << QVariantMap() << Action([](const Ui::SettingsClass &f) {
+        QCOMPARE(f.spinBox->text(), QString("10 seconds"));
+        f.spinBox->setValue(25);
+    }) << statusTime << QVariant(25)
+                             << "";
+    QTest::newRow("seconds out of range kept")
+            << QVariantMap{{statusTime, 500}}
+            << Action([](const Ui::SettingsClass &f) { QCOMPARE(f.spinBox->value(), 100); })
+            << statusTime << QVariant(500) << "";
+
+    const QString dlAction = "Shutdown/DownloadShutdownAction";
+    QTest::newRow("shutdown action") << QVariantMap() << Action([](const Ui::SettingsClass &f) {
+        f.downloadShutdownAction->setCurrentIndex(4);
+    }) << dlAction << QVariant(4) << "updateMainStatusBar";
+    QTest::newRow("upload shutdown count")
+            << QVariantMap()
+            << Action([](const Ui::SettingsClass &f) { f.uploadShutdownFiles->setValue(3); })
+            << "Shutdown/UploadShutdownFiles" << QVariant(3) << "updateMainStatusBar";
 }
 
-void TestSettings::connectionPageWritesThrough()
+void TestSettings::pagesWriteThrough()
 {
     QFETCH(QVariantMap, stored);
     QFETCH(Action, action);
@@ -319,5 +514,226 @@ void TestSettings::proxyFollowsEveryKeystroke()
     QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
 }
 
-QTEST_MAIN(TestSettings)
+void TestSettings::emptyStoreShowsTheDialogsDefaults()
+{
+    {
+        Settings dialog(nullptr, false);
+        const Ui::SettingsClass &form = dialog.form();
+        QVERIFY(form.lookForHashcode->isChecked());
+        QVERIFY(form.askBeforeClosing->isChecked());
+        QCOMPARE(form.downloadShutdownAction->currentText(), QString("Shutdown computer"));
+        QCOMPARE(form.uploadShutdownAction->currentText(), QString("Shutdown computer"));
+        QCOMPARE(form.downloadShutdownFiles->text(), QString("all files"));
+        QVERIFY(!form.downloadShutdownAction->isEnabled());
+        QVERIFY(form.win7TaskbarMode->isHidden());
+    }
+    store()->setValue("Main/AskBeforeClose", false);
+    store()->setValue("Shutdown/UploadShutdownAction", 1);
+    Settings reopened(nullptr, false);
+    QVERIFY(!reopened.form().askBeforeClosing->isChecked());
+    QCOMPARE(reopened.form().uploadShutdownAction->currentText(), QString("Exit Kavro"));
+}
+
+void TestSettings::defaultPasswordIsSealed()
+{
+    {
+        Settings dialog(nullptr, false);
+        QTest::keyClicks(dialog.form().defaultPassword, "Upl0adPw");
+    }
+    QCOMPARE(StoredSecrets::read(store(), "Main/DefaultPassword"), QString("Upl0adPw"));
+    store()->sync();
+    QFile file(store()->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(!file.readAll().contains("Upl0adPw"), "the password is sealed");
+    Settings reopened(nullptr, false);
+    QCOMPARE(reopened.form().defaultPassword->text(), QString("Upl0adPw"));
+}
+
+void TestSettings::shutdownRules_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("downloads") << false;
+    QTest::newRow("uploads") << true;
+}
+
+// Ticking arms a new count with the action shown; a change of count starts it anew, a change of
+// action does not.
+void TestSettings::shutdownRules()
+{
+    QFETCH(bool, upload);
+    const QString prefix = upload ? "Shutdown/Upload" : "Shutdown/Download";
+    Settings dialog(nullptr, false);
+    const Ui::SettingsClass &form = dialog.form();
+    QCheckBox *enabled = upload ? form.uploadShutdownCheckbox : form.downloadShutownCheckbox;
+    QSpinBox *files = upload ? form.uploadShutdownFiles : form.downloadShutdownFiles;
+    QComboBox *action = upload ? form.uploadShutdownAction : form.downloadShutdownAction;
+    int &counter = upload ? finishedUploadCount : finishedDownloadCount;
+    int &other = upload ? finishedDownloadCount : finishedUploadCount;
+    QSignalSpy status(&dialog, &Settings::updateMainStatusBar);
+    counter = 5;
+    other = 6;
+
+    enabled->setChecked(true);
+    QCOMPARE(store()->value(prefix + "ShutdownEnabled"), QVariant(true));
+    QCOMPARE(store()->value(prefix + "ShutdownAction"), QVariant(0));
+    QCOMPARE(counter, 0);
+    QCOMPARE(other, 6);
+    QVERIFY(files->isEnabled() && action->isEnabled());
+    QCOMPARE(status.count(), 1);
+
+    counter = 2;
+    action->setCurrentIndex(1);
+    QCOMPARE(store()->value(prefix + "ShutdownAction"), QVariant(1));
+    QCOMPARE(counter, 2);
+    QCOMPARE(status.count(), 2);
+
+    files->setValue(1);
+    QCOMPARE(store()->value(prefix + "ShutdownFiles"), QVariant(1));
+    QCOMPARE(counter, 0);
+    QCOMPARE(status.count(), 3);
+    QCOMPARE(files->text(), QString("1file"));
+    files->setValue(12);
+    QCOMPARE(files->text(), QString("12files"));
+    files->setValue(0);
+    QCOMPARE(files->text(), QString("all files"));
+
+    enabled->setChecked(false);
+    QCOMPARE(store()->value(prefix + "ShutdownEnabled"), QVariant(false));
+    QVERIFY(!files->isEnabled() && !action->isEnabled());
+    QCOMPARE(other, 6);
+}
+
+namespace {
+
+// Runs in a copy of this program, whose folder is then a program folder of the case's own. It
+// sets a value, moves the data files through the dialog, saves both files again and says which
+// folder the dialog shows.
+int moveDataFilesInChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const bool toProgram = qstrcmp(argv[2], "program") == 0;
+    store()->setValue("Test/BeforeMove", true);
+    Settings dialog(nullptr, false);
+    const Ui::SettingsClass &form = dialog.form();
+    (toProgram ? form.settingsDirThis : form.settingsDirAppData)->setChecked(true);
+    store()->setValue("Test/AfterMove", true);
+    store()->sync();
+    Tasks::instance()->Save(true);
+    QTextStream(stdout) << (form.settingsDirThis->isChecked() ? "program" : "data") << '\n';
+    return 0;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+void writeSettingsFile(const QString &folder, const QString &origin)
+{
+    QVERIFY(QDir().mkpath(folder));
+    QSettings file(folder + "/settings.ini", QSettings::IniFormat);
+    file.setValue("Test/Origin", origin);
+}
+
+} // namespace
+
+void TestSettings::dataFilesMove_data()
+{
+    QTest::addColumn<QString>("towards");
+    QTest::addColumn<QStringList>("inProgram");
+    QTest::addColumn<QStringList>("inData");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("programAfter");
+    QTest::addColumn<QStringList>("dataAfter");
+    const QStringList both = {"settings.ini", "tasks.bin"};
+    const QStringList settingsOnly = {"settings.ini"};
+    const QStringList tasksOnly = {"tasks.bin"};
+    QTest::newRow("to a data folder yet to be made")
+            << "data" << both << QStringList() << "data" << QStringList() << both;
+    QTest::newRow("to the program folder, no task file")
+            << "program" << QStringList() << settingsOnly << "program" << settingsOnly << tasksOnly;
+    QTest::newRow("target holds a store already")
+            << "data" << both << settingsOnly << "program" << both << settingsOnly;
+}
+
+// The store is written out before its file moves, a failed move leaves both files and shows the
+// one in use, and the task file finds its folder again after the move removed it.
+void TestSettings::dataFilesMove()
+{
+    QFETCH(QString, towards);
+    QFETCH(QStringList, inProgram);
+    QFETCH(QStringList, inData);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, programAfter);
+    QFETCH(QStringList, dataAfter);
+    QTemporaryDir temp(QCoreApplication::applicationDirPath() + "/move-XXXXXX");
+    const QString program = temp.filePath("program");
+    const QString dataHome = temp.filePath("deep/er/share");
+    const QString data = dataHome + "/Kavro";
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program + "/Kavro"));
+    if (inProgram.contains("settings.ini"))
+        writeSettingsFile(program, "program");
+    if (inData.contains("settings.ini"))
+        writeSettingsFile(data, "data");
+    if (inProgram.contains("tasks.bin"))
+        QVERIFY(QFile(program + "/tasks.bin").open(QIODevice::WriteOnly));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dataHome);
+    child.setProcessEnvironment(env);
+    child.start(program + "/Kavro", {"--move-data-files", towards});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), shown);
+
+    QStringList programFiles = filesIn(program);
+    programFiles.removeOne("Kavro");
+    QCOMPARE(programFiles, programAfter);
+    QCOMPARE(filesIn(data), dataAfter);
+    QSettings inUse((shown == "program" ? program : data) + "/settings.ini", QSettings::IniFormat);
+    QCOMPARE(inUse.value("Test/Origin").toString(), inProgram.isEmpty() ? "data" : "program");
+    QVERIFY2(inUse.value("Test/BeforeMove").toBool(), "set just before the move");
+    QVERIFY2(inUse.value("Test/AfterMove").toBool(), "set after the move");
+    if (inProgram.contains("settings.ini") && inData.contains("settings.ini")) {
+        QSettings untouched(data + "/settings.ini", QSettings::IniFormat);
+        QCOMPARE(untouched.allKeys(), QStringList{"Test/Origin"});
+    }
+}
+
+void TestSettings::openDirectoryOpensTheToolTipFolder()
+{
+    Settings dialog(nullptr, false);
+    const Ui::SettingsClass &form = dialog.form();
+    QCOMPARE(form.settingsDirThis->toolTip(),
+             Tools::normalizeDir(QCoreApplication::applicationDirPath()));
+    QCOMPARE(form.settingsDirAppData->toolTip(), Tools::userDataDir());
+    for (QRadioButton *radio : {form.settingsDirThis, form.settingsDirAppData}) {
+        m_desktop.urls.clear();
+        QStringList entries;
+        QTimer::singleShot(0, radio, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions()) {
+                entries << action->text();
+                action->trigger();
+            }
+            menu->close();
+        });
+        emit radio->customContextMenuRequested(QPoint(2, 2));
+        QCOMPARE(entries, QStringList{"Open directory"});
+        QCOMPARE(m_desktop.urls, QList<QUrl>{QUrl::fromLocalFile(radio->toolTip())});
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--move-data-files") == 0)
+        return moveDataFilesInChild(argc, argv);
+    QApplication app(argc, argv);
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_settings.moc"
