@@ -38,6 +38,7 @@
 #include "core/constants.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
+#include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
@@ -94,9 +95,9 @@ QSettings *store()
     return Tools::instance()->settings();
 }
 
-bool setting(const char *key, bool fallback)
+bool setting(const QString &key, bool fallback)
 {
-    return store()->value(QLatin1String(key), fallback).toBool();
+    return store()->value(key, fallback).toBool();
 }
 
 bool hasRight(RightsFlag::Flag right)
@@ -194,9 +195,9 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     if (startup)
         startup->finish();
     showAtStart();
-    m_glassEnabled = setting("Appearance/TransparentMainWindow", true) && isCompositionEnabled();
+    m_glassEnabled = setting(Key::AppearanceTransparentMainWindow, true) && isCompositionEnabled();
     m_interfaceReady = true;
-    if (startup && setting("Feed/CheckWithProgramStart", true)
+    if (startup && setting(Key::FeedCheckWithProgramStart, true)
         && !CommandLine(QCoreApplication::arguments()).isFeedCheck())
         QTimer::singleShot(FeedCheckDelayMs, this, &Kavro::checkFeed);
 }
@@ -251,12 +252,12 @@ QList<MyListWidget *> Kavro::lists() const
 QString Kavro::stateKey(const MyListWidget *list, const Ui::KavroClass &form)
 {
     if (list == form.DownloadList)
-        return QStringLiteral("States/DlList");
+        return Key::StatesDlList;
     if (list == form.UploadList)
-        return QStringLiteral("States/UlList");
+        return Key::StatesUlList;
     if (list == form.DownloadedList)
-        return QStringLiteral("States/DdList");
-    return QStringLiteral("States/UdList");
+        return Key::StatesDdList;
+    return Key::StatesUdList;
 }
 
 QByteArray Kavro::defaultToolBarState()
@@ -290,11 +291,11 @@ void Kavro::initUi()
     retranslateTexts();
     Tools::instance()->registerWidget(&m_statusToolBar);
     setupChartStyles();
-    m_ui.toolBar->setVisible(setting("Appearance/BigMenuIcons", false));
-    if (!setting("Appearance/SmallMenuIcons", true))
+    m_ui.toolBar->setVisible(setting(Key::AppearanceBigMenuIcons, false));
+    if (!setting(Key::AppearanceSmallMenuIcons, true))
         m_smallMenu.hide();
     startTimers();
-    store()->setValue(QStringLiteral("Main/KavroVersion"), versionText());
+    store()->setValue(Key::MainKavroVersion, versionText());
 }
 
 void Kavro::setupToolBars(bool canDownload, bool canUpload)
@@ -312,10 +313,10 @@ void Kavro::setupToolBars(bool canDownload, bool canUpload)
     prepareAnonymousWidgets();
     m_downloadChartBar = chartBar(QStringLiteral("DlChart"),
                                   &m_downloadChart,
-                                  setting("Appearance/DownloadChartNearTabs", true));
+                                  setting(Key::AppearanceDownloadChartNearTabs, true));
     m_uploadChartBar = chartBar(QStringLiteral("UlChart"),
                                 &m_uploadChart,
-                                setting("Appearance/UploadChartNearTabs", true));
+                                setting(Key::AppearanceUploadChartNearTabs, true));
 }
 
 // The lists in the order the task collection indexes them.
@@ -399,7 +400,7 @@ void Kavro::setupSmallMenu(bool canDownload, bool canUpload)
     layout->setSpacing(0);
     m_smallMenu.setObjectName(QStringLiteral("SmallMenu"));
     m_smallMenu.setStyleSheet(QStringLiteral("QToolBar { border: 0; margin-top: 2px; }"));
-    if (setting("Appearance/DraggableSmallMenu", false))
+    if (setting(Key::AppearanceDraggableSmallMenu, false))
         addToolBar(Qt::TopToolBarArea, &m_smallMenu);
     else
         layout->addWidget(&m_smallMenu, 0, Qt::AlignBottom);
@@ -433,7 +434,7 @@ ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool
     bar->setObjectName(name);
     bar->addWidget(chart);
     bar->resize(chart->size());
-    bar->setFixedHeight(store()->value(QStringLiteral("Appearance/SpeedChartHeight"), 24).toInt());
+    bar->setFixedHeight(store()->value(Key::AppearanceSpeedChartHeight, 24).toInt());
     bar->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     chart->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     return bar;
@@ -441,14 +442,14 @@ ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool
 
 void Kavro::restoreStates()
 {
-    restoreState(decodeState(store()->value(QStringLiteral("States/MainToolBars"),
-                                            encodeState(defaultToolBarState()))
-                                     .toString()),
-                 0);
-    const QString geometry = store()->value(QStringLiteral("States/WindowGeometry")).toString();
+    restoreState(
+            decodeState(store()->value(Key::StatesMainToolBars, encodeState(defaultToolBarState()))
+                                .toString()),
+            0);
+    const QString geometry = store()->value(Key::StatesWindowGeometry).toString();
     if (!geometry.isEmpty())
         restoreGeometry(decodeState(geometry));
-    if (store()->value(QStringLiteral("Main/KavroVersion")).toDouble() < FirstCurrentStateVersion) {
+    if (store()->value(Key::MainKavroVersion).toDouble() < FirstCurrentStateVersion) {
         for (MyListWidget *list : lists())
             store()->remove(stateKey(list, m_ui));
         store()->sync();
@@ -502,7 +503,7 @@ void Kavro::setupTabs(bool canDownload, bool canUpload)
             this,
             &Kavro::on_tabWidget_currentChanged);
     connect(&m_finishedTabBar, &QTabBar::currentChanged, this, &Kavro::on_tabWidget_currentChanged);
-    int page = store()->value(QStringLiteral("Main/ActiveTab"), 0).toInt();
+    int page = store()->value(Key::MainActiveTab, 0).toInt();
     const bool downloadPage = page == ActiveDownloadsPage || page == FinishedDownloadsPage;
     const bool uploadPage = page == ActiveUploadsPage || page == FinishedUploadsPage;
     if (!(downloadPage && canDownload) && !(uploadPage && canUpload) && (canDownload || canUpload))
@@ -587,13 +588,13 @@ void Kavro::setupStatusIcons()
 void Kavro::setupChartStyles()
 {
     const QStringList styles = PerformanceChart::presetStyles()
-            + store()->value(QStringLiteral("Appearance/CustomChartStyles")).toStringList();
-    const auto styleOf = [&styles](const char *key) {
-        const int index = store()->value(QLatin1String(key), 0).toInt();
+            + store()->value(Key::AppearanceCustomChartStyles).toStringList();
+    const auto styleOf = [&styles](const QString &key) {
+        const int index = store()->value(key, 0).toInt();
         return PerformanceChart::expandStyle(styles.value(index, styles.value(0)));
     };
-    m_downloadChart.setStyle(styleOf("Appearance/DownloadChartStyle"));
-    m_uploadChart.setStyle(styleOf("Appearance/UploadChartStyle"));
+    m_downloadChart.setStyle(styleOf(Key::AppearanceDownloadChartStyle));
+    m_uploadChart.setStyle(styleOf(Key::AppearanceUploadChartStyle));
     Tools::instance()->registerWidget(&m_downloadChart);
     Tools::instance()->registerWidget(&m_uploadChart);
 }
@@ -630,7 +631,7 @@ void Kavro::setupList(MyListWidget *active, MyListWidget *finished)
 // state change then stays an ordinary minimise.
 void Kavro::showAtStart()
 {
-    if (setting("Main/StartMinimized", false))
+    if (setting(Key::MainStartMinimized, false))
         setWindowState(Qt::WindowMinimized);
     else
         show();
@@ -659,7 +660,7 @@ void Kavro::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange) {
         m_windowMinimized = isMinimized();
         if (m_windowMinimized && TrayServices::current()->isAvailable()
-            && setting("Main/MinimizeToTray", true)) {
+            && setting(Key::MainMinimizeToTray, true)) {
             emit signalPlaceToTray();
             event->ignore();
             return;
@@ -699,7 +700,7 @@ void Kavro::iconActivated(QSystemTrayIcon::ActivationReason reason)
     if (reason == QSystemTrayIcon::DoubleClick
         || (reason == QSystemTrayIcon::Trigger && TrayServices::current()->isDBusTray()))
         restoreFromTray();
-    else if (reason == QSystemTrayIcon::MiddleClick && setting("Notify/NotifyOnMMB", true))
+    else if (reason == QSystemTrayIcon::MiddleClick && setting(Key::NotifyNotifyOnMMB, true))
         on_actionInfo_triggered();
 }
 
@@ -1053,7 +1054,7 @@ void Kavro::buildLoginForm()
     m_loginForm->addWidget(button);
     // The small menu sits first in the row unless it is a tool bar of its own.
     auto *layout = static_cast<QBoxLayout *>(m_tabsStretch->layout());
-    const int index = setting("Appearance/DraggableSmallMenu", false) ? 0 : 1;
+    const int index = setting(Key::AppearanceDraggableSmallMenu, false) ? 0 : 1;
     layout->insertWidget(qMin(index, layout->count()), m_loginForm, 0, Qt::AlignBottom);
     m_loginForm->show();
 }
@@ -1203,9 +1204,9 @@ void Kavro::handleLogin(KavroHostClient::LoginStatus status)
         storedUserData = auth->encodeStoredCredentials();
         // The relogin after a logout carries no "remember" and forgets the stored one.
         if (auth->property("remember").toBool())
-            store()->setValue(QStringLiteral("Main/UserData"), storedUserData);
+            store()->setValue(Key::MainUserData, storedUserData);
         else
-            store()->remove(QStringLiteral("Main/UserData"));
+            store()->remove(Key::MainUserData);
     } else if (status == KavroHostClient::TooManySessions
                && Tools::askQuestion(tr("Too many users on this account."),
                                      tr("Maximum number of users logged in simultaneously to "
@@ -1324,7 +1325,7 @@ void Kavro::userLoggedOut()
             tr("Somebody just logged in to this account from another computer and this instance "
                "can't stay running and application will be closed.\nMake sure nobody knows your "
                "password. If this problem will keep occuring contact us at ")
-                    + store()->value(QStringLiteral("Connection/SupportMail"),
+                    + store()->value(Key::ConnectionSupportMail,
                                      QLatin1String(Session::DefaultSupportMail))
                               .toString());
     exitRequested = true;
@@ -1335,8 +1336,8 @@ void Kavro::userLoggedOut()
 
 void Kavro::saveStates()
 {
-    store()->setValue(QStringLiteral("States/MainToolBars"), encodeState(saveState(0)));
-    store()->setValue(QStringLiteral("States/WindowGeometry"), encodeState(saveGeometry()));
+    store()->setValue(Key::StatesMainToolBars, encodeState(saveState(0)));
+    store()->setValue(Key::StatesWindowGeometry, encodeState(saveGeometry()));
     if (property("dontSaveStates").toInt() == 0) {
         for (MyListWidget *list : lists())
             store()->setValue(stateKey(list, m_ui), encodeState(list->header()->saveState()));
@@ -1348,7 +1349,7 @@ void Kavro::closeEvent(QCloseEvent *event)
 {
     saveStates();
     if (!exitRequested) {
-        const bool ask = setting("Main/AskBeforeClose", false) && !shutdownInProgress;
+        const bool ask = setting(Key::MainAskBeforeClose, false) && !shutdownInProgress;
         if (ask
             && !Tools::askQuestion(tr("Closing"),
                                    tr("Do you really want to close the application?"),
@@ -1382,7 +1383,7 @@ void Kavro::on_tabWidget_currentChanged(int)
                                                                                : m_transfersTabBar;
     other.setCurrentPage(NoListPage);
     m_ui.tabWidget->setCurrentIndex(page);
-    store()->setValue(QStringLiteral("Main/ActiveTab"), page);
+    store()->setValue(Key::MainActiveTab, page);
     showChartBarsFor(page);
     UpdateStatusBar();
 }
@@ -1391,23 +1392,23 @@ void Kavro::on_tabWidget_currentChanged(int)
 // is hidden unless it is always visible.
 void Kavro::showChartBarsFor(int page)
 {
-    const auto follow
-            = [page](ChartToolBar *bar, int ownPage, const char *display, const char *always) {
-                  if (page == ownPage) {
-                      if (setting(display, true))
-                          bar->show();
-                  } else if (!setting(always, false)) {
-                      bar->hide();
-                  }
-              };
+    const auto follow =
+            [page](ChartToolBar *bar, int ownPage, const QString &display, const QString &always) {
+                if (page == ownPage) {
+                    if (setting(display, true))
+                        bar->show();
+                } else if (!setting(always, false)) {
+                    bar->hide();
+                }
+            };
     follow(m_downloadChartBar,
            ActiveDownloadsPage,
-           "Connection/DisplayDownloadSpeedChart",
-           "Connection/DownloadSpeedChartAlwaysVisible");
+           Key::ConnectionDisplayDownloadSpeedChart,
+           Key::ConnectionDownloadSpeedChartAlwaysVisible);
     follow(m_uploadChartBar,
            ActiveUploadsPage,
-           "Connection/DisplayUploadSpeedChart",
-           "Connection/UploadSpeedChartAlwaysVisible");
+           Key::ConnectionDisplayUploadSpeedChart,
+           Key::ConnectionUploadSpeedChartAlwaysVisible);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1419,7 +1420,7 @@ constexpr int MaxSpeedLimit = 102400;
 // Limits up to this many KB/s are taken for keystrokes on the way to a larger one.
 constexpr int SmallestSpeedLimit = 10;
 
-// The settings of one direction: "Up" or "Down" spliced into each key.
+// The settings of one direction.
 struct DirectionKeys
 {
     QString speedLimit;
@@ -1430,11 +1431,15 @@ struct DirectionKeys
 
 DirectionKeys directionKeys(bool upload)
 {
-    const QString word = upload ? QStringLiteral("Up") : QStringLiteral("Down");
-    return {QStringLiteral("Connection/") + word + QStringLiteral("loadSpeedLimit"),
-            QStringLiteral("Shutdown/") + word + QStringLiteral("loadShutdownFiles"),
-            QStringLiteral("Shutdown/") + word + QStringLiteral("loadShutdownAction"),
-            QStringLiteral("Shutdown/") + word + QStringLiteral("loadShutdownEnabled")};
+    if (upload)
+        return {Key::ConnectionUploadSpeedLimit,
+                Key::ShutdownUploadShutdownFiles,
+                Key::ShutdownUploadShutdownAction,
+                Key::ShutdownUploadShutdownEnabled};
+    return {Key::ConnectionDownloadSpeedLimit,
+            Key::ShutdownDownloadShutdownFiles,
+            Key::ShutdownDownloadShutdownAction,
+            Key::ShutdownDownloadShutdownEnabled};
 }
 
 struct QueueCount
@@ -1558,7 +1563,7 @@ void Kavro::updateStatusToggles(bool upload)
     const QString dirText = upload ? tr("upload", "shutdown") : tr("download", "shutdown");
     m_shutdownButton.setToolTip(tr("After %1 %2 %3").arg(dirText, filesText, shutdownText(action)));
     m_shutdownButton.setChecked(store()->value(keys.shutdownEnabled, false).toBool());
-    m_clipboardButton.setChecked(setting("Main/LookForHashcodeInClipboard", true));
+    m_clipboardButton.setChecked(setting(Key::MainLookForHashcodeInClipboard, true));
     m_statusLabels.at(4)->setText(
             tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
 }
@@ -1655,7 +1660,7 @@ void Kavro::statusBarLimitBox_valueChanged(int value)
 void Kavro::statusBarButton_triggered(bool checked)
 {
     if (sender() == &m_clipboardButton) {
-        store()->setValue(QStringLiteral("Main/LookForHashcodeInClipboard"), checked);
+        store()->setValue(Key::MainLookForHashcodeInClipboard, checked);
         return;
     }
     if (sender() != &m_shutdownButton)
@@ -1674,9 +1679,8 @@ void Kavro::statusBarButton_triggered(bool checked)
 
 void Kavro::UpdateSpeeds()
 {
-    int limits[2]
-            = {qMax(store()->value(QStringLiteral("Connection/DownloadSpeedLimit"), 0).toInt(), 0),
-               qMax(store()->value(QStringLiteral("Connection/UploadSpeedLimit"), 0).toInt(), 0)};
+    int limits[2] = {qMax(store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt(), 0),
+                     qMax(store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt(), 0)};
     bool active[2] = {false, false};
     float speeds[2] = {0, 0};
     qint64 remaining[2] = {0, 0};
@@ -1735,7 +1739,7 @@ void Kavro::applyLimit(bool upload, int limit)
 void Kavro::updateTitle(float downloadSpeed, float uploadSpeed)
 {
     QString prefix;
-    if (setting("Connection/TitleSpeedInfo", true)) {
+    if (setting(Key::ConnectionTitleSpeedInfo, true)) {
         if (downloadSpeed > 0)
             prefix = tr("[D: ") + Tools::formatSize(qint64(downloadSpeed)) + tr("/s");
         if (downloadSpeed > 0 && uploadSpeed > 0)
@@ -1752,8 +1756,8 @@ void Kavro::updateTitle(float downloadSpeed, float uploadSpeed)
 void Kavro::updateTrayRect()
 {
     m_trayIconRect = QRect();
-    if (m_windowMinimized && m_trayIcon.isVisible() && setting("Main/MinimizeToTray", true)
-        && setting("Notify/ShowWhenHovered", false)) {
+    if (m_windowMinimized && m_trayIcon.isVisible() && setting(Key::MainMinimizeToTray, true)
+        && setting(Key::NotifyShowWhenHovered, false)) {
         const QRect rect = TrayServices::current()->geometry(&m_trayIcon);
         if (!rect.isEmpty())
             m_trayIconRect = rect;
@@ -1772,7 +1776,7 @@ void Kavro::keepAwake(bool moving)
 
 void Kavro::UpdateSizes()
 {
-    if (!m_windowMinimized || (m_taskbarList && !setting("Main/MinimizeToTray", true))) {
+    if (!m_windowMinimized || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
         for (Task *task : Tasks::instance()->tasks()) {
             if (task && task->isActive())
                 task->showProgress();
@@ -1866,10 +1870,9 @@ void Kavro::downloadFromText(QString text)
     QStringList keys = extractHashcodes(text);
     if (keys.isEmpty())
         return;
-    if (setting("Main/ClipboardAutoDownload", false)) {
+    if (setting(Key::MainClipboardAutoDownload, false)) {
         QStringList history = DownloadFolders::history();
-        if (store()->value(QStringLiteral("Main/ClipboardAutoLocation"), QStringLiteral("Last"))
-                    .toString()
+        if (store()->value(Key::MainClipboardAutoLocation, QStringLiteral("Last")).toString()
             == QLatin1String("Default"))
             history.prepend(DownloadFolders::defaultFolder());
         const QString folder
@@ -1914,7 +1917,7 @@ void Kavro::openAddDownloadDialog(const QString &text)
 // The program's own copies come back through a clipboard manager: they are no new text.
 void Kavro::clipboardChanged()
 {
-    if (!setting("Main/LookForHashcodeInClipboard", false))
+    if (!setting(Key::MainLookForHashcodeInClipboard, false))
         return;
     const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
     if (!ProgramClipboard::isOwnText(text))
@@ -1995,9 +1998,9 @@ void Kavro::uploadFiles(QStringList files, QString &password)
     if (!hasRight(RightsFlag::CanUpload))
         return;
     if (files.isEmpty()) {
-        const QString start = store()->value(QStringLiteral("Main/UploadLastDir"),
-                                             QCoreApplication::applicationDirPath())
-                                      .toString();
+        const QString start
+                = store()->value(Key::MainUploadLastDir, QCoreApplication::applicationDirPath())
+                          .toString();
         files = selectUploadFiles(this, tr("Select file to upload"), start, password);
         if (files.isEmpty())
             return;
@@ -2031,7 +2034,7 @@ void Kavro::uploadFile(const QString &path, const QString &password)
                                                Tools::formatSize(sessionRecord.maxUploadSize)));
         return;
     }
-    store()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
+    store()->setValue(Key::MainUploadLastDir, info.absolutePath());
     auto *task = new Task(this);
     const FileServerEntry entry = FileServerList::instance()->choose(size);
     const QString serverPath = entry.address.isEmpty()
@@ -2092,8 +2095,8 @@ void Kavro::announceUpload(const Task *task, const QString &serverPath, const QS
 void Kavro::writeReceipt(const QString &fileName, const QString &password, const Task *task)
 {
     const QString fallback = Tools::normalizeDir(Tools::appDirPath(QStringLiteral("Uploads")));
-    const QString folder = Tools::normalizeDir(
-            store()->value(QStringLiteral("Main/UploadsFolder"), fallback).toString());
+    const QString folder
+            = Tools::normalizeDir(store()->value(Key::MainUploadsFolder, fallback).toString());
     QDir().mkpath(folder);
     QFile file;
     if (!openNewReceipt(file, folder + Tools::sanitizeFileName(fileName)))

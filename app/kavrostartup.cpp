@@ -11,6 +11,7 @@
 
 #include "app/selfupdate.h"
 #include "core/constants.h"
+#include "core/settingskeys.h"
 #include "core/tools.h"
 #include "core/userauth.h"
 #include "dialogs/settings.h"
@@ -36,7 +37,7 @@ QString styleName(const QString &theme)
 
 KavroStartup::KavroStartup(QWidget *window)
     : m_splash(window)
-    , m_splashShown(store()->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool())
+    , m_splashShown(store()->value(Key::MainShowSplashScreen, true).toBool())
 {
     if (m_splashShown)
         m_splash.show();
@@ -71,7 +72,7 @@ void KavroStartup::finish()
 bool KavroStartup::logIn()
 {
     setMessage(SplashScreen::tr("Logging in..."));
-    const QString stored = store()->value(QStringLiteral("Main/UserData")).toString();
+    const QString stored = store()->value(Key::MainUserData).toString();
     if (!stored.isEmpty()) {
         UserAuth remembered(stored);
         if (remembered.isValid()) {
@@ -121,18 +122,17 @@ bool KavroStartup::checkForUpdate()
 // A first run, or one after an old version: their theme and tool-bar layout do not fit.
 void KavroStartup::removeStaleState()
 {
-    if (store()->contains(QStringLiteral("Main/KavroVersion")))
+    if (store()->contains(Key::MainKavroVersion))
         return;
-    store()->remove(QStringLiteral("Main/ApplicationTheme"));
-    store()->remove(QStringLiteral("States/MainToolBars"));
+    store()->remove(Key::MainApplicationTheme);
+    store()->remove(Key::StatesMainToolBars);
 }
 
 void KavroStartup::applyStyle()
 {
     const QPalette platform = QApplication::palette();
     const QString theme
-            = store()->value(QStringLiteral("Main/ApplicationTheme"), QStringLiteral("Fusion"))
-                      .toString();
+            = store()->value(Key::MainApplicationTheme, QStringLiteral("Fusion")).toString();
     if (!theme.isEmpty()) {
         if (QStyle *style = QStyleFactory::create(styleName(theme))) {
             QApplication::setStyle(style);
@@ -140,16 +140,16 @@ void KavroStartup::applyStyle()
                     theme.contains(QLatin1String("Windows")) ? platform : style->standardPalette());
         }
     }
-    if (store()->value(QStringLiteral("Main/ModifyPalette"), false).toBool())
+    if (store()->value(Key::MainModifyPalette, false).toBool())
         Tools::applyPalette(QApplication::palette(),
-                            store()->value(QStringLiteral("Main/PaletteModifier"), 0).toInt(),
+                            store()->value(Key::MainPaletteModifier, 0).toInt(),
                             theme.contains(QLatin1String("Cleanlooks")));
 }
 
 // The settings window owns the registration and records it; headless it builds no form.
 void KavroStartup::integrateBrowser()
 {
-    if (store()->contains(QStringLiteral("Main/BrowserIntegration")))
+    if (store()->contains(Key::MainBrowserIntegration))
         return;
     Settings headless(nullptr, true);
     QMetaObject::invokeMethod(&headless, "on_browserintegration_stateChanged", Q_ARG(int, 1));

@@ -6,6 +6,7 @@
 #include "app/kavro.h"
 #include "core/appflags.h"
 #include "core/rsscontroller.h"
+#include "core/settingskeys.h"
 #include "core/tools.h"
 #include "platform/singleapplication.h"
 #include "platform/terminationwatcher.h"
@@ -15,11 +16,10 @@ namespace {
 
 void showMainWindow(Kavro &window)
 {
-    const bool transparent
-            = Tools::instance()
-                      ->settings()
-                      ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
-                      .toBool();
+    const bool transparent = Tools::instance()
+                                     ->settings()
+                                     ->value(Key::AppearanceTransparentMainWindow, true)
+                                     .toBool();
     if (transparent && isCompositionEnabled()) {
         extendFrameIntoClientArea(&window, -1, -1, -1, -1);
         window.setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include "core/constants.h"
+#include "core/settingskeys.h"
 #include "core/storedsecrets.h"
 #include "core/tools.h"
 
@@ -18,9 +19,7 @@ void setupLanguage(QCoreApplication *app)
     Tools *tools = Tools::instance();
     tools->installTranslators();
     const QString language
-            = tools->settings()
-                      ->value(QStringLiteral("Main/Language"), QLocale::system().name())
-                      .toString();
+            = tools->settings()->value(Key::MainLanguage, QLocale::system().name()).toString();
     if (language.endsWith(QLatin1String(".qm")) && QFile::exists(language)) {
         const QString name = QFileInfo(language).baseName().remove(QLatin1String("kavro_"));
         QLocale::setDefault(QLocale(name));

@@ -3,11 +3,10 @@
 #include <QDir>
 #include <QSettings>
 
+#include "core/settingskeys.h"
 #include "core/tools.h"
 
 namespace {
-
-const QString HistoryKey = QStringLiteral("Main/DownloadDirHistory");
 
 QSettings *store()
 {
@@ -19,21 +18,19 @@ QSettings *store()
 QString DownloadFolders::defaultFolder()
 {
     const QString fallback = Tools::normalizeDir(Tools::appDirPath(QStringLiteral("Downloads")));
-    return QDir::toNativeSeparators(
-            store()->value(QStringLiteral("Main/DownloadsFolder"), fallback).toString());
+    return QDir::toNativeSeparators(store()->value(Key::MainDownloadsFolder, fallback).toString());
 }
 
 QStringList DownloadFolders::history()
 {
-    const QString last
-            = store()->value(QStringLiteral("Main/DownloadLastDir"), defaultFolder()).toString();
-    return store()->value(HistoryKey, QStringList{last}).toStringList();
+    const QString last = store()->value(Key::MainDownloadLastDir, defaultFolder()).toString();
+    return store()->value(Key::MainDownloadDirHistory, QStringList{last}).toStringList();
 }
 
 void DownloadFolders::remember(const QString &folder)
 {
-    QStringList folders = store()->value(HistoryKey, QStringList()).toStringList();
+    QStringList folders = store()->value(Key::MainDownloadDirHistory, QStringList()).toStringList();
     folders.removeAll(folder);
     folders.prepend(folder);
-    store()->setValue(HistoryKey, QStringList(folders.mid(0, HistorySize)));
+    store()->setValue(Key::MainDownloadDirHistory, QStringList(folders.mid(0, HistorySize)));
 }

@@ -11,6 +11,7 @@
 
 #include "core/messagewrapping.h"
 #include "core/constants.h"
+#include "core/settingskeys.h"
 #include "core/tools.h"
 
 namespace {
@@ -100,11 +101,10 @@ void FileServerList::refreshSpace()
     if (m_probing
         || m_lastSpaceRefresh.secsTo(QDateTime::currentDateTime()) <= refreshIntervalSeconds)
         return;
-    const int port
-            = Tools::instance()
-                      ->settings()
-                      ->value(QStringLiteral("Connection/FSPort"), Session::DefaultFileServerPort)
-                      .toInt();
+    const int port = Tools::instance()
+                             ->settings()
+                             ->value(Key::ConnectionFSPort, Session::DefaultFileServerPort)
+                             .toInt();
     QList<FileServerEntry *> probed;
     for (FileServerEntry &entry : m_servers) {
         if (entry.uploadEnabled)

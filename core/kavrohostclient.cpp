@@ -8,6 +8,7 @@
 
 #include "core/constants.h"
 #include "core/sessioninfo.h"
+#include "core/settingskeys.h"
 #include "core/tools.h"
 
 namespace {
@@ -16,7 +17,7 @@ QString loginHostName()
 {
     return Tools::instance()
             ->settings()
-            ->value(QStringLiteral("Connection/LoginHost"), QLatin1String(Wire::DefaultLoginHost))
+            ->value(Key::ConnectionLoginHost, QLatin1String(Wire::DefaultLoginHost))
             .toString();
 }
 
@@ -67,7 +68,7 @@ QList<quint16> KavroHostClient::portList()
     QList<quint16> ports;
     const int setting = Tools::instance()
                                 ->settings()
-                                ->value(QStringLiteral("Connection/LSPort"), Wire::DefaultLoginPort)
+                                ->value(Key::ConnectionLSPort, Wire::DefaultLoginPort)
                                 .toInt();
     if (setting > 0 && setting <= 0xffff)
         ports.append(quint16(setting));
@@ -159,7 +160,7 @@ void KavroHostClient::handleConnected()
     }
     m_state = Connected;
     m_wasConnected = true;
-    Tools::instance()->settings()->setValue(QStringLiteral("Connection/LSPort"), port);
+    Tools::instance()->settings()->setValue(Key::ConnectionLSPort, port);
     sendQueue();
     // Frames that came right behind the tunnel's answer raised no signal of their own.
     if (m_socket.bytesAvailable() > 0)

@@ -56,6 +56,7 @@ inline const QString ConnectionProxyUsername = QStringLiteral("Connection/Proxy/
 inline const QString ConnectionProxyPassword = QStringLiteral("Connection/Proxy/Password");
 inline const QString ConnectionLoginHost = QStringLiteral("Connection/LoginHost");
 inline const QString ConnectionWebHost = QStringLiteral("Connection/WebHost");
+inline const QString ConnectionSupportMail = QStringLiteral("Connection/SupportMail");
 
 // Appearance
 inline const QString AppearanceSystemListItems = QStringLiteral("Appearance/SystemListItems");

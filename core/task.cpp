@@ -12,6 +12,7 @@
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/fileserverentry.h"
+#include "core/settingskeys.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
 #include "core/tools.h"
@@ -522,12 +523,12 @@ void Task::handleTransferFinished()
             = tr("File \"%2\" has been %1")
                       .arg(m_upload ? tr("uploaded") : tr("downloaded"), m_hashcode.fileName());
     QSettings *settings = Tools::instance()->settings();
-    if (m_upload && settings->value(QStringLiteral("Notify/Uploaded"), true).toBool())
+    if (m_upload && settings->value(Key::NotifyUploaded, true).toBool())
         Tasks::instance()->showMessage(tr("Upload finished"), text);
-    if (!m_upload && settings->value(QStringLiteral("Notify/Downloaded"), true).toBool())
+    if (!m_upload && settings->value(Key::NotifyDownloaded, true).toBool())
         Tasks::instance()->showMessage(tr("Download finished"), text);
     checkShutdownRule();
-    if (settings->value(QStringLiteral("Main/AutoCleanup"), false).toBool())
+    if (settings->value(Key::MainAutoCleanup, false).toBool())
         Remove(RemoveActiveRow, false);
     Tasks::instance()->Save(false);
 }
@@ -535,21 +536,25 @@ void Task::handleTransferFinished()
 void Task::checkShutdownRule()
 {
     QSettings *settings = Tools::instance()->settings();
-    const QString word = m_upload ? QStringLiteral("Up") : QStringLiteral("Down");
-    const QString enabledKey = QStringLiteral("Shutdown/%1loadShutdownEnabled").arg(word);
-    const bool both
-            = settings->value(QStringLiteral("Shutdown/UploadShutdownEnabled"), false).toBool()
-            && settings->value(QStringLiteral("Shutdown/DownloadShutdownEnabled"), false).toBool();
+    const QString &enabledKey
+            = m_upload ? Key::ShutdownUploadShutdownEnabled : Key::ShutdownDownloadShutdownEnabled;
+    const bool both = settings->value(Key::ShutdownUploadShutdownEnabled, false).toBool()
+            && settings->value(Key::ShutdownDownloadShutdownEnabled, false).toBool();
     int &count = m_upload ? finishedUploadCount : finishedDownloadCount;
     const int n = ++count;
     if (!settings->value(enabledKey, false).toBool())
         return;
-    const int files
-            = settings->value(QStringLiteral("Shutdown/%1loadShutdownFiles").arg(word), 0).toInt();
+    const int files = settings->value(m_upload ? Key::ShutdownUploadShutdownFiles
+                                               : Key::ShutdownDownloadShutdownFiles,
+                                      0)
+                              .toInt();
     const bool met = files != 0 ? n >= files : Tasks::instance()->allFinished(!m_upload, both);
     if (!met)
         return;
     Tasks::instance()->requestShutdown(
-            settings->value(QStringLiteral("Shutdown/%1loadShutdownAction").arg(word), 1).toInt());
+            settings->value(m_upload ? Key::ShutdownUploadShutdownAction
+                                     : Key::ShutdownDownloadShutdownAction,
+                            1)
+                    .toInt());
     settings->setValue(enabledKey, false);
 }

@@ -15,6 +15,7 @@
 
 #include "core/aescbc.h"
 #include "core/constants.h"
+#include "core/settingskeys.h"
 
 Tools *Tools::instance()
 {
@@ -213,7 +214,7 @@ QString Tools::webHost()
 {
     return instance()
             ->settings()
-            ->value(QStringLiteral("Connection/WebHost"), QLatin1String(Session::DefaultWebHost))
+            ->value(Key::ConnectionWebHost, QLatin1String(Session::DefaultWebHost))
             .toString();
 }
 
@@ -329,5 +330,5 @@ QString Tools::questionKey(const QString &title)
     quint32 hash = 0;
     for (QChar c : title)
         hash = hash * 31 + c.unicode();
-    return QStringLiteral("Questions/") + QString::number(hash);
+    return Key::QuestionsPrefix + QString::number(hash);
 }

@@ -15,6 +15,7 @@
 #include "core/ratecontroller.h"
 #include "core/rctcpsocket.h"
 #include "core/sessioninfo.h"
+#include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tools.h"
 
@@ -102,7 +103,7 @@ QList<quint16> VexoProvider::portList(const QString &address, QString *host)
     }
     add(quint16(Tools::instance()
                         ->settings()
-                        ->value(QStringLiteral("Connection/FSPort"), Session::DefaultFileServerPort)
+                        ->value(Key::ConnectionFSPort, Session::DefaultFileServerPort)
                         .toInt()));
     for (quint16 port : Transfer::FallbackPorts)
         add(port);
@@ -180,8 +181,7 @@ void VexoProvider::handleConnected()
     m_state = StateAwaitingReply;
     m_connected = true;
     m_errorString.clear();
-    Tools::instance()->settings()->setValue(QStringLiteral("Connection/FSPort"),
-                                            m_socket->peerPort());
+    Tools::instance()->settings()->setValue(Key::ConnectionFSPort, m_socket->peerPort());
     emit connected();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
+#include "core/settingskeys.h"
 #include "core/tools.h"
 #include "core/userauth.h"
 
@@ -83,7 +84,7 @@ void AccountInfo::openPage(const QString &page)
 void AccountInfo::on_logoutButton_clicked()
 {
     storedUserData.clear();
-    Tools::instance()->settings()->remove(QStringLiteral("Main/UserData"));
+    Tools::instance()->settings()->remove(Key::MainUserData);
     QMetaObject::invokeMethod(
             parent(), "UpdateAccountStatus", Qt::QueuedConnection, Q_ARG(bool, true));
     close();

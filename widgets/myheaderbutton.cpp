@@ -1,5 +1,6 @@
 #include "widgets/myheaderbutton.h"
 
+#include "core/settingskeys.h"
 #include "core/tools.h"
 #include "widgets/glass.h"
 
@@ -103,8 +104,7 @@ void MyHeaderButton::paintLabel(QPainter *painter, const QColor &textColor) cons
 void MyHeaderButton::paintEvent(QPaintEvent *)
 {
     QSettings *settings = Tools::instance()->settings();
-    const bool glass
-            = settings->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
+    const bool glass = settings->value(Key::AppearanceTransparentMainWindow, true).toBool()
             && isCompositionEnabled();
     QColor base = palette().color(QPalette::Window);
     QColor background = base;
@@ -121,8 +121,7 @@ void MyHeaderButton::paintEvent(QPaintEvent *)
         painter.fillRect(r.adjusted(1, 0, -2, -1), background);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    const int radius
-            = qMax(0, settings->value(QStringLiteral("Appearance/TabRoundness"), 10).toInt() - 1);
+    const int radius = qMax(0, settings->value(Key::AppearanceTabRoundness, 10).toInt() - 1);
     QColor textColor = base.lightnessF() > 0.7 ? Qt::black : Qt::white;
     const QGradient fill = gradient(base, &textColor);
     if (!window()->isActiveWindow())

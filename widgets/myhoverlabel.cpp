@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include "core/settingskeys.h"
 #include "core/tools.h"
 #include "platform/desktopservices.h"
 #include "widgets/glass.h"
@@ -37,10 +38,7 @@ void MyHoverLabel::paintEvent(QPaintEvent *)
     if (m_hovered)
         painter.setOpacity(0.5);
     QColor background = palette().color(QPalette::Window);
-    if (Tools::instance()
-                ->settings()
-                ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
-                .toBool()) {
+    if (Tools::instance()->settings()->value(Key::AppearanceTransparentMainWindow, true).toBool()) {
         const QColor glass = colorizationColor();
         background = Tools::blendColors(glass, Qt::white, glass.alphaF());
     }

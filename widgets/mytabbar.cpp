@@ -8,6 +8,7 @@
 #include <QStylePainter>
 
 #include "core/sessioninfo.h"
+#include "core/settingskeys.h"
 #include "core/tools.h"
 #include "widgets/glass.h"
 
@@ -20,10 +21,8 @@ bool hasRight(RightsFlag::Flag right)
 
 QPainterPath tabPath(const QRectF &rect)
 {
-    const qreal radius = Tools::instance()
-                                 ->settings()
-                                 ->value(QStringLiteral("Appearance/TabRoundness"), 10)
-                                 .toInt();
+    const qreal radius
+            = Tools::instance()->settings()->value(Key::AppearanceTabRoundness, 10).toInt();
     const qreal x = rect.x();
     const qreal y = rect.y();
     QPainterPath path(QPointF(x, y + rect.height()));
@@ -41,10 +40,7 @@ QColor fromHsl(qreal hue, qreal saturation, qreal lightness)
 
 QColor tabBaseColor(const QPalette &palette)
 {
-    if (!Tools::instance()
-                 ->settings()
-                 ->value(QStringLiteral("Appearance/TransparentMainWindow"), true)
-                 .toBool())
+    if (!Tools::instance()->settings()->value(Key::AppearanceTransparentMainWindow, true).toBool())
         return palette.color(QPalette::Window);
     const QColor glass = colorizationColor();
     return Tools::blendColors(glass, Qt::white, glass.alphaF());
@@ -153,10 +149,8 @@ void MyTabBar::mouseReleaseEvent(QMouseEvent *event)
 
 void MyTabBar::paintEvent(QPaintEvent *)
 {
-    const bool systemTabs = Tools::instance()
-                                    ->settings()
-                                    ->value(QStringLiteral("Appearance/SystemTabs"), false)
-                                    .toBool();
+    const bool systemTabs
+            = Tools::instance()->settings()->value(Key::AppearanceSystemTabs, false).toBool();
     const QString styleName = QApplication::style()->objectName();
     const bool growRect
             = styleName == QLatin1String("fusion") || styleName == QLatin1String("windows");

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QToolBar>
 
+#include "core/settingskeys.h"
 #include "core/tools.h"
 #include "widgets/glass.h"
 
@@ -35,8 +36,8 @@ void MyToolSeparator::paintEvent(QPaintEvent *event)
     updateOrientation();
     QSettings *settings = Tools::instance()->settings();
     const bool opaque = m_statusBar
-            ? !settings->value(QStringLiteral("Appearance/TransparentStatusBar"), false).toBool()
-            : !settings->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool();
+            ? !settings->value(Key::AppearanceTransparentStatusBar, false).toBool()
+            : !settings->value(Key::AppearanceTransparentMainWindow, true).toBool();
     QColor line = palette().color(QPalette::Window).darker(200);
     if (!opaque) {
         line = colorizationColor();

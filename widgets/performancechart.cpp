@@ -9,6 +9,7 @@
 #include <QtMath>
 #include <QtGui/private/qcssparser_p.h>
 
+#include "core/settingskeys.h"
 #include "core/tools.h"
 
 namespace {
@@ -302,10 +303,7 @@ bool PerformanceChart::isValidStyle(const QString &text)
 QString PerformanceChart::styleAt(int index)
 {
     const QStringList styles = presetStyles()
-            + Tools::instance()
-                      ->settings()
-                      ->value(QStringLiteral("Appearance/CustomChartStyles"))
-                      .toStringList();
+            + Tools::instance()->settings()->value(Key::AppearanceCustomChartStyles).toStringList();
     return index >= 0 && index < styles.size() ? styles.at(index) : styles.first();
 }
 

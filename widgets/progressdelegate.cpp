@@ -1,5 +1,6 @@
 #include "widgets/progressdelegate.h"
 
+#include "core/settingskeys.h"
 #include "core/tools.h"
 #include "widgets/itemprogressbar.h"
 
@@ -89,7 +90,7 @@ void ProgressDelegate::paint(QPainter *painter,
     QSettings *settings = Tools::instance()->settings();
     QStyleOptionViewItem copy(option);
     copy.state &= ~QStyle::State_HasFocus;
-    if (!settings->value(QStringLiteral("Appearance/SystemListItems"), true).toBool()) {
+    if (!settings->value(Key::AppearanceSystemListItems, true).toBool()) {
         copy.state &= ~QStyle::State_Selected;
         if (option.state & QStyle::State_Selected)
             paintSelectionFrame(painter, option, index);
@@ -100,7 +101,7 @@ void ProgressDelegate::paint(QPainter *painter,
         return;
     const ItemProgressBar bar = value.value<ItemProgressBar>();
     const QRect rect = option.rect.adjusted(0, 2, 0, -2);
-    if (settings->value(QStringLiteral("Appearance/SystemProgressBar"), false).toBool())
+    if (settings->value(Key::AppearanceSystemProgressBar, false).toBool())
         paintSystemBar(painter, rect, bar);
     else
         paintOwnBar(painter, rect, bar);

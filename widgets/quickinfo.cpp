@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
@@ -68,10 +69,10 @@ QuickInfo::QuickInfo(QWidget *owner, MyListWidget *downloadList, MyListWidget *u
     updateTasks();
 
     QSettings *settings = Tools::instance()->settings();
-    m_draggable = settings->value(QStringLiteral("Notify/Draggable"), false).toBool();
-    m_closeOnClick = settings->value(QStringLiteral("Notify/CloseOnClick"), true).toBool();
-    if (settings->value(QStringLiteral("Notify/CloseTimer"), true).toBool()) {
-        const int seconds = settings->value(QStringLiteral("Notify/StatusTime"), 10).toInt();
+    m_draggable = settings->value(Key::NotifyDraggable, false).toBool();
+    m_closeOnClick = settings->value(Key::NotifyCloseOnClick, true).toBool();
+    if (settings->value(Key::NotifyCloseTimer, true).toBool()) {
+        const int seconds = settings->value(Key::NotifyStatusTime, 10).toInt();
         TimeSource::current()->singleShot(seconds * 1000, this, [this] { close(); });
     }
     m_repaintTimer = new QTimer(this);
@@ -81,10 +82,8 @@ QuickInfo::QuickInfo(QWidget *owner, MyListWidget *downloadList, MyListWidget *u
 
 void QuickInfo::updateTasks()
 {
-    const bool includeQueue = Tools::instance()
-                                      ->settings()
-                                      ->value(QStringLiteral("Notify/IncludeQueue"), false)
-                                      .toBool();
+    const bool includeQueue
+            = Tools::instance()->settings()->value(Key::NotifyIncludeQueue, false).toBool();
     const QList<Task *> all = Tasks::instance()->tasks();
     const QSet<Task *> registered(all.begin(), all.end());
     QList<Task *> listed;

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 
+#include "core/settingskeys.h"
 #include "core/tools.h"
 
 SettingsItemDelegate::SettingsItemDelegate(QObject *parent)
@@ -28,7 +29,7 @@ void SettingsItemDelegate::paint(QPainter *painter,
         painter->drawPixmap(option.rect.topLeft() + QPoint(25, 4),
                             icon.pixmap(16, 16, QIcon::Normal, QIcon::On));
     QColor text = selected ? QColor(246, 246, 246) : QColor(73, 73, 73);
-    if (Tools::instance()->settings()->value(QStringLiteral("Main/ModifyPalette"), false).toBool())
+    if (Tools::instance()->settings()->value(Key::MainModifyPalette, false).toBool())
         text = option.palette.windowText().color();
     painter->setPen(text);
     painter->setFont(option.font);

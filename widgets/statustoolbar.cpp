@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "core/settingskeys.h"
 #include "core/tools.h"
 
 StatusToolBar::StatusToolBar(QWidget *parent)
@@ -12,10 +13,7 @@ StatusToolBar::StatusToolBar(QWidget *parent)
 
 void StatusToolBar::paintEvent(QPaintEvent *event)
 {
-    if (Tools::instance()
-                ->settings()
-                ->value(QStringLiteral("Appearance/TransparentStatusBar"), false)
-                .toBool())
+    if (Tools::instance()->settings()->value(Key::AppearanceTransparentStatusBar, false).toBool())
         return;
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().window());

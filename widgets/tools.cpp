@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "core/settingskeys.h"
 #include "core/websession.h"
 #include "platform/desktopservices.h"
 #include "platform/messages.h"
@@ -63,8 +64,7 @@ static void restyle(QWidget *widget, const QPalette &palette, bool systemTabs)
 
 void Tools::applyWidgetStyles(const QPalette &palette)
 {
-    const bool systemTabs
-            = settings()->value(QStringLiteral("Appearance/SystemTabs"), false).toBool();
+    const bool systemTabs = settings()->value(Key::AppearanceSystemTabs, false).toBool();
     for (auto it = m_widgets.begin(); it != m_widgets.end();) {
         if (it->isNull()) {
             it = m_widgets.erase(it);
@@ -164,7 +164,7 @@ bool Tools::askQuestion(
             = Messages::current()->askRemembered(title, text, warning, allowRemember, &remember);
     if (yes && remember) {
         if (mode == 1)
-            store->setValue(QStringLiteral("Main/AskBeforeClose"), false);
+            store->setValue(Key::MainAskBeforeClose, false);
         else
             store->setValue(key, true);
         store->sync();

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -12,8 +13,15 @@
 
 #include "app/updatesignature.h"
 #include "core/kavrohostclient.h"
+#include "core/settingskeys.h"
+#include "core/tools.h"
+#include "core/userauth.h"
+#include "dialogs/settings.h"
+#include "dialogs/settingshost.h"
 #include "peerprocess.h"
+#include "recordingdesktopservices.h"
 #include "testsupport.h"
+#include "widgets/performancechart.h"
 
 namespace {
 
@@ -54,6 +62,21 @@ void endUpdatedPrograms(const QString &folder)
     }
 }
 
+// The main window as the settings dialog sees it, with nothing behind it.
+class StandInWindow : public QWidget, public SettingsHost
+{
+public:
+    void addDownload(const QString &, const QString &, bool) override { }
+    PerformanceChart *speedChart(bool download) override
+    {
+        return download ? &m_downloadChart : &m_uploadChart;
+    }
+
+private:
+    PerformanceChart m_downloadChart{this, 100, 24, true};
+    PerformanceChart m_uploadChart{this, 100, 24, true};
+};
+
 } // namespace
 
 // The built program against the fake service, in a home and XDG folders of its own.
@@ -69,6 +92,8 @@ private slots:
     void registersTheUrlSchemeOnFirstRun();
     void updatesItself();
     void stalledAdFetchDoesNotHoldTheExit();
+    // Last: the client it logs in with stays bound to this test's proxy.
+    void proxyFromTheDialogCarriesTheLogins();
 
 private:
     bool startService(const QStringList &extra = {});
@@ -274,6 +299,77 @@ void TestProgram::stalledAdFetchDoesNotHoldTheExit()
     QVERIFY2(exit.elapsed() < 5000, qPrintable(QString::number(exit.elapsed())));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
+}
+
+// Only the proxy front knows the login host's name, so each login that reaches the host went
+// through the proxy, and the front saw what the client told it.
+void TestProgram::proxyFromTheDialogCarriesTheLogins()
+{
+    const QString loginHost = "login.kavro.invalid";
+    const QString password = "pr0xy secret";
+    // No ads: their fetches would only add refused targets.
+    QVERIFY(m_peer->start({"--login-ports",
+                           "0",
+                           "--socks-port",
+                           "0",
+                           "--socks-login-name",
+                           loginHost,
+                           "--toolbar-ad",
+                           "1:0",
+                           "--popup-ad",
+                           "3:0"}));
+    const int socksPort = m_peer->waitFor("socks-port ").section(' ', 1).toInt();
+    QSettings *store = Tools::instance()->settings();
+    store->setValue(Key::ConnectionLoginHost, loginHost);
+    store->setValue(Key::ConnectionLSPort, m_peer->port(0));
+    store->setValue(Key::MainLanguage, "en_US");
+
+    RecordingDesktopServices desktop;
+    StandInWindow window;
+    Settings dialog(&window, false);
+    const Ui::SettingsClass &form = dialog.form();
+    form.listWidget->setCurrentRow(1);
+    form.proxyGroupBox->setChecked(true);
+    QCOMPARE(form.proxyType->currentText(), QString("Socks5 Proxy"));
+    QTest::keyClicks(form.proxyHost, m_peer->address());
+    form.proxyPort->setValue(socksPort);
+    form.proxyAuth->setChecked(true);
+    QTest::keyClicks(form.proxyLogin, "proxyuser");
+    QTest::keyClicks(form.proxyPass, password);
+    dialog.close();
+    // Without it the name would go to the system's resolver.
+    QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::Socks5Proxy);
+
+    UserAuth auth("free", "free");
+    auth.setSilent(true);
+    QSignalSpy status(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    QVERIFY(!status.isEmpty() || status.wait(WaitMs));
+    QCOMPARE(status.at(0).at(0).value<KavroHostClient::LoginStatus>(), KavroHostClient::LoggedIn);
+    const QString target = QString("socks-connect %1 %2").arg(loginHost).arg(m_peer->port(0));
+    for (const QString &line : {QString("socks-method 2"),
+                                "socks-auth proxyuser " + password,
+                                target,
+                                QString("login free ")})
+        QVERIFY2(!m_peer->waitFor(line).isEmpty(), qPrintable(line));
+
+    store->sync();
+    QFile file(store->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(!file.readAll().contains(password.toUtf8()), "the password is sealed");
+    // The program keeps its files in a folder named after it: the same file as ours.
+    const QFileInfo folder(QFileInfo(store->fileName()).absolutePath());
+    QCOMPARE(folder.fileName(), QString("Kavro"));
+    QProcessEnvironment child = environment();
+    child.insert("XDG_DATA_HOME", folder.absolutePath());
+    m_program.setProcessEnvironment(child);
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(kavroProgram(), QStringList());
+    QVERIFY(m_program.waitForStarted(WaitMs));
+    for (const QString &line :
+         {"socks-auth proxyuser " + password, target, QString("login anonymous ")})
+        QVERIFY2(!m_peer->waitFor(line, WaitMs).isEmpty(), qPrintable(line));
+    closeProgram();
 }
 
 QTEST_MAIN(TestProgram)

@@ -13,6 +13,7 @@
 #include "loginreplies.h"
 #include "peeroptions.h"
 #include "slotreplies.h"
+#include "socksfront.h"
 #include "spaceservers.h"
 #include "transferreports.h"
 #include "updatereplies.h"
@@ -58,6 +59,9 @@ int main(int argc, char *argv[])
     TransferReports::install(host);
     UploadRegistrations::install(host);
     if (!host.listen())
+        return 1;
+    SocksFront socks(options);
+    if (options.socksPort >= 0 && !socks.listen())
         return 1;
     // Tests drive the host through stdin; run by hand it just serves.
     QScopedPointer<ControlChannel> control;

@@ -106,6 +106,13 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     value("popup-ad", "The pop-up ad of login replies without Premium, as --toolbar-ad.", "spec");
     value("ad-interval", "Minutes between pop-up ads (default 15).", "minutes");
     value("ad-at-start", "Whether the pop-up ad shows at once: 1 or 0 (default 1).", "flag");
+    value("socks-port",
+          "Serve a SOCKS5 front of the login host on this port; 0 lets the system choose.",
+          "port");
+    value("socks-login-name",
+          "The login host's name that only the SOCKS5 front resolves (default"
+          " login.kavro.invalid).",
+          "name");
     p.process(arguments);
 
     if (p.isSet(QStringLiteral("config")) && !readConfig(p.value(QStringLiteral("config")), error))
@@ -200,6 +207,10 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         adInterval = text("ad-interval").toInt();
     if (has("ad-at-start"))
         adAtStart = text("ad-at-start").toInt() != 0;
+    if (has("socks-port"))
+        socksPort = text("socks-port").toInt();
+    if (has("socks-login-name"))
+        socksLoginName = text("socks-login-name");
     if (loginPorts.isEmpty())
         loginPorts.append(Wire::DefaultLoginPort);
     if (accounts.isEmpty())

@@ -53,6 +53,9 @@ public:
     QString popUpAd = QStringLiteral("3:8:300:250:<b>Premium</b>");
     qint32 adInterval = 15;
     bool adAtStart = true;
+    // The SOCKS5 front: its port (below 0: none) and the login host's name that only it resolves.
+    int socksPort = -1;
+    QString socksLoginName = QStringLiteral("login.kavro.invalid");
 
 private:
     bool readConfig(const QString &path, QString *error);
