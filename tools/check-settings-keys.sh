@@ -4,8 +4,6 @@
 # other source spells a key inline, so a misspelt or mis-cased key fails here.
 cd "${1:-$(dirname "$0")/..}" || exit 2
 header=core/settingskeys.h
-# The settings dialog's own keys move with its pages; until then it is held to the table only.
-inlineAllowed=dialogs/settings.cpp
 
 table=$(cat <<'KEYS'
 Appearance/BigMenuIcons
@@ -139,14 +137,6 @@ while IFS= read -r hit; do
     rest=${hit#*:}
     code=$(sed -E 's#(^|[[:space:]])//.*##' <<<"${rest#*:}")
     keyLike "$code" || continue
-    if [ "$file" = "$inlineAllowed" ]; then
-        for key in $(grep -oE '"[A-Za-z%0-9-]+/[A-Za-z/]*"' <<<"$code" | tr -d '"'); do
-            grep -qxF "$key" <<<"$known" && continue
-            echo "not in the key table: $hit"
-            failed=1
-        done
-        continue
-    fi
     echo "spell it through $header: $hit"
     failed=1
 done < <({
