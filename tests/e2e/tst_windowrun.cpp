@@ -229,8 +229,8 @@ void TestWindowRun::lastWritesReachTheFile()
 
 namespace {
 
-const qint64 ListFileSize = 256 << 10;
-// Slow enough that three downloads run for seconds.
+const qint64 ListFileSize = 1 << 20;
+// Slow enough that no download ends before the steps that need it running.
 const int ListSpeedKBs = 64;
 
 void limitDownloads(int kbs)
@@ -312,16 +312,18 @@ void TestWindowRun::resumePauseAndQueueOnSelections()
 
         selectOnly(window, {tasks[0]});
         form.actionWstrzymaj->trigger();
-        QTRY_COMPARE(tasks[0]->status(), int(Task::Paused));
+        QTRY_COMPARE_WITH_TIMEOUT(tasks[0]->status(), int(Task::Paused), WaitMs);
         selectOnly(window, {tasks[1]});
         form.actionPrzenie_do_kolejki->trigger();
-        QTRY_COMPARE(tasks[1]->status(), int(Task::Queued));
+        QTRY_COMPARE_WITH_TIMEOUT(tasks[1]->status(), int(Task::Queued), WaitMs);
         QCOMPARE(tasks[2]->status(), int(Task::Running));
 
         selectOnly(window, {});
         form.actionWstrzymaj->trigger();
-        QTRY_COMPARE(statusesOf(tasks),
-                     (QList<int>{Task::Paused, Task::Queued, Task::Paused, Task::Queued}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+                statusesOf(tasks),
+                (QList<int>{Task::Paused, Task::Queued, Task::Paused, Task::Queued}),
+                WaitMs);
         QCOMPARE(m_messages.messages.size(), 1);
     };
     QVERIFY(runWindow(steps));
@@ -342,7 +344,7 @@ void TestWindowRun::changedFolderTakesThePartialFile()
         window.form().actionZmie_folder_docelowy->trigger();
         QCOMPARE(chooser.captions, QStringList{"Select destination directory"});
         QCOMPARE(chooser.folders, QStringList{m_listTargets.path()});
-        QTRY_COMPARE(task->folder(), Tools::normalizeDir(moved.path()));
+        QTRY_COMPARE_WITH_TIMEOUT(task->folder(), Tools::normalizeDir(moved.path()), WaitMs);
         QVERIFY(!QFile::exists(oldPath));
         limitDownloads(0);
         QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Done), WaitMs);
@@ -363,9 +365,9 @@ void TestWindowRun::fromListAndDiskTrashesTheFile()
         const QString path = Tools::normalizeDir(task->folder()) + task->localFileName();
         window.form().actionUsu_z_dysku->trigger();
         QCOMPARE(m_messages.titles(), QStringList{"Confirm deletion"});
-        QTRY_COMPARE(m_desktop.trashed, QStringList{path});
-        QTRY_VERIFY(Tasks::instance()->tasks().isEmpty());
-        QTRY_COMPARE(window.form().DownloadList->topLevelItemCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.trashed, QStringList{path}, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Tasks::instance()->tasks().isEmpty(), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.form().DownloadList->topLevelItemCount(), 0, WaitMs);
     };
     QVERIFY(runWindow(steps));
     limitDownloads(0);
