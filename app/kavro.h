@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QList>
 #include <QMainWindow>
 #include <QMenu>
@@ -26,6 +28,7 @@
 #include "widgets/trayicon.h"
 
 class ChartToolBar;
+class MyHoverMenu;
 class MyListWidget;
 class QHeaderView;
 class QKeyEvent;
@@ -97,6 +100,15 @@ public:
     QTimer *adTimer() const { return m_adTimer; }
     AdsPopup *adsPopup() const { return m_adsPopup; }
     AdToolBar *adToolBar() const { return m_adToolBar; }
+
+    // False, after the "Limit" box, when a direction runs as many transfers as it may.
+    bool checkTransferLimit(bool download);
+    // The lists' context menus for a request at pos (viewport coordinates), with the selection
+    // changed as the request changes it. Copies of the form's actions go with the menu.
+    std::unique_ptr<MyHoverMenu> downloadListMenu(const QPoint &pos);
+    std::unique_ptr<MyHoverMenu> uploadListMenu(const QPoint &pos);
+    std::unique_ptr<MyHoverMenu> downloadedListMenu(const QPoint &pos);
+    std::unique_ptr<MyHoverMenu> uploadedListMenu(const QPoint &pos);
 
 signals:
     void signalPlaceToTray();
@@ -239,6 +251,16 @@ private:
     void updateTrayRect();
     static void keepAwake(bool moving);
     void checkTrayHover();
+
+    static QString limitText(bool download);
+    static QString localFilePath(const Task *task);
+    static void openTaskFile(const Task *task);
+    static bool askDeletion(const QString &text);
+    static bool selectForMenu(MyListWidget *list, const QPoint &pos);
+    static void addClone(MyHoverMenu *menu, QAction *action, const QString &text = QString());
+    void addModerate(MyHoverMenu *menu);
+    void retitleHashcodeAction(MyHoverMenu *menu);
+    void execListMenu(MyListWidget *list, std::unique_ptr<MyHoverMenu> menu, const QPoint &pos);
 
     QPointer<QuickInfo> m_quickInfo;
     bool m_quickInfoShown = false;

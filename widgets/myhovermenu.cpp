@@ -19,9 +19,11 @@ MyHoverMenu::MyHoverMenu(QWidget *parent)
     connect(this, &QMenu::hovered, this, &MyHoverMenu::handleActionHovered);
 }
 
+// The form's actions go into every menu opened: each keeps the one cross-fade it has.
 void MyHoverMenu::addHoverAction(QAction *action)
 {
-    action->setData(QVariant::fromValue(new HoverPixmap(action)));
+    if (!hoverPixmapOf(action))
+        action->setData(QVariant::fromValue(new HoverPixmap(action)));
     addAction(action);
 }
 

@@ -685,6 +685,72 @@ Hashcode: %5<byte value="xd"/>
         <source>Password to file: </source>
         <translation>Hasło do pliku: </translation>
     </message>
+    <message>
+        <source>Limit</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>download</source>
+        <comment>limit2</comment>
+        <translation>pobierać</translation>
+    </message>
+    <message>
+        <source>Free accounts users can %1 only one file simultaneously. Buy premium account at </source>
+        <translation>Użytkownicy darmowych kont mogą %1 tylko jeden plik jednocześnie. Kup konto premium na stronie </translation>
+    </message>
+    <message>
+        <source> to %1 more files simultaneously.</source>
+        <translation>, aby %1 więcej plików jednocześnie.</translation>
+    </message>
+    <message>
+        <source>You can %1 max. %2 %3 at once.</source>
+        <translation>Możesz %1 maks. %2 %3 jednocześnie.</translation>
+    </message>
+    <message>
+        <source>download</source>
+        <comment>limit</comment>
+        <translation>pobierać</translation>
+    </message>
+    <message>
+        <source>upload</source>
+        <comment>limit</comment>
+        <translation>wysyłać</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>pliki</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <comment>5</comment>
+        <translation>plików</translation>
+    </message>
+    <message>
+        <source>Confirm deletion</source>
+        <translation>Potwierdź usunięcie</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove following files:
+%1?</source>
+        <translation>Czy na pewno chcesz usunąć następujące pliki:
+%1?</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove %1?</source>
+        <translation>Czy na pewno chcesz usunąć %1?</translation>
+    </message>
+    <message>
+        <source>Select destination directory</source>
+        <translation>Wybierz folder docelowy</translation>
+    </message>
+    <message>
+        <source>Show/edit hashcode</source>
+        <translation>Pokaż/edytuj hashcode</translation>
+    </message>
+    <message>
+        <source>From list</source>
+        <translation>Z listy</translation>
+    </message>
 </context>
 <context>
     <name>KavroClass</name>

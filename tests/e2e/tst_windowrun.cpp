@@ -10,6 +10,7 @@
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
 #include "core/appflags.h"
+#include "core/ratecontroller.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
@@ -17,10 +18,12 @@
 #include "peerprocess.h"
 #include "platform/singleapplication.h"
 #include "recordingdesktopservices.h"
+#include "recordingfolderchooser.h"
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "taskfixtures.h"
 #include "transferfixtures.h"
+#include "widgets/mylistwidgetitem.h"
 
 using namespace TransferFixtures;
 
@@ -71,9 +74,15 @@ private slots:
     void nextWindowRestoresTheState();
     void dialogClosedInTheTrayKeepsTheProgramRunning();
     void lastWritesReachTheFile();
+    void resumePauseAndQueueOnSelections();
+    void changedFolderTakesThePartialFile();
+    void fromListAndDiskTrashesTheFile();
 
 private:
     bool runWindow(const std::function<void(Kavro &)> &steps);
+    QList<Task *> queueListDownloads(Kavro &window, int count);
+    static void selectOnly(Kavro &window, const QList<Task *> &tasks);
+    Task *startOneDownload(Kavro &window);
 
     SingleApplication &m_app;
     PeerProcess m_peer;
@@ -83,6 +92,9 @@ private:
     RecordingDesktopServices m_desktop;
     RecordingMessages m_messages;
     RecordingTrayServices m_tray;
+    QTemporaryDir m_listTargets;
+    QStringList m_listKeys;
+    QList<QByteArray> m_listContents;
 };
 
 void TestWindowRun::initTestCase()
@@ -210,6 +222,155 @@ void TestWindowRun::lastWritesReachTheFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("WrittenAtTheEnd=true"));
     store()->remove("Main/WrittenAtTheEnd");
+}
+
+// ---------------------------------------------------------------------------------------------
+// List actions on downloads that run
+
+namespace {
+
+const qint64 ListFileSize = 1 << 20;
+// Slow enough that no download ends before the steps that need it running.
+const int ListSpeedKBs = 64;
+
+void limitDownloads(int kbs)
+{
+    store()->setValue("Connection/DownloadSpeedLimit", kbs);
+    if (RateController *controller = RateController::instance())
+        controller->setDownloadLimit(kbs << 10);
+}
+
+QList<int> statusesOf(const QList<Task *> &tasks)
+{
+    QList<int> statuses;
+    for (const Task *task : tasks)
+        statuses << task->status();
+    return statuses;
+}
+
+bool midway(const Task *task)
+{
+    return task->transferred() > 0 && task->transferred() < quint64(ListFileSize);
+}
+
+} // namespace
+
+// The first count of four uploaded files, queued for download on the shown downloads page.
+QList<Task *> TestWindowRun::queueListDownloads(Kavro &window, int count)
+{
+    if (m_listKeys.isEmpty()) {
+        QTemporaryDir sources;
+        for (int i = 0; i < 4; ++i) {
+            m_listContents << pattern(ListFileSize, i + 1);
+            m_listKeys << uploadFile(
+                    sources.path(), QStringLiteral("list-%1.bin").arg(i), m_listContents.last());
+        }
+    }
+    QDir(m_listTargets.path()).removeRecursively();
+    QDir().mkpath(m_listTargets.path());
+    limitDownloads(ListSpeedKBs);
+    window.form().tabWidget->setCurrentIndex(ActiveDownloadsPage);
+    for (int i = 0; i < count; ++i)
+        window.AddDownloadTask(m_listKeys.at(i), m_listTargets.path(), true);
+    m_messages.messages.clear();
+    return Tasks::instance()->tasks();
+}
+
+void TestWindowRun::selectOnly(Kavro &window, const QList<Task *> &tasks)
+{
+    window.form().DownloadList->clearSelection();
+    for (Task *task : tasks)
+        task->activeRow()->setSelected(true);
+}
+
+// The first file's download resumed from its row, once it has written a part; none if it did
+// not get that far.
+Task *TestWindowRun::startOneDownload(Kavro &window)
+{
+    Task *task = queueListDownloads(window, 1).value(0);
+    if (!task)
+        return nullptr;
+    selectOnly(window, {task});
+    window.form().actionWznow->trigger();
+    return QTest::qWaitFor([task] { return midway(task); }, WaitMs) ? task : nullptr;
+}
+
+void TestWindowRun::resumePauseAndQueueOnSelections()
+{
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {}));
+    const auto steps = [&](Kavro &window) {
+        const QList<Task *> tasks = queueListDownloads(window, 4);
+        QCOMPARE(tasks.size(), 4);
+        QVERIFY(!m_listKeys.contains(QString()));
+        const Ui::KavroClass &form = window.form();
+        selectOnly(window, tasks);
+        form.actionWznow->trigger();
+        QCOMPARE(statusesOf(tasks),
+                 (QList<int>{Task::Starting, Task::Starting, Task::Starting, Task::Queued}));
+        QCOMPARE(m_messages.titles(), QStringList{"Limit"});
+        QTRY_VERIFY_WITH_TIMEOUT(midway(tasks[0]) && midway(tasks[1]) && midway(tasks[2]), WaitMs);
+
+        selectOnly(window, {tasks[0]});
+        form.actionWstrzymaj->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(tasks[0]->status(), int(Task::Paused), WaitMs);
+        selectOnly(window, {tasks[1]});
+        form.actionPrzenie_do_kolejki->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(tasks[1]->status(), int(Task::Queued), WaitMs);
+        QCOMPARE(tasks[2]->status(), int(Task::Running));
+
+        selectOnly(window, {});
+        form.actionWstrzymaj->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(
+                statusesOf(tasks),
+                (QList<int>{Task::Paused, Task::Queued, Task::Paused, Task::Queued}),
+                WaitMs);
+        QCOMPARE(m_messages.messages.size(), 1);
+    };
+    QVERIFY(runWindow(steps));
+    limitDownloads(0);
+}
+
+// The download goes on from the moved part: a part left behind or lost would not match.
+void TestWindowRun::changedFolderTakesThePartialFile()
+{
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {}));
+    QTemporaryDir moved;
+    RecordingFolderChooser chooser;
+    chooser.answers = QStringList{moved.path()};
+    const auto steps = [&](Kavro &window) {
+        Task *task = startOneDownload(window);
+        QVERIFY(task);
+        const QString oldPath = QDir(m_listTargets.path()).filePath(task->localFileName());
+        window.form().actionZmie_folder_docelowy->trigger();
+        QCOMPARE(chooser.captions, QStringList{"Select destination directory"});
+        QCOMPARE(chooser.folders, QStringList{m_listTargets.path()});
+        QTRY_COMPARE_WITH_TIMEOUT(task->folder(), Tools::normalizeDir(moved.path()), WaitMs);
+        QVERIFY(!QFile::exists(oldPath));
+        limitDownloads(0);
+        QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Done), WaitMs);
+        QVERIFY(readFile(moved.filePath(task->localFileName())) == m_listContents.first());
+        QVERIFY(!QFile::exists(oldPath));
+    };
+    QVERIFY(runWindow(steps));
+    limitDownloads(0);
+}
+
+void TestWindowRun::fromListAndDiskTrashesTheFile()
+{
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {}));
+    m_desktop.trashed.clear();
+    const auto steps = [&](Kavro &window) {
+        Task *task = startOneDownload(window);
+        QVERIFY(task);
+        const QString path = Tools::normalizeDir(task->folder()) + task->localFileName();
+        window.form().actionUsu_z_dysku->trigger();
+        QCOMPARE(m_messages.titles(), QStringList{"Confirm deletion"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.trashed, QStringList{path}, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Tasks::instance()->tasks().isEmpty(), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.form().DownloadList->topLevelItemCount(), 0, WaitMs);
+    };
+    QVERIFY(runWindow(steps));
+    limitDownloads(0);
 }
 
 int main(int argc, char *argv[])
