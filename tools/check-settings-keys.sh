@@ -133,7 +133,6 @@ keyLike() {
     grep -qiE "$groups" <<<"$1" || grep -qE "$generic" <<<"$1"
 }
 while IFS= read -r hit; do
-    file=${hit%%:*}
     rest=${hit#*:}
     code=$(sed -E 's#(^|[[:space:]])//.*##' <<<"${rest#*:}")
     keyLike "$code" || continue
