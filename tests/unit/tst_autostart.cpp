@@ -9,12 +9,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include "dialogs/feedschedule.h"
+#include "dialogs/schedulerjobs.h"
 #include "platform/autostart.h"
 #include "platform/systemcommandrunner.h"
 #include "platform/systemdunits.h"
 #include "platform/xdgautostart.h"
 #include "recordingcommandrunner.h"
+#include "simulatedtime.h"
 #include "transferfixtures.h"
 
 Q_DECLARE_METATYPE(AutostartTrigger)
@@ -59,6 +63,16 @@ QStringList unitFiles()
     return files;
 }
 
+QStringList onCalendar(const QString &timerFile)
+{
+    QStringList times;
+    for (const QString &line : fileLines(unitPath(timerFile))) {
+        if (line.startsWith(QLatin1String("OnCalendar=")))
+            times << line.mid(11);
+    }
+    return times;
+}
+
 AutostartTrigger trigger(int type, const QDateTime &start, int hours = 0, quint16 days = 0)
 {
     AutostartTrigger trigger;
@@ -84,8 +98,8 @@ const QDate Sunday(2024, 3, 3);
 
 } // namespace
 
-// Entries at logon as desktop files, timed entries as user units of the service manager, all
-// against a recording command runner.
+// Entries at logon as desktop files, timed entries as user units of the service manager, and
+// the job that keeps the feed-check schedule, all against a recording command runner.
 class TestAutostart : public QObject
 {
     Q_OBJECT
@@ -107,6 +121,10 @@ private slots:
     void oneNameHasOneKindOfEntry();
     void failingRunnerLeavesNoFiles();
     void hungCommandIsKilledAtItsTimeout();
+    void scheduleFeedChecks_data();
+    void scheduleFeedChecks();
+    void lastRequestedScheduleWins();
+    void logonEntryDoesNotWaitForAJob();
 
 private:
     RecordingCommandRunner m_runner;
@@ -425,6 +443,124 @@ void TestAutostart::hungCommandIsKilledAtItsTimeout()
     QCOMPARE(started.size(), 2);
     for (const QString &pid : started)
         QVERIFY(::kill(pid.toInt(), 0) == -1 && errno == ESRCH);
+}
+
+void TestAutostart::scheduleFeedChecks_data()
+{
+    QTest::addColumn<bool>("hourly");
+    QTest::addColumn<bool>("daily");
+    QTest::addColumn<QStringList>("timers");
+    QTest::addColumn<QStringList>("calendar");
+
+    // The clock stands at Friday 2024-03-01 12:00; the page asks for every 5 hours, for Monday
+    // and Friday at 08:30.
+    QTest::newRow("neither") << false << false << QStringList() << QStringList();
+    QTest::newRow("hourly") << true << false << QStringList{"kavro-feed-check.timer"}
+                            << QStringList{"*-*-* 12:00:00",
+                                           "*-*-* 17:00:00",
+                                           "*-*-* 22:00:00",
+                                           "*-*-* 03:00:00",
+                                           "*-*-* 08:00:00"};
+    QTest::newRow("daily") << false << true << QStringList{"kavro-feed-check-weekly.timer"}
+                           << QStringList{"Mon,Fri *-*-* 08:30:00"};
+    QTest::newRow("both") << true << true << QStringList{"kavro-feed-check-weekly.timer"}
+                          << QStringList{"Mon,Fri *-*-* 08:30:00",
+                                         "Mon,Fri *-*-* 13:30:00",
+                                         "Mon,Fri *-*-* 18:30:00",
+                                         "Mon,Fri *-*-* 23:30:00",
+                                         "Tue,Sat *-*-* 04:30:00"};
+}
+
+void TestAutostart::scheduleFeedChecks()
+{
+    QFETCH(bool, hourly);
+    QFETCH(bool, daily);
+    QFETCH(QStringList, timers);
+    QFETCH(QStringList, calendar);
+
+    const AutostartTrigger earlier
+            = trigger(AutostartTrigger::Daily, QDateTime(Sunday, QTime(0, 0)));
+    for (const QString name : {"Kavro feed check", "Kavro feed check (weekly)"})
+        QVERIFY(setAutostart(name, "/opt/Kavro", CheckFeed, earlier));
+    QVERIFY(setAutostart("Kavro Subscription Check", "/opt/Kavro", CheckFeed, earlier));
+    QVERIFY(setAutostart("Kavro Subscription Check",
+                         "/opt/Kavro",
+                         CheckFeed,
+                         trigger(AutostartTrigger::AtLogon, {})));
+
+    SimulatedTime clock;
+    FeedSchedule schedule;
+    schedule.hourly = hourly;
+    schedule.daily = daily;
+    schedule.hours = 5.9;
+    schedule.time = QTime(8, 30);
+    schedule.days = {true, false, false, false, true, false, false};
+    QVERIFY(::scheduleFeedChecks(schedule));
+
+    QCOMPARE(unitFiles().filter(".timer"), timers);
+    QVERIFY(!QFile::exists(XdgAutostart::filePath("kavro-subscription-check")));
+    if (!timers.isEmpty()) {
+        QCOMPARE(onCalendar(timers.first()), calendar);
+        QVERIFY(fileLines(unitPath(QString(timers.first()).replace(".timer", ".service")))
+                        .contains("ExecStart=\"" + QCoreApplication::applicationFilePath()
+                                  + "\" check-feed"));
+    }
+}
+
+void TestAutostart::lastRequestedScheduleWins()
+{
+    m_runner.setDelay(5);
+    QObject receiver;
+    QList<int> finished;
+    QList<int> requested;
+    for (int request = 0; request < 20; ++request) {
+        FeedSchedule schedule;
+        schedule.hourly = request % 2 == 1;
+        schedule.hours = request + 1;
+        SchedulerJobs::start([schedule] { return ::scheduleFeedChecks(schedule); },
+                             &receiver,
+                             [&finished, request](bool written) {
+                                 if (written && QThread::currentThread() == qApp->thread())
+                                     finished << request;
+                             });
+        requested << request;
+    }
+    SchedulerJobs::waitForDone();
+    QTRY_COMPARE(finished.size(), 20);
+    QCOMPARE(finished, requested);
+    QCOMPARE(unitFiles(), QStringList({"kavro-feed-check.service", "kavro-feed-check.timer"}));
+    QCOMPARE(onCalendar("kavro-feed-check.timer").size(), 2);
+    QCOMPARE(m_runner.calls().mid(m_runner.calls().size() - 2), EnableCalls);
+}
+
+// The job waits on the manager outside the mutex, so an entry at logon goes ahead meanwhile.
+void TestAutostart::logonEntryDoesNotWaitForAJob()
+{
+    m_runner.hold();
+    QObject receiver;
+    bool jobResult = false;
+    SchedulerJobs::start(
+            [] {
+                return setAutostart(
+                        "Kavro feed check",
+                        "/opt/Kavro",
+                        CheckFeed,
+                        trigger(AutostartTrigger::Daily, QDateTime(Sunday, QTime(0, 0))));
+            },
+            &receiver,
+            [&jobResult](bool written) { jobResult = written; });
+    QVERIFY(m_runner.waitForHeldCall(5000));
+    // Fails here rather than hanging below when a command runs under the mutex.
+    QVERIFY(autostartMutex.tryLock(2000));
+    autostartMutex.unlock();
+
+    QVERIFY(setAutostart("Kavro", "/opt/Kavro", QString(), trigger(AutostartTrigger::AtLogon, {})));
+    QVERIFY(autostartExists("Kavro"));
+    QCOMPARE(m_runner.calls().size(), 1);
+
+    m_runner.release();
+    SchedulerJobs::waitForDone();
+    QTRY_VERIFY(jobResult);
 }
 
 QTEST_MAIN(TestAutostart)
