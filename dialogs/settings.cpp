@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
@@ -14,7 +15,10 @@
 #include "core/settingskeys.h"
 #include "core/storedsecrets.h"
 #include "core/tools.h"
+#include "dialogs/schedulerjobs.h"
 #include "dialogs/settingshost.h"
+#include "platform/autostart.h"
+#include "platform/messages.h"
 #include "platform/urlprotocol.h"
 #include "widgets/settingsitemdelegate.h"
 
@@ -37,6 +41,7 @@ Settings::Settings(QWidget *parent, bool headless)
     tools->registerWidget(m_ui.widget);
     setUpPageList();
     applyDialogPalette();
+    m_ui.systemStart->setChecked(autostartExists(QStringLiteral("Kavro")));
     m_ready = true;
     setSpinBoxSpecialTexts();
 }
@@ -326,4 +331,40 @@ void Settings::on_browserintegration_stateChanged(int state)
     else
         UrlProtocol::current()->unregisterHandler();
     Tools::instance()->settings()->setValue(QStringLiteral("Main/BrowserIntegration"), state != 0);
+}
+
+// Autostart and the scheduler's jobs.
+
+void Settings::runSchedulerJob(std::function<bool()> job)
+{
+    SchedulerJobs::start(std::move(job), this, [this](bool written) {
+        if (!written)
+            reportAutostartFailure();
+    });
+}
+
+void Settings::on_systemStart_stateChanged(int state)
+{
+    if (!m_ready)
+        return;
+    const QString name = QStringLiteral("Kavro");
+    AutostartTrigger trigger;
+    trigger.start = QDateTime::currentDateTime();
+    const bool written = state != 0
+            ? setAutostart(name, QCoreApplication::applicationFilePath(), QString(), trigger)
+            : removeAutostart(name);
+    if (!written)
+        reportAutostartFailure();
+}
+
+void Settings::reportAutostartFailure()
+{
+    qWarning("An entry for starting the program by the system could not be written or removed");
+    if (m_autostartFailureShown)
+        return;
+    m_autostartFailureShown = true;
+    Messages::current()->show(Messages::Warning,
+                              tr("System integration"),
+                              tr("Kavro could not change how the system starts it. The "
+                                 "setting stays as chosen, but the system may not follow it."));
 }
