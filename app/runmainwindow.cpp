@@ -8,6 +8,7 @@
 #include "core/rsscontroller.h"
 #include "core/settingskeys.h"
 #include "core/tools.h"
+#include "dialogs/schedulerjobs.h"
 #include "platform/singleapplication.h"
 #include "platform/terminationwatcher.h"
 #include "widgets/glass.h"
@@ -50,6 +51,8 @@ int runMainWindow(SingleApplication &app,
     // the close writes last, and what dies with the window, would never reach the file.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { syncStore(); });
     const int result = runWindow(app, commandLine, std::move(feeds), started);
+    // A job started by a settings dialog may still be writing the system's entries.
+    SchedulerJobs::waitForDone();
     syncStore();
     return result;
 }

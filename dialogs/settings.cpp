@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirModel>
 #include <QFile>
@@ -20,8 +21,11 @@
 #include "core/storedsecrets.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "dialogs/schedulerjobs.h"
 #include "dialogs/settingshost.h"
+#include "platform/autostart.h"
 #include "platform/folderchooser.h"
+#include "platform/messages.h"
 #include "platform/urlprotocol.h"
 #include "widgets/myhovermenu.h"
 #include "widgets/settingsitemdelegate.h"
@@ -51,6 +55,7 @@ Settings::Settings(QWidget *parent, bool headless)
     tools->registerWidget(m_ui.widget);
     setUpPageList();
     applyDialogPalette();
+    m_ui.systemStart->setChecked(autostartExists(QStringLiteral("Kavro")));
     m_ready = true;
     setSpinBoxSpecialTexts();
 }
@@ -752,4 +757,40 @@ void Settings::on_downloadShutdownAction_currentIndexChanged(int index)
 void Settings::on_uploadShutdownAction_currentIndexChanged(int index)
 {
     shutdownActionChanged(true, index);
+}
+
+// Autostart and the scheduler's jobs.
+
+void Settings::runSchedulerJob(std::function<bool()> job)
+{
+    SchedulerJobs::start(std::move(job), this, [this](bool written) {
+        if (!written)
+            reportAutostartFailure();
+    });
+}
+
+void Settings::on_systemStart_stateChanged(int state)
+{
+    if (!m_ready)
+        return;
+    const QString name = QStringLiteral("Kavro");
+    AutostartTrigger trigger;
+    trigger.start = QDateTime::currentDateTime();
+    const bool written = state != 0
+            ? setAutostart(name, QCoreApplication::applicationFilePath(), QString(), trigger)
+            : removeAutostart(name);
+    if (!written)
+        reportAutostartFailure();
+}
+
+void Settings::reportAutostartFailure()
+{
+    qWarning("An entry for starting the program by the system could not be written or removed");
+    if (m_autostartFailureShown)
+        return;
+    m_autostartFailureShown = true;
+    Messages::current()->show(Messages::Warning,
+                              tr("System integration"),
+                              tr("Kavro could not change how the system starts it. The "
+                                 "setting stays as chosen, but the system may not follow it."));
 }

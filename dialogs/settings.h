@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 
 #include "ui_settings.h"
@@ -146,4 +148,19 @@ private:
     // The directory completer of the folder edits, and its model.
     QCompleter *m_completer = nullptr;
     QDirModel *m_dirModel = nullptr;
+
+    // Autostart and the scheduler's jobs.
+public:
+    // Runs job on the scheduler's thread after those started before it; a false result that
+    // comes back while the dialog exists is reported as a failed entry.
+    void runSchedulerJob(std::function<bool()> job);
+
+private slots:
+    void on_systemStart_stateChanged(int state);
+
+private:
+    // A failed entry is logged each time and shown to the user once per dialog.
+    void reportAutostartFailure();
+
+    bool m_autostartFailureShown = false;
 };

@@ -6,31 +6,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "platform/desktopentry.h"
+
 namespace {
 
 const QLatin1String Scheme("x-scheme-handler/kavro");
 const QLatin1String EntryName("kavro-url-handler.desktop");
 const QLatin1String DefaultsGroup("[Default Applications]");
-
-// Inside double quotes the shell-like characters take a backslash; the value's own escapes then
-// double every backslash, and a literal percent sign is doubled so it is no field code.
-QString quotedArgument(const QString &argument)
-{
-    QString quoted;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-            || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    quoted.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    quoted.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    quoted.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
-    return quoted;
-}
 
 bool isGroup(const QString &line)
 {
@@ -55,7 +37,7 @@ QString SystemUrlProtocol::desktopEntry(const QString &executable)
 {
     return QLatin1String("[Desktop Entry]\nType=Application\nName=Kavro\nNoDisplay=true\n"
                          "MimeType=x-scheme-handler/kavro;\nExec=")
-            + quotedArgument(executable) + QLatin1String(" %u\n");
+            + DesktopEntry::quotedArgument(executable) + QLatin1String(" %u\n");
 }
 
 void SystemUrlProtocol::registerHandler(const QString &executable)

@@ -9,6 +9,9 @@ packages=(
     clang libclang-rt-14-dev lld
     lldb-14 python3-lldb-14 llvm-14
     xvfb xauth
+    # systemd-analyze checks the timers' calendars; its set-up starts nothing where no
+    # service manager runs, as in a container.
+    systemd
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -992,6 +992,14 @@ Hashcode: %5<byte value="xd"/>
         <source>Open directory</source>
         <translation>Otwórz katalog</translation>
     </message>
+    <message>
+        <source>System integration</source>
+        <translation>Integracja z systemem</translation>
+    </message>
+    <message>
+        <source>Kavro could not change how the system starts it. The setting stays as chosen, but the system may not follow it.</source>
+        <translation>Kavro nie mógł zmienić sposobu, w jaki system go uruchamia. Ustawienie pozostaje takie, jak wybrano, ale system może się do niego nie zastosować.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsClass</name>

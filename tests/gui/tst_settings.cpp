@@ -23,8 +23,14 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/settings.h"
+#include "dialogs/schedulerjobs.h"
+#include "platform/autostart.h"
+#include "platform/xdgautostart.h"
+#include "recordingcommandrunner.h"
 #include "recordingdesktopservices.h"
 #include "recordingfolderchooser.h"
+#include "recordingmessages.h"
+#include "transferfixtures.h"
 
 namespace {
 
@@ -68,9 +74,14 @@ private slots:
     void openDirectoryOpensTheToolTipFolder();
     void closeDuringAWaitWaitsForItsEnd_data();
     void closeDuringAWaitWaitsForItsEnd();
+    void systemStartMirrorsTheEntry_data();
+    void systemStartMirrorsTheEntry();
+    void systemStartFailureIsReportedOnce();
+    void schedulerJobReportsToItsDialogOnly();
 
 private:
     RecordingDesktopServices m_desktop;
+    RecordingCommandRunner m_runner;
 };
 
 void TestSettings::initTestCase()
@@ -247,6 +258,98 @@ void TestSettings::closeDuringAWaitWaitsForItsEnd()
 
     dialog->endWait();
     QTRY_VERIFY(dialog.isNull());
+}
+
+void TestSettings::systemStartMirrorsTheEntry_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("no entry") << false;
+    QTest::newRow("entry") << true;
+}
+
+// Neither the opening check nor the box reaches the service manager.
+void TestSettings::systemStartMirrorsTheEntry()
+{
+    QFETCH(bool, existing);
+    const QString entry = XdgAutostart::filePath("kavro");
+    QFile::remove(entry);
+    if (existing)
+        QVERIFY(XdgAutostart::write("kavro", "[Desktop Entry]\nName=Kavro\nExec=/old/Kavro\n"));
+    RecordingMessages messages;
+
+    Settings dialog(nullptr, false);
+    QCOMPARE(dialog.form().systemStart->isChecked(), existing);
+    if (existing)
+        QVERIFY(TransferFixtures::readFile(entry).contains("Exec=/old/Kavro"));
+
+    dialog.form().systemStart->setChecked(!existing);
+    QCOMPARE(autostartExists("Kavro"), !existing);
+    dialog.form().systemStart->setChecked(existing);
+    QCOMPARE(autostartExists("Kavro"), existing);
+    QVERIFY(m_runner.calls().isEmpty());
+    QVERIFY(messages.messages.isEmpty());
+    QFile::remove(entry);
+}
+
+void TestSettings::systemStartFailureIsReportedOnce()
+{
+    QTemporaryDir base;
+    const QString file = base.filePath("file");
+    QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", file.toLocal8Bit());
+    RecordingMessages messages;
+    {
+        Settings dialog(nullptr, false);
+        QRegularExpression warning("could not be written");
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        dialog.form().systemStart->setChecked(true);
+        dialog.form().systemStart->setChecked(false);
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        dialog.form().systemStart->setChecked(true);
+        QVERIFY(dialog.form().systemStart->isChecked());
+    }
+    qputenv("XDG_CONFIG_HOME", config);
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages.first().icon, Messages::Warning);
+}
+
+// A job's result comes back to the dialog that started it; a dialog closed meanwhile is gone
+// and is not touched.
+void TestSettings::schedulerJobReportsToItsDialogOnly()
+{
+    RecordingMessages messages;
+    m_runner.setFailing(true);
+    const auto job = [] {
+        AutostartTrigger daily;
+        daily.type = AutostartTrigger::Daily;
+        daily.start = QDateTime::currentDateTime();
+        return setAutostart("Kavro feed check", "/opt/Kavro", "check-feed", daily);
+    };
+    Settings dialog(nullptr, false);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
+    dialog.runSchedulerJob(job);
+    dialog.runSchedulerJob(job);
+    SchedulerJobs::waitForDone();
+    QTRY_COMPARE(messages.messages.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.messages.size(), 1);
+
+    QPointer<Settings> closed = new Settings(nullptr, false);
+    closed->setAttribute(Qt::WA_DeleteOnClose);
+    m_runner.hold();
+    closed->runSchedulerJob(job);
+    QVERIFY(m_runner.waitForHeldCall(5000));
+    closed->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(closed.isNull());
+    m_runner.release();
+    SchedulerJobs::waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.messages.size(), 1);
+    m_runner.setFailing(false);
+    m_runner.clear();
 }
 
 using Action = std::function<void(const Ui::SettingsClass &)>;
