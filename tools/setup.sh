@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev lld
     lldb-14 python3-lldb-14 llvm-14
     xvfb xauth
+    dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do
