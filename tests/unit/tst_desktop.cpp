@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include "core/tools.h"
 #include "platform/systemdesktopservices.h"
 #include "platform/systemkeepawake.h"
+#include "platform/systempowerservices.h"
 #include "recordingdesktopservices.h"
 
 namespace {
@@ -54,7 +56,7 @@ bool hungUp(int fd)
 
 } // namespace
 
-class FakeLoginManager : public QObject
+class FakeLoginManager : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
@@ -68,8 +70,13 @@ public:
 
     // The far end of the last inhibitor handed out: it hangs up once every copy is closed.
     int lockEnd() const { return m_lockEnd.loadAcquire(); }
+    QAtomicInt refuse = 0;
 
 public slots:
+    void PowerOff(bool interactive) { answer(QStringLiteral("PowerOff"), interactive); }
+    void Reboot(bool interactive) { answer(QStringLiteral("Reboot"), interactive); }
+    void Hibernate(bool interactive) { answer(QStringLiteral("Hibernate"), interactive); }
+    void Suspend(bool interactive) { answer(QStringLiteral("Suspend"), interactive); }
     QDBusUnixFileDescriptor Inhibit(const QString &what,
                                     const QString &who,
                                     const QString &why,
@@ -87,6 +94,12 @@ public slots:
     }
 
 private:
+    void answer(const QString &member, bool interactive)
+    {
+        m_log->add(QStringLiteral("%1(%2)").arg(member, interactive ? "true" : "false"));
+        if (refuse)
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Not allowed"));
+    }
     void closeLock()
     {
         const int end = m_lockEnd.fetchAndStoreAcquire(-1);
@@ -96,6 +109,24 @@ private:
 
     CallLog *m_log;
     QAtomicInt m_lockEnd = -1;
+};
+
+class FakeLoginSession : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+
+public:
+    explicit FakeLoginSession(CallLog *log)
+        : m_log(log)
+    {
+    }
+
+public slots:
+    void Terminate() { m_log->add(QStringLiteral("Terminate()")); }
+
+private:
+    CallLog *m_log;
 };
 
 class FakeFileManager : public QObject
@@ -144,6 +175,8 @@ class TestDesktop : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void powerActions_data();
+    void powerActions();
     void showItem_data();
     void showItem();
     void keepAwakeInhibitor();
@@ -192,14 +225,17 @@ void TestDesktop::initTestCase()
     QVERIFY(QDBusConnection::connectToBus(address, ClientBus).isConnected());
     QVERIFY(fakes.isConnected());
     m_manager = new FakeLoginManager(&m_log);
+    auto *session = new FakeLoginSession(&m_log);
     auto *fileManager = new FakeFileManager(&m_log);
-    for (QObject *fake : std::initializer_list<QObject *>{m_manager, fileManager}) {
+    for (QObject *fake : std::initializer_list<QObject *>{m_manager, session, fileManager}) {
         fake->moveToThread(&m_fakesThread);
         connect(&m_fakesThread, &QThread::finished, fake, &QObject::deleteLater);
     }
     m_fakesThread.start();
     const auto exported = QDBusConnection::ExportAllSlots;
     QVERIFY(fakes.registerObject(QStringLiteral("/org/freedesktop/login1"), m_manager, exported));
+    QVERIFY(fakes.registerObject(
+            QStringLiteral("/org/freedesktop/login1/session/auto"), session, exported));
     QVERIFY(fakes.registerObject(
             QStringLiteral("/org/freedesktop/FileManager1"), fileManager, exported));
     QVERIFY(fakes.registerService(Login));
@@ -214,6 +250,50 @@ void TestDesktop::cleanupTestCase()
     m_fakesThread.wait();
     m_daemon.terminate();
     m_daemon.waitForFinished();
+}
+
+void TestDesktop::powerActions_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("call");
+
+    QTest::newRow("shut down") << 0 << false << "PowerOff(false)";
+    QTest::newRow("restart") << 1 << false << "Reboot(false)";
+    QTest::newRow("hibernate") << 2 << false << "Hibernate(false)";
+    QTest::newRow("suspend") << 3 << false << "Suspend(false)";
+    QTest::newRow("log off") << 4 << false << "Terminate()";
+    QTest::newRow("shut down refused") << 0 << true << "PowerOff(false)";
+}
+
+// Each is one call of logind's, its result logged.
+void TestDesktop::powerActions()
+{
+    QFETCH(int, action);
+    QFETCH(bool, refused);
+    QFETCH(QString, call);
+    using Action = bool (PowerServices::*)();
+    const Action actions[] = {&PowerServices::powerOff,
+                              &PowerServices::reboot,
+                              &PowerServices::hibernate,
+                              &PowerServices::suspend,
+                              &PowerServices::logOff};
+    const QString member = call.section(QLatin1Char('('), 0, 0);
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("logind refused %1: "
+                                                       "org.freedesktop.DBus.Error.AccessDenied "
+                                                       "Not allowed")
+                                                .arg(member)));
+    else
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("logind accepted ") + member));
+    m_manager->refuse = refused;
+    SystemPowerServices power(ClientBus);
+
+    const bool done = (power.*actions[action])();
+    m_manager->refuse = false;
+    QCOMPARE(done, !refused);
+    QCOMPARE(m_log.take(), QStringList{call});
 }
 
 void TestDesktop::showItem_data()
