@@ -27,6 +27,7 @@
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
+#include "app/shutdownwarning.h"
 #include "core/adsrecord.h"
 #include "core/downloadfolders.h"
 #include "core/filepasswords.h"
@@ -1670,6 +1671,17 @@ void Kavro::statusBarButton_triggered(bool checked)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Shutdown after transfers
+
+// Not modal, and one warning for each request.
+void Kavro::ShutdownActions(int action)
+{
+    auto *warning = new ShutdownWarning(action, this);
+    warning->setAttribute(Qt::WA_DeleteOnClose);
+    warning->show();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Periodic speed and size updates
 
 void Kavro::UpdateSpeeds()
@@ -2136,7 +2148,6 @@ void Kavro::on_actionZmie_folder_docelowy_triggered() { }
 void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *) { }
 void Kavro::on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *) { }
 void Kavro::on_actionPanel_moderatora_triggered() { }
-void Kavro::ShutdownActions(int) { }
 void Kavro::ListKeyPress(QObject *, QKeyEvent *) { }
 void Kavro::on_actionOtw_rz_folder_z_danymi_upload_W_triggered() { }
 void Kavro::on_actionOtw_rz_folder_pobierania_triggered() { }

@@ -12,6 +12,7 @@
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/fileserverentry.h"
+#include "core/shutdownaction.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
 #include "core/tools.h"
@@ -550,6 +551,8 @@ void Task::checkShutdownRule()
     if (!met)
         return;
     Tasks::instance()->requestShutdown(
-            settings->value(QStringLiteral("Shutdown/%1loadShutdownAction").arg(word), 1).toInt());
+            settings->value(QStringLiteral("Shutdown/%1loadShutdownAction").arg(word),
+                            int(ShutdownAction::CloseProgram))
+                    .toInt());
     settings->setValue(enabledKey, false);
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,7 +10,9 @@
 #include "app/commandline.h"
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
+#include "app/shutdownwarning.h"
 #include "core/appflags.h"
+#include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
@@ -18,6 +21,7 @@
 #include "platform/singleapplication.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
+#include "recordingpowerservices.h"
 #include "recordingtrayservices.h"
 #include "taskfixtures.h"
 #include "transferfixtures.h"
@@ -71,6 +75,8 @@ private slots:
     void nextWindowRestoresTheState();
     void dialogClosedInTheTrayKeepsTheProgramRunning();
     void lastWritesReachTheFile();
+    void shutdownAfterTransfers_data();
+    void shutdownAfterTransfers();
 
 private:
     bool runWindow(const std::function<void(Kavro &)> &steps);
@@ -83,6 +89,7 @@ private:
     RecordingDesktopServices m_desktop;
     RecordingMessages m_messages;
     RecordingTrayServices m_tray;
+    RecordingPowerServices m_power;
 };
 
 void TestWindowRun::initTestCase()
@@ -210,6 +217,65 @@ void TestWindowRun::lastWritesReachTheFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("WrittenAtTheEnd=true"));
     store()->remove("Main/WrittenAtTheEnd");
+}
+
+void TestWindowRun::shutdownAfterTransfers_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("close Kavro") << 1 << QStringList();
+    QTest::newRow("shut down") << 0 << QStringList{QStringLiteral("PowerOff")};
+}
+
+// Armed with the status bar's button for one download: its end opens the warning, and "Execute
+// now" closes the program without the question, the task file saved before the system is asked.
+void TestWindowRun::shutdownAfterTransfers()
+{
+    QFETCH(int, action);
+    QFETCH(QStringList, calls);
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {}));
+    QTemporaryDir targets;
+    store()->setValue(Key::MainAskBeforeClose, true);
+    store()->setValue(Key::MainActiveTab, int(ActiveDownloadsPage));
+    store()->setValue(Key::ShutdownDownloadShutdownEnabled, false);
+    store()->setValue(Key::ShutdownDownloadShutdownFiles, 1);
+    store()->setValue(Key::ShutdownDownloadShutdownAction, action);
+    m_power.calls.clear();
+    QList<TaskFixtures::StoredTask> savedAtCall;
+    m_power.onCall = [&](const QString &) {
+        savedAtCall = TaskFixtures::storedTasks(TaskFixtures::readTaskFile());
+    };
+
+    const auto steps = [&](Kavro &window) {
+        QTest::mouseClick(window.shutdownButton(), Qt::LeftButton);
+        QVERIFY(store()->value(Key::ShutdownDownloadShutdownEnabled).toBool());
+        window.AddDownloadTask(m_hashcode, targets.path(), false);
+        ShutdownWarning *warning = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((warning = window.findChild<ShutdownWarning *>()), WaitMs);
+        QVERIFY(warning->isVisible());
+        QVERIFY(!store()->value(Key::ShutdownDownloadShutdownEnabled).toBool());
+        // What the system is asked after must have been written by the close.
+        QVERIFY(QFile::remove(TaskFixtures::taskFilePath()));
+        QTest::mouseClick(warning->findChild<QPushButton *>(QStringLiteral("apply")),
+                          Qt::LeftButton);
+        QVERIFY(window.isHidden());
+    };
+    QVERIFY(runWindow(steps));
+    m_power.onCall = nullptr;
+    store()->remove(Key::MainAskBeforeClose);
+
+    QVERIFY(m_messages.messages.isEmpty());
+    QCOMPARE(m_power.calls, calls);
+    const QList<TaskFixtures::StoredTask> saved
+            = TaskFixtures::storedTasks(TaskFixtures::readTaskFile());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().hashcode, m_hashcode);
+    QCOMPARE(saved.first().status, qint32(Task::Done));
+    if (!calls.isEmpty()) {
+        QCOMPARE(savedAtCall.size(), 1);
+        QCOMPARE(savedAtCall.first().status, qint32(Task::Done));
+    }
 }
 
 int main(int argc, char *argv[])
