@@ -30,6 +30,7 @@
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
+#include "app/shutdownwarning.h"
 #include "core/adsrecord.h"
 #include "core/downloadfolders.h"
 #include "core/filepasswords.h"
@@ -1681,6 +1682,17 @@ void Kavro::statusBarButton_triggered(bool checked)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Shutdown after transfers
+
+// Not modal, and one warning for each request.
+void Kavro::ShutdownActions(int action)
+{
+    auto *warning = new ShutdownWarning(action, this);
+    warning->setAttribute(Qt::WA_DeleteOnClose);
+    warning->show();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Periodic speed and size updates
 
 void Kavro::UpdateSpeeds()
@@ -2517,5 +2529,4 @@ void Kavro::on_UploadedList_customContextMenuRequested(QPoint pos)
 // after transfers and the advertisements.
 
 void Kavro::on_actionPanel_moderatora_triggered() { }
-void Kavro::ShutdownActions(int) { }
 void Kavro::on_actionModerate_triggered() { }

@@ -13,6 +13,7 @@
 #include "core/constants.h"
 #include "core/fileserverentry.h"
 #include "core/settingskeys.h"
+#include "core/shutdownaction.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
 #include "core/tools.h"
@@ -554,7 +555,7 @@ void Task::checkShutdownRule()
     Tasks::instance()->requestShutdown(
             settings->value(m_upload ? Key::ShutdownUploadShutdownAction
                                      : Key::ShutdownDownloadShutdownAction,
-                            1)
+                            int(ShutdownAction::CloseProgram))
                     .toInt());
     settings->setValue(enabledKey, false);
 }

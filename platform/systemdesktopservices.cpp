@@ -12,6 +12,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+SystemDesktopServices::SystemDesktopServices(const QString &busName)
+    : m_busName(busName)
+{
+}
+
 bool SystemDesktopServices::openUrl(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
@@ -63,8 +68,11 @@ bool SystemDesktopServices::showItem(const QString &path)
                                              QStringLiteral("/org/freedesktop/FileManager1"),
                                              QStringLiteral("org.freedesktop.FileManager1"),
                                              QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    // A URI proper: the decoded form would hand the file manager raw spaces and non-ASCII bytes.
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    const QDBusConnection bus
+            = m_busName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(m_busName);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     qDebug("No file manager showed %s: %s",

@@ -4,6 +4,11 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
+SystemKeepAwake::SystemKeepAwake(const QString &busName)
+    : m_busName(busName)
+{
+}
+
 bool SystemKeepAwake::acquire()
 {
     if (isHeld())
@@ -15,7 +20,9 @@ bool SystemKeepAwake::acquire()
                                              QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Kavro") << tr("Transfers are running")
          << QStringLiteral("block");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call);
+    const QDBusReply<QDBusUnixFileDescriptor> reply
+            = (m_busName.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(m_busName))
+                      .call(call);
     if (!reply.isValid())
         return false;
     m_lock = reply.value();

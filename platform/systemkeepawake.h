@@ -12,10 +12,15 @@ class SystemKeepAwake : public KeepAwake
     Q_DECLARE_TR_FUNCTIONS(SystemKeepAwake)
 
 public:
+    // busName names a connection opened with QDBusConnection::connectToBus; empty means the
+    // system bus.
+    explicit SystemKeepAwake(const QString &busName = QString());
+
     bool acquire() override;
     void release() override;
     bool isHeld() const override { return m_lock.isValid(); }
 
 private:
+    QString m_busName;
     QDBusUnixFileDescriptor m_lock;
 };

@@ -12,6 +12,7 @@ packages=(
     # systemd-analyze checks the timers' calendars; its set-up starts nothing where no
     # service manager runs, as in a container.
     systemd
+    dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,8 @@ mkdir -m 700 "$base/run"
 export HOME="$base/home" XDG_CONFIG_HOME="$base/config" XDG_DATA_HOME="$base/data"
 export XDG_CACHE_HOME="$base/cache" XDG_RUNTIME_DIR="$base/run" TMPDIR="$base/tmp"
 export QT_QPA_PLATFORM=offscreen
+# No test reaches the machine's logind, which would power it off or log its user out.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$base/run/no-system-bus"
 "$@"
 rc=$?
 rm -rf "$base"

@@ -1429,6 +1429,60 @@ Hashcode: %5<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>ShutdownWarning</name>
+    <message>
+        <source>File transfer has been finished. %1</source>
+        <translation>Transfer pliku został zakończony. %1</translation>
+    </message>
+    <message>
+        <source>Computer will be &lt;b&gt;shut down&lt;/b&gt;</source>
+        <translation>Komputer zostanie &lt;b&gt;wyłączony&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Kavro&lt;/b&gt; will be &lt;b&gt;closed&lt;/b&gt;</source>
+        <translation>Program &lt;b&gt;Kavro&lt;/b&gt; zostanie &lt;b&gt;zamknięty&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Computer will be &lt;b&gt;restarted&lt;/b&gt;</source>
+        <translation>Komputer zostanie &lt;b&gt;uruchomiony ponownie&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Computer will be &lt;b&gt;hibernated&lt;/b&gt;</source>
+        <translation>Komputer zostanie &lt;b&gt;zahibernowany&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Computer will be &lt;b&gt;suspended&lt;/b&gt;</source>
+        <translation>Komputer zostanie &lt;b&gt;uśpiony&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>User will be &lt;b&gt;logged off&lt;/b&gt;</source>
+        <translation>Użytkownik zostanie &lt;b&gt;wylogowany&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Remaining: &lt;span style=&quot;font-size: 20px;&quot;&gt;%1&lt;/span&gt; s</source>
+        <translation>Pozostało: &lt;span style=&quot;font-size: 20px;&quot;&gt;%1&lt;/span&gt; s</translation>
+    </message>
+</context>
+<context>
+    <name>ShutdownWarningClass</name>
+    <message>
+        <source>Warning!</source>
+        <translation>Uwaga!</translation>
+    </message>
+    <message>
+        <source>Automatic shutdown</source>
+        <translation>Automatyczne wyłączanie</translation>
+    </message>
+    <message>
+        <source>Execute now</source>
+        <translation>Wykonaj teraz</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
     <name>SystemKeepAwake</name>
     <message>
         <source>Transfers are running</source>

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,8 +10,10 @@
 #include "app/commandline.h"
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
+#include "app/shutdownwarning.h"
 #include "core/appflags.h"
 #include "core/ratecontroller.h"
+#include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
@@ -20,6 +23,7 @@
 #include "recordingdesktopservices.h"
 #include "recordingfolderchooser.h"
 #include "recordingmessages.h"
+#include "recordingpowerservices.h"
 #include "recordingtrayservices.h"
 #include "taskfixtures.h"
 #include "transferfixtures.h"
@@ -77,6 +81,8 @@ private slots:
     void resumePauseAndQueueOnSelections();
     void changedFolderTakesThePartialFile();
     void fromListAndDiskTrashesTheFile();
+    void shutdownAfterTransfers_data();
+    void shutdownAfterTransfers();
 
 private:
     bool runWindow(const std::function<void(Kavro &)> &steps);
@@ -95,6 +101,7 @@ private:
     QTemporaryDir m_listTargets;
     QStringList m_listKeys;
     QList<QByteArray> m_listContents;
+    RecordingPowerServices m_power;
 };
 
 void TestWindowRun::initTestCase()
@@ -371,6 +378,65 @@ void TestWindowRun::fromListAndDiskTrashesTheFile()
     };
     QVERIFY(runWindow(steps));
     limitDownloads(0);
+}
+
+void TestWindowRun::shutdownAfterTransfers_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("close Kavro") << 1 << QStringList();
+    QTest::newRow("shut down") << 0 << QStringList{QStringLiteral("PowerOff")};
+}
+
+// Armed with the status bar's button for one download: its end opens the warning, and "Execute
+// now" closes the program without the question, the task file saved before the system is asked.
+void TestWindowRun::shutdownAfterTransfers()
+{
+    QFETCH(int, action);
+    QFETCH(QStringList, calls);
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {}));
+    QTemporaryDir targets;
+    store()->setValue(Key::MainAskBeforeClose, true);
+    store()->setValue(Key::MainActiveTab, int(ActiveDownloadsPage));
+    store()->setValue(Key::ShutdownDownloadShutdownEnabled, false);
+    store()->setValue(Key::ShutdownDownloadShutdownFiles, 1);
+    store()->setValue(Key::ShutdownDownloadShutdownAction, action);
+    m_power.calls.clear();
+    QList<TaskFixtures::StoredTask> savedAtCall;
+    m_power.onCall = [&](const QString &) {
+        savedAtCall = TaskFixtures::storedTasks(TaskFixtures::readTaskFile());
+    };
+
+    const auto steps = [&](Kavro &window) {
+        QTest::mouseClick(window.shutdownButton(), Qt::LeftButton);
+        QVERIFY(store()->value(Key::ShutdownDownloadShutdownEnabled).toBool());
+        window.AddDownloadTask(m_hashcode, targets.path(), false);
+        ShutdownWarning *warning = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((warning = window.findChild<ShutdownWarning *>()), WaitMs);
+        QVERIFY(warning->isVisible());
+        QVERIFY(!store()->value(Key::ShutdownDownloadShutdownEnabled).toBool());
+        // What the system is asked after must have been written by the close.
+        QVERIFY(QFile::remove(TaskFixtures::taskFilePath()));
+        QTest::mouseClick(warning->findChild<QPushButton *>(QStringLiteral("apply")),
+                          Qt::LeftButton);
+        QVERIFY(window.isHidden());
+    };
+    QVERIFY(runWindow(steps));
+    m_power.onCall = nullptr;
+    store()->remove(Key::MainAskBeforeClose);
+
+    QVERIFY(m_messages.messages.isEmpty());
+    QCOMPARE(m_power.calls, calls);
+    const QList<TaskFixtures::StoredTask> saved
+            = TaskFixtures::storedTasks(TaskFixtures::readTaskFile());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().hashcode, m_hashcode);
+    QCOMPARE(saved.first().status, qint32(Task::Done));
+    if (!calls.isEmpty()) {
+        QCOMPARE(savedAtCall.size(), 1);
+        QCOMPARE(savedAtCall.first().status, qint32(Task::Done));
+    }
 }
 
 int main(int argc, char *argv[])

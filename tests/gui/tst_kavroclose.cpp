@@ -2,16 +2,24 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/shutdownwarning.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
+#include "core/settingskeys.h"
+#include "core/shutdownaction.h"
 #include "core/tools.h"
 #include "recordingdesktopservices.h"
+#include "recordingkeepawake.h"
 #include "recordingmessages.h"
+#include "recordingpowerservices.h"
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "simulatedtime.h"
 #include "widgets/mylistwidget.h"
 #include "windowfixtures.h"
 
@@ -56,6 +64,21 @@ QByteArray decoded(const QString &key)
             text.replace(QLatin1String("|"), QLatin1String("AAAA")).toLatin1());
 }
 
+QString remaining(int seconds)
+{
+    return QStringLiteral("Remaining: <span style=\"font-size: 20px;\">%1</span> s").arg(seconds);
+}
+
+QPushButton *button(QWidget *warning, const char *name)
+{
+    return warning->findChild<QPushButton *>(QLatin1String(name));
+}
+
+void countOneSecond(ShutdownWarning *warning)
+{
+    QVERIFY(QMetaObject::invokeMethod(warning, "updateText"));
+}
+
 } // namespace
 
 class TestKavroClose : public QObject
@@ -71,11 +94,22 @@ private slots:
     void shortHeaderIsReset();
     void oldVersionDropsHeaders_data();
     void oldVersionDropsHeaders();
+    void warningCountsDown_data();
+    void warningCountsDown();
+    void warningAction_data();
+    void warningAction();
+    void warningCalledOff_data();
+    void warningCalledOff();
+    void warningClosesTheProgram_data();
+    void warningClosesTheProgram();
 
 private:
     QList<MyListWidget *> lists() const;
+    ShutdownWarning *openWarning(int action);
 
     std::unique_ptr<RecordingDesktopServices> m_desktop;
+    std::unique_ptr<RecordingPowerServices> m_power;
+    std::unique_ptr<RecordingKeepAwake> m_keepAwake;
     std::unique_ptr<RecordingTrayServices> m_tray;
     std::unique_ptr<RecordingMessages> m_messages;
     std::unique_ptr<Kavro> m_window;
@@ -86,6 +120,8 @@ void TestKavroClose::init()
     m_desktop = std::make_unique<RecordingDesktopServices>();
     m_tray = std::make_unique<RecordingTrayServices>();
     m_messages = std::make_unique<RecordingMessages>();
+    m_power = std::make_unique<RecordingPowerServices>();
+    m_keepAwake = std::make_unique<RecordingKeepAwake>();
     resetSharedState();
     store()->clear();
     store()->sync();
@@ -98,6 +134,8 @@ void TestKavroClose::cleanup()
     m_window.reset();
     resetCloseFlags();
     clearPendingQuit();
+    m_keepAwake.reset();
+    m_power.reset();
     m_messages.reset();
     m_tray.reset();
     m_desktop.reset();
@@ -279,6 +317,182 @@ void TestKavroClose::oldVersionDropsHeaders()
     }
     QCOMPARE(store()->value(QStringLiteral("Main/KavroVersion")).toString(), QStringLiteral("2"));
     QCOMPARE(m_window->property("dontSaveStates").toInt(), 0);
+}
+
+// As the main window opens it when a shutdown after transfers is due.
+ShutdownWarning *TestKavroClose::openWarning(int action)
+{
+    QMetaObject::invokeMethod(m_window.get(), "ShutdownActions", Q_ARG(int, action));
+    return m_window->findChild<ShutdownWarning *>();
+}
+
+void TestKavroClose::warningCountsDown_data()
+{
+    QTest::addColumn<bool>("byClock");
+
+    QTest::newRow("updateText called") << false;
+    QTest::newRow("the clock running") << true;
+}
+
+// 60 is shown at once, 1 after 59 steps; the 60th step acts, once.
+void TestKavroClose::warningCountsDown()
+{
+    QFETCH(bool, byClock);
+    SimulatedTime clock;
+    ShutdownWarning warning(int(ShutdownAction::ShutDown), nullptr);
+    const auto step = [&] {
+        if (byClock)
+            clock.advance(1000);
+        else
+            countOneSecond(&warning);
+    };
+    QCOMPARE(warning.minimumSize(), warning.maximumSize());
+    QCOMPARE(warning.minimumWidth(), 460);
+    QVERIFY(warning.minimumHeight() >= 164);
+    QVERIFY(warning.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!warning.testAttribute(Qt::WA_QuitOnClose));
+    auto *seconds = warning.findChild<QLabel *>(QStringLiteral("secondsLabel"));
+    QCOMPARE(seconds->text(), remaining(60));
+
+    for (int second = 0; second < 59; ++second)
+        step();
+    QCOMPARE(seconds->text(), remaining(1));
+    QVERIFY(m_power->calls.isEmpty());
+    QVERIFY(!shutdownInProgress);
+
+    step();
+    QCOMPARE(m_power->calls, QStringList{QStringLiteral("PowerOff")});
+    QVERIFY(shutdownInProgress);
+    for (int second = 0; second < 3; ++second)
+        step();
+    QCOMPARE(m_power->calls.size(), 1);
+}
+
+void TestKavroClose::warningAction_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("calls");
+
+    const QString finished = QStringLiteral("File transfer has been finished. ");
+    QTest::newRow("0 shut down") << 0 << finished + "Computer will be <b>shut down</b>"
+                                 << QStringList{"PowerOff"};
+    QTest::newRow("1 close Kavro")
+            << 1 << finished + "<b>Kavro</b> will be <b>closed</b>" << QStringList();
+    QTest::newRow("2 restart") << 2 << finished + "Computer will be <b>restarted</b>"
+                               << QStringList{"Reboot"};
+    QTest::newRow("3 hibernate") << 3 << finished + "Computer will be <b>hibernated</b>"
+                                 << QStringList{"Hibernate"};
+    QTest::newRow("4 suspend") << 4 << finished + "Computer will be <b>suspended</b>"
+                               << QStringList{"Suspend"};
+    QTest::newRow("5 log off") << 5 << finished + "User will be <b>logged off</b>"
+                               << QStringList{"Terminate"};
+    QTest::newRow("7 unknown") << 7 << finished << QStringList();
+}
+
+// "Execute now" acts whatever the counter shows. The form's height suits smaller fonts.
+void TestKavroClose::warningAction()
+{
+    QFETCH(int, action);
+    QFETCH(QString, text);
+    QFETCH(QStringList, calls);
+    SimulatedTime clock;
+    ShutdownWarning warning(action, nullptr);
+    warning.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&warning));
+    // Every line of it shows, in this desktop's fonts too.
+    const QLabel *label = warning.findChild<QLabel *>(QStringLiteral("label_3"));
+    QCOMPARE(label->text(), text);
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QVERIFY(m_power->calls.isEmpty());
+
+    button(&warning, "apply")->click();
+    QCOMPARE(m_power->calls, calls);
+    QVERIFY(shutdownInProgress);
+}
+
+void TestKavroClose::warningCalledOff_data()
+{
+    QTest::addColumn<int>("how");
+
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("window closed") << 2;
+}
+
+// In the last second: nothing is done, the warning goes, the program runs on and shutdown after
+// transfers stays disarmed.
+void TestKavroClose::warningCalledOff()
+{
+    QFETCH(int, how);
+    SimulatedTime clock;
+    QVERIFY((m_window = buildQuietWindow()));
+    store()->setValue(Key::ShutdownDownloadShutdownEnabled, false);
+    QPointer<ShutdownWarning> warning = openWarning(int(ShutdownAction::ShutDown));
+    QVERIFY(warning);
+    QVERIFY(warning->isVisible());
+    for (int second = 0; second < 59; ++second)
+        countOneSecond(warning);
+
+    if (how == 0)
+        QTest::mouseClick(button(warning, "abort"), Qt::LeftButton);
+    else if (how == 1)
+        QTest::keyClick(warning, Qt::Key_Escape);
+    else
+        warning->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(warning.isNull());
+    clock.advance(5000);
+
+    QVERIFY(m_power->calls.isEmpty());
+    QVERIFY(!shutdownInProgress);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!closingApplication);
+    QCOMPARE(store()->value(Key::ShutdownDownloadShutdownEnabled), QVariant(false));
+}
+
+void TestKavroClose::warningClosesTheProgram_data()
+{
+    QTest::addColumn<bool>("inTray");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("close Kavro") << false << 1 << QStringList();
+    QTest::newRow("close Kavro from the tray") << true << 1 << QStringList();
+    QTest::newRow("shut down from the tray") << true << 0 << QStringList{"PowerOff"};
+}
+
+// The window closes itself, hidden in the tray too, without its question, saving the task file;
+// the sleep lock is released; only then is the system asked.
+void TestKavroClose::warningClosesTheProgram()
+{
+    QFETCH(bool, inTray);
+    QFETCH(int, action);
+    QFETCH(QStringList, calls);
+    store()->setValue(AskKey, true);
+    QVERIFY((m_window = buildQuietWindow()));
+    if (inTray) {
+        m_window->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(m_window->isHidden());
+        QVERIFY(m_window->trayIcon()->isVisible());
+    }
+    ShutdownWarning *warning = openWarning(action);
+    QVERIFY(warning);
+    m_keepAwake->acquire();
+    QFile::remove(taskFile());
+    bool savedFirst = false;
+    m_power->onCall = [&](const QString &) {
+        savedFirst = closingApplication && QFile::exists(taskFile()) && !m_keepAwake->isHeld();
+    };
+
+    QTest::mouseClick(button(warning, "apply"), Qt::LeftButton);
+    QVERIFY(closingApplication);
+    QVERIFY(QFile::exists(taskFile()));
+    QVERIFY(m_window->isHidden());
+    QVERIFY(m_messages->messages.isEmpty());
+    QCOMPARE(m_keepAwake->released, 1);
+    QCOMPARE(m_power->calls, calls);
+    QCOMPARE(savedFirst, !calls.isEmpty());
 }
 
 QTEST_MAIN(TestKavroClose)
