@@ -45,6 +45,7 @@
 #include "core/userauth.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
+#include "dialogs/modpanel.h"
 #include "dialogs/showhashcode.h"
 #include "dialogs/uploadfilechooser.h"
 #include "platform/keepawake.h"
@@ -2135,7 +2136,14 @@ bool Kavro::openNewReceipt(QFile &file, const QString &base)
 void Kavro::on_actionZmie_folder_docelowy_triggered() { }
 void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *) { }
 void Kavro::on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *) { }
-void Kavro::on_actionPanel_moderatora_triggered() { }
+void Kavro::on_actionPanel_moderatora_triggered()
+{
+    if (!hasRight(RightsFlag::Moderator))
+        return;
+    auto *panel = new ModPanel(nullptr, QString());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+}
 void Kavro::ShutdownActions(int) { }
 void Kavro::ListKeyPress(QObject *, QKeyEvent *) { }
 void Kavro::on_actionOtw_rz_folder_z_danymi_upload_W_triggered() { }
@@ -2146,7 +2154,17 @@ void Kavro::on_actionPrzenie_do_kolejki_triggered() { }
 void Kavro::on_actionDelAllDone_triggered() { }
 void Kavro::on_DownloadList_customContextMenuRequested(QPoint) { }
 void Kavro::on_actionPoka_hashcode_triggered() { }
-void Kavro::on_actionModerate_triggered() { }
+void Kavro::on_actionModerate_triggered()
+{
+    if (!hasRight(RightsFlag::Moderator))
+        return;
+    QString text;
+    for (const Task *task : currentList(false)->selectedTasks())
+        text += task->hashcode()->toString() + QLatin1Char('\n');
+    auto *panel = new ModPanel(this, text);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+}
 void Kavro::on_UploadList_customContextMenuRequested(QPoint) { }
 void Kavro::on_actionUsun_triggered() { }
 void Kavro::on_actionWstrzymaj_triggered() { }

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/kavro.h"
 #include "core/abstractprovider.h"
 #include "core/hashcode.h"
 #include "core/sessioninfo.h"
@@ -16,6 +17,7 @@
 #include "recordingmessages.h"
 #include "widgets/myheaderview.h"
 #include "widgets/mylistwidget.h"
+#include "windowfixtures.h"
 
 using namespace QueueFixtures;
 
@@ -96,6 +98,7 @@ private slots:
     void namesAreShownAsText();
     void editHashcodeIsModal();
     void needsTheModeratorRight();
+    void openersCheckTheRight();
 
 private:
     QString upload(const QString &name, qint64 size);
@@ -361,6 +364,36 @@ void TestModPanel::needsTheModeratorRight()
     QVERIFY(!panel->findChild<QPushButton *>("sprawdz"));
     panel->show();
     QTRY_VERIFY(!guard);
+}
+
+void TestModPanel::openersCheckTheRight()
+{
+    for (const bool moderator : {false, true}) {
+        auto window = WindowFixtures::buildQuietWindow(
+                AccountFlag::Premium,
+                RightsFlag::CanDownload | (moderator ? RightsFlag::Moderator : 0));
+        QVERIFY(window);
+        auto *list = window->findChild<MyListWidget *>("DownloadList");
+        Task *task = WindowFixtures::addRunningTask(list, "m.bin", false);
+        list->selectRow(0);
+        QMetaObject::invokeMethod(window.get(), "on_actionModerate_triggered");
+        QMetaObject::invokeMethod(window.get(), "on_actionPanel_moderatora_triggered");
+        QList<ModPanel *> panels;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *panel = qobject_cast<ModPanel *>(widget); panel && panel->isVisible())
+                panels << panel;
+        }
+        QCOMPARE(panels.size(), moderator ? 2 : 0);
+        for (ModPanel *panel : panels) {
+            const bool fromList = panel->parent() == window.get();
+            QCOMPARE(panel->form().textEdit->toPlainText(),
+                     fromList ? task->hashcode()->toString() + "\n" : QString());
+            QVERIFY(panel->testAttribute(Qt::WA_DeleteOnClose));
+            panel->close();
+        }
+        clearTasks();
+        WindowFixtures::closeWindow(window);
+    }
 }
 
 QTEST_MAIN(TestModPanel)
