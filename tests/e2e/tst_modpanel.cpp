@@ -150,9 +150,11 @@ void TestModPanel::cleanup()
     m_desktop.reset();
 }
 
+// The client is done once it has sent the file; the service, once it has stored it all.
 QString TestModPanel::upload(const QString &name, qint64 size)
 {
-    return TransferFixtures::uploadFile(m_dir.path(), name, pattern(size, 7));
+    const QString key = TransferFixtures::uploadFile(m_dir.path(), name, pattern(size, 7));
+    return m_peer.waitFor("fs-stored ", WaitMs).isEmpty() ? QString() : key;
 }
 
 // Until no row shows one of the busy texts.
