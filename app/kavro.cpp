@@ -50,6 +50,7 @@
 #include "core/userauth.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
+#include "dialogs/modpanel.h"
 #include "dialogs/showhashcode.h"
 #include "dialogs/uploadfilechooser.h"
 #include "platform/desktopservices.h"
@@ -2525,8 +2526,25 @@ void Kavro::on_UploadedList_customContextMenuRequested(QPoint pos)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Slots whose behaviour comes with the login form, the intake, the list actions, the shutdown
-// after transfers and the advertisements.
+// Moderator panel
 
-void Kavro::on_actionPanel_moderatora_triggered() { }
-void Kavro::on_actionModerate_triggered() { }
+void Kavro::on_actionPanel_moderatora_triggered()
+{
+    if (!hasRight(RightsFlag::Moderator))
+        return;
+    auto *panel = new ModPanel(nullptr, QString());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+}
+
+void Kavro::on_actionModerate_triggered()
+{
+    if (!hasRight(RightsFlag::Moderator))
+        return;
+    QString text;
+    for (const Task *task : currentList(false)->selectedTasks())
+        text += task->hashcode()->toString() + QLatin1Char('\n');
+    auto *panel = new ModPanel(this, text);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+}

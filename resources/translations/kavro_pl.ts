@@ -912,6 +912,124 @@ Hashcode: %5<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>ModPanel</name>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 bajtów)</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd hh:mm:ss</source>
+        <translation>yyyy-MM-dd hh:mm:ss</translation>
+    </message>
+    <message>
+        <source>Not checked</source>
+        <translation>Nie sprawdzono</translation>
+    </message>
+    <message>
+        <source>No files selected!</source>
+        <translation>Nie wybrano plików!</translation>
+    </message>
+    <message>
+        <source>There are no files selected.</source>
+        <translation>Nie wybrano żadnych plików.</translation>
+    </message>
+    <message>
+        <source>Are you sure?</source>
+        <translation>Czy na pewno?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete selected files &lt;b&gt;from the server&lt;/b&gt;? &lt;b style=&quot;color: red;&quot;&gt;You can&apos;t undo this operation!&lt;/b&gt;</source>
+        <translation>Czy na pewno chcesz usunąć wybrane pliki &lt;b&gt;z serwera&lt;/b&gt;? &lt;b style=&quot;color: red;&quot;&gt;Tej operacji nie można cofnąć!&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Connection error!</source>
+        <translation>Błąd połączenia!</translation>
+    </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Usuwanie...</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <translation>Sprawdzanie...</translation>
+    </message>
+    <message>
+        <source>File doesn&apos;t exist!</source>
+        <translation>Plik nie istnieje!</translation>
+    </message>
+    <message>
+        <source>Unknown error!</source>
+        <translation>Nieznany błąd!</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>INCOMPLETE</source>
+        <translation>NIEKOMPLETNY</translation>
+    </message>
+    <message>
+        <source>Cannot delete this file!</source>
+        <translation>Nie można usunąć tego pliku!</translation>
+    </message>
+    <message>
+        <source>File has been removed from server.</source>
+        <translation>Plik został usunięty z serwera.</translation>
+    </message>
+    <message>
+        <source>File name: &lt;b&gt;%1&lt;/b&gt;&lt;br /&gt;File size in hashcode:	%2&lt;br /&gt;File size on server:	%3&lt;br /&gt;Upload finished on:	%4&lt;br /&gt;Last download:	%5&lt;br /&gt;Uploaded from account: &lt;b&gt;%6&lt;/b&gt;&lt;br /&gt;Path to file on server: &lt;b&gt;%7&lt;/b&gt;</source>
+        <translation>Nazwa pliku: &lt;b&gt;%1&lt;/b&gt;&lt;br /&gt;Rozmiar pliku w hashcodzie:	%2&lt;br /&gt;Rozmiar pliku na serwerze:	%3&lt;br /&gt;Wysyłanie zakończone:	%4&lt;br /&gt;Ostatnie pobranie:	%5&lt;br /&gt;Wysłano z konta: &lt;b&gt;%6&lt;/b&gt;&lt;br /&gt;Ścieżka do pliku na serwerze: &lt;b&gt;%7&lt;/b&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>ModPanelClass</name>
+    <message>
+        <source>Moderator panel</source>
+        <translation>Panel moderatora</translation>
+    </message>
+    <message>
+        <source>Hashcode</source>
+        <translation>Hashcode</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Nazwa pliku</translation>
+    </message>
+    <message>
+        <source>Filesize</source>
+        <translation>Rozmiar pliku</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Stan</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Sprawdź</translation>
+    </message>
+    <message>
+        <source>File name: &lt;br /&gt;File size in hashcode: &lt;br /&gt;File size on server: &lt;br /&gt;Upload finished on: &lt;br /&gt;Last download: &lt;br /&gt;Uploaded from account: &lt;br /&gt;Path to file on server:</source>
+        <translation>Nazwa pliku: &lt;br /&gt;Rozmiar pliku w hashcodzie: &lt;br /&gt;Rozmiar pliku na serwerze: &lt;br /&gt;Wysyłanie zakończone: &lt;br /&gt;Ostatnie pobranie: &lt;br /&gt;Wysłano z konta: &lt;br /&gt;Ścieżka do pliku na serwerze:</translation>
+    </message>
+    <message>
+        <source>Delete from server</source>
+        <translation>Usuń z serwera</translation>
+    </message>
+    <message>
+        <source>Edit hashcode</source>
+        <translation>Edytuj hashcode</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zamknij</translation>
+    </message>
+</context>
+<context>
     <name>MyComboEdit</name>
     <message>
         <source>Reset</source>

@@ -4,8 +4,9 @@
 #include <sys/ioctl.h>
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QDataStream>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QPair>
@@ -60,9 +61,12 @@ struct FileServer::Connection
     QStringList acked;
 };
 
-FileServer::FileServer(const FileServerFaults &faults, QObject *parent)
+FileServer::FileServer(const FileServerFaults &faults,
+                       const QList<Account> &accounts,
+                       QObject *parent)
     : QObject(parent)
     , m_faults(faults)
+    , m_accounts(accounts)
 {
 }
 
@@ -103,6 +107,17 @@ QString FileServer::storePath(const QString &remotePath) const
     // Remote paths come from the client: never used as file names themselves.
     return m_store.filePath(QString::fromLatin1(
             QCryptographicHash::hash(remotePath.toUtf8(), QCryptographicHash::Sha1).toHex()));
+}
+
+qint64 FileServer::now() const
+{
+    return m_clock > 0 ? m_clock : QDateTime::currentSecsSinceEpoch();
+}
+
+bool FileServer::cut(const QString &remotePath, qint64 size)
+{
+    QFile file(storePath(remotePath));
+    return file.exists() && file.resize(size);
 }
 
 void FileServer::readRequest(Connection *c)
@@ -157,12 +172,12 @@ void FileServer::handleRequest(Connection *c, const QByteArray &plain)
     else if (type == FileServerRequestType::Upload)
         startUpload(c, in);
     else if (type == FileServerRequestType::Delete)
-        deleteFile(c, in);
+        deleteFile(c, in, userId);
     else if (type == FileServerRequestType::FileInfo)
         describeFile(c, in);
 }
 
-void FileServer::deleteFile(Connection *c, QDataStream &in)
+void FileServer::deleteFile(Connection *c, QDataStream &in, qint32 userId)
 {
     qint8 mode = 0;
     QString path;
@@ -170,7 +185,14 @@ void FileServer::deleteFile(Connection *c, QDataStream &in)
     QByteArray owner;
     qint64 value = 0;
     in >> mode >> path >> password >> owner >> value;
-    const bool removed = QFile::remove(storePath(path));
+    if (!mayDelete(mode, userId, value)) {
+        EventLog::print(
+                QStringLiteral("fs-delete-refused %1 %2 %3").arg(mode).arg(path).arg(value));
+        reply(c, FileServerRequestType::Delete, FileServerStatus::Failure);
+        return;
+    }
+    const bool removed = path != m_missing && QFile::remove(storePath(path));
+    m_times.remove(storePath(path));
     EventLog::print(
             QStringLiteral("fs-delete %1 %2 %3 %4").arg(mode).arg(path, password).arg(value));
     reply(c,
@@ -178,19 +200,41 @@ void FileServer::deleteFile(Connection *c, QDataStream &in)
           removed ? FileServerStatus::Ok : FileServerStatus::NotFound);
 }
 
+// The moderator mode deletes without the file's own key, so only with the moderator's.
+bool FileServer::mayDelete(qint8 mode, qint32 userId, qint64 value) const
+{
+    constexpr qint8 ModeratorMode = 3;
+    constexpr qint8 ModeratorRight = 4;
+    if (mode != ModeratorMode)
+        return true;
+    for (const Account &account : m_accounts) {
+        if (account.userId == userId)
+            return (account.rights & ModeratorRight)
+                    && account.moderatorDeleteKey == quint64(value);
+    }
+    return false;
+}
+
 void FileServer::describeFile(Connection *c, QDataStream &in)
 {
     QString path;
     in >> path;
     QFile file(storePath(path));
-    if (!file.exists()) {
-        reply(c, FileServerRequestType::FileInfo, FileServerStatus::NotFound);
+    QByteArray frame = replyFrame(FileServerRequestType::FileInfo, FileServerStatus::NotFound);
+    if (path != m_missing && file.exists()) {
+        const Times times = m_times.value(file.fileName());
+        QByteArray extra;
+        QDataStream out(&extra, QIODevice::WriteOnly);
+        out << qint64(file.size()) << times.lastDownload << times.uploadEnded;
+        frame = replyFrame(FileServerRequestType::FileInfo, FileServerStatus::Ok, extra);
+    }
+    if (m_infoDelayMs <= 0) {
+        send(c, frame, true);
         return;
     }
-    QByteArray extra;
-    QDataStream out(&extra, QIODevice::WriteOnly);
-    out << qint64(file.size()) << qint64(0) << qint64(1700000000);
-    reply(c, FileServerRequestType::FileInfo, FileServerStatus::Ok, extra);
+    EventLog::print(QStringLiteral("fs-info-delayed %1").arg(path));
+    // The timer stands for the connection, so a reply to a closed one is never sent.
+    QTimer::singleShot(m_infoDelayMs, &c->pumpTimer, [this, c, frame] { send(c, frame, true); });
 }
 
 QByteArray FileServer::replyFrame(quint8 type, quint8 status, const QByteArray &extra)
@@ -218,7 +262,7 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
     in >> size >> offset >> digest >> path;
     EventLog::print(QStringLiteral("fs-download %1").arg(offset));
     c->source.setFileName(storePath(path));
-    if (!c->source.open(QIODevice::ReadOnly)) {
+    if (path == m_missing || !c->source.open(QIODevice::ReadOnly)) {
         reply(c, FileServerRequestType::Download, FileServerStatus::NotFound);
         return;
     }
@@ -228,6 +272,7 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
         return;
     }
     c->source.seek(offset);
+    m_times[c->source.fileName()].lastDownload = now();
     if (m_faults.traceAcked)
         traceAcked(c);
     sendDownload(c, replyFrame(FileServerRequestType::Download, FileServerStatus::Ok), offset);
@@ -409,6 +454,7 @@ void FileServer::receiveUpload(Connection *c)
         c->uploading = false;
         // Closed first, so that a test reading the stored stream finds all of it.
         c->file.close();
+        m_times[c->file.fileName()].uploadEnded = now();
         const QByteArray file = QUrl::toPercentEncoding(c->file.fileName());
         EventLog::print(
                 QStringLiteral("fs-stored %1 file=%2").arg(stored).arg(QString::fromLatin1(file)));

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QTemporaryDir>
 
+#include "account.h"
 #include "fileserverconfig.h"
 #include "fileserverfaults.h"
 
@@ -11,21 +14,33 @@ class QTcpSocket;
 
 // The fake file servers' request protocol: stores uploads as their encrypted stream arrives
 // (keeping whole runs after a drop), serves downloads from any offset, deletes and describes
-// files, and misbehaves as its faults say.
+// files (a moderator's deletion only with that account's delete key), and misbehaves as its
+// faults and the commands of its tests say.
 class FileServer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit FileServer(const FileServerFaults &faults, QObject *parent = nullptr);
+    FileServer(const FileServerFaults &faults,
+               const QList<Account> &accounts,
+               QObject *parent = nullptr);
 
     void take(QTcpSocket *socket, const FileServerConfig &spec, const QByteArray &received);
+
+    // Cuts the stored file of a remote path to size bytes; false when none is stored.
+    bool cut(const QString &remotePath, qint64 size);
+    // Requests for this remote path are answered "not found"; an empty path ends that.
+    void setMissing(const QString &remotePath) { m_missing = remotePath; }
+    void setInfoDelay(int ms) { m_infoDelayMs = ms; }
+    // The time stamped on uploads' ends and downloads, in seconds since 1970; 0: the real one.
+    void setClock(qint64 seconds) { m_clock = seconds; }
 
 private:
     struct Connection;
     void readRequest(Connection *c);
     void handleRequest(Connection *c, const QByteArray &plain);
-    void deleteFile(Connection *c, QDataStream &in);
+    void deleteFile(Connection *c, QDataStream &in, qint32 userId);
+    bool mayDelete(qint8 mode, qint32 userId, qint64 value) const;
     void describeFile(Connection *c, QDataStream &in);
     void startDownload(Connection *c, QDataStream &in);
     void sendDownload(Connection *c, const QByteArray &head, qint64 offset);
@@ -41,9 +56,22 @@ private:
     void send(Connection *c, const QByteArray &bytes, bool segmented);
     void pump(Connection *c);
     QString storePath(const QString &remotePath) const;
+    qint64 now() const;
+
+    // When a stored file's upload ended and when it was last downloaded.
+    struct Times
+    {
+        qint64 uploadEnded = 0;
+        qint64 lastDownload = 0;
+    };
 
     QTemporaryDir m_store;
     FileServerFaults m_faults;
+    QList<Account> m_accounts;
+    QHash<QString, Times> m_times;
+    QString m_missing;
+    int m_infoDelayMs = 0;
+    qint64 m_clock = 0;
     bool m_uploadDropped = false;
     bool m_downloadDropped = false;
 };

@@ -8,6 +8,7 @@
 #include "controlchannel.h"
 #include "crashreports.h"
 #include "eventlog.h"
+#include "filecommands.h"
 #include "fileserver.h"
 #include "loginhost.h"
 #include "loginreplies.h"
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     SpaceServers spaceServers;
-    FileServer fileServer(options.fileFaults);
+    FileServer fileServer(options.fileFaults, options.accounts);
     spaceServers.setProtocolHandler(
             [&fileServer](QTcpSocket *socket, const FileServerConfig &spec, const QByteArray &data) {
                 fileServer.take(socket, spec, data);
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
         });
     }
     UpdateReplies::install(webHost, control.data(), options);
+    FileCommands::install(control.data(), fileServer);
     EventLog::print(QStringLiteral("started"));
     return app.exec();
 }
