@@ -235,6 +235,8 @@ void TestLanguageFiles::cancelStopsTheSequence()
     std::unique_ptr<PeerProcess> stalling = stallingPeer("/translations/qt/qt_de.qm");
     QVERIFY(stalling);
     useWebHost(*stalling);
+    // Far beyond the bound below: only the abort can end the stalled download in time.
+    TranslationDialog::setTransferTimeout(120000);
     Settings dialog(nullptr, false);
     QPointer<TranslationDialog> window;
     chooseGermanAndOk([&window](TranslationDialog *translation) {
@@ -242,8 +244,11 @@ void TestLanguageFiles::cancelStopsTheSequence()
         PopupChoice::runWhen([] { return QFile::exists(Tools::appDirPath("kavro_www_de_DE.ts")); },
                              [&window] { window->findChild<QPushButton *>("cancel")->click(); });
     });
+    QElapsedTimer clock;
+    clock.start();
     openLanguageMenu(dialog, "Create new translation");
 
+    QVERIFY2(clock.elapsed() < 30000, "Cancel aborts the stalled download");
     QVERIFY(window.isNull());
     QVERIFY(QFile::exists(Tools::appDirPath("kavro_de_DE.ts")));
     QVERIFY(!QFile::exists(Tools::appDirPath("qt_de.qm")));
