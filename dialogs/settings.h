@@ -3,12 +3,17 @@
 #include <functional>
 
 #include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QUrl>
 
 #include "ui_settings.h"
 
 class QAbstractButton;
 class QCompleter;
 class QDirModel;
+class KeyEventFilter;
+class QStyle;
 class SettingsHost;
 
 // The program's one settings window. Its pages write every change to the settings store at
@@ -48,6 +53,12 @@ public:
     // dialog under that slot, so it is held back and carried out when the last wait ends.
     void beginWait();
     void endWait();
+
+    using StyleFactory = std::function<QStyle *(const QString &)>;
+    // Replaces the widget-style factory of the theme box, for tests; an empty one restores Qt's.
+    static void setStyleFactory(const StyleFactory &factory);
+    // Refills both chart-style boxes with a preview of every style.
+    void loadChartStyles(bool selectLast, bool download);
 
 public slots:
     void reject() override;
@@ -115,6 +126,28 @@ private slots:
     void on_uploadShutdownFiles_valueChanged(int value);
     void on_downloadShutdownAction_currentIndexChanged(int index);
     void on_uploadShutdownAction_currentIndexChanged(int index);
+    void on_appStyle_currentIndexChanged(int index);
+    void on_modifyPalette_stateChanged(int state);
+    void on_PaletteModifier_valueChanged(int value);
+    void on_transparentMainWindow_stateChanged(int state);
+    void on_systemTabs_stateChanged(int state);
+    void on_tabRoundness_valueChanged(int value);
+    void on_smallMenuIcons_stateChanged(int state);
+    void on_smallMenuDrag_stateChanged(int state);
+    void on_bigMenuIcons_stateChanged(int state);
+    void on_systemListItems_stateChanged(int state);
+    void on_systemProgressBar_stateChanged(int state);
+    void on_transparentStatusBar_stateChanged(int state);
+    void on_performanceChartHeight_valueChanged(int value);
+    void on_downloadChartNearTabs_stateChanged(int state);
+    void on_uploadChartNearTabs_stateChanged(int state);
+    void on_downloadChartStyle_currentIndexChanged(int index);
+    void on_uploadChartStyle_currentIndexChanged(int index);
+    void editChartStyleContextMenu(const QPoint &pos);
+
+    void on_language_currentIndexChanged(int index);
+    void langFileDropped(QList<QUrl> urls);
+    void languageContextMenu(const QPoint &pos);
 
 private:
     void setUpPageList();
@@ -138,6 +171,20 @@ private:
     void shutdownSwitched(bool upload);
     void shutdownCountChanged(bool upload, int value);
     void shutdownActionChanged(bool upload, int index);
+    void fillAppearancePage();
+    void fillThemes();
+    void writeAppearance(const QString &key, const QVariant &value, SkinElement el, int param);
+    void applyPaletteModifier(int value);
+    static void applyStyleLater(QStyle *style, Settings *dialog, const QString &name);
+    QComboBox *chartStyleBox(bool download) const;
+    QString styleAt(int index) const;
+    void chooseChartStyle(bool download, int index);
+    void editChartStyle(bool download);
+    void saveChartStyle(bool download, const QString &text);
+
+    void fillLanguages();
+    void addLanguageEntry(const QString &path);
+    void addTranslationFile(const QString &path);
 
     Ui::SettingsClass m_ui;
     // The main window when it is the parent; null for a parent that is not one.
@@ -163,4 +210,8 @@ private:
     void reportAutostartFailure();
 
     bool m_autostartFailureShown = false;
+
+    QStringList m_presetChartStyles;
+    QStringList m_customChartStyles;
+    KeyEventFilter *m_keyFilter = nullptr;
 };

@@ -1118,6 +1118,74 @@ Hashcode: %5<byte value="xd"/>
         <source>Kavro could not change how the system starts it. The setting stays as chosen, but the system may not follow it.</source>
         <translation>Kavro nie mógł zmienić sposobu, w jaki system go uruchamia. Ustawienie pozostaje takie, jak wybrano, ale system może się do niego nie zastosować.</translation>
     </message>
+    <message>
+        <source>Edit chart style</source>
+        <translation>Edytuj styl wykresu</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Zapisz</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Valid style</source>
+        <translation>Poprawny styl</translation>
+    </message>
+    <message>
+        <source>Invalid style</source>
+        <translation>Niepoprawny styl</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edytuj</translation>
+    </message>
+    <message>
+        <source>Create new translation</source>
+        <translation>Utwórz nowe tłumaczenie</translation>
+    </message>
+    <message>
+        <source>Load translation file</source>
+        <translation>Wczytaj plik tłumaczenia</translation>
+    </message>
+    <message>
+        <source>Select translation file</source>
+        <translation>Wybierz plik tłumaczenia</translation>
+    </message>
+    <message>
+        <source>Translation files (*.qm)</source>
+        <translation>Pliki tłumaczeń (*.qm)</translation>
+    </message>
+    <message>
+        <source>Select language</source>
+        <translation>Wybierz język</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Język</translation>
+    </message>
+    <message>
+        <source>Country</source>
+        <translation>Kraj</translation>
+    </message>
+    <message>
+        <source>English name</source>
+        <translation>Nazwa angielska</translation>
+    </message>
+    <message>
+        <source>Locale string</source>
+        <translation>Kod języka</translation>
+    </message>
+    <message>
+        <source>Downloading language files - %1%</source>
+        <translation>Pobieranie plików językowych - %1%</translation>
+    </message>
 </context>
 <context>
     <name>SettingsClass</name>
@@ -1408,6 +1476,78 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Password</source>
         <translation>Hasło</translation>
+    </message>
+    <message>
+        <source>Main window appearance</source>
+        <translation>Wygląd okna głównego</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Motyw</translation>
+    </message>
+    <message>
+        <source>Modify window color</source>
+        <translation>Zmień kolor okna</translation>
+    </message>
+    <message>
+        <source>Transparent main window</source>
+        <translation>Przezroczyste okno główne</translation>
+    </message>
+    <message>
+        <source>System tabs</source>
+        <translation>Systemowe karty</translation>
+    </message>
+    <message>
+        <source>Tabs corners roundness</source>
+        <translation>Zaokrąglenie rogów kart</translation>
+    </message>
+    <message>
+        <source>System elements on list</source>
+        <translation>Systemowe elementy na liście</translation>
+    </message>
+    <message>
+        <source>System progress bar</source>
+        <translation>Systemowy pasek postępu</translation>
+    </message>
+    <message>
+        <source>Transparent status bar</source>
+        <translation>Przezroczysty pasek stanu</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>Show small menu</source>
+        <translation>Pokaż małe menu</translation>
+    </message>
+    <message>
+        <source>Movable small menu</source>
+        <translation>Przesuwane małe menu</translation>
+    </message>
+    <message>
+        <source>Show big menu</source>
+        <translation>Pokaż duże menu</translation>
+    </message>
+    <message>
+        <source>Speed charts</source>
+        <translation>Wykresy prędkości</translation>
+    </message>
+    <message>
+        <source>Speed chart&apos;s height</source>
+        <translation>Wysokość wykresu prędkości</translation>
+    </message>
+    <message>
+        <source>Download speed chart style</source>
+        <translation>Styl wykresu prędkości pobierania</translation>
+    </message>
+    <message>
+        <source>Show next to tabs</source>
+        <translation>Pokaż obok kart</translation>
+    </message>
+    <message>
+        <source>Upload speed chart style</source>
+        <translation>Styl wykresu prędkości wysyłania</translation>
     </message>
 </context>
 <context>

@@ -144,6 +144,26 @@ void TestSettings::openingWritesNothing_data()
                                                {"Shutdown/UploadShutdownFiles", 7},
                                                {"Shutdown/DownloadShutdownAction", 3},
                                                {"Shutdown/UploadShutdownAction", 5}};
+    QTest::newRow("appearance set")
+            << QVariantMap{{"Main/ApplicationTheme", "Windows"},
+                           {"Main/ModifyPalette", true},
+                           {"Main/PaletteModifier", 70},
+                           {"Appearance/SystemListItems", false},
+                           {"Appearance/SystemProgressBar", true},
+                           {"Appearance/TransparentStatusBar", true},
+                           {"Appearance/TransparentMainWindow", false},
+                           {"Appearance/SmallMenuIcons", false},
+                           {"Appearance/DraggableSmallMenu", true},
+                           {"Appearance/DownloadChartNearTabs", false},
+                           {"Appearance/UploadChartNearTabs", false},
+                           {"Appearance/BigMenuIcons", true},
+                           {"Appearance/SystemTabs", true},
+                           {"Appearance/TabRoundness", 600},
+                           {"Appearance/SpeedChartHeight", 200},
+                           {"Appearance/CustomChartStyles", QStringList{"grid-background: red;"}},
+                           {"Appearance/DownloadChartStyle", 13},
+                           {"Appearance/UploadChartStyle", 40},
+                           {"Main/Language", "pl_PL"}};
 }
 
 void TestSettings::openingWritesNothing()
@@ -154,6 +174,8 @@ void TestSettings::openingWritesNothing()
     finishedDownloadCount = 3;
     finishedUploadCount = 4;
     const QVariantMap before = storedValues();
+    const QString style = QApplication::style()->objectName();
+    const QPalette palette = QApplication::palette();
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
@@ -175,11 +197,14 @@ void TestSettings::openingWritesNothing()
     dialog.close();
 
     QVERIFY(dialog.isReady());
+    QCoreApplication::processEvents();
     QCOMPARE(storedValues(), before);
     for (const auto &spy : spies)
         QCOMPARE(spy->count(), 0);
     QCOMPARE(finishedDownloadCount, 3);
     QCOMPARE(finishedUploadCount, 4);
+    QCOMPARE(QApplication::style()->objectName(), style);
+    QCOMPARE(QApplication::palette(), palette);
 }
 
 void TestSettings::pageListSwitchesPages()

@@ -17,6 +17,7 @@
 #include "socksfront.h"
 #include "spaceservers.h"
 #include "transferreports.h"
+#include "translationfiles.h"
 #include "updatereplies.h"
 #include "uploadregistrations.h"
 #include "webhost.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     WebHost webHost(options.accounts, options.webSilent);
     webHost.setLoginDelay(options.webLoginDelayMs);
     CrashReports::install(webHost, options);
+    TranslationFiles::install(webHost, options);
     if (options.webPort >= 0) {
         if (!webHost.listen(options.address, quint16(options.webPort)))
             return 1;

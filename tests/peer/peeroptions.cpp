@@ -95,6 +95,7 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           "Serve the update file with a fault: 404, redirect, cut, stalled, bad-signature or"
           " slow.",
           "fault");
+    value("web-stall", "Stall the translation file of this path half-way.", "path");
     value("crash-reply",
           "Answer crash reports with 500, close without an answer (close) or never (stall).",
           "mode");
@@ -197,6 +198,8 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         updateKey = text("update-key");
     if (has("update-fault"))
         updateFault = text("update-fault");
+    if (has("web-stall"))
+        webStall = text("web-stall");
     if (has("crash-reply"))
         crashReply = text("crash-reply");
     if (has("toolbar-ad"))

@@ -47,6 +47,7 @@ public:
     QString updateFile;
     QString updateKey;
     QString updateFault;
+    QString webStall; // the path of a translation file that stalls half-way
     QString crashReply; // how POST /crash answers: empty (200), "500", "close" or "stall"
     // The advertisements of login replies without Premium (adreplies.h has the form).
     QString toolBarAd = QStringLiteral("1:7:468:60:http://ads.invalid/banner.png");

@@ -1,0 +1,16 @@
+#include "settingshoststandin.h"
+
+#include "widgets/performancechart.h"
+
+SettingsHostStandIn::SettingsHostStandIn()
+    : m_download(new PerformanceChart(this, 200, 24, false))
+    , m_upload(new PerformanceChart(this, 200, 24, false))
+{
+}
+
+void SettingsHostStandIn::addDownload(const QString &, const QString &, bool) { }
+
+PerformanceChart *SettingsHostStandIn::speedChart(bool download)
+{
+    return download ? m_download : m_upload;
+}
