@@ -124,6 +124,7 @@ void TestWindowRun::init()
 {
     closingApplication = false;
     shutdownInProgress = false;
+    m_messages.messages.clear();
 }
 
 // Runs steps inside the window's event loop, then closes the window. False when anything but
