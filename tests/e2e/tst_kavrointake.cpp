@@ -43,6 +43,9 @@ using namespace QueueFixtures;
 namespace {
 
 constexpr int WaitMs = 60000;
+// A failed wait is tried again at twice its length: the handed link's waits stay short, so
+// that a failure is reported before the test's watchdog ends the program.
+constexpr int HandOverWaitMs = 20000;
 constexpr qint32 DisabledServer = 12;
 constexpr int Untouched = 12345;
 
@@ -664,7 +667,7 @@ void TestKavroIntake::handedOverLink_data()
     QTest::addColumn<QStringList>("limits");
     QTest::addColumn<bool>("automatic");
     QTest::newRow("free account, through the dialog")
-            << "free" << QStringList{"--limits", "100,0"} << false;
+            << "free" << QStringList{"--limits", "64,0"} << false;
     QTest::newRow("premium account, at once") << "premium" << QStringList() << true;
 }
 
@@ -700,6 +703,8 @@ void TestKavroIntake::handedOverLink()
 void TestKavroIntake::runHandOver(Kavro &window, bool automatic, bool limited)
 {
     const QString name = QString::fromUtf8("łącze.bin");
+    // Over 6 s at the free account's limit: the title shows a speed from the second sample on,
+    // and the window samples every 2 s.
     const qint64 size = 400 * 1024;
     dropFiles(window.form().UploadList,
               {writeFile("a/" + name, size), writeFile("b/" + name, size / 2)});
@@ -715,22 +720,22 @@ void TestKavroIntake::runHandOver(Kavro &window, bool automatic, bool limited)
     second.start(kavroProgram(), {"kavro://download/?hashcode=" + twiceEncoded(key)});
     const QString folder = automatic ? m_dir->filePath("downloads/") : m_dir->filePath("link/");
     if (!automatic) {
-        QTRY_COMPARE_WITH_TIMEOUT(dialogsOf<AddDownloadDialog>(&window).size(), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogsOf<AddDownloadDialog>(&window).size(), 1, HandOverWaitMs);
         AddDownloadDialog *dialog = dialogsOf<AddDownloadDialog>(&window).first();
         QCOMPARE(dialog->hashcodeEdit()->toPlainText(), key);
         dialog->folderEdit()->setEditText(folder);
         dialog->passwordEdit()->setText("secret");
         QTest::mouseClick(dialog->downloadButton(), Qt::LeftButton);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 3, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 3, HandOverWaitMs);
     QTRY_VERIFY(dialogsOf<AddDownloadDialog>(&window).isEmpty());
     Task *download = tasks().last();
     QVERIFY(!download->isUpload());
     if (limited)
-        QTRY_VERIFY_WITH_TIMEOUT(window.windowTitle().startsWith("[D: "), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window.windowTitle().startsWith("[D: "), HandOverWaitMs);
     QVERIFY(waitAllDone({download}, WaitMs));
     QCOMPARE(readFile(folder + name), pattern(size));
-    QCOMPARE(watch.limit, limited ? 100 << 10 : RateController::NoLimit);
+    QCOMPARE(watch.limit, limited ? 64 << 10 : RateController::NoLimit);
     QTRY_COMPARE(window.windowTitle(), QString("Kavro v2.0"));
     QTRY_COMPARE(second.state(), QProcess::NotRunning);
     QCOMPARE(second.exitCode(), 0);
