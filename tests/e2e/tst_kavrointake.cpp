@@ -234,6 +234,11 @@ void TestKavroIntake::initTestCase()
 
 void TestKavroIntake::init()
 {
+    // After a failed init no cleanup ran: the old fakes go first, or their removal would
+    // uninstall the new ones and a real chooser would wait for a click.
+    m_chooser.reset();
+    m_messages.reset();
+    m_desktop.reset();
     m_desktop = std::make_unique<RecordingDesktopServices>();
     m_messages = std::make_unique<RecordingMessages>();
     m_chooser = std::make_unique<RecordingUploadChooser>();
