@@ -349,6 +349,7 @@ void Tasks::Save(bool force)
         }
         writeFile(fileContents());
     }
+    emit saved();
     if (!force)
         return;
     // A pause may finish a pending stop handler, which saves: the file keeps the statuses

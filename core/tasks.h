@@ -70,6 +70,8 @@ public:
 signals:
     void signalShutdown(int action);
     void signalMessage(QString title, QString text);
+    // Each write of the task file.
+    void saved();
 
 public slots:
     void FetchIcons();

@@ -1,25 +1,40 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
 #include <QRegularExpression>
 #include <memory>
 
+#include "app/commandline.h"
 #include "app/kavro.h"
+#include "app/runmainwindow.h"
 #include "core/abstractprovider.h"
 #include "core/fileserverlist.h"
+#include "core/filepasswords.h"
 #include "core/hashcode.h"
+#include "core/kavrohostclient.h"
+#include "core/ratecontroller.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "core/userauth.h"
 #include "dialogs/adddownloaddialog.h"
 #include "dialogs/showhashcode.h"
 #include "peerprocess.h"
+#include "platform/singleapplication.h"
 #include "queuefixtures.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
+#include "recordingtrayservices.h"
 #include "recordinguploadchooser.h"
 #include "taskfixtures.h"
+#include "testsupport.h"
+#include "widgets/mylistwidget.h"
 #include "widgets/programclipboard.h"
 #include "windowfixtures.h"
 
@@ -28,7 +43,11 @@ using namespace QueueFixtures;
 namespace {
 
 constexpr int WaitMs = 60000;
+// A failed wait is tried again at twice its length: the handed link's waits stay short, so
+// that a failure is reported before the test's watchdog ends the program.
+constexpr int HandOverWaitMs = 20000;
 constexpr qint32 DisabledServer = 12;
+constexpr int Untouched = 12345;
 
 QSettings *store()
 {
@@ -80,11 +99,74 @@ QString lineWithDeleteKey(const PeerProcess &peer, int from, const QString &key)
     return QString();
 }
 
+// The key of a receipt, whose lines the receipt wraps.
+QString receiptKey(const QString &path)
+{
+    QFile receipt(path);
+    if (!receipt.open(QIODevice::ReadOnly))
+        return QString();
+    const QString text = QString::fromUtf8(receipt.readAll());
+    return text.section("Hashcode: ", 1).split("\r\n", Qt::SkipEmptyParts).join(QString());
+}
+
+void dropFiles(MyListWidget *list, const QStringList &paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    mime.setUrls(urls);
+    const QPoint pos(20, 20);
+    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+}
+
+// The download limit the window hands over on the first pass of the event loop in which a
+// download moves: on loopback an unlimited download may end before the window's own timer.
+class LimitWatch : public QObject
+{
+public:
+    explicit LimitWatch(Kavro *window)
+        : m_window(window)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &LimitWatch::sample);
+        m_timer.start(0);
+    }
+
+    int limit = -1;
+
+private:
+    void sample()
+    {
+        for (const Task *task : Tasks::instance()->tasks()) {
+            if (task->isUpload() || !task->isActive())
+                continue;
+            QMetaObject::invokeMethod(m_window, "UpdateSpeeds");
+            limit = RateController::instance()->downloadLimit();
+            m_timer.stop();
+            return;
+        }
+    }
+
+    Kavro *m_window;
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TestKavroIntake : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit TestKavroIntake(SingleApplication &app)
+        : m_app(app)
+    {
+    }
 
 private slots:
     void initTestCase();
@@ -107,13 +189,24 @@ private slots:
     void uploadBatch();
     void uploadsAnnouncedWithReceipts();
     void anonymousAnnouncesWithoutKey();
+    void premiumDownloadOpensPayments();
+    void premiumDownloadClosedWhileWaiting();
+    void handedOverLink_data();
+    void handedOverLink();
 
 private:
     QList<Task *> tasks() const { return Tasks::instance()->tasks(); }
     QString writeFile(const QString &name, qint64 size);
     static void setFreeSpace(qint64 bytes);
+    AddDownloadDialog *openDialog();
+    void runHandOver(Kavro &window, bool automatic, bool limited);
+    bool returnToService(PeerProcess &current);
+    static bool dropConnection(PeerProcess &current);
 
+    SingleApplication &m_app;
     PeerProcess m_peer;
+    int m_fileServerPort = 0;
+    QString m_webHost;
     SessionInfo m_session;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingDesktopServices> m_desktop;
@@ -128,13 +221,24 @@ void TestKavroIntake::initTestCase()
     // Without the fixtures' lists: the window's own lists hold the rows.
     QVERIFY(TransferFixtures::startService(
             m_peer,
-            {"--file-server", QStringLiteral("%1:127.0.0.1:100000000::d").arg(DisabledServer)}));
+            {"--file-server",
+             QStringLiteral("%1:127.0.0.1:100000000::d").arg(DisabledServer),
+             "--web-port",
+             "0"}));
+    m_fileServerPort = store()->value("Connection/FSPort").toInt();
+    m_webHost = m_peer.address() + ':' + m_peer.waitFor("web-port ").section(' ', 1);
+    store()->setValue("Connection/WebHost", m_webHost);
     QVERIFY(logIn("free"));
     m_session = sessionRecord;
 }
 
 void TestKavroIntake::init()
 {
+    // After a failed init no cleanup ran: the old fakes go first, or their removal would
+    // uninstall the new ones and a real chooser would wait for a click.
+    m_chooser.reset();
+    m_messages.reset();
+    m_desktop.reset();
     m_desktop = std::make_unique<RecordingDesktopServices>();
     m_messages = std::make_unique<RecordingMessages>();
     m_chooser = std::make_unique<RecordingUploadChooser>();
@@ -238,12 +342,14 @@ void TestKavroIntake::downloadFromText_data()
     QTest::addColumn<QStringList>("passwords");
     QTest::addColumn<QList<int>>("started");
     QTest::addColumn<QList<int>>("left");
-    QTest::newRow("two matching keys") << true << QStringList{QString(), "pw"}
-                                       << QList<int>{Task::Starting, Task::Queued} << QList<int>{};
-    QTest::newRow("one wrong password")
-            << true << QStringList{"pw", "other"} << QList<int>{Task::Starting} << QList<int>{1};
+    QTest::addColumn<int>("saves");
+    QTest::newRow("two matching keys")
+            << true << QStringList{QString(), "pw"} << QList<int>{Task::Starting, Task::Queued}
+            << QList<int>{} << 1;
+    QTest::newRow("one wrong password") << true << QStringList{"pw", "other"}
+                                        << QList<int>{Task::Starting} << QList<int>{1} << 1;
     QTest::newRow("automatic download off")
-            << false << QStringList{QString(), "pw"} << QList<int>{} << QList<int>{0, 1};
+            << false << QStringList{QString(), "pw"} << QList<int>{} << QList<int>{0, 1} << 0;
 }
 
 void TestKavroIntake::downloadFromText()
@@ -252,14 +358,17 @@ void TestKavroIntake::downloadFromText()
     QFETCH(QStringList, passwords);
     QFETCH(QList<int>, started);
     QFETCH(QList<int>, left);
+    QFETCH(int, saves);
     store()->setValue("Main/ClipboardAutoDownload", automatic);
     store()->setValue("Main/LastDownloadPassword", "pw");
     QStringList keys;
     for (const QString &password : passwords)
         keys.append(lockedKey(QStringLiteral("t%1.bin").arg(keys.size()), password));
+    QSignalSpy saved(Tasks::instance(), &Tasks::saved);
     QMetaObject::invokeMethod(m_window.get(),
                               "downloadFromText",
                               Q_ARG(QString, "some text " + keys.join(" and ") + " around"));
+    QCOMPARE(saved.size(), saves);
     QCOMPARE(statuses(tasks()), started);
     const QList<AddDownloadDialog *> dialogs = dialogsOf<AddDownloadDialog>(m_window.get());
     QCOMPARE(dialogs.size(), left.isEmpty() ? 0 : 1);
@@ -509,5 +618,163 @@ void TestKavroIntake::anonymousAnnouncesWithoutKey()
     QCOMPARE(field(line, "fields"), QString("ok"));
 }
 
-QTEST_MAIN(TestKavroIntake)
+AddDownloadDialog *TestKavroIntake::openDialog()
+{
+    auto *dialog = new AddDownloadDialog(m_window.get(), lockedKey("p.bin", QString()));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    return dialog;
+}
+
+void TestKavroIntake::premiumDownloadOpensPayments()
+{
+    storedUserData = UserAuth("free", "free").encodeStoredCredentials();
+    openDialog()->premiumButton()->click();
+    storedUserData.clear();
+    QCOMPARE(m_desktop->urls.size(), 1);
+    const QUrl url = m_desktop->urls.first();
+    QCOMPARE(url.authority(), m_webHost);
+    QCOMPARE(url.path(), QString("/payments.html"));
+    QVERIFY2(QUrlQuery(url).queryItemValue("guid").startsWith("guid-1001-"),
+             qPrintable(url.toString()));
+}
+
+// The fetch waits in an event loop of its own, in which the dialog goes; the silent host's end
+// then ends the fetch.
+void TestKavroIntake::premiumDownloadClosedWhileWaiting()
+{
+    auto silent = std::make_unique<PeerProcess>();
+    QVERIFY(silent->start({"--login-ports", "0", "--web-port", "0", "--web-silent"}));
+    store()->setValue("Connection/WebHost",
+                      silent->address() + ':' + silent->waitFor("web-port ").section(' ', 1));
+    AddDownloadDialog *dialog = openDialog();
+    bool asked = false;
+    bool gone = false;
+    QObject::connect(dialog, &QObject::destroyed, [&] {
+        gone = true;
+        QTimer::singleShot(0, [&] { silent.reset(); });
+    });
+    QTimer::singleShot(0, [&] {
+        asked = !silent->waitFor("web POST /login.html").isEmpty();
+        dialog->close();
+    });
+    dialog->premiumButton()->click();
+    store()->setValue("Connection/WebHost", m_webHost);
+    QVERIFY(asked);
+    QVERIFY(gone);
+    QVERIFY(!silent);
+    QVERIFY(m_desktop->urls.isEmpty());
+}
+
+void TestKavroIntake::handedOverLink_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QStringList>("limits");
+    QTest::addColumn<bool>("automatic");
+    QTest::newRow("free account, through the dialog")
+            << "free" << QStringList{"--limits", "64,0"} << false;
+    QTest::newRow("premium account, at once") << "premium" << QStringList() << true;
+}
+
+// The program as it runs, against a service of the row's account kind: dropped uploads leave
+// receipts, and a second program hands the first receipt's key over as a link.
+void TestKavroIntake::handedOverLink()
+{
+    QFETCH(QString, account);
+    QFETCH(QStringList, limits);
+    QFETCH(bool, automatic);
+    WindowFixtures::closeWindow(m_window);
+    RecordingTrayServices tray;
+    PeerProcess peer;
+    QVERIFY(TransferFixtures::startService(peer, limits + QStringList{"--web-port", "0"}));
+    QVERIFY(dropConnection(m_peer));
+    store()->setValue("Connection/WebHost",
+                      peer.address() + ':' + peer.waitFor("web-port ").section(' ', 1));
+    store()->setValue("Main/UserData", UserAuth(account, account).encodeStoredCredentials());
+    store()->setValue("Main/ClipboardAutoDownload", automatic);
+    FilePasswords::setDefaultPassword("secret");
+    FilePasswords::setLastDownloadPassword("secret");
+    const int result = runMainWindow(m_app, CommandLine({"Kavro"}), nullptr, [&](Kavro &window) {
+        QTimer::singleShot(0, &window, [&] {
+            runHandOver(window, automatic, !limits.isEmpty());
+            window.close();
+        });
+    });
+    WindowFixtures::resetCloseFlags();
+    QCOMPARE(result, 0);
+    QVERIFY(returnToService(peer));
+}
+
+void TestKavroIntake::runHandOver(Kavro &window, bool automatic, bool limited)
+{
+    const QString name = QString::fromUtf8("łącze.bin");
+    // Over 6 s at the free account's limit: the title shows a speed from the second sample on,
+    // and the window samples every 2 s.
+    const qint64 size = 400 * 1024;
+    dropFiles(window.form().UploadList,
+              {writeFile("a/" + name, size), writeFile("b/" + name, size / 2)});
+    QCOMPARE(statuses(tasks()), (QList<int>{Task::Starting, Task::Queued}));
+    QVERIFY(waitAllDone(tasks(), WaitMs));
+    QVERIFY(QFileInfo::exists(m_dir->filePath("receipts/" + name + " (2).txt")));
+    const QString key = receiptKey(m_dir->filePath("receipts/" + name + ".txt"));
+    QCOMPARE(key, tasks().first()->hashcode()->toString());
+
+    RateController::instance()->setDownloadLimit(Untouched);
+    LimitWatch watch(&window);
+    QProcess second;
+    second.start(kavroProgram(), {"kavro://download/?hashcode=" + twiceEncoded(key)});
+    const QString folder = automatic ? m_dir->filePath("downloads/") : m_dir->filePath("link/");
+    if (!automatic) {
+        QTRY_COMPARE_WITH_TIMEOUT(dialogsOf<AddDownloadDialog>(&window).size(), 1, HandOverWaitMs);
+        AddDownloadDialog *dialog = dialogsOf<AddDownloadDialog>(&window).first();
+        QCOMPARE(dialog->hashcodeEdit()->toPlainText(), key);
+        dialog->folderEdit()->setEditText(folder);
+        dialog->passwordEdit()->setText("secret");
+        QTest::mouseClick(dialog->downloadButton(), Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tasks().size(), 3, HandOverWaitMs);
+    QTRY_VERIFY(dialogsOf<AddDownloadDialog>(&window).isEmpty());
+    Task *download = tasks().last();
+    QVERIFY(!download->isUpload());
+    if (limited)
+        QTRY_VERIFY_WITH_TIMEOUT(window.windowTitle().startsWith("[D: "), HandOverWaitMs);
+    QVERIFY(waitAllDone({download}, WaitMs));
+    QCOMPARE(readFile(folder + name), pattern(size));
+    QCOMPARE(watch.limit, limited ? 64 << 10 : RateController::NoLimit);
+    QTRY_COMPARE(window.windowTitle(), QString("Kavro v2.0"));
+    QTRY_COMPARE(second.state(), QProcess::NotRunning);
+    QCOMPARE(second.exitCode(), 0);
+}
+
+// The login host's connection outlives the window: the next login goes where the settings
+// point only once it is gone.
+bool TestKavroIntake::dropConnection(PeerProcess &current)
+{
+    current.command("drop");
+    return QTest::qWaitFor(
+            [] { return KavroHostClient::instance()->state() != KavroHostClient::Connected; },
+            WaitMs);
+}
+
+// The fixture's service and account again, after a window that logged in elsewhere.
+bool TestKavroIntake::returnToService(PeerProcess &current)
+{
+    store()->remove("Main/UserData");
+    store()->setValue("Connection/LoginHost", m_peer.address());
+    store()->setValue("Connection/LSPort", m_peer.port(0));
+    store()->setValue("Connection/FSPort", m_fileServerPort);
+    store()->setValue("Connection/WebHost", m_webHost);
+    return dropConnection(current) && logIn("free");
+}
+
+int main(int argc, char *argv[])
+{
+    // The program's own id: a second program hands its link over to this one.
+    SingleApplication app(QStringLiteral("Kavro"), argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestKavroIntake test(app);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_kavrointake.moc"

@@ -188,7 +188,9 @@ void TestAddDownloadDialog::wrongPasswordKeepsDialog()
     dialog->passwordEdit()->setText("pw");
     const QString folder = m_dir.path() + "/target/";
     dialog->folderEdit()->setEditText(folder);
+    QSignalSpy saved(Tasks::instance(), &Tasks::saved);
     QTest::mouseClick(dialog->downloadButton(), Qt::LeftButton);
+    QCOMPARE(saved.size(), 1);
     QCOMPARE(m_messages->titles(), QStringList{"Incorrect password"});
     const QList<Task *> tasks = Tasks::instance()->tasks();
     QCOMPARE(tasks.size(), 2);
