@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -26,9 +27,12 @@ bool isPlatformNoise(const QString &message)
     return message == QLatin1String("This plugin does not support propagateSizeHints()");
 }
 
+// Only what the build itself says counts: work still running on other threads, such as an
+// advertisement fetch of an earlier window, reports there.
 void logMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (loggedMessages && (type == QtWarningMsg || type == QtCriticalMsg)
+        && QThread::currentThread() == QCoreApplication::instance()->thread()
         && !isPlatformNoise(message))
         loggedMessages->append(message);
     if (previousHandler)
