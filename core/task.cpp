@@ -460,7 +460,8 @@ qint64 Task::showSpeed(float speed)
     const qint64 moved
             = qint64(qMin<quint64>(m_transferred, quint64(std::numeric_limits<qint64>::max())));
     const qint64 remaining = qMax<qint64>(size - moved, 0);
-    const qint64 seconds = m_activeTime / 1000 > 0 ? qint64(m_activeTime / 1000) : 1;
+    // Under a second of activity counts as one: the whole seconds alone could be zero.
+    const qint64 seconds = qMax<qint64>(qint64(m_activeTime / 1000), 1);
     const qint64 average = moved / seconds;
     QMutexLocker locker(&m_mutex);
     if (!m_activeRow)

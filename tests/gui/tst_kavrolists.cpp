@@ -125,6 +125,9 @@ void TestKavroLists::init()
 
 void TestKavroLists::cleanup()
 {
+    // A task removed by the test still has its rows' deletion queued; it must run while the
+    // rows exist, before the lists are emptied under it.
+    QCoreApplication::sendPostedEvents();
     TaskFixtures::clearTasks();
     WindowFixtures::closeWindow(m_window);
     m_tray.reset();
