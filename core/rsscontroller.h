@@ -1,20 +1,50 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QString>
 
-// Checks the user's feeds for new hashcodes.
+#include "core/feed.h"
+
+// The user's feeds: loads and saves the list, fetches the active feeds and offers the files
+// they list that were not offered before.
 class RssController : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit RssController(QObject *parent = nullptr);
+    ~RssController() override;
 
-    void CheckFeeds(bool) { }
-    void SaveFeeds() { }
-    bool hasNewFiles() const { return false; }
-    void Download() { }
+    void LoadFeeds();
+    void SaveFeeds();
+    // Fetches every active feed; unless silent, shows the files found in the Feeds dialog and
+    // returns when it closes.
+    void CheckFeeds(bool silent);
+    bool hasNewFiles() const { return m_hasNewFiles; }
+
+    Feed &addFeed(const QString &source,
+                  const QString &destination,
+                  const QString &password,
+                  const QString &filter);
+    Feed &feedAt(int index) { return m_feeds[index]; }
+    const Feed &feedAt(int index) const { return m_feeds.at(index); }
+    void removeFeed(int index);
+    int feedCount() const { return m_feeds.size(); }
+
+public slots:
+    void Download();
 
 signals:
-    void UpdateReady(QString, QString, bool);
+    void UpdateReady(QString hashcode, QString folder, bool queueOnly);
+
+private:
+    QList<Feed> m_feeds;
+    bool m_hasNewFiles = false;
 };
+
+// The stored form of a download cache: four lower-case hexadecimal digits per checksum.
+QString encodeDownloadCache(const QList<quint16> &cache);
+QList<quint16> decodeDownloadCache(const QString &text);
+// The CRC-16 the cache holds for a key text.
+quint16 hashcodeChecksum(const QString &keyText);

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Fails when a folder includes one above it: core/ must not reach app/ or dialogs/, nor widgets/
 # outside the task and its collection (they fill their rows in the lists); widgets/ must not
-# reach app/ or dialogs/.
+# reach app/ or dialogs/. The feed controller alone may show its Feeds dialog.
 cd "${1:-$(dirname "$0")/..}" || exit 2
 status=0
 forbid() {
@@ -23,7 +23,17 @@ for file in "${core[@]}"; do
     *) core_outside_tasks+=("$file") ;;
     esac
 done
-forbid 'app|dialogs' "${core[@]}"
+core_outside_feeds=()
+for file in "${core[@]}"; do
+    [ "$file" = core/rsscontroller.cpp ] || core_outside_feeds+=("$file")
+done
+forbid 'app|dialogs' "${core_outside_feeds[@]}"
+forbid 'app' core/rsscontroller.cpp
+while IFS= read -r line; do
+    echo "core/rsscontroller.cpp includes $line"
+    status=1
+done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"dialogs/' core/rsscontroller.cpp |
+    grep -v '"dialogs/feedsdialog\.h"')
 forbid 'widgets' "${core_outside_tasks[@]}"
 forbid 'app|dialogs' widgets/*.h widgets/*.cpp
 [ $status -eq 0 ] && echo "include rules hold"
