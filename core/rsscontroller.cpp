@@ -14,6 +14,13 @@ void RssController::SaveFeeds() { }
 
 void RssController::CheckFeeds(bool) { }
 
+bool RssController::hasUnsavedEdits() const
+{
+    return false;
+}
+
+void RssController::setFetchTimeout(int) { }
+
 Feed &RssController::addFeed(const QString &source,
                              const QString &destination,
                              const QString &password,

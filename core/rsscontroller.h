@@ -22,6 +22,10 @@ public:
     // returns when it closes.
     void CheckFeeds(bool silent);
     bool hasNewFiles() const { return m_hasNewFiles; }
+    // Whether the list differs from what was loaded or saved last (the caches aside).
+    bool hasUnsavedEdits() const;
+    // How long one fetch may take before its feed counts as empty; tests shorten it.
+    static void setFetchTimeout(int msecs);
 
     Feed &addFeed(const QString &source,
                   const QString &destination,
