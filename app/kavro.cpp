@@ -98,19 +98,9 @@ constexpr int HoverDelayMs = 500;
 constexpr int ServerNameDigits = 9;
 constexpr int MaxReceiptCopies = 10000;
 
-QSettings *store()
-{
-    return Tools::instance()->settings();
-}
-
 bool setting(const QString &key, bool fallback)
 {
-    return store()->value(key, fallback).toBool();
-}
-
-bool hasRight(RightsFlag::Flag right)
-{
-    return sessionRecord.rights & right;
+    return Tools::store()->value(key, fallback).toBool();
 }
 
 bool hasFlag(AccountFlag::Flag flag)
@@ -279,8 +269,8 @@ QByteArray Kavro::defaultToolBarState()
 
 void Kavro::initUi()
 {
-    const bool canDownload = hasRight(RightsFlag::CanDownload);
-    const bool canUpload = hasRight(RightsFlag::CanUpload);
+    const bool canDownload = sessionRecord.hasRight(RightsFlag::CanDownload);
+    const bool canUpload = sessionRecord.hasRight(RightsFlag::CanUpload);
     setWindowIcon(QIcon(QStringLiteral(":/Kavro/icon")));
     setupToolBars(canDownload, canUpload);
     // The default widths go first, so that the saved header states restored next replace them.
@@ -303,7 +293,7 @@ void Kavro::initUi()
     if (!setting(Key::AppearanceSmallMenuIcons, true))
         m_smallMenu.hide();
     startTimers();
-    store()->setValue(Key::MainKavroVersion, versionText());
+    Tools::store()->setValue(Key::MainKavroVersion, versionText());
 }
 
 void Kavro::setupToolBars(bool canDownload, bool canUpload)
@@ -442,7 +432,7 @@ ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool
     bar->setObjectName(name);
     bar->addWidget(chart);
     bar->resize(chart->size());
-    bar->setFixedHeight(store()->value(Key::AppearanceSpeedChartHeight, 24).toInt());
+    bar->setFixedHeight(Tools::store()->value(Key::AppearanceSpeedChartHeight, 24).toInt());
     bar->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     chart->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     return bar;
@@ -451,16 +441,17 @@ ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool
 void Kavro::restoreStates()
 {
     restoreState(
-            decodeState(store()->value(Key::StatesMainToolBars, encodeState(defaultToolBarState()))
+            decodeState(Tools::store()
+                                ->value(Key::StatesMainToolBars, encodeState(defaultToolBarState()))
                                 .toString()),
             0);
-    const QString geometry = store()->value(Key::StatesWindowGeometry).toString();
+    const QString geometry = Tools::store()->value(Key::StatesWindowGeometry).toString();
     if (!geometry.isEmpty())
         restoreGeometry(decodeState(geometry));
-    if (store()->value(Key::MainKavroVersion).toDouble() < FirstCurrentStateVersion) {
+    if (Tools::store()->value(Key::MainKavroVersion).toDouble() < FirstCurrentStateVersion) {
         for (MyListWidget *list : lists())
-            store()->remove(stateKey(list, m_ui));
-        store()->sync();
+            Tools::store()->remove(stateKey(list, m_ui));
+        Tools::store()->sync();
     }
     restoreHeaderStates();
 }
@@ -469,7 +460,7 @@ void Kavro::restoreHeaderStates()
 {
     const QList<MyListWidget *> all = lists();
     for (MyListWidget *list : all) {
-        const QString state = store()->value(stateKey(list, m_ui)).toString();
+        const QString state = Tools::store()->value(stateKey(list, m_ui)).toString();
         if (!state.isEmpty())
             list->header()->restoreState(decodeState(state));
     }
@@ -477,7 +468,7 @@ void Kavro::restoreHeaderStates()
         if (list->header()->length() >= UsableHeaderLength)
             continue;
         resetHeader(list->header());
-        store()->remove(stateKey(list, m_ui));
+        Tools::store()->remove(stateKey(list, m_ui));
         setProperty("dontSaveStates", 1);
     }
 }
@@ -511,7 +502,7 @@ void Kavro::setupTabs(bool canDownload, bool canUpload)
             this,
             &Kavro::on_tabWidget_currentChanged);
     connect(&m_finishedTabBar, &QTabBar::currentChanged, this, &Kavro::on_tabWidget_currentChanged);
-    int page = store()->value(Key::MainActiveTab, 0).toInt();
+    int page = Tools::store()->value(Key::MainActiveTab, 0).toInt();
     const bool downloadPage = page == ActiveDownloadsPage || page == FinishedDownloadsPage;
     const bool uploadPage = page == ActiveUploadsPage || page == FinishedUploadsPage;
     if (!(downloadPage && canDownload) && !(uploadPage && canUpload) && (canDownload || canUpload))
@@ -596,9 +587,9 @@ void Kavro::setupStatusIcons()
 void Kavro::setupChartStyles()
 {
     const QStringList styles = PerformanceChart::presetStyles()
-            + store()->value(Key::AppearanceCustomChartStyles).toStringList();
+            + Tools::store()->value(Key::AppearanceCustomChartStyles).toStringList();
     const auto styleOf = [&styles](const QString &key) {
-        const int index = store()->value(key, 0).toInt();
+        const int index = Tools::store()->value(key, 0).toInt();
         return PerformanceChart::expandStyle(styles.value(index, styles.value(0)));
     };
     m_downloadChart.setStyle(styleOf(Key::AppearanceDownloadChartStyle));
@@ -794,7 +785,7 @@ void Kavro::correctToolbarButtons()
     m_ui.toolBar->addSeparator();
     if (!anonymous && hasFlag(AccountFlag::BandwidthLimited))
         addToolbarButton("menu_add_transfer", m_ui.actionDodaj_transfer);
-    if (hasRight(RightsFlag::Moderator))
+    if (sessionRecord.hasRight(RightsFlag::Moderator))
         addToolbarButton("menu_moderator", m_ui.actionPanel_moderatora);
     removeLastToolbarSeparator();
 }
@@ -918,11 +909,11 @@ void Kavro::retranslateTexts()
 void Kavro::retranslateTabs()
 {
     int index = 0;
-    if (hasRight(RightsFlag::CanDownload)) {
+    if (sessionRecord.hasRight(RightsFlag::CanDownload)) {
         m_transfersTabBar.setTabText(index, tr("Downloads"));
         m_finishedTabBar.setTabText(index++, tr("Downloaded"));
     }
-    if (hasRight(RightsFlag::CanUpload)) {
+    if (sessionRecord.hasRight(RightsFlag::CanUpload)) {
         m_transfersTabBar.setTabText(index, tr("Uploads"));
         m_finishedTabBar.setTabText(index, tr("Uploaded"));
     }
@@ -1212,9 +1203,9 @@ void Kavro::handleLogin(KavroHostClient::LoginStatus status)
         storedUserData = auth->encodeStoredCredentials();
         // The relogin after a logout carries no "remember" and forgets the stored one.
         if (auth->property("remember").toBool())
-            store()->setValue(Key::MainUserData, storedUserData);
+            Tools::store()->setValue(Key::MainUserData, storedUserData);
         else
-            store()->remove(Key::MainUserData);
+            Tools::store()->remove(Key::MainUserData);
     } else if (status == KavroHostClient::TooManySessions
                && Tools::askQuestion(tr("Too many users on this account."),
                                      tr("Maximum number of users logged in simultaneously to "
@@ -1333,8 +1324,9 @@ void Kavro::userLoggedOut()
             tr("Somebody just logged in to this account from another computer and this instance "
                "can't stay running and application will be closed.\nMake sure nobody knows your "
                "password. If this problem will keep occuring contact us at ")
-                    + store()->value(Key::ConnectionSupportMail,
-                                     QLatin1String(Session::DefaultSupportMail))
+                    + Tools::store()
+                              ->value(Key::ConnectionSupportMail,
+                                      QLatin1String(Session::DefaultSupportMail))
                               .toString());
     exitRequested = true;
     // closeAllWindows skips hidden windows, and this one may be in the tray.
@@ -1344,13 +1336,14 @@ void Kavro::userLoggedOut()
 
 void Kavro::saveStates()
 {
-    store()->setValue(Key::StatesMainToolBars, encodeState(saveState(0)));
-    store()->setValue(Key::StatesWindowGeometry, encodeState(saveGeometry()));
+    Tools::store()->setValue(Key::StatesMainToolBars, encodeState(saveState(0)));
+    Tools::store()->setValue(Key::StatesWindowGeometry, encodeState(saveGeometry()));
     if (property("dontSaveStates").toInt() == 0) {
         for (MyListWidget *list : lists())
-            store()->setValue(stateKey(list, m_ui), encodeState(list->header()->saveState()));
+            Tools::store()->setValue(stateKey(list, m_ui),
+                                     encodeState(list->header()->saveState()));
     }
-    store()->sync();
+    Tools::store()->sync();
 }
 
 void Kavro::closeEvent(QCloseEvent *event)
@@ -1391,7 +1384,7 @@ void Kavro::on_tabWidget_currentChanged(int)
                                                                                : m_transfersTabBar;
     other.setCurrentPage(NoListPage);
     m_ui.tabWidget->setCurrentIndex(page);
-    store()->setValue(Key::MainActiveTab, page);
+    Tools::store()->setValue(Key::MainActiveTab, page);
     showChartBarsFor(page);
     UpdateStatusBar();
 }
@@ -1562,15 +1555,15 @@ void Kavro::UpdateStatusBar()
 void Kavro::updateStatusToggles(bool upload)
 {
     const DirectionKeys keys = directionKeys(upload);
-    const int files = store()->value(keys.shutdownFiles, 0).toInt();
+    const int files = Tools::store()->value(keys.shutdownFiles, 0).toInt();
     // Absent, the completion steps close the program: the tip says what they will do.
-    const int action = store()->value(keys.shutdownAction, 1).toInt();
+    const int action = Tools::store()->value(keys.shutdownAction, 1).toInt();
     const QString filesText = files > 1 ? tr("%1 files").arg(files)
             : files == 1                ? tr("1 file")
                                         : tr("all files");
     const QString dirText = upload ? tr("upload", "shutdown") : tr("download", "shutdown");
     m_shutdownButton.setToolTip(tr("After %1 %2 %3").arg(dirText, filesText, shutdownText(action)));
-    m_shutdownButton.setChecked(store()->value(keys.shutdownEnabled, false).toBool());
+    m_shutdownButton.setChecked(Tools::store()->value(keys.shutdownEnabled, false).toBool());
     m_clipboardButton.setChecked(setting(Key::MainLookForHashcodeInClipboard, true));
     m_statusLabels.at(4)->setText(
             tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
@@ -1632,7 +1625,7 @@ void Kavro::updateLimitSpinBox()
 void Kavro::fillLimitBox(bool keepValue)
 {
     const bool upload = uploadPageShown();
-    const int limit = store()->value(directionKeys(upload).speedLimit, 0).toInt();
+    const int limit = Tools::store()->value(directionKeys(upload).speedLimit, 0).toInt();
     const QSignalBlocker blocker(&m_limitBox);
     int maximum = MaxSpeedLimit;
     int value = limit;
@@ -1662,13 +1655,13 @@ void Kavro::statusBarLimitBox_valueChanged(int value)
         updateLimitSpinBox();
         return;
     }
-    store()->setValue(directionKeys(upload).speedLimit, value);
+    Tools::store()->setValue(directionKeys(upload).speedLimit, value);
 }
 
 void Kavro::statusBarButton_triggered(bool checked)
 {
     if (sender() == &m_clipboardButton) {
-        store()->setValue(Key::MainLookForHashcodeInClipboard, checked);
+        Tools::store()->setValue(Key::MainLookForHashcodeInClipboard, checked);
         return;
     }
     if (sender() != &m_shutdownButton)
@@ -1676,9 +1669,9 @@ void Kavro::statusBarButton_triggered(bool checked)
     const bool upload = uploadPageShown();
     const QString key = directionKeys(upload).shutdownEnabled;
     // A full update sets the button to the stored state; that is no new start of the count.
-    if (store()->value(key, false).toBool() == checked)
+    if (Tools::store()->value(key, false).toBool() == checked)
         return;
-    store()->setValue(key, checked);
+    Tools::store()->setValue(key, checked);
     (upload ? finishedUploadCount : finishedDownloadCount) = 0;
 }
 
@@ -1698,8 +1691,8 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    int limits[2] = {qMax(store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt(), 0),
-                     qMax(store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt(), 0)};
+    int limits[2] = {qMax(Tools::store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt(), 0),
+                     qMax(Tools::store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt(), 0)};
     bool active[2] = {false, false};
     float speeds[2] = {0, 0};
     qint64 remaining[2] = {0, 0};
@@ -1837,7 +1830,7 @@ PerformanceChart *Kavro::speedChart(bool download)
 
 void Kavro::AddDownloadTask(QString hashcode, QString folder, bool queue)
 {
-    if (!hasRight(RightsFlag::CanDownload) || hashcode.isEmpty() || folder.isEmpty())
+    if (!sessionRecord.hasRight(RightsFlag::CanDownload) || hashcode.isEmpty() || folder.isEmpty())
         return;
     auto *task = new Task(this);
     if (!task->hashcode()->parse(hashcode)) {
@@ -1891,7 +1884,7 @@ void Kavro::downloadFromText(QString text)
         return;
     if (setting(Key::MainClipboardAutoDownload, false)) {
         QStringList history = DownloadFolders::history();
-        if (store()->value(Key::MainClipboardAutoLocation, QStringLiteral("Last")).toString()
+        if (Tools::store()->value(Key::MainClipboardAutoLocation, QStringLiteral("Last")).toString()
             == QLatin1String("Default"))
             history.prepend(DownloadFolders::defaultFolder());
         const QString folder
@@ -2008,17 +2001,18 @@ void Kavro::on_actionDodaj_plik_triggered()
 void Kavro::on_actionWyslij_plik_triggered()
 {
     QString password = FilePasswords::defaultPassword();
-    if (hasRight(RightsFlag::CanUpload))
+    if (sessionRecord.hasRight(RightsFlag::CanUpload))
         uploadFiles(QStringList(), password);
 }
 
 void Kavro::uploadFiles(QStringList files, QString &password)
 {
-    if (!hasRight(RightsFlag::CanUpload))
+    if (!sessionRecord.hasRight(RightsFlag::CanUpload))
         return;
     if (files.isEmpty()) {
         const QString start
-                = store()->value(Key::MainUploadLastDir, QCoreApplication::applicationDirPath())
+                = Tools::store()
+                          ->value(Key::MainUploadLastDir, QCoreApplication::applicationDirPath())
                           .toString();
         files = selectUploadFiles(this, tr("Select file to upload"), start, password);
         if (files.isEmpty())
@@ -2053,7 +2047,7 @@ void Kavro::uploadFile(const QString &path, const QString &password)
                                                Tools::formatSize(sessionRecord.maxUploadSize)));
         return;
     }
-    store()->setValue(Key::MainUploadLastDir, info.absolutePath());
+    Tools::store()->setValue(Key::MainUploadLastDir, info.absolutePath());
     auto *task = new Task(this);
     const FileServerEntry entry = FileServerList::instance()->choose(size);
     const QString serverPath = entry.address.isEmpty()
@@ -2114,8 +2108,8 @@ void Kavro::announceUpload(const Task *task, const QString &serverPath, const QS
 void Kavro::writeReceipt(const QString &fileName, const QString &password, const Task *task)
 {
     const QString fallback = Tools::normalizeDir(Tools::appDirPath(QStringLiteral("Uploads")));
-    const QString folder
-            = Tools::normalizeDir(store()->value(Key::MainUploadsFolder, fallback).toString());
+    const QString folder = Tools::normalizeDir(
+            Tools::store()->value(Key::MainUploadsFolder, fallback).toString());
     QDir().mkpath(folder);
     QFile file;
     if (!openNewReceipt(file, folder + Tools::sanitizeFileName(fileName)))
@@ -2355,8 +2349,8 @@ void Kavro::on_actionOtw_rz_folder_pobierania_triggered()
 void Kavro::on_actionOtw_rz_folder_z_danymi_upload_W_triggered()
 {
     const QString fallback = Tools::appDirPath(QStringLiteral("Uploads"));
-    Tools::openDirectory(
-            Tools::normalizeDir(store()->value(Key::MainUploadsFolder, fallback).toString()));
+    Tools::openDirectory(Tools::normalizeDir(
+            Tools::store()->value(Key::MainUploadsFolder, fallback).toString()));
 }
 
 // Delete goes to whatever list is shown; the other keys act on the list that has them.
@@ -2404,7 +2398,7 @@ void Kavro::addClone(MyHoverMenu *menu, QAction *action, const QString &text)
 
 void Kavro::addModerate(MyHoverMenu *menu)
 {
-    if (hasRight(RightsFlag::Moderator))
+    if (sessionRecord.hasRight(RightsFlag::Moderator))
         menu->addHoverAction(m_ui.actionModerate);
 }
 
@@ -2530,7 +2524,7 @@ void Kavro::on_UploadedList_customContextMenuRequested(QPoint pos)
 
 void Kavro::on_actionPanel_moderatora_triggered()
 {
-    if (!hasRight(RightsFlag::Moderator))
+    if (!sessionRecord.hasRight(RightsFlag::Moderator))
         return;
     auto *panel = new ModPanel(nullptr, QString());
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -2539,7 +2533,7 @@ void Kavro::on_actionPanel_moderatora_triggered()
 
 void Kavro::on_actionModerate_triggered()
 {
-    if (!hasRight(RightsFlag::Moderator))
+    if (!sessionRecord.hasRight(RightsFlag::Moderator))
         return;
     QString text;
     for (const Task *task : currentList(false)->selectedTasks())

@@ -18,11 +18,6 @@
 
 namespace {
 
-QSettings *store()
-{
-    return Tools::instance()->settings();
-}
-
 // Stored themes name the Windows styles by their versions.
 QString styleName(const QString &theme)
 {
@@ -37,7 +32,7 @@ QString styleName(const QString &theme)
 
 KavroStartup::KavroStartup(QWidget *window)
     : m_splash(window)
-    , m_splashShown(store()->value(Key::MainShowSplashScreen, true).toBool())
+    , m_splashShown(Tools::store()->value(Key::MainShowSplashScreen, true).toBool())
 {
     if (m_splashShown)
         m_splash.show();
@@ -72,7 +67,7 @@ void KavroStartup::finish()
 bool KavroStartup::logIn()
 {
     setMessage(SplashScreen::tr("Logging in..."));
-    const QString stored = store()->value(Key::MainUserData).toString();
+    const QString stored = Tools::store()->value(Key::MainUserData).toString();
     if (!stored.isEmpty()) {
         UserAuth remembered(stored);
         if (remembered.isValid()) {
@@ -122,17 +117,17 @@ bool KavroStartup::checkForUpdate()
 // A first run, or one after an old version: their theme and tool-bar layout do not fit.
 void KavroStartup::removeStaleState()
 {
-    if (store()->contains(Key::MainKavroVersion))
+    if (Tools::store()->contains(Key::MainKavroVersion))
         return;
-    store()->remove(Key::MainApplicationTheme);
-    store()->remove(Key::StatesMainToolBars);
+    Tools::store()->remove(Key::MainApplicationTheme);
+    Tools::store()->remove(Key::StatesMainToolBars);
 }
 
 void KavroStartup::applyStyle()
 {
     const QPalette platform = QApplication::palette();
     const QString theme
-            = store()->value(Key::MainApplicationTheme, QStringLiteral("Fusion")).toString();
+            = Tools::store()->value(Key::MainApplicationTheme, QStringLiteral("Fusion")).toString();
     if (!theme.isEmpty()) {
         if (QStyle *style = QStyleFactory::create(styleName(theme))) {
             QApplication::setStyle(style);
@@ -140,16 +135,16 @@ void KavroStartup::applyStyle()
                     theme.contains(QLatin1String("Windows")) ? platform : style->standardPalette());
         }
     }
-    if (store()->value(Key::MainModifyPalette, false).toBool())
+    if (Tools::store()->value(Key::MainModifyPalette, false).toBool())
         Tools::applyPalette(QApplication::palette(),
-                            store()->value(Key::MainPaletteModifier, 0).toInt(),
+                            Tools::store()->value(Key::MainPaletteModifier, 0).toInt(),
                             theme.contains(QLatin1String("Cleanlooks")));
 }
 
 // The settings window owns the registration and records it; headless it builds no form.
 void KavroStartup::integrateBrowser()
 {
-    if (store()->contains(Key::MainBrowserIntegration))
+    if (Tools::store()->contains(Key::MainBrowserIntegration))
         return;
     Settings headless(nullptr, true);
     QMetaObject::invokeMethod(&headless, "on_browserintegration_stateChanged", Q_ARG(int, 1));

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int TickMs = 1000;
+constexpr int CountdownTickMs = 1000;
 
 } // namespace
 
@@ -60,7 +60,7 @@ QString ShutdownWarning::actionText(int action)
 
 void ShutdownWarning::scheduleTick()
 {
-    TimeSource::current()->singleShot(TickMs, this, [this] {
+    TimeSource::current()->singleShot(CountdownTickMs, this, [this] {
         if (!m_counting)
             return;
         updateText();

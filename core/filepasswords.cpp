@@ -6,31 +6,22 @@
 #include "core/storedsecrets.h"
 #include "core/tools.h"
 
-namespace {
-
-QSettings *store()
-{
-    return Tools::instance()->settings();
-}
-
-} // namespace
-
 QString FilePasswords::defaultPassword()
 {
-    return StoredSecrets::read(store(), Key::MainDefaultPassword);
+    return StoredSecrets::read(Tools::store(), Key::MainDefaultPassword);
 }
 
 void FilePasswords::setDefaultPassword(const QString &password)
 {
-    StoredSecrets::write(store(), Key::MainDefaultPassword, password);
+    StoredSecrets::write(Tools::store(), Key::MainDefaultPassword, password);
 }
 
 QString FilePasswords::lastDownloadPassword()
 {
-    return StoredSecrets::read(store(), Key::MainLastDownloadPassword, defaultPassword());
+    return StoredSecrets::read(Tools::store(), Key::MainLastDownloadPassword, defaultPassword());
 }
 
 void FilePasswords::setLastDownloadPassword(const QString &password)
 {
-    StoredSecrets::write(store(), Key::MainLastDownloadPassword, password);
+    StoredSecrets::write(Tools::store(), Key::MainLastDownloadPassword, password);
 }

@@ -26,6 +26,8 @@ struct SessionInfo
     qint64 moderatorDeleteKey = 0;
     qint64 maxUploadSize = 0;
     QString email;
+
+    bool hasRight(RightsFlag::Flag right) const { return rights & right; }
 };
 
 extern SessionInfo sessionRecord;

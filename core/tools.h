@@ -20,6 +20,8 @@ class Tools
 public:
     // Defined in core/tools.cpp: needs QtCore and QtNetwork only.
     static Tools *instance();
+    // The settings store, short for instance()->settings().
+    static QSettings *store() { return instance()->settings(); }
 
     QSettings *settings(bool recreate = false);
     // Writes the store out and lets it go, so that its file can move; the next settings() call

@@ -14,7 +14,7 @@
 
 namespace {
 
-const uint32_t signature = 0x504d444d;
+const uint32_t MinidumpSignature = 0x504d444d;
 const uint32_t formatVersion = 0xa793;
 const uint32_t headerSize = 32;
 const uint32_t directoryEntrySize = 12;
@@ -97,7 +97,7 @@ bool MinidumpWriter::write(int fd, const CrashContext &crash, const ProcMaps &ma
     RawWriter header(fd);
     struct timespec now = {};
     clock_gettime(CLOCK_REALTIME, &now);
-    header.u32(signature);
+    header.u32(MinidumpSignature);
     header.u32(formatVersion);
     header.u32(streamCount);
     header.u32(headerSize);

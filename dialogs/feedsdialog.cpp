@@ -5,5 +5,4 @@
 FeedsDialog::FeedsDialog(RssController *controller)
     : m_controller(controller)
 {
-    setWindowTitle(tr("Feeds"));
 }

@@ -81,11 +81,6 @@ Settings::Settings(QWidget *parent, bool headless)
 
 namespace {
 
-QSettings *store()
-{
-    return Tools::instance()->settings();
-}
-
 const QStringList FileServerPorts = {"47624",
                                      "44949",
                                      "41119",
@@ -105,7 +100,7 @@ const QStringList LoginHostPorts
 void selectPort(QComboBox *box, const QStringList &ports, const QString &key)
 {
     box->addItems(ports);
-    box->setCurrentIndex(ports.indexOf(QString::number(store()->value(key, 47624).toInt())));
+    box->setCurrentIndex(ports.indexOf(QString::number(Tools::store()->value(key, 47624).toInt())));
 }
 
 } // namespace
@@ -113,19 +108,21 @@ void selectPort(QComboBox *box, const QStringList &ports, const QString &key)
 void Settings::fillConnectionPage()
 {
     m_ui.showDlGraph->setChecked(
-            store()->value(Key::ConnectionDisplayDownloadSpeedChart, true).toBool());
+            Tools::store()->value(Key::ConnectionDisplayDownloadSpeedChart, true).toBool());
     m_ui.showUlGraph->setChecked(
-            store()->value(Key::ConnectionDisplayUploadSpeedChart, true).toBool());
+            Tools::store()->value(Key::ConnectionDisplayUploadSpeedChart, true).toBool());
     m_ui.DownloadSpeedChartAlwaysVisible->setChecked(
-            store()->value(Key::ConnectionDownloadSpeedChartAlwaysVisible, false).toBool());
+            Tools::store()->value(Key::ConnectionDownloadSpeedChartAlwaysVisible, false).toBool());
     m_ui.UploadSpeedChartAlwaysVisible->setChecked(
-            store()->value(Key::ConnectionUploadSpeedChartAlwaysVisible, false).toBool());
+            Tools::store()->value(Key::ConnectionUploadSpeedChartAlwaysVisible, false).toBool());
     // The form checks both chart boxes, so loading may not have changed them.
     on_showDlGraph_stateChanged(m_ui.showDlGraph->checkState());
     on_showUlGraph_stateChanged(m_ui.showUlGraph->checkState());
-    m_ui.titleSpeedInfo->setChecked(store()->value(Key::ConnectionTitleSpeedInfo, true).toBool());
-    m_ui.dlSpeedLimit->setValue(store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt());
-    m_ui.ulSpeedLimit->setValue(store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt());
+    m_ui.titleSpeedInfo->setChecked(
+            Tools::store()->value(Key::ConnectionTitleSpeedInfo, true).toBool());
+    m_ui.dlSpeedLimit->setValue(
+            Tools::store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt());
+    m_ui.ulSpeedLimit->setValue(Tools::store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt());
     fillProxy();
     selectPort(m_ui.fsport, FileServerPorts, Key::ConnectionFSPort);
     selectPort(m_ui.lsport, LoginHostPorts, Key::ConnectionLSPort);
@@ -133,13 +130,14 @@ void Settings::fillConnectionPage()
 
 void Settings::fillProxy()
 {
-    m_ui.proxyGroupBox->setChecked(store()->value(Key::ConnectionProxyEnabled, false).toBool());
-    m_ui.proxyType->setCurrentIndex(store()->value(Key::ConnectionProxyType, 0).toInt());
-    m_ui.proxyHost->setText(store()->value(Key::ConnectionProxyHost).toString());
-    m_ui.proxyPort->setValue(store()->value(Key::ConnectionProxyPort, 9050).toInt());
-    m_ui.proxyAuth->setChecked(store()->value(Key::ConnectionProxyAuth, false).toBool());
-    m_ui.proxyLogin->setText(store()->value(Key::ConnectionProxyUsername).toString());
-    m_ui.proxyPass->setText(StoredSecrets::read(store(), Key::ConnectionProxyPassword));
+    m_ui.proxyGroupBox->setChecked(
+            Tools::store()->value(Key::ConnectionProxyEnabled, false).toBool());
+    m_ui.proxyType->setCurrentIndex(Tools::store()->value(Key::ConnectionProxyType, 0).toInt());
+    m_ui.proxyHost->setText(Tools::store()->value(Key::ConnectionProxyHost).toString());
+    m_ui.proxyPort->setValue(Tools::store()->value(Key::ConnectionProxyPort, 9050).toInt());
+    m_ui.proxyAuth->setChecked(Tools::store()->value(Key::ConnectionProxyAuth, false).toBool());
+    m_ui.proxyLogin->setText(Tools::store()->value(Key::ConnectionProxyUsername).toString());
+    m_ui.proxyPass->setText(StoredSecrets::read(Tools::store(), Key::ConnectionProxyPassword));
     connect(m_ui.proxyGroupBox, &QGroupBox::toggled, this, &Settings::setProxy);
     connect(m_ui.proxyType,
             QOverload<int>::of(&QComboBox::currentIndexChanged),
@@ -166,7 +164,7 @@ void Settings::setProxy()
 {
     if (!m_ready)
         return;
-    QSettings *settings = store();
+    QSettings *settings = Tools::store();
     settings->setValue(Key::ConnectionProxyEnabled, m_ui.proxyGroupBox->isChecked());
     settings->setValue(Key::ConnectionProxyType, m_ui.proxyType->currentIndex());
     settings->setValue(Key::ConnectionProxyHost, m_ui.proxyHost->text());
@@ -190,7 +188,7 @@ void Settings::on_proxyAuth_stateChanged(int state)
 void Settings::storePort(const QString &key, const QString &text)
 {
     if (m_ready)
-        store()->setValue(key, text.toInt());
+        Tools::store()->setValue(key, text.toInt());
 }
 
 void Settings::on_fsport_currentIndexChanged(const QString &text)
@@ -208,7 +206,7 @@ void Settings::storeSpeedLimit(const QString &key, int value)
 {
     if (!m_ready || (value != 0 && value <= 10))
         return;
-    store()->setValue(key, value);
+    Tools::store()->setValue(key, value);
     emit updateMainStatusBar();
 }
 
@@ -227,7 +225,8 @@ void Settings::on_showDlGraph_stateChanged(int)
     m_ui.DownloadSpeedChartAlwaysVisible->setEnabled(m_ui.showDlGraph->isChecked());
     if (!m_ready)
         return;
-    store()->setValue(Key::ConnectionDisplayDownloadSpeedChart, m_ui.showDlGraph->isChecked());
+    Tools::store()->setValue(Key::ConnectionDisplayDownloadSpeedChart,
+                             m_ui.showDlGraph->isChecked());
     chooseDownloadChart();
 }
 
@@ -236,7 +235,7 @@ void Settings::on_showUlGraph_stateChanged(int)
     m_ui.UploadSpeedChartAlwaysVisible->setEnabled(m_ui.showUlGraph->isChecked());
     if (!m_ready)
         return;
-    store()->setValue(Key::ConnectionDisplayUploadSpeedChart, m_ui.showUlGraph->isChecked());
+    Tools::store()->setValue(Key::ConnectionDisplayUploadSpeedChart, m_ui.showUlGraph->isChecked());
     chooseUploadChart();
 }
 
@@ -244,8 +243,8 @@ void Settings::on_DownloadSpeedChartAlwaysVisible_stateChanged(int)
 {
     if (!m_ready)
         return;
-    store()->setValue(Key::ConnectionDownloadSpeedChartAlwaysVisible,
-                      m_ui.DownloadSpeedChartAlwaysVisible->isChecked());
+    Tools::store()->setValue(Key::ConnectionDownloadSpeedChartAlwaysVisible,
+                             m_ui.DownloadSpeedChartAlwaysVisible->isChecked());
     on_showDlGraph_stateChanged(m_ui.showDlGraph->checkState());
 }
 
@@ -253,8 +252,8 @@ void Settings::on_UploadSpeedChartAlwaysVisible_stateChanged(int)
 {
     if (!m_ready)
         return;
-    store()->setValue(Key::ConnectionUploadSpeedChartAlwaysVisible,
-                      m_ui.UploadSpeedChartAlwaysVisible->isChecked());
+    Tools::store()->setValue(Key::ConnectionUploadSpeedChartAlwaysVisible,
+                             m_ui.UploadSpeedChartAlwaysVisible->isChecked());
     on_showUlGraph_stateChanged(m_ui.showUlGraph->checkState());
 }
 
@@ -262,7 +261,7 @@ void Settings::chooseDownloadChart()
 {
     if (!m_ui.showDlGraph->isChecked())
         emit hideDlGraph();
-    else if (store()->value(Key::MainActiveTab).toInt() == 0
+    else if (Tools::store()->value(Key::MainActiveTab).toInt() == 0
              || m_ui.DownloadSpeedChartAlwaysVisible->isChecked())
         emit showDlGraph();
 }
@@ -271,7 +270,7 @@ void Settings::chooseUploadChart()
 {
     if (!m_ui.showUlGraph->isChecked())
         emit hideUlGraph();
-    else if (store()->value(Key::MainActiveTab).toInt() == 1
+    else if (Tools::store()->value(Key::MainActiveTab).toInt() == 1
              || m_ui.UploadSpeedChartAlwaysVisible->isChecked())
         emit showUlGraph();
 }
@@ -279,7 +278,7 @@ void Settings::chooseUploadChart()
 void Settings::on_titleSpeedInfo_stateChanged(int)
 {
     if (m_ready)
-        store()->setValue(Key::ConnectionTitleSpeedInfo, m_ui.titleSpeedInfo->isChecked());
+        Tools::store()->setValue(Key::ConnectionTitleSpeedInfo, m_ui.titleSpeedInfo->isChecked());
 }
 
 void Settings::setUpPageList()
@@ -368,7 +367,7 @@ void Settings::on_browserintegration_stateChanged(int state)
         UrlProtocol::current()->registerHandler(QCoreApplication::applicationFilePath());
     else
         UrlProtocol::current()->unregisterHandler();
-    store()->setValue(Key::MainBrowserIntegration, state != 0);
+    Tools::store()->setValue(Key::MainBrowserIntegration, state != 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,7 +379,7 @@ namespace {
 void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes)
 {
     for (const auto &[box, key, byDefault] : boxes)
-        box->setChecked(store()->value(key, byDefault).toBool());
+        box->setChecked(Tools::store()->value(key, byDefault).toBool());
 }
 
 } // namespace
@@ -390,9 +389,9 @@ void Settings::fillGeneralPage()
     const QString downloads = Tools::appDirPath(QStringLiteral("Downloads"));
     const QString uploads = Tools::appDirPath(QStringLiteral("Uploads"));
     m_ui.downloadFolder->setText(QDir::toNativeSeparators(
-            store()->value(Key::MainDownloadsFolder, downloads).toString()));
-    m_ui.uploadFolder->setText(
-            QDir::toNativeSeparators(store()->value(Key::MainUploadsFolder, uploads).toString()));
+            Tools::store()->value(Key::MainDownloadsFolder, downloads).toString()));
+    m_ui.uploadFolder->setText(QDir::toNativeSeparators(
+            Tools::store()->value(Key::MainUploadsFolder, uploads).toString()));
     m_ui.downloadFolder->setResetValue(downloads);
     m_ui.uploadFolder->setResetValue(uploads);
     m_dirModel->setFilter(QDir::Dirs | QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
@@ -412,31 +411,32 @@ void Settings::fillGeneralPage()
                     {m_ui.win7TaskbarMode, Key::MainWin7TaskbarWholeQueue, false}});
     // No taskbar here shows a queue's progress; the key keeps its value.
     m_ui.win7TaskbarMode->hide();
-    m_ui.defaultPassword->setText(StoredSecrets::read(store(), Key::MainDefaultPassword));
+    m_ui.defaultPassword->setText(StoredSecrets::read(Tools::store(), Key::MainDefaultPassword));
 
-    const QString location = store()->value(Key::MainClipboardAutoLocation, "Last").toString();
+    const QString location
+            = Tools::store()->value(Key::MainClipboardAutoLocation, "Last").toString();
     m_ui.clipDlLocationLast->setChecked(location == QLatin1String("Last"));
     m_ui.clipDlLocationDefault->setChecked(location == QLatin1String("Default"));
     m_ui.downloadFromClipboardAutomatically->setChecked(
-            store()->value(Key::MainClipboardAutoDownload, false).toBool());
+            Tools::store()->value(Key::MainClipboardAutoDownload, false).toBool());
 }
 
 void Settings::storeChecked(const QString &key, const QAbstractButton *box)
 {
     if (m_ready)
-        store()->setValue(key, box->isChecked());
+        Tools::store()->setValue(key, box->isChecked());
 }
 
 void Settings::on_downloadFolder_textChanged(const QString &text)
 {
     if (m_ready)
-        store()->setValue(Key::MainDownloadsFolder, QDir::fromNativeSeparators(text));
+        Tools::store()->setValue(Key::MainDownloadsFolder, QDir::fromNativeSeparators(text));
 }
 
 void Settings::on_uploadFolder_textChanged(const QString &text)
 {
     if (m_ready)
-        store()->setValue(Key::MainUploadsFolder, QDir::fromNativeSeparators(text));
+        Tools::store()->setValue(Key::MainUploadsFolder, QDir::fromNativeSeparators(text));
 }
 
 void Settings::chooseFolder(QLineEdit *edit, const QString &caption)
@@ -465,25 +465,25 @@ void Settings::on_autocleanup_stateChanged(int)
 void Settings::on_downloadFromClipboardAutomatically_toggled(bool checked)
 {
     if (m_ready)
-        store()->setValue(Key::MainClipboardAutoDownload, checked);
+        Tools::store()->setValue(Key::MainClipboardAutoDownload, checked);
 }
 
 void Settings::on_clipDlLocationLast_toggled(bool checked)
 {
     if (m_ready)
-        store()->setValue(Key::MainClipboardAutoLocation, checked ? "Last" : "Default");
+        Tools::store()->setValue(Key::MainClipboardAutoLocation, checked ? "Last" : "Default");
 }
 
 void Settings::on_clipDlLocationDefault_toggled(bool checked)
 {
     if (m_ready)
-        store()->setValue(Key::MainClipboardAutoLocation, checked ? "Default" : "Last");
+        Tools::store()->setValue(Key::MainClipboardAutoLocation, checked ? "Default" : "Last");
 }
 
 void Settings::on_defaultPassword_textChanged(const QString &text)
 {
     if (m_ready)
-        StoredSecrets::write(store(), Key::MainDefaultPassword, text);
+        StoredSecrets::write(Tools::store(), Key::MainDefaultPassword, text);
 }
 
 void Settings::on_startMinimized_stateChanged(int)
@@ -608,7 +608,7 @@ void Settings::settingsDir_customContextMenuRequested(const QPoint &pos)
 
 void Settings::fillNotificationsPage()
 {
-    m_ui.spinBox->setValue(store()->value(Key::NotifyStatusTime, 10).toInt());
+    m_ui.spinBox->setValue(Tools::store()->value(Key::NotifyStatusTime, 10).toInt());
     checkFromStore({{m_ui.notifyDownloaded, Key::NotifyDownloaded, true},
                     {m_ui.notifyUploaded, Key::NotifyUploaded, true},
                     {m_ui.checkBox_3, Key::NotifyNotifyOnMMB, true},
@@ -637,7 +637,7 @@ void Settings::on_checkBox_3_stateChanged(int)
 void Settings::on_qiShowHovered_stateChanged(int state)
 {
     if (m_ready)
-        store()->setValue(Key::NotifyShowWhenHovered, state != 0);
+        Tools::store()->setValue(Key::NotifyShowWhenHovered, state != 0);
 }
 
 void Settings::on_closeQITimer_stateChanged(int)
@@ -649,7 +649,7 @@ void Settings::on_closeQITimer_stateChanged(int)
 void Settings::on_spinBox_valueChanged(int value)
 {
     if (m_ready)
-        store()->setValue(Key::NotifyStatusTime, value);
+        Tools::store()->setValue(Key::NotifyStatusTime, value);
 }
 
 void Settings::on_QIDraggable_stateChanged(int)
@@ -665,7 +665,7 @@ void Settings::on_QICloseOnClick_stateChanged(int)
 void Settings::on_quickInfoShowQueue_stateChanged(int state)
 {
     if (m_ready)
-        store()->setValue(Key::NotifyIncludeQueue, state != 0);
+        Tools::store()->setValue(Key::NotifyIncludeQueue, state != 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -709,9 +709,9 @@ void Settings::fillShutdownPage()
 {
     for (const bool upload : {false, true}) {
         const ShutdownRow row = shutdownRow(m_ui, upload);
-        row.enabled->setChecked(store()->value(row.enabledKey, false).toBool());
-        row.files->setValue(store()->value(row.filesKey, 0).toInt());
-        row.action->setCurrentIndex(store()->value(row.actionKey, 0).toInt());
+        row.enabled->setChecked(Tools::store()->value(row.enabledKey, false).toBool());
+        row.files->setValue(Tools::store()->value(row.filesKey, 0).toInt());
+        row.action->setCurrentIndex(Tools::store()->value(row.actionKey, 0).toInt());
     }
     on_downloadShutownCheckbox_stateChanged(0);
     on_uploadShutdownCheckbox_stateChanged(0);
@@ -724,8 +724,8 @@ void Settings::shutdownSwitched(bool upload)
     row.action->setEnabled(row.enabled->isChecked());
     if (!m_ready)
         return;
-    store()->setValue(row.enabledKey, row.enabled->isChecked());
-    store()->setValue(row.actionKey, row.action->currentIndex());
+    Tools::store()->setValue(row.enabledKey, row.enabled->isChecked());
+    Tools::store()->setValue(row.actionKey, row.action->currentIndex());
     row.finished = 0;
     emit updateMainStatusBar();
 }
@@ -737,7 +737,7 @@ void Settings::shutdownCountChanged(bool upload, int value)
         row.files->setSuffix(value == 1 ? tr("file") : tr("files"));
     if (!m_ready)
         return;
-    store()->setValue(row.filesKey, value);
+    Tools::store()->setValue(row.filesKey, value);
     row.finished = 0;
     emit updateMainStatusBar();
 }
@@ -747,7 +747,7 @@ void Settings::shutdownActionChanged(bool upload, int index)
 {
     if (!m_ready)
         return;
-    store()->setValue(shutdownRow(m_ui, upload).actionKey, index);
+    Tools::store()->setValue(shutdownRow(m_ui, upload).actionKey, index);
     emit updateMainStatusBar();
 }
 
@@ -860,10 +860,10 @@ void Settings::setStyleFactory(const StyleFactory &factory)
 void Settings::fillAppearancePage()
 {
     fillThemes();
-    const bool modify = store()->value(Key::MainModifyPalette, false).toBool();
+    const bool modify = Tools::store()->value(Key::MainModifyPalette, false).toBool();
     m_ui.modifyPalette->setChecked(modify);
     m_ui.PaletteModifier->setEnabled(modify);
-    m_ui.PaletteModifier->setValue(store()->value(Key::MainPaletteModifier, 0).toInt());
+    m_ui.PaletteModifier->setValue(Tools::store()->value(Key::MainPaletteModifier, 0).toInt());
     const QList<QPair<QCheckBox *, QPair<QString, bool>>> boxes
             = {{m_ui.systemListItems, {Key::AppearanceSystemListItems, true}},
                {m_ui.systemProgressBar, {Key::AppearanceSystemProgressBar, false}},
@@ -876,17 +876,17 @@ void Settings::fillAppearancePage()
                {m_ui.bigMenuIcons, {Key::AppearanceBigMenuIcons, false}},
                {m_ui.systemTabs, {Key::AppearanceSystemTabs, false}}};
     for (const auto &box : boxes)
-        box.first->setChecked(store()->value(box.second.first, box.second.second).toBool());
-    m_ui.tabRoundness->setValue(store()->value(Key::AppearanceTabRoundness, 10).toInt());
+        box.first->setChecked(Tools::store()->value(box.second.first, box.second.second).toBool());
+    m_ui.tabRoundness->setValue(Tools::store()->value(Key::AppearanceTabRoundness, 10).toInt());
     m_ui.performanceChartHeight->setValue(
-            store()->value(Key::AppearanceSpeedChartHeight, 24).toInt());
+            Tools::store()->value(Key::AppearanceSpeedChartHeight, 24).toInt());
 
     m_presetChartStyles = PerformanceChart::presetStyles();
-    m_customChartStyles = store()->value(Key::AppearanceCustomChartStyles).toStringList();
+    m_customChartStyles = Tools::store()->value(Key::AppearanceCustomChartStyles).toStringList();
     loadChartStyles(false, false);
     for (bool download : {true, false})
         chartStyleBox(download)->setCurrentIndex(
-                store()->value(chartStyleKey(download), 0).toInt());
+                Tools::store()->value(chartStyleKey(download), 0).toInt());
     for (QComboBox *box : {m_ui.downloadChartStyle, m_ui.uploadChartStyle})
         connect(box,
                 &QWidget::customContextMenuRequested,
@@ -904,7 +904,7 @@ void Settings::fillThemes()
     QStringList names = QStyleFactory::keys();
     names.removeAll(QStringLiteral("GTK+"));
     const QString theme
-            = store()->value(Key::MainApplicationTheme, QStringLiteral("Fusion")).toString();
+            = Tools::store()->value(Key::MainApplicationTheme, QStringLiteral("Fusion")).toString();
     m_ui.appStyle->addItems(names);
     m_ui.appStyle->setCurrentIndex(names.indexOf(theme));
 }
@@ -926,7 +926,7 @@ void Settings::on_appStyle_currentIndexChanged(int)
         timer->deleteLater();
     });
     timer->start(0);
-    store()->setValue(Key::MainApplicationTheme, name);
+    Tools::store()->setValue(Key::MainApplicationTheme, name);
 }
 
 void Settings::applyStyleLater(QStyle *style, Settings *dialog, const QString &name)
@@ -935,9 +935,9 @@ void Settings::applyStyleLater(QStyle *style, Settings *dialog, const QString &n
     const QPalette standard = style->standardPalette();
     QApplication::setPalette(standard);
     Tools::instance()->applyWidgetStyles(standard);
-    if (store()->value(Key::MainModifyPalette, false).toBool())
+    if (Tools::store()->value(Key::MainModifyPalette, false).toBool())
         Tools::applyPalette(QApplication::palette(),
-                            store()->value(Key::MainPaletteModifier, 0).toInt(),
+                            Tools::store()->value(Key::MainPaletteModifier, 0).toInt(),
                             name.contains(QLatin1String("Windows ")));
     if (dialog)
         dialog->applyDialogPalette();
@@ -956,7 +956,7 @@ void Settings::on_modifyPalette_stateChanged(int state)
     m_ui.PaletteModifier->setEnabled(state != 0);
     if (!m_ready)
         return;
-    store()->setValue(Key::MainModifyPalette, state != 0);
+    Tools::store()->setValue(Key::MainModifyPalette, state != 0);
     if (state != 0) {
         applyPaletteModifier(m_ui.PaletteModifier->value());
         return;
@@ -973,14 +973,14 @@ void Settings::on_PaletteModifier_valueChanged(int value)
     if (!m_ready)
         return;
     applyPaletteModifier(value);
-    store()->setValue(Key::MainPaletteModifier, value);
+    Tools::store()->setValue(Key::MainPaletteModifier, value);
 }
 
 void Settings::writeAppearance(const QString &key, const QVariant &value, SkinElement el, int param)
 {
     if (!m_ready)
         return;
-    store()->setValue(key, value);
+    Tools::store()->setValue(key, value);
     emit updateAppearance(el, param);
 }
 
@@ -1101,7 +1101,7 @@ void Settings::chooseChartStyle(bool download, int index)
         return;
     if (m_host)
         restyleChart(m_host->speedChart(download), PerformanceChart::expandStyle(styleAt(index)));
-    store()->setValue(chartStyleKey(download), index);
+    Tools::store()->setValue(chartStyleKey(download), index);
 }
 
 void Settings::on_downloadChartStyle_currentIndexChanged(int index)
@@ -1157,9 +1157,9 @@ void Settings::saveChartStyle(bool download, const QString &text)
         loadChartStyles(outcome.selectLast, download);
         other->setCurrentIndex(outcome.otherIndex);
     }
-    store()->setValue(Key::AppearanceCustomChartStyles, m_customChartStyles);
+    Tools::store()->setValue(Key::AppearanceCustomChartStyles, m_customChartStyles);
     if (outcome.index >= 0)
-        store()->setValue(chartStyleKey(download), outcome.index);
+        Tools::store()->setValue(chartStyleKey(download), outcome.index);
 }
 
 // Language
@@ -1185,7 +1185,8 @@ void Settings::fillLanguages()
     QComboBox *box = m_ui.language;
     addBuiltInLanguage(box, QStringLiteral(":/Kavro/flag_en"), QLocale::English);
     addBuiltInLanguage(box, QStringLiteral(":/Kavro/flag_pl"), QLocale::Polish);
-    const QString stored = store()->value(Key::MainLanguage, QLocale::system().name()).toString();
+    const QString stored
+            = Tools::store()->value(Key::MainLanguage, QLocale::system().name()).toString();
     if (stored.endsWith(QLatin1String(".qm")) && QFile::exists(stored)) {
         addLanguageEntry(stored);
         box->setCurrentIndex(box->count() - 1);
@@ -1223,11 +1224,11 @@ void Settings::on_language_currentIndexChanged(int)
     if (datum.type() == QVariant::Locale) {
         const QLocale locale = datum.toLocale();
         tools->loadTranslations(locale, QString());
-        store()->setValue(Key::MainLanguage, locale.name());
+        Tools::store()->setValue(Key::MainLanguage, locale.name());
     } else {
         const QString path = datum.toString();
         tools->loadTranslations(localeOfFile(path), path);
-        store()->setValue(Key::MainLanguage, path);
+        Tools::store()->setValue(Key::MainLanguage, path);
     }
     retranslate();
 }

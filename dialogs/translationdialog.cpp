@@ -33,7 +33,7 @@ int &transferTimeoutMs()
     return ms;
 }
 
-TranslationFileSelector &installedSelector()
+TranslationFileSelector &installedTranslationSelector()
 {
     static TranslationFileSelector selector;
     return selector;
@@ -284,12 +284,12 @@ QString selectTranslationFile(QWidget *parent,
                               const QString &folder,
                               const QString &filter)
 {
-    if (installedSelector())
-        return installedSelector()(parent, caption, folder, filter);
+    if (installedTranslationSelector())
+        return installedTranslationSelector()(parent, caption, folder, filter);
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 void setTranslationFileSelector(const TranslationFileSelector &selector)
 {
-    installedSelector() = selector;
+    installedTranslationSelector() = selector;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-UploadFilesSelector &installedSelector()
+UploadFilesSelector &installedUploadSelector()
 {
     static UploadFilesSelector selector;
     return selector;
@@ -88,12 +88,12 @@ QStringList selectUploadFiles(QWidget *parent,
                               const QString &directory,
                               QString &password)
 {
-    if (installedSelector())
-        return installedSelector()(parent, title, directory, password);
+    if (installedUploadSelector())
+        return installedUploadSelector()(parent, title, directory, password);
     return runChooser(parent, title, directory, password);
 }
 
 void setUploadFilesSelector(const UploadFilesSelector &selector)
 {
-    installedSelector() = selector;
+    installedUploadSelector() = selector;
 }

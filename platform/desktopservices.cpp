@@ -2,15 +2,15 @@
 
 #include "platform/systemdesktopservices.h"
 
-static DesktopServices *installedServices = nullptr;
+static DesktopServices *installedDesktopServices = nullptr;
 
 DesktopServices *DesktopServices::current()
 {
     static SystemDesktopServices system;
-    return installedServices ? installedServices : &system;
+    return installedDesktopServices ? installedDesktopServices : &system;
 }
 
 void DesktopServices::install(DesktopServices *services)
 {
-    installedServices = services;
+    installedDesktopServices = services;
 }

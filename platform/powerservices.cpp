@@ -2,15 +2,15 @@
 
 #include "platform/systempowerservices.h"
 
-static PowerServices *installedServices = nullptr;
+static PowerServices *installedPowerServices = nullptr;
 
 PowerServices *PowerServices::current()
 {
     static SystemPowerServices system;
-    return installedServices ? installedServices : &system;
+    return installedPowerServices ? installedPowerServices : &system;
 }
 
 void PowerServices::install(PowerServices *services)
 {
-    installedServices = services;
+    installedPowerServices = services;
 }

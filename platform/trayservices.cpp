@@ -2,15 +2,15 @@
 
 #include "platform/systemtrayservices.h"
 
-static TrayServices *installedServices = nullptr;
+static TrayServices *installedTrayServices = nullptr;
 
 TrayServices *TrayServices::current()
 {
     static SystemTrayServices system;
-    return installedServices ? installedServices : &system;
+    return installedTrayServices ? installedTrayServices : &system;
 }
 
 void TrayServices::install(TrayServices *services)
 {
-    installedServices = services;
+    installedTrayServices = services;
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-bool hasRight(RightsFlag::Flag right)
-{
-    return sessionRecord.rights & right;
-}
-
 QPainterPath tabPath(const QRectF &rect)
 {
     const qreal radius
@@ -99,12 +94,12 @@ void MyTabBar::setCurrentPage(int page)
     const bool downloadPage = page == 0 || page == 2;
     if (!owned) {
         m_noCurrentTab = true;
-    } else if (hasRight(RightsFlag::CanDownload)) {
+    } else if (sessionRecord.hasRight(RightsFlag::CanDownload)) {
         if (downloadPage)
             selectTab(0);
-        else if (hasRight(RightsFlag::CanUpload))
+        else if (sessionRecord.hasRight(RightsFlag::CanUpload))
             selectTab(1);
-    } else if (!hasRight(RightsFlag::CanUpload)) {
+    } else if (!sessionRecord.hasRight(RightsFlag::CanUpload)) {
         m_noCurrentTab = true;
     } else if (!downloadPage) {
         selectTab(0);
@@ -117,12 +112,12 @@ int MyTabBar::currentPage() const
     if (m_noCurrentTab)
         return -1;
     const int uploadPage = m_activePages ? 1 : 3;
-    if (hasRight(RightsFlag::CanDownload)) {
+    if (sessionRecord.hasRight(RightsFlag::CanDownload)) {
         if (currentIndex() == 0)
             return m_activePages ? 0 : 2;
-        return hasRight(RightsFlag::CanUpload) ? uploadPage : -1;
+        return sessionRecord.hasRight(RightsFlag::CanUpload) ? uploadPage : -1;
     }
-    return hasRight(RightsFlag::CanUpload) && currentIndex() == 0 ? uploadPage : -1;
+    return sessionRecord.hasRight(RightsFlag::CanUpload) && currentIndex() == 0 ? uploadPage : -1;
 }
 
 void MyTabBar::handleTabChanged(int)
