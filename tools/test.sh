@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-# Ten targets at 18 s keep the fuzz phase near three minutes.
+# Ten targets at 18 s, one per core at a time, keep the fuzz phase near 90 s on two cores.
 fuzz_seconds=${KAVRO_FUZZ_SECONDS:-18}
 # A fixed seed makes a failing run repeatable and keeps a slower machine on the same inputs;
 # longer runs by hand, with other seeds, look further.
@@ -54,20 +54,33 @@ phase sanitized-tests ctest --test-dir build-sanitized -j "$jobs" --output-on-fa
 # Each target starts from the generated seeds and the checked-in regression inputs, in a
 # temporary corpus, so that the run writes nothing into the repo.
 seeds=$(mktemp -d)
-trap 'rm -rf "$seeds"' EXIT
+logs=$(mktemp -d)
+trap 'rm -rf "$seeds" "$logs"' EXIT
 phase fuzz-seeds build-sanitized/tests/fuzz/kavro-fuzz-seeds "$seeds"
 fuzz() {
-    local target=$1 corpus
+    local target=$1 corpus found
     corpus=$(mktemp -d)
     for found in "$seeds/$target" "tests/fuzz/corpus/$target"; do
         if [ -d "$found" ]; then
             cp "$found"/* "$corpus"/
         fi
     done
+    local start=$SECONDS status=0
     build-sanitized/tests/fuzz/"$target" -seed="$fuzz_seed" -max_total_time="$fuzz_seconds" -timeout=10 \
-        -print_final_stats=1 "$corpus"
+        -print_final_stats=1 "$corpus" >"$logs/$target.log" 2>&1 || status=$?
+    echo "=== fuzz $target: $((SECONDS - start)) s, exit $status" >>"$logs/$target.log"
     rm -rf "$corpus"
+    return $status
 }
-for target in "${fuzz_targets[@]}"; do
-    phase "fuzz $target" fuzz "$target"
-done
+# One target per core at a time: each is single-threaded and runs for a fixed time.
+run_fuzzers() {
+    local status=0 target
+    export -f fuzz
+    export seeds logs fuzz_seed fuzz_seconds
+    printf '%s\n' "${fuzz_targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz "$1"' _ {} || status=$?
+    for target in "${fuzz_targets[@]}"; do
+        cat "$logs/$target.log"
+    done
+    return $status
+}
+phase fuzz run_fuzzers
