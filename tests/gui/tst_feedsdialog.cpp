@@ -7,6 +7,7 @@
 
 #include "core/hashcode.h"
 #include "core/rsscontroller.h"
+#include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/feedsdialog.h"
 #include "dialogs/showhashcode.h"
@@ -72,7 +73,8 @@ private slots:
     void headerClicks();
     void copyPutsWrappedKeys();
     void showHashcodePerSelectedRow();
-    void downloadWithNothingTicked();
+    void downloadTicked_data();
+    void downloadTicked();
     void closeRejects();
 
 private:
@@ -269,18 +271,37 @@ void TestFeedsDialog::showHashcodePerSelectedRow()
     QTRY_VERIFY(closed.isNull());
 }
 
-// The dialog runs as the controller runs it: modal, until the click's queued accept.
-void TestFeedsDialog::downloadWithNothingTicked()
+void TestFeedsDialog::downloadTicked_data()
 {
+    QTest::addColumn<int>("tickedRow");
+    QTest::newRow("nothing ticked") << -1;
+    QTest::newRow("one ticked") << 1;
+}
+
+// The dialog runs as the controller runs it: modal, until the click's queued accept. The task
+// file is written once, also when nothing goes out.
+void TestFeedsDialog::downloadTicked()
+{
+    QFETCH(int, tickedRow);
     fill({{0, "a.bin", 10, false}, {1, "b.bin", 20, false}});
     QSignalSpy ready(m_controller.get(), &RssController::UpdateReady);
+    QSignalSpy saves(Tasks::instance(), &Tasks::saved);
     FeedsDialog dialog(m_controller.get());
+    if (tickedRow >= 0)
+        dialog.list()->topLevelItem(tickedRow)->setCheckState(FeedsDialog::CheckColumn,
+                                                              Qt::Checked);
     PopupChoice::onNextModal<FeedsDialog>(
             [](FeedsDialog *shown) { shown->downloadButton()->click(); });
     // A dialog that stays open fails here instead of waiting for ever.
     QTimer::singleShot(5000, &dialog, &QDialog::reject);
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-    QCOMPARE(ready.count(), 0);
+    QCOMPARE(saves.count(), 1);
+    QCOMPARE(ready.count(), tickedRow < 0 ? 0 : 1);
+    if (tickedRow >= 0) {
+        const QTreeWidgetItem *row = dialog.list()->topLevelItem(tickedRow);
+        QCOMPARE(ready.first().at(0).toString(), FeedsDialog::hashcodeOf(row)->toString());
+        QCOMPARE(ready.first().at(1).toString(), row->text(FeedsDialog::FolderColumn));
+    }
 }
 
 void TestFeedsDialog::closeRejects()
