@@ -1,9 +1,11 @@
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QPointer>
-#include <memory>
 
 #include "core/hashcode.h"
 #include "core/rsscontroller.h"
@@ -71,6 +73,7 @@ private slots:
     void rowsAndLabels();
     void rowChecksFollowTheFiles();
     void headerClicks();
+    void sizeColumnSortsBySize();
     void copyPutsWrappedKeys();
     void showHashcodePerSelectedRow();
     void downloadTicked_data();
@@ -218,6 +221,25 @@ void TestFeedsDialog::headerClicks()
     QCOMPARE(fileFlags(*m_controller), (QList<bool>{true, true, true}));
     QCOMPARE(header->checkState(), 1);
     QCOMPARE(dialog.selectionLabel()->text(), QStringLiteral("Selected files: 3 (1.00 KB)"));
+}
+
+// Sizes of different units sort by their value, not by their text.
+void TestFeedsDialog::sizeColumnSortsBySize()
+{
+    fill({{0, "a.bin", 1024 * 1024, false}, {0, "b.bin", 5000, true}, {1, "c.bin", 1024, false}});
+    FeedsDialog dialog(m_controller.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    MyHeaderView *header = dialog.list()->headerView();
+    const QPoint size(header->sectionViewportPosition(FeedsDialog::SizeColumn) + 5,
+                      header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, size);
+    QCOMPARE(header->sortIndicatorSection(), int(FeedsDialog::SizeColumn));
+    QStringList ascending{
+            "c.bin|1.00 KB|/data/b", "b.bin|4.88 KB|/data/a", "a.bin|1.00 MB|/data/a"};
+    if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(ascending.begin(), ascending.end());
+    QCOMPARE(rowTexts(dialog.list()), ascending);
 }
 
 // The program's own copy must not reach its clipboard watcher.
