@@ -318,6 +318,49 @@
     </message>
 </context>
 <context>
+    <name>FeedsDialog</name>
+    <message>
+        <source>Feeds</source>
+        <translation>Kanały</translation>
+    </message>
+    <message>
+        <source>Download selected</source>
+        <translation>Pobierz zaznaczone</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Zamknij</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Rozmiar</translation>
+    </message>
+    <message>
+        <source>Destination folder</source>
+        <translation>Folder docelowy</translation>
+    </message>
+    <message>
+        <source>No new files available.</source>
+        <translation>Brak nowych plików.</translation>
+    </message>
+    <message>
+        <source>New files are available!</source>
+        <translation>Dostępne są nowe pliki!</translation>
+    </message>
+    <message>
+        <source>Selected files: %1 (%2)</source>
+        <translation>Zaznaczone pliki: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Show hashcode</source>
+        <translation>Pokaż hashcode</translation>
+    </message>
+</context>
+<context>
     <name>Kavro</name>
     <message>
         <source>Kavro is already running</source>
