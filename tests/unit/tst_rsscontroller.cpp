@@ -425,7 +425,8 @@ void TestRssController::stalledFeedEndsAtTheTimeOut()
 }
 
 // The key is read for each file: a receiver that turns automatic downloads off in between
-// changes what the next file is told.
+// changes what the next file is told. The receiver saves the task file, as adding a task does;
+// the batch writes it once.
 void TestRssController::downloadEmitsSelectedFiles()
 {
     const QString cached = keyText(QStringLiteral("cached.bin"), {}, 6);
@@ -447,6 +448,7 @@ void TestRssController::downloadEmitsSelectedFiles()
     QSignalSpy ready(&controller, &RssController::UpdateReady);
     connect(&controller, &RssController::UpdateReady, this, [] {
         store()->setValue(Key::FeedDownloadAutomatically, false);
+        Tasks::instance()->Save(false);
     });
     controller.Download();
     QCOMPARE(ready.count(), 2);
