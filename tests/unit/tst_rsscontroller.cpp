@@ -418,7 +418,8 @@ void TestRssController::stalledFeedEndsAtTheTimeOut()
     QElapsedTimer timer;
     timer.start();
     controller.CheckFeeds(true);
-    QVERIFY2(timer.elapsed() >= 300 && timer.elapsed() < 3000,
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(timer.elapsed() >= 280 && timer.elapsed() < 3000,
              QByteArray::number(timer.elapsed()).constData());
     QVERIFY(controller.feedAt(0).foundFiles.isEmpty());
     QCOMPARE(foundTexts(controller.feedAt(1)), QStringList{key});
