@@ -1,4 +1,3 @@
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
@@ -6,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/constants.h"
 #include "core/rsscontroller.h"
 #include "core/settingskeys.h"
 #include "core/tasks.h"
@@ -14,6 +12,8 @@
 #include "keytextfixtures.h"
 #include "peerprocess.h"
 #include "sharedstate.h"
+
+using KeyTextFixtures::feedKeyText;
 
 namespace {
 
@@ -27,24 +27,6 @@ QByteArray settingsFile()
     store()->sync();
     QFile file(Tools::dataFilePath(QStringLiteral("settings.ini")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A current key text of server 7; serial keeps texts of the same name apart.
-QString keyText(const QString &fileName, const QString &password = {}, int serial = 1)
-{
-    using namespace KeyTextFixtures;
-    const QByteArray digest = password.isEmpty()
-            ? QByteArray()
-            : QCryptographicHash::hash(reversed(rot13(password)).toLocal8Bit(),
-                                       QCryptographicHash::Md5);
-    QByteArray record;
-    QDataStream out(&record, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
-    out << fileName << qint64(1000 + serial)
-        << QStringLiteral("up/2026/%1.bin").arg(100000000 + serial) << QStringLiteral("feeder")
-        << qint32(4711 + serial) << qint32(7 + Session::HashcodeServerOffset) << digest;
-    record += QByteArray(23, 'K') + QByteArray(12, 'V');
-    return buildKeyText(record, KeyText());
 }
 
 // Key texts as feeds carry them: escaped in RSS, broken by tags and lines, among noise.
@@ -267,7 +249,7 @@ void TestRssController::unsavedEditsIgnoreCaches()
 // The "cookies" item leaves the URL and arrives as cookies; the path answers only with one.
 void TestRssController::sendsTheCookiesItem()
 {
-    const QString key = keyText(QStringLiteral("cookie.bin"));
+    const QString key = feedKeyText(QStringLiteral("cookie.bin"));
     serve(QStringLiteral("/cookie"), rssBody({key}));
     m_peer.command(QStringLiteral("feed-cookie /cookie b=2"));
     RssController controller;
@@ -317,8 +299,8 @@ void TestRssController::followsRedirects()
     QFETCH(bool, found);
     QFETCH(int, requests);
     const QString prefix = QLatin1Char('/') + name + QLatin1Char('/');
-    const QString feedUrl
-            = serve(prefix + QStringLiteral("feed"), rssBody({keyText(QStringLiteral("hop.bin"))}));
+    const QString feedUrl = serve(prefix + QStringLiteral("feed"),
+                                  rssBody({feedKeyText(QStringLiteral("hop.bin"))}));
     for (QString hop : hops) {
         hop.replace(QLatin1String("FEED"), feedUrl).replace(QLatin1String("URL"), url({}));
         m_peer.command(QStringLiteral("feed-redirect ") + hop);
@@ -352,7 +334,7 @@ void TestRssController::filtersFileNames()
     QFETCH(QString, fileName);
     QFETCH(bool, accepted);
     RssController controller;
-    controller.addFeed(serve(QStringLiteral("/filter"), htmlBody({keyText(fileName)})),
+    controller.addFeed(serve(QStringLiteral("/filter"), htmlBody({feedKeyText(fileName)})),
                        QString(),
                        QString(),
                        filter);
@@ -366,10 +348,10 @@ void TestRssController::filtersFileNames()
 void TestRssController::dropsWrongPasswordsAndNearMisses()
 {
     const QString nearMiss = QStringLiteral("<-hnotakeytextatalla0d->");
-    const QString good = keyText(QStringLiteral("good.bin"), QStringLiteral("pw"), 2);
-    const QString hidden = keyText(QStringLiteral("hidden.bin"), QString(), 3);
+    const QString good = feedKeyText(QStringLiteral("good.bin"), QStringLiteral("pw"), 2);
+    const QString hidden = feedKeyText(QStringLiteral("hidden.bin"), QString(), 3);
     serve(QStringLiteral("/noise"),
-          rssBody({keyText(QStringLiteral("other.bin"), QStringLiteral("other")), nearMiss}));
+          rssBody({feedKeyText(QStringLiteral("other.bin"), QStringLiteral("other")), nearMiss}));
     RssController controller;
     feed(controller, QStringLiteral("/noise"), QStringLiteral("pw"));
     feed(controller, QStringLiteral("/inactive")).active = false;
@@ -386,8 +368,8 @@ void TestRssController::dropsWrongPasswordsAndNearMisses()
 
 void TestRssController::offersFilesOnce()
 {
-    const QStringList keys{keyText(QStringLiteral("a.bin"), {}, 4),
-                           keyText(QStringLiteral("b.bin"), {}, 5)};
+    const QStringList keys{feedKeyText(QStringLiteral("a.bin"), {}, 4),
+                           feedKeyText(QStringLiteral("b.bin"), {}, 5)};
     {
         RssController first;
         first.addFeed(
@@ -410,7 +392,7 @@ void TestRssController::offersFilesOnce()
 void TestRssController::stalledFeedEndsAtTheTimeOut()
 {
     m_peer.command(QStringLiteral("feed-silent /silent"));
-    const QString key = keyText(QStringLiteral("after.bin"));
+    const QString key = feedKeyText(QStringLiteral("after.bin"));
     RssController::setFetchTimeout(300);
     RssController controller;
     feed(controller, QStringLiteral("/silent"));
@@ -418,19 +400,21 @@ void TestRssController::stalledFeedEndsAtTheTimeOut()
     QElapsedTimer timer;
     timer.start();
     controller.CheckFeeds(true);
-    QVERIFY2(timer.elapsed() >= 300 && timer.elapsed() < 3000,
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(timer.elapsed() >= 280 && timer.elapsed() < 3000,
              QByteArray::number(timer.elapsed()).constData());
     QVERIFY(controller.feedAt(0).foundFiles.isEmpty());
     QCOMPARE(foundTexts(controller.feedAt(1)), QStringList{key});
 }
 
 // The key is read for each file: a receiver that turns automatic downloads off in between
-// changes what the next file is told.
+// changes what the next file is told. The receiver saves the task file, as adding a task does;
+// the batch writes it once.
 void TestRssController::downloadEmitsSelectedFiles()
 {
-    const QString cached = keyText(QStringLiteral("cached.bin"), {}, 6);
-    const QStringList fresh{keyText(QStringLiteral("one.bin"), {}, 7),
-                            keyText(QStringLiteral("two.bin"), {}, 8)};
+    const QString cached = feedKeyText(QStringLiteral("cached.bin"), {}, 6);
+    const QStringList fresh{feedKeyText(QStringLiteral("one.bin"), {}, 7),
+                            feedKeyText(QStringLiteral("two.bin"), {}, 8)};
     RssController controller;
     Feed &first
             = controller.addFeed(serve(QStringLiteral("/download"), rssBody({cached, fresh.at(0)})),
@@ -447,6 +431,7 @@ void TestRssController::downloadEmitsSelectedFiles()
     QSignalSpy ready(&controller, &RssController::UpdateReady);
     connect(&controller, &RssController::UpdateReady, this, [] {
         store()->setValue(Key::FeedDownloadAutomatically, false);
+        Tasks::instance()->Save(false);
     });
     controller.Download();
     QCOMPARE(ready.count(), 2);
@@ -479,8 +464,8 @@ void TestRssController::keepsOtherControllersSaves()
 {
     QFETCH(bool, dialogEdits);
     QFETCH(bool, dialogSavesLast);
-    const QString old = keyText(QStringLiteral("old.bin"), {}, 9);
-    const QString found = keyText(QStringLiteral("found.bin"), {}, 10);
+    const QString old = feedKeyText(QStringLiteral("old.bin"), {}, 9);
+    const QString found = feedKeyText(QStringLiteral("found.bin"), {}, 10);
     {
         RssController setUp;
         setUp.addFeed(serve(QStringLiteral("/race"), rssBody({old, found})), QString(), {}, {})
