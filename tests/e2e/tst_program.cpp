@@ -13,19 +13,40 @@
 
 #include "app/updatesignature.h"
 #include "core/kavrohostclient.h"
+#include "core/rsscontroller.h"
 #include "core/settingskeys.h"
+#include "core/storedsecrets.h"
+#include "core/task.h"
 #include "core/tools.h"
 #include "core/userauth.h"
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
 #include "peerprocess.h"
+#include "queuefixtures.h"
 #include "recordingdesktopservices.h"
 #include "testsupport.h"
+#include "transferfixtures.h"
 #include "widgets/performancechart.h"
 
 namespace {
 
 const int WaitMs = 60000;
+
+// The feed the program checks: its path redirects to one that answers only with the cookie.
+const QString FeedPath = QStringLiteral("/news.rss");
+const QString PrivatePath = QStringLiteral("/private.rss");
+const QString FeedCookie = QStringLiteral("session=feedfan");
+const QString FeedPassword = QStringLiteral("feed s3cret");
+
+QByteArray feedBody(const QStringList &keys)
+{
+    QByteArray body
+            = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>Uploads</title>\n";
+    for (const QString &key : keys)
+        body += "<item><title>New file</title><description>Get it:<br/>"
+                + key.toHtmlEscaped().toUtf8() + "</description></item>\n";
+    return body + "</channel></rss>\n";
+}
 
 // Whether the process has a handler of its own for the signal: once it has one for SIGTERM,
 // the window is up and the signal closes it instead of killing the process.
@@ -92,12 +113,20 @@ private slots:
     void registersTheUrlSchemeOnFirstRun();
     void updatesItself();
     void stalledAdFetchDoesNotHoldTheExit();
+    void feedCheckDownloadsOnlyWhatIsNew();
+    void feedCheckGetsPastASilentFeed();
     // Last: the client it logs in with stays bound to this test's proxy.
     void proxyFromTheDialogCarriesTheLogins();
 
 private:
     bool startService(const QStringList &extra = {});
-    void startProgram(const QString &program = kavroProgram());
+    bool writeServiceSettings();
+    void startProgram(const QString &program = kavroProgram(), const QStringList &arguments = {});
+    bool startFeedService();
+    QString uploadToFeed(const QString &name);
+    void writeFeed(int number, const QString &path, const QList<quint16> &cache = {});
+    QString feedFolder() const;
+    QList<quint16> storedCache(int number) const;
     QProcessEnvironment environment() const;
     void closeProgram();
     QString dataFile(const QString &name) const;
@@ -106,6 +135,9 @@ private:
     QScopedPointer<QTemporaryDir> m_folders;
     QScopedPointer<PeerProcess> m_peer;
     QProcess m_program;
+    QString m_webHost;
+    QStringList m_feedKeys;
+    QList<QByteArray> m_feedFiles;
 };
 
 void TestProgram::init()
@@ -129,8 +161,11 @@ void TestProgram::cleanup()
 
 bool TestProgram::startService(const QStringList &extra)
 {
-    if (!m_peer->start(QStringList{"--login-ports", "0"} + extra))
-        return false;
+    return m_peer->start(QStringList{"--login-ports", "0"} + extra) && writeServiceSettings();
+}
+
+bool TestProgram::writeServiceSettings()
+{
     // The program finds the login host through its settings, in the folder it keeps them in.
     QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
     settings.setValue("Connection/LoginHost", m_peer->address());
@@ -151,11 +186,11 @@ QProcessEnvironment TestProgram::environment() const
     return environment;
 }
 
-void TestProgram::startProgram(const QString &program)
+void TestProgram::startProgram(const QString &program, const QStringList &arguments)
 {
     m_program.setProcessEnvironment(environment());
     m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(program, QStringList());
+    m_program.start(program, arguments);
     QVERIFY(m_program.waitForStarted(WaitMs));
 }
 
@@ -299,6 +334,161 @@ void TestProgram::stalledAdFetchDoesNotHoldTheExit()
     QVERIFY2(exit.elapsed() < 5000, qPrintable(QString::number(exit.elapsed())));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
+}
+
+// The fake service with a file server and a web host that serves the feed, the test logged in
+// to upload to it, and the program's settings pointing at all three.
+bool TestProgram::startFeedService()
+{
+    Task::registerMetaTypes();
+    m_feedKeys.clear();
+    m_feedFiles.clear();
+    if (!QDir().mkpath(feedFolder()) || !QDir().mkpath(m_folders->filePath("sources"))
+        || !TransferFixtures::writeFile(m_folders->filePath("feed.rss"), feedBody({})))
+        return false;
+    const QStringList options = {"--web-port",
+                                 "0",
+                                 "--toolbar-ad",
+                                 "1:0",
+                                 "--popup-ad",
+                                 "3:0",
+                                 "--feed",
+                                 PrivatePath + '=' + m_folders->filePath("feed.rss"),
+                                 "--feed-cookie",
+                                 PrivatePath + '=' + FeedCookie};
+    if (!TransferFixtures::startService(*m_peer, options) || !TransferFixtures::logIn("free")
+        || !writeServiceSettings())
+        return false;
+    m_webHost = m_peer->address() + ':' + m_peer->waitFor("web-port ").section(' ', 1);
+    m_peer->command("feed-redirect " + FeedPath + " http://" + m_webHost + PrivatePath);
+    QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
+    settings.setValue(Key::ConnectionFSPort,
+                      Tools::instance()->settings()->value(Key::ConnectionFSPort));
+    settings.setValue(Key::ConnectionWebHost, m_webHost);
+    return true;
+}
+
+// Uploads a new file under the feed's password and lists it in the feed, beside a file the
+// filter refuses and one under another password; its key text.
+QString TestProgram::uploadToFeed(const QString &name)
+{
+    const int serial = m_feedFiles.size() + 1;
+    const QByteArray data = TransferFixtures::pattern(30000 + serial * 1000, serial);
+    const QString key = TransferFixtures::uploadFile(
+            m_folders->filePath("sources"), name, data, FeedPassword);
+    if (key.isEmpty())
+        return {};
+    m_feedKeys << TransferFixtures::newKey(name + ".txt", 100, FeedPassword)
+               << TransferFixtures::newKey("other-" + name, 100, "another") << key;
+    m_feedFiles << data;
+    const bool written
+            = TransferFixtures::writeFile(m_folders->filePath("feed.rss"), feedBody(m_feedKeys));
+    return written ? key : QString();
+}
+
+// One active feed of "*.bin" files into the feed folder, its password sealed as the settings
+// dialog stores it.
+void TestProgram::writeFeed(int number, const QString &path, const QList<quint16> &cache)
+{
+    const QString source = "http://" + m_webHost + path
+            + (path == FeedPath ? "?cookies=" + FeedCookie : QString());
+    QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
+    settings.setValue(Key::FeedSource.arg(number), source);
+    settings.setValue(Key::FeedActive.arg(number), true);
+    settings.setValue(Key::FeedDestination.arg(number), feedFolder());
+    settings.setValue(Key::FeedFilter.arg(number), "*.bin");
+    settings.setValue(Key::FeedDownloadCache.arg(number), encodeDownloadCache(cache));
+    StoredSecrets::write(&settings, Key::FeedPassword.arg(number), FeedPassword);
+}
+
+QString TestProgram::feedFolder() const
+{
+    return m_folders->filePath("feeds");
+}
+
+QList<quint16> TestProgram::storedCache(int number) const
+{
+    const QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
+    return decodeDownloadCache(settings.value(Key::FeedDownloadCache.arg(number)).toString());
+}
+
+// A check started by the system: the first finds the new file and starts the program to fetch
+// it; the next finds nothing and ends without a window; one started beside a running program
+// hands the check over to it.
+void TestProgram::feedCheckDownloadsOnlyWhatIsNew()
+{
+    QVERIFY(startFeedService());
+    const QString first = uploadToFeed("first.bin");
+    QVERIFY(!first.isEmpty());
+    writeFeed(1, FeedPath);
+
+    startProgram(kavroProgram(), {"check-feed"});
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(!m_peer->waitFor("web GET " + FeedPath, WaitMs).isEmpty());
+    const QString request = m_peer->waitFor("web GET " + PrivatePath, WaitMs);
+    QVERIFY2(request.contains(FeedCookie), qPrintable(request));
+    QVERIFY(!m_peer->waitFor("login anonymous ", WaitMs).isEmpty());
+    const QString target = feedFolder() + "/first.bin";
+    QTRY_COMPARE_WITH_TIMEOUT(TransferFixtures::readFile(target), m_feedFiles.at(0), WaitMs);
+    QVERIFY(!m_peer->waitFor("download-finished ", WaitMs).isEmpty());
+    closeProgram();
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(runtimeEntries(), QStringList());
+    QCOMPARE(storedCache(1), QList<quint16>{hashcodeChecksum(first)});
+
+    int mark = m_peer->lines().size();
+    startProgram(kavroProgram(), {"check-feed"});
+    QVERIFY(m_program.waitForFinished(WaitMs));
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
+    QVERIFY(!m_peer->waitFor("web GET " + PrivatePath).isEmpty());
+    // The window logs in first thing: no login, no window.
+    QCOMPARE(QueueFixtures::linesSince(*m_peer, mark, {"login "}), QStringList());
+
+    // The only check is then the handed one.
+    QSettings(dataFile("settings.ini"), QSettings::IniFormat)
+            .setValue(Key::FeedCheckWithProgramStart, false);
+    startProgram();
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(m_program.processId(), SIGTERM), WaitMs);
+    const QString second = uploadToFeed("second.bin");
+    QVERIFY(!second.isEmpty());
+    mark = m_peer->lines().size();
+    QProcess check;
+    check.setProcessEnvironment(environment());
+    check.setProcessChannelMode(QProcess::ForwardedChannels);
+    check.start(kavroProgram(), {"check-feed"});
+    QVERIFY(check.waitForFinished(WaitMs));
+    QCOMPARE(check.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+            TransferFixtures::readFile(feedFolder() + "/second.bin"), m_feedFiles.at(1), WaitMs);
+    // Checked once, by the running program alone.
+    QVERIFY(!m_peer->waitFor("web GET " + PrivatePath).isEmpty());
+    QCOMPARE(QueueFixtures::linesSince(*m_peer, mark, {"web GET " + PrivatePath}).size(), 1);
+    QCOMPARE(QueueFixtures::linesSince(*m_peer, mark, {"login "}), QStringList());
+    closeProgram();
+}
+
+// The one wait on the real fetch time-out: a feed that never answers holds the check that
+// long, and the feed after it is still checked and its file fetched.
+void TestProgram::feedCheckGetsPastASilentFeed()
+{
+    QVERIFY(startFeedService());
+    const QString key = uploadToFeed("late.bin");
+    QVERIFY(!key.isEmpty());
+    m_peer->command("feed-silent /silent.rss");
+    writeFeed(1, "/silent.rss");
+    writeFeed(2, FeedPath);
+
+    startProgram(kavroProgram(), {"check-feed"});
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(!m_peer->waitFor("web GET /silent.rss", WaitMs).isEmpty());
+    QVERIFY(!m_peer->waitFor("web GET " + PrivatePath, WaitMs).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(
+            TransferFixtures::readFile(feedFolder() + "/late.bin"), m_feedFiles.at(0), WaitMs);
+    closeProgram();
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(storedCache(2), QList<quint16>{hashcodeChecksum(key)});
 }
 
 // Only the proxy front knows the login host's name, so each login that reaches the host went

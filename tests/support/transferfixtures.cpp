@@ -97,7 +97,7 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString newKey(const QString &fileName, qint64 size)
+QString newKey(const QString &fileName, qint64 size, const QString &password)
 {
     static int serial = 0;
     Hashcode key;
@@ -106,21 +106,26 @@ QString newKey(const QString &fileName, qint64 size)
     key.setPath(QStringLiteral("KavroUploads/f%1").arg(123456780 + ++serial));
     key.setSize(size);
     key.setHashModifier(4711);
+    if (!password.isEmpty())
+        key.setPassword(password);
     return key.generate();
 }
 
-bool prepareTask(Task &task, qint64 size, const QString &name)
+bool prepareTask(Task &task, qint64 size, const QString &name, const QString &password)
 {
-    const QString text = newKey(name, size);
+    const QString text = newKey(name, size, password);
     task.setId(1);
     return !text.isEmpty() && task.hashcode()->parse(text);
 }
 
-QString uploadFile(const QString &folder, const QString &name, const QByteArray &data)
+QString uploadFile(const QString &folder,
+                   const QString &name,
+                   const QByteArray &data,
+                   const QString &password)
 {
     const QString source = QDir(folder).filePath(name);
     Task upload;
-    if (!writeFile(source, data) || !prepareTask(upload, data.size(), name))
+    if (!writeFile(source, data) || !prepareTask(upload, data.size(), name, password))
         return QString();
     VexoProvider provider(&upload, true);
     const QString remote = upload.hashcode()->path();

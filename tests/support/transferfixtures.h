@@ -36,13 +36,17 @@ QString currentFileServer();
 QByteArray pattern(qint64 size, int seed = 0);
 bool writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
-// A fresh key for an upload of that file name and size on server 11.
-QString newKey(const QString &fileName, qint64 size);
+// A fresh key for an upload of that file name and size on server 11, guarded by password when
+// it is not empty.
+QString newKey(const QString &fileName, qint64 size, const QString &password = {});
 // A key for a new file of `size` bytes on server 11, parsed into the task (task id 1).
-bool prepareTask(Task &task, qint64 size, const QString &name);
+bool prepareTask(Task &task, qint64 size, const QString &name, const QString &password = {});
 // Writes data into folder as a file of that name and uploads it to server 11 on a connection
 // of its own; the file's key text, or an empty text when the upload failed.
-QString uploadFile(const QString &folder, const QString &name, const QByteArray &data);
+QString uploadFile(const QString &folder,
+                   const QString &name,
+                   const QByteArray &data,
+                   const QString &password = {});
 // A second task for the file of `key`, as a download would have it.
 void copyTask(const Task &key, Task &task);
 
