@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr int HashcodeRole = Qt::UserRole;
+constexpr int FoundFileRole = Qt::UserRole;
 constexpr int RowHeight = 21;
 constexpr int MaxRowsShown = 20;
 
-const char *const GroupStyle = "QGroupBox { border: 0; padding-left: 20px; padding-top: 20px; "
-                               "font-size: 15px; } QGroupBox::title { color: #018383; }";
+const char *const FeedsGroupStyle = "QGroupBox { border: 0; padding-left: 20px; padding-top: 20px; "
+                                    "font-size: 15px; } QGroupBox::title { color: #018383; }";
 const char *const ButtonStyle = "padding: 7px 10px;";
 
 bool isUnchecked(const QTreeWidgetItem *row)
@@ -64,7 +64,7 @@ FeedsDialog::FeedsDialog(RssController *controller)
 
 Hashcode *FeedsDialog::hashcodeOf(const QTreeWidgetItem *row)
 {
-    return row ? row->data(CheckColumn, HashcodeRole).value<Hashcode *>() : nullptr;
+    return row ? row->data(CheckColumn, FoundFileRole).value<Hashcode *>() : nullptr;
 }
 
 void FeedsDialog::buildForm()
@@ -76,7 +76,7 @@ void FeedsDialog::buildForm()
     m_widg.setStyleSheet(QStringLiteral("#widg { background: palette(base); }"));
     auto *upper = new QVBoxLayout(&m_widg);
     m_groupBox.setTitle(tr("Feeds"));
-    m_groupBox.setStyleSheet(QLatin1String(GroupStyle));
+    m_groupBox.setStyleSheet(QLatin1String(FeedsGroupStyle));
     upper->addWidget(&m_groupBox);
     auto *group = new QVBoxLayout(&m_groupBox);
     group->setSpacing(10);
@@ -141,7 +141,7 @@ void FeedsDialog::fillList()
 void FeedsDialog::addRow(Hashcode *file, const Feed &feed)
 {
     auto *row = new MyListWidgetItem(m_list);
-    row->setData(CheckColumn, HashcodeRole, QVariant::fromValue(file));
+    row->setData(CheckColumn, FoundFileRole, QVariant::fromValue(file));
     row->setText(CheckColumn, file->selected() ? QStringLiteral(" ") : QString());
     row->setCheckState(CheckColumn, file->selected() ? Qt::Checked : Qt::Unchecked);
     row->setData(NameColumn, Qt::ForegroundRole, QVariant());
