@@ -1186,6 +1186,30 @@ Hashcode: %5<byte value="xd"/>
         <source>Downloading language files - %1%</source>
         <translation>Pobieranie plików językowych - %1%</translation>
     </message>
+    <message>
+        <source>[New entry]</source>
+        <translation>[Nowy wpis]</translation>
+    </message>
+    <message>
+        <source>Select directory for files from this feed</source>
+        <translation>Wybierz folder na pliki z tego kanału</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Usuń</translation>
+    </message>
+    <message>
+        <source>Open in browser</source>
+        <translation>Otwórz w przeglądarce</translation>
+    </message>
+    <message>
+        <source>Open target directory</source>
+        <translation>Otwórz folder docelowy</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <translation>Sprawdzanie...</translation>
+    </message>
 </context>
 <context>
     <name>SettingsClass</name>
