@@ -6,6 +6,9 @@
 
 #include "core/feed.h"
 
+class QNetworkAccessManager;
+class QSettings;
+
 // The user's feeds: loads and saves the list, fetches the active feeds and offers the files
 // they list that were not offered before.
 class RssController : public QObject
@@ -43,7 +46,16 @@ signals:
     void UpdateReady(QString hashcode, QString folder, bool queueOnly);
 
 private:
+    static QList<Feed> readFeeds(QSettings *store);
+    static void writeFeed(QSettings *store, int number, const Feed &feed);
+    void saveCaches(QSettings *store, const QList<Feed> &stored) const;
+    void saveWhole(QSettings *store, const QList<Feed> &stored);
+    QString fetch(QNetworkAccessManager &manager, const QString &source) const;
+    void collect(Feed &feed, const QString &body);
+
     QList<Feed> m_feeds;
+    // The list as last loaded or saved, for hasUnsavedEdits.
+    QList<Feed> m_savedFeeds;
     bool m_hasNewFiles = false;
 };
 

@@ -8,6 +8,7 @@
 #include "controlchannel.h"
 #include "crashreports.h"
 #include "eventlog.h"
+#include "feedroutes.h"
 #include "filecommands.h"
 #include "fileserver.h"
 #include "loginhost.h"
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     }
     UpdateReplies::install(webHost, control.data(), options);
     FileCommands::install(control.data(), fileServer);
+    FeedRoutes::install(webHost, control.data(), options);
     EventLog::print(QStringLiteral("started"));
     return app.exec();
 }

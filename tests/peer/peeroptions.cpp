@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "core/constants.h"
+#include "feedroutes.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           "spec");
     value("file-server-port", "The file servers' port; 0 lets the system choose.", "port");
     FileServerFaults::addOptions(p);
+    FeedRoutes::addOptions(p);
     value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
     flag("web-silent", "Read web requests but never answer them.");
     value("web-login-delay", "Answer POST /login.html this many ms late.", "ms");
@@ -187,6 +189,7 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     if (has("file-server-port"))
         fileServerPort = quint16(text("file-server-port").toUInt());
     fileFaults.read(p);
+    feedCommands += FeedRoutes::commandsFrom(p);
     if (has("web-port"))
         webPort = text("web-port").toInt();
     webSilent = webSilent || has("web-silent");

@@ -57,6 +57,8 @@ public:
     // The SOCKS5 front: its port (below 0: none) and the login host's name that only it resolves.
     int socksPort = -1;
     QString socksLoginName = QStringLiteral("login.kavro.invalid");
+    // The feed options as control-command words (feedroutes.h).
+    QList<QStringList> feedCommands;
 
 private:
     bool readConfig(const QString &path, QString *error);

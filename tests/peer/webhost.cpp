@@ -84,9 +84,12 @@ void WebHost::readRequest(QTcpSocket *socket)
         return;
     request.body = data.mid(headEnd + 4, int(length));
     socket->setProperty("request", QByteArray());
+    const QByteArray cookie = request.headers.value("cookie");
     EventLog::print(
             QStringLiteral("web %1 %2")
-                    .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.target)));
+                    .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.target))
+            + (cookie.isEmpty() ? QString()
+                                : QStringLiteral(" cookie ") + QString::fromLatin1(cookie)));
     if (m_silent)
         return;
     Reply reply;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QByteArrayList>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QRegularExpression>
 
 #include "aesreference.h"
@@ -71,6 +73,23 @@ QString oldKeyText(const OldKey &key)
     KeyText wrapping;
     wrapping.version = key.version;
     return buildKeyText(record, wrapping, '\0');
+}
+
+QString feedKeyText(const QString &fileName, const QString &password, int serial)
+{
+    // The digest a key text carries for its password.
+    const QByteArray digest = password.isEmpty()
+            ? QByteArray()
+            : QCryptographicHash::hash(reversed(rot13(password)).toLocal8Bit(),
+                                       QCryptographicHash::Md5);
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << fileName << qint64(1000 + serial)
+        << QStringLiteral("up/2026/%1.bin").arg(100000000 + serial) << QStringLiteral("feeder")
+        << qint32(4711 + serial) << qint32(7 + Session::HashcodeServerOffset) << digest;
+    record += QByteArray(23, 'K') + QByteArray(12, 'V');
+    return buildKeyText(record, KeyText());
 }
 
 QByteArray legacyKey(const QString &path, qint32 hashModifier)

@@ -39,6 +39,11 @@ struct OldKey
 };
 
 QString oldKeyText(const OldKey &key);
+
+// A current key text of server 7 for a file that feeds list; serial keeps the texts of one name
+// apart (1 to 899999999).
+QString feedKeyText(const QString &fileName, const QString &password = {}, int serial = 1);
+
 // The data key of such a key text: from the last nine digits of its path (with the server's
 // base directory) and its hash modifier.
 QByteArray legacyKey(const QString &path, qint32 hashModifier);
