@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTime>
@@ -22,6 +23,7 @@
 #include "recordingdesktopservices.h"
 #include "recordingfolderchooser.h"
 #include "settingshoststandin.h"
+#include "silentport.h"
 #include "widgets/checkcombobox.h"
 #include "widgets/myheaderview.h"
 
@@ -91,6 +93,14 @@ QPoint rowPosition(const Ui::SettingsClass &form, int row)
     return form.rssList->visualItemRect(form.rssList->topLevelItem(row)).center();
 }
 
+QStringList storedSources()
+{
+    QStringList sources;
+    for (int n = 1; store()->contains(QString("Feed-%1/Source").arg(n)); ++n)
+        sources << store()->value(QString("Feed-%1/Source").arg(n)).toString();
+    return sources;
+}
+
 const QString NewEntryText = QStringLiteral("[New entry]") + QString(18, QLatin1Char(' '));
 
 } // namespace
@@ -116,6 +126,9 @@ private slots:
     void scheduleBoxesHandTheJobThePage();
     void bootAndIdleBoxesKeepTheirOwnEntries();
     void tickedDaysSurviveRetranslation();
+    void closeDuringACheckWaitsForIt();
+    void everyEndOfTheDialogSavesTheEdits_data();
+    void everyEndOfTheDialogSavesTheEdits();
 
 private:
     RecordingDesktopServices m_desktop;
@@ -489,6 +502,94 @@ void TestSettingsFeeds::tickedDaysSurviveRetranslation()
     QCOMPARE(store()->value("Feed/CheckDays").toStringList(), (QStringList{"Monday", "Wednesday"}));
     SchedulerJobs::waitForDone();
     QVERIFY(m_runner.calls().isEmpty());
+}
+
+// The check waits in a local event loop, where a close would delete the dialog and its list.
+void TestSettingsFeeds::closeDuringACheckWaitsForIt()
+{
+    SilentPort silent("127.0.0.1");
+    QVERIFY(silent.port());
+    RssController::setFetchTimeout(300);
+    QPointer<Settings> dialog = new Settings(nullptr, false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QString source = QString("http://127.0.0.1:%1/feed").arg(silent.port());
+    typeNewFeed(dialog->form(), source);
+    QString buttonText;
+    bool buttonEnabled = true;
+    bool outlivesTheClose = false;
+    QTimer::singleShot(50, [&] {
+        buttonText = dialog->form().rssCheckNow->text();
+        buttonEnabled = dialog->form().rssCheckNow->isEnabled();
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        outlivesTheClose = !dialog.isNull();
+    });
+    bool listShown = false;
+    PopupChoice::onNextModal<QDialog>([&](QDialog *feeds) {
+        listShown = true;
+        feeds->reject();
+    });
+    dialog->form().rssCheckNow->click();
+    RssController::setFetchTimeout(30000);
+    QCOMPARE(buttonText, QString("Checking..."));
+    QVERIFY(!buttonEnabled);
+    QVERIFY(outlivesTheClose);
+    QVERIFY(listShown);
+    QCOMPARE(dialog->form().rssCheckNow->text(), QString("Check for new files"));
+    QVERIFY(dialog->form().rssCheckNow->isEnabled());
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(store()->value("Feed-1/Source").toString(), source);
+}
+
+void TestSettingsFeeds::everyEndOfTheDialogSavesTheEdits_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("close") << "close";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("main window gone") << "parent";
+}
+
+// Escape and the end of the main window give no close event. A deleted feed renumbers those
+// after it, which keep their caches.
+void TestSettingsFeeds::everyEndOfTheDialogSavesTheEdits()
+{
+    QFETCH(QString, end);
+    const QStringList sources = {"http://a", "http://b", "http://c"};
+    for (int i = 0; i < sources.size(); ++i) {
+        store()->setValue(QString("Feed-%1/Source").arg(i + 1), sources.at(i));
+        store()->setValue(QString("Feed-%1/Active").arg(i + 1), true);
+        store()->setValue(QString("Feed-%1/DownloadCache").arg(i + 1), QString("000%1").arg(i));
+    }
+    auto *host = new SettingsHostStandIn;
+    QPointer<Settings> dialog = new Settings(host, false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const Ui::SettingsClass &form = dialog->form();
+    QCOMPARE(rowTexts(form), (QStringList{"http://a", "http://b", "http://c", NewEntryText}));
+    form.rssList->clearSelection();
+    form.rssList->selectRow(1);
+    QTest::keyClick(form.rssList, Qt::Key_Delete);
+    typeNewFeed(form, "http://d");
+
+    const QStringList expected = {"http://a", "http://c", "http://d"};
+    if (end == "Escape") {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    } else if (end == "close") {
+        dialog->close();
+        QCOMPARE(storedSources(), expected);
+    } else {
+        delete host;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(dialog.isNull());
+    QCOMPARE(storedSources(), expected);
+    QCOMPARE(store()->value("Feed-2/DownloadCache").toString(), QString("0002"));
+    QCOMPARE(store()->value("Feed-3/DownloadCache").toString(), QString());
+    if (end != "parent")
+        delete host;
 }
 
 QTEST_MAIN(TestSettingsFeeds)
