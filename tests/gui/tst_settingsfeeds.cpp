@@ -57,6 +57,17 @@ void typeNewFeed(const Ui::SettingsClass &form, const QString &source)
     QTest::keyClicks(form.rssSource, source);
 }
 
+// Shows the dialog and adds the feeds through the new-entry row; false when it never showed.
+bool showWithFeeds(Settings &dialog, const QStringList &sources)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    for (const QString &source : sources)
+        typeNewFeed(dialog.form(), source);
+    return true;
+}
+
 QStringList rowTexts(const Ui::SettingsClass &form)
 {
     QStringList texts;
@@ -297,10 +308,7 @@ void TestSettingsFeeds::headerBoxTicksEveryFeedRow()
 {
     Settings dialog(nullptr, false);
     const Ui::SettingsClass &form = dialog.form();
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    typeNewFeed(form, "http://a");
-    typeNewFeed(form, "http://b");
+    QVERIFY(showWithFeeds(dialog, {"http://a", "http://b"}));
     MyHeaderView *header = form.rssList->headerView();
     QCOMPARE(header->checkState(), 1);
 
@@ -328,10 +336,7 @@ void TestSettingsFeeds::deletingTheLastFeedSelectsTheNewEntryRow()
 {
     Settings dialog(nullptr, false);
     const Ui::SettingsClass &form = dialog.form();
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    typeNewFeed(form, "http://a");
-    typeNewFeed(form, "http://b");
+    QVERIFY(showWithFeeds(dialog, {"http://a", "http://b"}));
     QTest::keyClicks(form.rssPassword, "secret");
     QTest::keyClick(form.language, Qt::Key_Delete);
     QCOMPARE(dialog.rss()->feedCount(), 2);
@@ -373,10 +378,7 @@ void TestSettingsFeeds::contextMenuActsOnTheFeedRow()
     store()->setValue("Main/DownloadDirHistory", QStringList{"/srv/a/"});
     Settings dialog(nullptr, false);
     const Ui::SettingsClass &form = dialog.form();
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    typeNewFeed(form, "http://a/feed");
-    typeNewFeed(form, "http://b");
+    QVERIFY(showWithFeeds(dialog, {"http://a/feed", "http://b"}));
     for (const QPoint &pos : {rowPosition(form, 2), QPoint(5, form.rssList->height() - 5)}) {
         bool menuShown = false;
         QTimer::singleShot(0, [&] {
