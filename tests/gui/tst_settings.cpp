@@ -202,11 +202,20 @@ void TestSettings::openingWritesNothing()
     QCOMPARE(int(spies.size()), 7);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    QCOMPARE(storedValues(), before);
+    // The close saves the feeds, and a feed save seals the secrets still stored in clear.
     dialog.close();
 
     QVERIFY(dialog.isReady());
     QCoreApplication::processEvents();
-    QCOMPARE(storedValues(), before);
+    QCOMPARE(storedValues().keys(), before.keys());
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.value().type() == QVariant::String)
+            QCOMPARE(StoredSecrets::read(store(), it.key()), it.value().toString());
+        else
+            QCOMPARE(store()->value(it.key()), it.value());
+    }
     for (const auto &spy : spies)
         QCOMPARE(spy->count(), 0);
     QCOMPARE(finishedDownloadCount, 3);
