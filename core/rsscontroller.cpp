@@ -87,7 +87,7 @@ RssController::~RssController() = default;
 
 void RssController::LoadFeeds()
 {
-    QSettings *store = Tools::instance()->settings();
+    QSettings *store = Tools::store();
     store->sync();
     m_feeds = readFeeds(store);
     m_savedFeeds = fieldsOf(m_feeds);
@@ -114,7 +114,7 @@ QList<Feed> RssController::readFeeds(QSettings *store)
 // loaded: what it stored is kept unless this list carries edits of its own.
 void RssController::SaveFeeds()
 {
-    QSettings *store = Tools::instance()->settings();
+    QSettings *store = Tools::store();
     store->sync();
     const QList<Feed> stored = readFeeds(store);
     if (hasUnsavedEdits())
@@ -282,7 +282,7 @@ void RssController::Download()
     Tasks *tasks = Tasks::instance();
     const bool wasSuspended = tasks->saveSuspended();
     tasks->setSaveSuspended(true);
-    QSettings *store = Tools::instance()->settings();
+    QSettings *store = Tools::store();
     for (const Feed &feed : qAsConst(m_feeds)) {
         for (const Hashcode &file : feed.foundFiles) {
             if (file.selected())

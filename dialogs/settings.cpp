@@ -26,6 +26,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include "core/rsscontroller.h"
 #include "core/settingskeys.h"
 #include "core/storedsecrets.h"
 #include "core/tasks.h"
@@ -50,6 +51,7 @@ Settings::Settings(QWidget *parent, bool headless)
     , m_host(dynamic_cast<SettingsHost *>(parent))
     , m_completer(new QCompleter(this))
     , m_dirModel(new QDirModel(m_completer))
+    , m_rss(new RssController(this))
 {
     if (headless) {
         m_ready = true;
@@ -73,6 +75,7 @@ Settings::Settings(QWidget *parent, bool headless)
     tools->registerWidget(m_ui.downloadChartStyle);
     tools->registerWidget(m_ui.uploadChartStyle);
     setUpPageList();
+    fillFeedsPage();
     applyDialogPalette();
     m_ui.systemStart->setChecked(autostartExists(QStringLiteral("Kavro")));
     m_ready = true;
@@ -350,6 +353,7 @@ void Settings::closeEvent(QCloseEvent *event)
     tools->unregisterWidget(m_ui.listWidget);
     tools->unregisterWidget(m_ui.downloadChartStyle);
     tools->unregisterWidget(m_ui.uploadChartStyle);
+    m_rss->SaveFeeds();
 }
 
 void Settings::on_listWidget_itemSelectionChanged()
@@ -372,17 +376,6 @@ void Settings::on_browserintegration_stateChanged(int state)
 
 // ---------------------------------------------------------------------------------------------
 // General page
-
-namespace {
-
-// Check boxes that show a key of the store, each with the default this dialog reads.
-void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes)
-{
-    for (const auto &[box, key, byDefault] : boxes)
-        box->setChecked(Tools::store()->value(key, byDefault).toBool());
-}
-
-} // namespace
 
 void Settings::fillGeneralPage()
 {
@@ -419,6 +412,12 @@ void Settings::fillGeneralPage()
     m_ui.clipDlLocationDefault->setChecked(location == QLatin1String("Default"));
     m_ui.downloadFromClipboardAutomatically->setChecked(
             Tools::store()->value(Key::MainClipboardAutoDownload, false).toBool());
+}
+
+void Settings::checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes)
+{
+    for (const auto &[box, key, byDefault] : boxes)
+        box->setChecked(Tools::store()->value(key, byDefault).toBool());
 }
 
 void Settings::storeChecked(const QString &key, const QAbstractButton *box)

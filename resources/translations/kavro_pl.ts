@@ -1229,6 +1229,30 @@ Hashcode: %5<byte value="xd"/>
         <source>Downloading language files - %1%</source>
         <translation>Pobieranie plików językowych - %1%</translation>
     </message>
+    <message>
+        <source>[New entry]</source>
+        <translation>[Nowy wpis]</translation>
+    </message>
+    <message>
+        <source>Select directory for files from this feed</source>
+        <translation>Wybierz folder na pliki z tego kanału</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Usuń</translation>
+    </message>
+    <message>
+        <source>Open in browser</source>
+        <translation>Otwórz w przeglądarce</translation>
+    </message>
+    <message>
+        <source>Open target directory</source>
+        <translation>Otwórz folder docelowy</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <translation>Sprawdzanie...</translation>
+    </message>
 </context>
 <context>
     <name>SettingsClass</name>
@@ -1591,6 +1615,108 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Upload speed chart style</source>
         <translation>Styl wykresu prędkości wysyłania</translation>
+    </message>
+    <message>
+        <source>How does feeds work?
+They are just URLs to websites which contains hashcodes.
+If Kavro notice that there are new files added to that website, it will grab and download that files automatically.
+Through the Windows integration, Kavro can check for new files even if Kavro isn&apos;t running.</source>
+        <translation>Jak działają kanały?
+To po prostu adresy stron internetowych, które zawierają hashcode&apos;y.
+Gdy Kavro zauważy, że na takiej stronie pojawiły się nowe pliki, pobierze je automatycznie.
+Dzięki integracji z systemem Windows Kavro może sprawdzać nowe pliki, nawet gdy nie jest uruchomione.</translation>
+    </message>
+    <message>
+        <source>Feed sources</source>
+        <translation>Źródła kanałów</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Źródło</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Aktywny</translation>
+    </message>
+    <message>
+        <source>Destination folder</source>
+        <translation>Folder docelowy</translation>
+    </message>
+    <message>
+        <source>Password to files</source>
+        <translation>Hasło do plików</translation>
+    </message>
+    <message>
+        <source>File filter</source>
+        <translation>Filtr plików</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Sprawdzanie</translation>
+    </message>
+    <message>
+        <source>Start download automatically</source>
+        <translation>Rozpoczynaj pobieranie automatycznie</translation>
+    </message>
+    <message>
+        <source>Check for new files</source>
+        <translation>Sprawdź nowe pliki</translation>
+    </message>
+    <message>
+        <source>Check on application startup</source>
+        <translation>Sprawdzaj przy uruchomieniu programu</translation>
+    </message>
+    <message>
+        <source>Check every</source>
+        <translation>Sprawdzaj co</translation>
+    </message>
+    <message>
+        <source>hour(s)</source>
+        <translation>godz.</translation>
+    </message>
+    <message>
+        <source>Check in every</source>
+        <translation>Sprawdzaj w każdy</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>Poniedziałek</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>Wtorek</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>Środa</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>Czwartek</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>Piątek</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>Sobota</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>Niedziela</translation>
+    </message>
+    <message>
+        <source>at</source>
+        <translation>o</translation>
+    </message>
+    <message>
+        <source>Check on system startup</source>
+        <translation>Sprawdzaj przy uruchomieniu systemu</translation>
+    </message>
+    <message>
+        <source>Check on system idle</source>
+        <translation>Sprawdzaj, gdy system jest bezczynny</translation>
     </message>
 </context>
 <context>

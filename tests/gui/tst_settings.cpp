@@ -99,8 +99,8 @@ void TestSettings::openingWritesNothing_data()
 {
     QTest::addColumn<QVariantMap>("stored");
     QTest::newRow("empty store") << QVariantMap();
-    // Every key the General, Connection, Notifications and Shutdown pages read, away from the
-    // dialog's default.
+    // Every key the General, Connection, Notifications, Shutdown and Feeds pages read, away
+    // from the dialog's default.
     QTest::newRow("values set") << QVariantMap{{"Main/DownloadsFolder", "/srv/down/"},
                                                {"Main/UploadsFolder", "/srv/up"},
                                                {"Main/StartMinimized", true},
@@ -143,7 +143,15 @@ void TestSettings::openingWritesNothing_data()
                                                {"Shutdown/DownloadShutdownFiles", 1},
                                                {"Shutdown/UploadShutdownFiles", 7},
                                                {"Shutdown/DownloadShutdownAction", 3},
-                                               {"Shutdown/UploadShutdownAction", 5}};
+                                               {"Shutdown/UploadShutdownAction", 5},
+                                               {"Feed/DownloadAutomatically", false},
+                                               {"Feed/CheckWithProgramStart", false},
+                                               {"Feed/CheckOnSystemIdle", true},
+                                               {"Feed/CheckHourly", true},
+                                               {"Feed/CheckDaily", true},
+                                               {"Feed/HoursInterval", 5},
+                                               {"Feed/CheckTime", QTime(10, 30)},
+                                               {"Feed/CheckDays", QStringList{"Friday"}}};
     QTest::newRow("appearance set")
             << QVariantMap{{"Main/ApplicationTheme", "Windows"},
                            {"Main/ModifyPalette", true},
@@ -194,15 +202,26 @@ void TestSettings::openingWritesNothing()
     QCOMPARE(int(spies.size()), 7);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    QCOMPARE(storedValues(), before);
+    // The close saves the feeds, and a feed save seals the secrets still stored in clear.
     dialog.close();
 
     QVERIFY(dialog.isReady());
     QCoreApplication::processEvents();
-    QCOMPARE(storedValues(), before);
+    QCOMPARE(storedValues().keys(), before.keys());
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.value().type() == QVariant::String)
+            QCOMPARE(StoredSecrets::read(store(), it.key()), it.value().toString());
+        else
+            QCOMPARE(store()->value(it.key()), it.value());
+    }
     for (const auto &spy : spies)
         QCOMPARE(spy->count(), 0);
     QCOMPARE(finishedDownloadCount, 3);
     QCOMPARE(finishedUploadCount, 4);
+    SchedulerJobs::waitForDone();
+    QVERIFY2(m_runner.calls().isEmpty(), "opening schedules no feed check");
     QCOMPARE(QApplication::style()->objectName(), style);
     QCOMPARE(QApplication::palette(), palette);
 }

@@ -8,7 +8,12 @@ SettingsHostStandIn::SettingsHostStandIn()
 {
 }
 
-void SettingsHostStandIn::addDownload(const QString &, const QString &, bool) { }
+void SettingsHostStandIn::addDownload(const QString &hashcode,
+                                      const QString &folder,
+                                      bool queueOnly)
+{
+    downloads.append({hashcode, folder, queueOnly});
+}
 
 PerformanceChart *SettingsHostStandIn::speedChart(bool download)
 {
