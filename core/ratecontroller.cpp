@@ -15,9 +15,10 @@ constexpr qint64 NoLimitReadBuffer = 4 << 20;
 // Whatever sits here has left the network ahead of the limit; the reader collects whole runs
 // from what the passes move, so the buffer needs no room for one.
 constexpr qint64 MinReadBuffer = 4096;
-// A few network segments; a buffer below one segment (64 KiB over loopback) makes the sender
-// wait on window probes and stall.
-constexpr int MinReceiveBuffer = 16384;
+// The receiver opens its window in steps of about what the buffer holds, so at a low limit a
+// larger one lets whole seconds through at once; below one segment (64 KiB over loopback) the
+// sender waits on window probes and stalls.
+constexpr int MinReceiveBuffer = 4096;
 // Linux's usual ceiling for a receive buffer a program sets; above it the kernel's auto-tuning
 // does better than a clamped fixed size.
 constexpr int MaxReceiveBuffer = 212992;

@@ -420,16 +420,23 @@ void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
 }
 
 // At a limit the kernel must not take in megabytes ahead of the controller, nor less than one
-// segment, below which the sender stalls; without a limit its auto-tuning may.
+// segment, below which the sender stalls; without a limit its auto-tuning may. The size must
+// be there before the connection's first segment, which fixes the window it may grow to.
 void TestRateController::limitSizesTheKernelReceiveBuffer()
 {
     m_controller->setDownloadLimit(65536);
     Link link;
-    QVERIFY(link.open(m_controller.get()));
+    QVERIFY(link.server.listen(QHostAddress::LocalHost, 0));
+    m_controller->applyBuffers(&link.client);
+    link.client.connectToHost(QStringLiteral("127.0.0.1"), link.server.serverPort());
+    // Linux doubles what it is asked for, for its own bookkeeping.
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 4096);
+    QVERIFY(waitFor([&] { return link.client.state() == QAbstractSocket::ConnectedState; },
+                    WaitMs));
+    m_controller->addSocket(&link.client);
     const int segment = link.client.segmentSize();
     QVERIFY(segment > 0);
-    // Linux doubles what it is asked for, for its own bookkeeping.
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(16384, segment));
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(4096, segment));
 
     // One pass of 209715 bytes.
     m_controller->setDownloadLimit(4194304);
