@@ -10,13 +10,15 @@ Q_GLOBAL_STATIC(RateController, rateController)
 
 namespace {
 constexpr int PassInterval = 50;
+constexpr qint64 ClockGranularity = 1;
 constexpr qint64 NoLimitReadBuffer = 4 << 20;
 // Whatever sits here has left the network ahead of the limit; the reader collects whole runs
 // from what the passes move, so the buffer needs no room for one.
 constexpr qint64 MinReadBuffer = 4096;
-// A few network segments; a buffer below one segment (64 KiB over loopback) makes the sender
-// wait on window probes and stall.
-constexpr int MinReceiveBuffer = 16384;
+// The receiver opens its window in steps of about what the buffer holds, so at a low limit a
+// larger one lets whole seconds through at once; below one segment (64 KiB over loopback) the
+// sender waits on window probes and stalls.
+constexpr int MinReceiveBuffer = 4096;
 // Linux's usual ceiling for a receive buffer a program sets; above it the kernel's auto-tuning
 // does better than a clamped fixed size.
 constexpr int MaxReceiveBuffer = 212992;
@@ -182,23 +184,26 @@ void RateController::transfer()
     }
     m_upAllowance -= upStart - upBudget;
     m_downAllowance -= downStart - downBudget;
-    m_upMoves.push_back({time, upStart - upBudget});
-    m_downMoves.push_back({time, downStart - downBudget});
+    // Stamped when the pass ends: readers woken by its moves may have taken milliseconds.
+    const qint64 end = now();
+    m_upMoves.push_back({end, upStart - upBudget});
+    m_downMoves.push_back({end, downStart - downBudget});
     if (canTransferMore || upBudget <= 0 || downBudget <= 0)
         scheduleTransfer();
 }
 
 qint64 RateController::roomInSecond(Moves &moves, int limit, qint64 time)
 {
-    while (!moves.empty() && moves.front().at <= time - 1000)
+    // A clock read a millisecond later sees two moves 1000 ms apart as 999 ms apart, inside
+    // one second.
+    while (!moves.empty() && moves.front().at < time - 1000 - ClockGranularity)
         moves.pop_front();
     qint64 used = 0;
     for (const Move &move : moves)
         used += move.bytes;
-    // Held to the limit itself, a window that starts inside a pass's interval would count the
-    // whole of it and cost a few per cent of the rate; half a pass more is what a second may
-    // vary.
-    return qMax<qint64>(0, limit + passBudget(limit) / 2 - used);
+    // Passes 50 ms apart put 21 of them in a second that starts at one: one pass above the
+    // limit is what a second holds at the steady rate.
+    return qMax<qint64>(0, limit + passBudget(limit) - used);
 }
 
 // One round over the collected sockets; keeps in `pending` those that can move more.

@@ -77,7 +77,7 @@ private:
     qint64 m_upAllowance = 0;
     qint64 m_downAllowance = 0;
     // The moves of the last second: the bucket may catch up on a late timer, but no second may
-    // carry more than the limit.
+    // carry more than the limit and one pass.
     Moves m_upMoves;
     Moves m_downMoves;
     QTimer m_timer;

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QMetaObject>
 
 RcTcpSocket::RcTcpSocket(QObject *parent)
@@ -54,9 +55,25 @@ void RcTcpSocket::connectToHost(const QString &hostName,
     m_movedOut = 0;
     setOpenMode(mode);
     m_receiveBufferSet = false;
+    bindForReceiveBuffer(hostName, port);
     m_socket.connectToHost(hostName, port, mode, protocol);
-    // An address needs no lookup: its socket exists now, before the first byte arrives.
-    applyReceiveBufferSize();
+}
+
+// The connection's first segment fixes its window scale and first window, so the size must be
+// on the socket before it connects; only a bound socket exists that early. A proxy's engine
+// binds on the proxy, so there the size follows once connected.
+void RcTcpSocket::bindForReceiveBuffer(const QString &hostName, quint16 port)
+{
+    if (m_receiveBufferSize <= 0)
+        return;
+    QNetworkProxy proxy = m_socket.proxy();
+    if (proxy.type() == QNetworkProxy::DefaultProxy)
+        proxy = QNetworkProxyFactory::proxyForQuery(
+                        QNetworkProxyQuery(
+                                hostName, port, QString(), QNetworkProxyQuery::TcpSocket))
+                        .value(0);
+    if (proxy.type() == QNetworkProxy::NoProxy && m_socket.bind(QHostAddress(QHostAddress::Any), 0))
+        applyReceiveBufferSize();
 }
 
 void RcTcpSocket::disconnectFromHost()

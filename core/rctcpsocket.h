@@ -65,6 +65,7 @@ private slots:
 
 private:
     void clearBuffers();
+    void bindForReceiveBuffer(const QString &hostName, quint16 port);
     void applyReceiveBufferSize();
     void compactIncoming();
     static void resetBuffer(QByteArray &buffer, qint64 &pos);

@@ -311,22 +311,37 @@ void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell()
 void TestRateController::noSecondAboveTheLimitWithALateTimer_data()
 {
     QTest::addColumn<int>("limit");
-    QTest::newRow("64 KB/s") << 65536;
-    QTest::newRow("20 MB/s") << 20971520;
+    QTest::addColumn<int>("minGap");
+    QTest::addColumn<int>("maxGap");
+    QTest::addColumn<bool>("clockLags");
+    QTest::newRow("64 KB/s") << 65536 << 20 << 80 << false;
+    QTest::newRow("20 MB/s") << 20971520 << 20 << 80 << false;
+    QTest::newRow("64 KB/s, lagging clock") << 65536 << 49 << 51 << true;
+    QTest::newRow("1 MB/s, lagging clock") << 1048576 << 49 << 51 << true;
 }
 
 // Passes 20 to 80 ms apart, as a busy event loop runs them: the bucket catches up on the late
-// ones, yet no window of one second, wherever it starts, carries more than a pass above the
-// limit.
+// ones, losing under 1 % of the rate, yet no window of one second, wherever it starts, carries
+// more than a pass above the limit. The controller's millisecond clock may read a millisecond
+// behind the one the moves are timed by, as two clocks truncated at different phases do.
 void TestRateController::noSecondAboveTheLimitWithALateTimer()
 {
     QFETCH(int, limit);
+    QFETCH(int, minGap);
+    QFETCH(int, maxGap);
+    QFETCH(bool, clockLags);
+    qint64 lag = 0;
+    m_controller->setClock([this, &lag] { return m_now - lag; });
     m_controller->setDownloadLimit(limit);
     Link link;
     QVERIFY(link.open(m_controller.get()));
     std::minstd_rand random(7);
     const qint64 start = m_now;
-    QVERIFY(runPasses({&link}, 10000, limit, [&random] { return 20 + qint64(random() % 61); }));
+    QVERIFY(runPasses({&link}, 10000, limit, [&] {
+        lag = clockLags ? qint64(random() % 2) : 0;
+        return minGap + qint64(random() % (maxGap - minGap + 1));
+    }));
+    m_controller->setClock([this] { return m_now; });
 
     ByteTrace trace;
     for (const auto &pass : qAsConst(m_trace))
@@ -334,7 +349,7 @@ void TestRateController::noSecondAboveTheLimitWithALateTimer()
     QVERIFY2(trace.busiestSecond() <= 1.05 * limit,
              qPrintable(QString::number(trace.busiestSecond())));
     const double average = trace.total() / (trace.lastMs() / 1000.0) / limit;
-    QVERIFY2(qAbs(average - 1) < 0.02, qPrintable(QString::number(average)));
+    QVERIFY2(qAbs(average - 1) < 0.01, qPrintable(QString::number(average)));
 }
 
 void TestRateController::loweringDownloadLimitHandsOverBufferedBytes_data()
@@ -405,16 +420,23 @@ void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
 }
 
 // At a limit the kernel must not take in megabytes ahead of the controller, nor less than one
-// segment, below which the sender stalls; without a limit its auto-tuning may.
+// segment, below which the sender stalls; without a limit its auto-tuning may. The size must
+// be there before the connection's first segment, which fixes the window it may grow to.
 void TestRateController::limitSizesTheKernelReceiveBuffer()
 {
     m_controller->setDownloadLimit(65536);
     Link link;
-    QVERIFY(link.open(m_controller.get()));
+    QVERIFY(link.server.listen(QHostAddress::LocalHost, 0));
+    m_controller->applyBuffers(&link.client);
+    link.client.connectToHost(QStringLiteral("127.0.0.1"), link.server.serverPort());
+    // Linux doubles what it is asked for, for its own bookkeeping.
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 4096);
+    QVERIFY(waitFor([&] { return link.client.state() == QAbstractSocket::ConnectedState; },
+                    WaitMs));
+    m_controller->addSocket(&link.client);
     const int segment = link.client.segmentSize();
     QVERIFY(segment > 0);
-    // Linux doubles what it is asked for, for its own bookkeeping.
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(16384, segment));
+    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(4096, segment));
 
     // One pass of 209715 bytes.
     m_controller->setDownloadLimit(4194304);
