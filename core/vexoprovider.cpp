@@ -24,6 +24,8 @@ int replyTimeoutMs = Transfer::ReplyTimeoutMs;
 // Runs per block: a file write per block, and none through the file's own buffer, which copies
 // writes of one run's size.
 constexpr qint64 BlockRuns = 16;
+// What a plain socket reads ahead of a download.
+constexpr qint64 PlainReadBuffer = 1 << 20;
 constexpr qint64 BlockSize = (BlockRuns - 1) * Transfer::ChunkSize + Transfer::MaxChunkSize;
 int connectTimeoutMs = Transfer::ConnectTimeoutMs;
 
@@ -123,6 +125,7 @@ void VexoProvider::Connect(FileServerEntry *server)
     m_ports = portList(QString::fromUtf8(unwrapMessage(server->address)), &m_host);
     abortSocket();
     m_socket->disconnectFromHost();
+    boundPlainReads(false);
     m_state = StateConnecting;
     connectToFirstPort();
 }
@@ -173,6 +176,14 @@ void VexoProvider::Stop(bool abort)
         m_task->setActive(false);
     closeFile();
     Disconnect(abort);
+}
+
+// Unbounded, a plain socket reads all the system holds into fresh memory at every notification,
+// and faulting in its pages costs more than the cipher. Replies may be longer than the bound.
+void VexoProvider::boundPlainReads(bool bounded)
+{
+    if (!qobject_cast<RcTcpSocket *>(m_socket))
+        m_socket->setReadBufferSize(bounded ? PlainReadBuffer : 0);
 }
 
 void VexoProvider::closeFile()
@@ -510,6 +521,7 @@ void VexoProvider::handleTransferReply(quint8 type, quint8 status, QDataStream &
     }
     if (type == FileServerRequestType::Download) {
         m_state = StateDownloading;
+        boundPlainReads(true);
         m_task->setStatusText(Task::Downloading, QString());
         // File data may have come with the reply; no further notification need follow.
         readDownloadData();

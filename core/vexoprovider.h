@@ -71,6 +71,7 @@ private slots:
 private:
     void abortSocket();
     void closeFile();
+    void boundPlainReads(bool bounded);
     void connectToFirstPort();
     void handleConnectTimeout();
     void connectionFailed(const QString &text);
