@@ -42,6 +42,12 @@ AbstractProvider::Error errorForStatus(quint8 status)
         return AbstractProvider::UnknownError;
     }
 }
+
+// Every refusal carries a text, so that no error reaches the user or a log without one.
+QString statusText(quint8 status)
+{
+    return VexoProvider::tr("The file server answered with status %1").arg(status);
+}
 } // namespace
 
 VexoProvider::VexoProvider(Task *task, bool rateLimited, QObject *parent)
@@ -515,8 +521,7 @@ void VexoProvider::failTransfer(AbstractProvider::Error failure, const QString &
 void VexoProvider::handleTransferReply(quint8 type, quint8 status, QDataStream &in)
 {
     if (status != FileServerStatus::Ok) {
-        Stop(false);
-        emit error(errorForStatus(status));
+        failTransfer(errorForStatus(status), statusText(status));
         return;
     }
     if (type == FileServerRequestType::Download) {
@@ -566,10 +571,12 @@ void VexoProvider::startUploadAt(qint64 offset)
 void VexoProvider::handleDeleteReply(quint8 status)
 {
     Disconnect(false);
-    if (status == FileServerStatus::Ok)
+    if (status == FileServerStatus::Ok) {
         emit finished(true);
-    else
-        emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
+        return;
+    }
+    m_errorString = statusText(status);
+    emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
 }
 
 void VexoProvider::handleInfoReply(quint8 status, QDataStream &in)
@@ -583,6 +590,8 @@ void VexoProvider::handleInfoReply(quint8 status, QDataStream &in)
         emit finished(true);
         return;
     }
+    m_errorString = status == FileServerStatus::Ok ? tr("The file server sent a malformed reply")
+                                                   : statusText(status);
     emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
 }
 

@@ -1986,6 +1986,10 @@ Hashcode: %5<byte value="xd"/>
 <context>
     <name>VexoProvider</name>
     <message>
+        <source>The file server answered with status %1</source>
+        <translation>Serwer plików odpowiedział stanem %1</translation>
+    </message>
+    <message>
         <source>The file server did not answer</source>
         <translation>Serwer plików nie odpowiedział</translation>
     </message>
