@@ -221,15 +221,31 @@ void RcTcpSocket::_setReadBufferSize(qlonglong size)
 qint64 RcTcpSocket::readData(char *data, qint64 maxSize)
 {
     const qint64 n = qMin<qint64>(maxSize, m_incoming.size() - m_incomingPos);
-    if (n > 0) {
+    if (n > 0)
         std::memcpy(data, m_incoming.constData() + m_incomingPos, size_t(n));
-        m_incomingPos += n;
-    }
+    consumeIncoming(n);
+    return n;
+}
+
+const char *RcTcpSocket::peekIncoming(qint64 n) const
+{
+    if (QIODevice::bytesAvailable() > 0 || m_incoming.size() - m_incomingPos < n)
+        return nullptr;
+    return m_incoming.constData() + m_incomingPos;
+}
+
+void RcTcpSocket::skipIncoming(qint64 n)
+{
+    consumeIncoming(qBound<qint64>(0, n, m_incoming.size() - m_incomingPos));
+}
+
+void RcTcpSocket::consumeIncoming(qint64 n)
+{
+    m_incomingPos += n;
     if (m_incomingPos == m_incoming.size())
         resetBuffer(m_incoming, m_incomingPos);
     if (m_socket.state() != ConnectedState && m_socket.bytesAvailable() > 0)
         drainSocket();
-    return n;
 }
 
 qint64 RcTcpSocket::readLineData(char *data, qint64 maxSize)

@@ -42,6 +42,12 @@ public:
     qint64 bytesMovedIn() const { return m_movedIn; }
     qint64 bytesMovedOut() const { return m_movedOut; }
 
+    // The next n received bytes where they lie, for a reader that decrypts them in place; null
+    // while fewer are there or the device's own buffer holds bytes ahead of them.
+    const char *peekIncoming(qint64 n) const;
+    // Drops received bytes that were read in place.
+    void skipIncoming(qint64 n);
+
     qint64 fillIncoming(qint64 n);
     qint64 flushOutgoing(qint64 n);
     void drainSocket();
@@ -68,6 +74,7 @@ private:
     void bindForReceiveBuffer(const QString &hostName, quint16 port);
     void applyReceiveBufferSize();
     void compactIncoming();
+    void consumeIncoming(qint64 n);
     static void resetBuffer(QByteArray &buffer, qint64 &pos);
 
     static constexpr int WriteChunkSize = 32768;

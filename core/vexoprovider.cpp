@@ -21,6 +21,12 @@
 
 namespace {
 int replyTimeoutMs = Transfer::ReplyTimeoutMs;
+// Runs per block: a file write per block, and none through the file's own buffer, which copies
+// writes of one run's size.
+constexpr qint64 BlockRuns = 16;
+// What a plain socket reads ahead of a download.
+constexpr qint64 PlainReadBuffer = 1 << 20;
+constexpr qint64 BlockSize = (BlockRuns - 1) * Transfer::ChunkSize + Transfer::MaxChunkSize;
 int connectTimeoutMs = Transfer::ConnectTimeoutMs;
 
 AbstractProvider::Error errorForStatus(quint8 status)
@@ -35,6 +41,12 @@ AbstractProvider::Error errorForStatus(quint8 status)
     default:
         return AbstractProvider::UnknownError;
     }
+}
+
+// Every refusal carries a text, so that no error reaches the user or a log without one.
+QString statusText(quint8 status)
+{
+    return VexoProvider::tr("The file server answered with status %1").arg(status);
 }
 } // namespace
 
@@ -119,6 +131,7 @@ void VexoProvider::Connect(FileServerEntry *server)
     m_ports = portList(QString::fromUtf8(unwrapMessage(server->address)), &m_host);
     abortSocket();
     m_socket->disconnectFromHost();
+    boundPlainReads(false);
     m_state = StateConnecting;
     connectToFirstPort();
 }
@@ -167,9 +180,23 @@ void VexoProvider::Stop(bool abort)
 {
     if (m_task)
         m_task->setActive(false);
+    closeFile();
+    Disconnect(abort);
+}
+
+// Unbounded, a plain socket reads all the system holds into fresh memory at every notification,
+// and faulting in its pages costs more than the cipher. Replies may be longer than the bound.
+void VexoProvider::boundPlainReads(bool bounded)
+{
+    if (!qobject_cast<RcTcpSocket *>(m_socket))
+        m_socket->setReadBufferSize(bounded ? PlainReadBuffer : 0);
+}
+
+void VexoProvider::closeFile()
+{
     if (m_file)
         m_file->close();
-    Disconnect(abort);
+    m_block.reset();
 }
 
 void VexoProvider::handleConnected()
@@ -195,8 +222,7 @@ void VexoProvider::handleDisconnected()
     m_state = StateClosed;
     m_replyTimer.stop();
     m_stopTimer.stop();
-    if (m_file)
-        m_file->close();
+    closeFile();
     emit disconnected();
     if (m_stopRequested || closingApplication)
         reportStopped();
@@ -214,8 +240,7 @@ void VexoProvider::handleError(QAbstractSocket::SocketError)
 void VexoProvider::connectionFailed(const QString &text)
 {
     m_connectTimer.stop();
-    if (m_file)
-        m_file->close();
+    closeFile();
     if (m_state == StateConnecting && m_ports.size() > 1) {
         m_ports.removeFirst();
         // Connecting again from inside the socket's own error signal is not safe.
@@ -298,11 +323,8 @@ bool VexoProvider::beginTransfer(const QString &localPath, const QString &remote
         emit error(UnknownError);
         return false;
     }
-    if (!m_buffers) {
-        m_buffers.reset(new char[2 * Transfer::MaxChunkSize]);
-        m_chunk = m_buffers.get();
-        m_plain = m_chunk + Transfer::MaxChunkSize;
-    }
+    if (!m_block)
+        m_block.reset(new char[BlockSize]);
     m_task->setTransferred(0);
     replaceFile(localPath);
     if (m_encrypted && download)
@@ -321,7 +343,6 @@ void VexoProvider::DownloadFile(const QString &remotePath, const QString &localP
 {
     if (!beginTransfer(localPath, remotePath, true))
         return;
-    m_pending.clear();
     qint64 offset = 0;
     if (!prepareDownloadFile(localPath, &offset))
         return;
@@ -373,6 +394,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         }
     }
     *offset = rounded;
+    m_written = rounded;
     return true;
 }
 
@@ -499,12 +521,12 @@ void VexoProvider::failTransfer(AbstractProvider::Error failure, const QString &
 void VexoProvider::handleTransferReply(quint8 type, quint8 status, QDataStream &in)
 {
     if (status != FileServerStatus::Ok) {
-        Stop(false);
-        emit error(errorForStatus(status));
+        failTransfer(errorForStatus(status), statusText(status));
         return;
     }
     if (type == FileServerRequestType::Download) {
         m_state = StateDownloading;
+        boundPlainReads(true);
         m_task->setStatusText(Task::Downloading, QString());
         // File data may have come with the reply; no further notification need follow.
         readDownloadData();
@@ -549,10 +571,12 @@ void VexoProvider::startUploadAt(qint64 offset)
 void VexoProvider::handleDeleteReply(quint8 status)
 {
     Disconnect(false);
-    if (status == FileServerStatus::Ok)
+    if (status == FileServerStatus::Ok) {
         emit finished(true);
-    else
-        emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
+        return;
+    }
+    m_errorString = statusText(status);
+    emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
 }
 
 void VexoProvider::handleInfoReply(quint8 status, QDataStream &in)
@@ -566,6 +590,8 @@ void VexoProvider::handleInfoReply(quint8 status, QDataStream &in)
         emit finished(true);
         return;
     }
+    m_errorString = status == FileServerStatus::Ok ? tr("The file server sent a malformed reply")
+                                                   : statusText(status);
     emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
 }
 
@@ -594,13 +620,13 @@ void VexoProvider::readyWrite(qlonglong written)
 bool VexoProvider::writeChunk()
 {
     QFile *source = file();
-    if (!source || !m_chunk)
+    if (!source || !m_block)
         return false;
     const qint64 position = source->pos();
-    const qint64 wanted = qMin<qint64>(Transfer::ChunkSize, m_uploadSize - position);
+    const qint64 wanted = qMin<qint64>(BlockRuns * Transfer::ChunkSize, m_uploadSize - position);
     if (wanted <= 0)
         return false;
-    qint64 length = source->read(m_chunk, wanted);
+    const qint64 length = source->read(m_block.get(), wanted);
     if (length < 0) {
         failTransfer(TransferError, source->errorString());
         return false;
@@ -609,85 +635,112 @@ bool VexoProvider::writeChunk()
         failTransfer(TransferError, tr("The file became smaller while it was being uploaded"));
         return false;
     }
-    if (!m_encrypted) {
-        m_socket->write(m_chunk, length);
-        return true;
-    }
-    if (position + length >= m_uploadSize) {
-        const int padding = Transfer::PaddingUnit - int(length % Transfer::PaddingUnit);
-        std::memset(m_chunk + length, padding, size_t(padding));
-        length += padding;
-    }
-    m_cipher.encrypt(reinterpret_cast<const uchar *>(m_chunk),
-                     reinterpret_cast<uchar *>(m_plain),
-                     int(length / 16));
-    m_socket->write(m_plain, length);
+    const qint64 out
+            = m_encrypted ? encryptRuns(length, position + length >= m_uploadSize) : length;
+    m_socket->write(m_block.get(), out);
     return true;
 }
 
-// Reads whole runs and writes them out. A run is read only once all of it is there: a middle
-// run is one chunk, the last one its remaining bytes and their padding, so neither stale bytes
-// nor bytes past the end of the file are ever written.
+// Each run restarts the chain from the file's IV; the last one is padded. A block starts at a
+// run's beginning, and only the last holds less than whole runs.
+qint64 VexoProvider::encryptRuns(qint64 length, bool last)
+{
+    auto *data = reinterpret_cast<uchar *>(m_block.get());
+    const qint64 lastStart
+            = last ? (length - 1) / Transfer::ChunkSize * Transfer::ChunkSize : length;
+    for (qint64 at = 0; at < lastStart; at += Transfer::ChunkSize)
+        m_cipher.encrypt(data + at, data + at, Transfer::ChunkSize / 16);
+    if (!last)
+        return length;
+    const int padding = Transfer::PaddingUnit - int(length % Transfer::PaddingUnit);
+    std::memset(data + length, padding, size_t(padding));
+    length += padding;
+    m_cipher.encrypt(data + lastStart, data + lastStart, int((length - lastStart) / 16));
+    return length;
+}
+
+// Reads whole runs and writes them out a block at a time. A run is taken only once all of it
+// is there: a middle run is one chunk, the last one its remaining bytes and their padding, so
+// neither stale bytes nor bytes past the end of the file are ever written.
 void VexoProvider::readDownloadData()
 {
     QFile *target = file();
     if (m_state != StateDownloading || !target || !target->isOpen())
         return;
+    auto *inPlace = m_encrypted ? qobject_cast<RcTcpSocket *>(m_input) : nullptr;
     const qint64 size = downloadSize();
-    for (qint64 position = target->pos(); position < size; position = target->pos()) {
-        const qint64 remaining = qMin<qint64>(size - position, Transfer::ChunkSize);
-        const bool last = size - position <= Transfer::ChunkSize;
-        const qint64 run = last && m_encrypted
-                ? remaining + Transfer::PaddingUnit - remaining % Transfer::PaddingUnit
-                : remaining;
-        const qint64 missing = run - m_pending.size();
-        const qint64 available = m_input->bytesAvailable();
-        if (available < missing) {
-            if (available > 0)
-                m_pending += m_input->read(available);
+    qint64 filled = 0;
+    while (m_written + filled < size) {
+        const Run run = runAt(m_written + filled);
+        if (m_input->bytesAvailable() < run.length)
             break;
+        if (filled + run.length > BlockSize) {
+            if (!writeBlock(filled))
+                return;
+            filled = 0;
         }
-        if (m_pending.isEmpty()) {
-            if (m_input->read(m_chunk, run) != run)
-                break;
-        } else {
-            m_pending += m_input->read(missing);
-            std::memcpy(m_chunk, m_pending.constData(), size_t(run));
-            m_pending.clear();
-        }
-        if (!writeRun(run, remaining, last && m_encrypted))
-            return;
+        if (!takeRun(run, inPlace, m_block.get() + filled))
+            break;
+        filled += run.plain;
     }
-    // The position is the file's size, written through an append; asking for the size would
-    // flush the file at every notification.
-    if (target->isOpen() && target->pos() >= size)
+    if (!writeBlock(filled))
+        return;
+    if (target->isOpen() && m_written >= size)
         downloadComplete();
 }
 
-bool VexoProvider::writeRun(qint64 runLength, qint64 plainLength, bool padded)
+VexoProvider::Run VexoProvider::runAt(qint64 position) const
 {
-    const char *out = m_chunk;
-    if (m_encrypted) {
-        m_cipher.decrypt(reinterpret_cast<const uchar *>(m_chunk),
-                         reinterpret_cast<uchar *>(m_plain),
-                         int(runLength / 16));
-        out = m_plain;
+    const qint64 left = downloadSize() - position;
+    const qint64 plain = qMin<qint64>(left, Transfer::ChunkSize);
+    if (left > Transfer::ChunkSize || !m_encrypted)
+        return {plain, plain, false};
+    return {plain + Transfer::PaddingUnit - plain % Transfer::PaddingUnit, plain, true};
+}
+
+// Deciphers a run straight out of the rate-limited socket's buffer where it can, otherwise in
+// place after reading it.
+bool VexoProvider::takeRun(const Run &run, RcTcpSocket *inPlace, char *out)
+{
+    const char *in = inPlace ? inPlace->peekIncoming(run.length) : nullptr;
+    if (!in) {
+        if (m_input->read(out, run.length) != run.length)
+            return false;
+        in = out;
     }
-    if (padded) {
-        const char expected = char(runLength - plainLength);
-        for (qint64 i = plainLength; i < runLength; ++i) {
-            if (m_plain[i] != expected) {
-                qWarning() << "Download of" << m_task->hashcode()->fileName()
-                           << "ends without valid padding; writing" << plainLength << "bytes";
-                break;
-            }
+    if (m_encrypted)
+        m_cipher.decrypt(reinterpret_cast<const uchar *>(in),
+                         reinterpret_cast<uchar *>(out),
+                         int(run.length / 16));
+    if (in != out)
+        inPlace->skipIncoming(run.length);
+    if (run.padded)
+        checkPadding(out, run);
+    return true;
+}
+
+void VexoProvider::checkPadding(const char *plain, const Run &run) const
+{
+    const char expected = char(run.length - run.plain);
+    for (qint64 i = run.plain; i < run.length; ++i) {
+        if (plain[i] != expected) {
+            qWarning() << "Download of" << m_task->hashcode()->fileName()
+                       << "ends without valid padding; writing" << run.plain << "bytes";
+            return;
         }
     }
-    if (file()->write(out, plainLength) != plainLength) {
+}
+
+bool VexoProvider::writeBlock(qint64 length)
+{
+    if (length <= 0)
+        return true;
+    if (file()->write(m_block.get(), length) != length) {
         failTransfer(TransferError, file()->errorString());
         return false;
     }
-    m_task->addTransferred(quint64(plainLength));
+    m_written += length;
+    m_task->addTransferred(quint64(length));
     return true;
 }
 
@@ -698,19 +751,17 @@ void VexoProvider::finishPartialLastRun()
     QFile *target = file();
     if (m_state != StateDownloading || !m_encrypted || !target || !target->isOpen())
         return;
-    const qint64 remaining = downloadSize() - target->pos();
+    const qint64 remaining = downloadSize() - m_written;
     const qint64 blocks = (remaining + 15) / 16 * 16;
-    if (remaining <= 0 || remaining > Transfer::ChunkSize || m_pending.size() < blocks)
+    if (remaining <= 0 || remaining > Transfer::ChunkSize || m_input->bytesAvailable() < blocks)
         return;
-    std::memcpy(m_chunk, m_pending.constData(), size_t(blocks));
-    m_pending.clear();
-    if (writeRun(blocks, remaining, false))
+    if (takeRun({blocks, remaining, false}, nullptr, m_block.get()) && writeBlock(remaining))
         downloadComplete();
 }
 
 void VexoProvider::downloadComplete()
 {
-    m_task->setTransferred(quint64(file()->size()));
+    m_task->setTransferred(quint64(m_written));
     Stop(false);
     emit finished(true);
 }

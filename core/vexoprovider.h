@@ -13,6 +13,7 @@
 #include "core/constants.h"
 
 class QFile;
+class RcTcpSocket;
 
 // The file-server protocol: one wrapped request per operation over TCP, plain reply frames,
 // and file data as runs encrypted one by one with the file's key.
@@ -69,6 +70,8 @@ private slots:
 
 private:
     void abortSocket();
+    void closeFile();
+    void boundPlainReads(bool bounded);
     void connectToFirstPort();
     void handleConnectTimeout();
     void connectionFailed(const QString &text);
@@ -81,9 +84,21 @@ private:
     void handleInfoReply(quint8 status, QDataStream &in);
     void startUploadAt(qint64 offset);
     void failTransfer(AbstractProvider::Error error, const QString &text);
+    // One run of a download's stream: its bytes on the wire, the file's bytes in it, and
+    // whether padding follows them.
+    struct Run
+    {
+        qint64 length;
+        qint64 plain;
+        bool padded;
+    };
     bool prepareDownloadFile(const QString &localPath, qint64 *offset);
     void readDownloadData();
-    bool writeRun(qint64 runLength, qint64 plainLength, bool padded);
+    Run runAt(qint64 position) const;
+    bool takeRun(const Run &run, RcTcpSocket *inPlace, char *out);
+    void checkPadding(const char *plain, const Run &run) const;
+    bool writeBlock(qint64 length);
+    qint64 encryptRuns(qint64 length, bool last);
     void finishPartialLastRun();
     void downloadComplete();
     void reportStopped();
@@ -94,15 +109,15 @@ private:
     void announceDownload();
 
     int m_state = StateConnecting;
-    // Made at the first transfer and kept: a queue of thousands of idle tasks needs none.
-    std::unique_ptr<char[]> m_buffers;
-    char *m_chunk = nullptr;
-    char *m_plain = nullptr;
+    // Several runs, read, ciphered and written at a time; held only while a transfer runs, so
+    // that a queue of thousands of tasks needs none.
+    std::unique_ptr<char[]> m_block;
     QString m_host;
     QList<quint16> m_ports;
     QTcpSocket *m_socket = nullptr;
     QIODevice *m_input = nullptr;
-    QByteArray m_pending;
+    // The local file's size as this download wrote it: asking the file would flush it.
+    qint64 m_written = 0;
     qint64 m_fileInfo[3] = {};
     // The local path this provider wrote itself, so a retry of its own download may resume it.
     QString m_writtenPath;

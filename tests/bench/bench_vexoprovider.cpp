@@ -213,7 +213,11 @@ Outcome transfer(const Run &run)
         outcome.ok = true;
         waiter.end();
     });
-    QObject::connect(&provider, &AbstractProvider::error, [&] { waiter.end(); });
+    AbstractProvider::Error failure = AbstractProvider::UnknownError;
+    QObject::connect(&provider, &AbstractProvider::error, [&](AbstractProvider::Error code) {
+        failure = code;
+        waiter.end();
+    });
     QElapsedTimer clock;
     double cpuAtStart = 0;
     double serverCpuAtStart = 0;
@@ -262,7 +266,18 @@ Outcome transfer(const Run &run)
     outcome.bytes = qint64(task.transferred());
     outcome.samples.push_back({clock.elapsed(), outcome.bytes});
     if (!outcome.ok)
-        qWarning() << "transfer failed:" << provider.errorString();
+        qWarning() << "transfer failed:" << failure << provider.errorString();
+    return outcome;
+}
+
+// An upload whose end the server has stored: the client's end comes once the system holds its
+// last bytes, and a download asked for before the server read them finds the file incomplete.
+Outcome storedUpload(PeerProcess &peer, const std::function<Outcome()> &upload)
+{
+    const QString stored = QStringLiteral("fs-stored ");
+    const int before = peer.count(stored);
+    Outcome outcome = upload();
+    outcome.ok = outcome.ok && QTest::qWaitFor([&] { return peer.count(stored) > before; }, 20000);
     return outcome;
 }
 
@@ -396,7 +411,9 @@ void BenchVexoProvider::initTestCase()
     m_storedFile = m_dir.filePath(QStringLiteral("stored"));
     m_storedKey = newKey(StoredSize);
     QVERIFY(writeFile(m_storedFile, StoredSize));
-    m_storedUpload = timedTransfer({true, false, m_storedKey, m_storedFile});
+    m_storedUpload = storedUpload(m_peer, [this] {
+        return timedTransfer({true, false, m_storedKey, m_storedFile});
+    });
     QVERIFY(m_storedUpload.ok);
 }
 
@@ -534,7 +551,9 @@ void BenchVexoProvider::startWireServer()
     const QString source = m_dir.filePath(QStringLiteral("wire-source"));
     m_wireKey = newKey(WireSize);
     QVERIFY(writeFile(source, WireSize));
-    const bool stored = transfer({true, false, m_wireKey, source}).ok;
+    const bool stored = storedUpload(m_wirePeer, [&] {
+                            return transfer({true, false, m_wireKey, source});
+                        }).ok;
     QFile::remove(source);
     TransferFixtures::useFileServer(m_mainServer);
     if (!stored)
@@ -611,7 +630,9 @@ void BenchVexoProvider::memory()
         const QString source = m_dir.filePath(QStringLiteral("long-source"));
         const QString key = newKey(LongSize);
         QVERIFY(writeFile(source, LongSize));
-        const bool stored = transfer({true, false, key, source, 0, 300000}).ok;
+        const bool stored = storedUpload(m_peer, [&] {
+                                return transfer({true, false, key, source, 0, 300000});
+                            }).ok;
         QFile::remove(source);
         QVERIFY(stored);
         m_longKey = key;

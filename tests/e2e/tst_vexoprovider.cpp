@@ -341,7 +341,7 @@ void TestVexoProvider::badAnswers_data()
 }
 
 // Downloads and uploads have their own errors; deletion and file information know only
-// "not found" and failure.
+// "not found" and failure. Each comes with a text.
 void TestVexoProvider::badAnswers()
 {
     QFETCH(QStringList, faults);
@@ -366,6 +366,7 @@ void TestVexoProvider::badAnswers()
         QVERIFY(outcome.ended);
         QVERIFY(!outcome.finished);
         QCOMPARE(outcome.error, operation.second);
+        QVERIFY(!provider.errorString().isEmpty());
         QVERIFY(!task.isActive());
     }
 }

@@ -22,10 +22,12 @@ namespace {
 // Small pieces go out a few at a time between event-loop turns, so that the client's reads
 // really are small and a large file still moves in seconds.
 constexpr int PumpBytesPerTurn = 2048;
-// A download is read from its file in pieces, and only while the socket holds little, so that
-// a large file never sits in memory whole.
+// A download is read from its file in pieces, and only while the socket holds less than a few
+// of them, so that a large file never sits in memory whole and the client never waits on us.
 constexpr qint64 SourcePiece = 256 * 1024;
-constexpr qint64 SourceHighWater = 1024 * 1024;
+constexpr qint64 SourceHighWater = 4 * SourcePiece;
+// Uploads are read from the socket into one reused buffer of this size.
+constexpr int ReceivePiece = 1024 * 1024;
 
 qint64 paddedSize(qint64 size)
 {
@@ -86,11 +88,12 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
             c->pumpTimer.start();
     });
     connect(socket, &QTcpSocket::readyRead, &c->pumpTimer, [this, c] {
-        c->buffer += c->socket->readAll();
-        if (c->uploading)
+        if (c->uploading) {
             receiveUpload(c);
-        else
-            readRequest(c);
+            return;
+        }
+        c->buffer += c->socket->readAll();
+        readRequest(c);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, c] {
         if (c->uploading)
@@ -391,6 +394,9 @@ void FileServer::pump(Connection *c)
         c->queuePos = 0;
         refill(c);
     }
+    // The socket hands the system one piece per write notification; all it takes now keeps
+    // the client from waiting on the event loop's turns.
+    c->socket->flush();
     if (!c->queue.isEmpty()) {
         c->pumpTimer.start();
         return;
@@ -417,6 +423,8 @@ void FileServer::startUpload(Connection *c, QDataStream &in)
     const qint64 held = c->file.size();
     c->file.seek(held);
     c->uploading = held < c->expected;
+    // Unbounded, the socket reads all the system holds into fresh memory at each notification.
+    c->socket->setReadBufferSize(ReceivePiece);
     if (c->uploading && m_faults.dropAfter >= 0 && !m_uploadDropped) {
         m_uploadDropped = true;
         c->dropAt = m_faults.dropAfter;
@@ -432,22 +440,39 @@ void FileServer::startUpload(Connection *c, QDataStream &in)
     receiveUpload(c);
 }
 
+// What came with the request first, then the socket's bytes as they are, without gathering them.
 void FileServer::receiveUpload(Connection *c)
 {
-    if (!c->uploading || c->buffer.isEmpty())
+    if (!c->uploading)
         return;
-    QByteArray data = c->buffer;
-    c->buffer.clear();
-    const bool drop = c->dropAt >= 0 && c->moved + data.size() >= c->dropAt;
+    if (!c->buffer.isEmpty()) {
+        const QByteArray first = c->buffer;
+        c->buffer.clear();
+        if (!storeUpload(c, first.constData(), first.size()))
+            return;
+    }
+    if (m_received.isEmpty())
+        m_received.resize(ReceivePiece);
+    while (c->socket->bytesAvailable() > 0) {
+        const qint64 got = c->socket->read(m_received.data(), m_received.size());
+        if (got <= 0 || !storeUpload(c, m_received.constData(), got))
+            return;
+    }
+}
+
+// False once the upload is over; a drop deletes the connection.
+bool FileServer::storeUpload(Connection *c, const char *data, qint64 length)
+{
+    const bool drop = c->dropAt >= 0 && c->moved + length >= c->dropAt;
     if (drop)
-        data.truncate(int(c->dropAt - c->moved));
-    data.truncate(int(qMin<qint64>(data.size(), c->expected - c->file.pos())));
-    c->file.write(data);
-    c->moved += data.size();
+        length = c->dropAt - c->moved;
+    length = qMin(length, c->expected - c->file.pos());
+    c->file.write(data, length);
+    c->moved += length;
     if (drop) {
         EventLog::print(QStringLiteral("fs-drop upload %1").arg(c->moved));
         c->socket->abort();
-        return;
+        return false;
     }
     if (c->file.pos() >= c->expected) {
         const qint64 stored = c->file.size();
@@ -459,6 +484,7 @@ void FileServer::receiveUpload(Connection *c)
         EventLog::print(
                 QStringLiteral("fs-stored %1 file=%2").arg(stored).arg(QString::fromLatin1(file)));
     }
+    return c->uploading;
 }
 
 void FileServer::endUpload(Connection *c)

@@ -50,6 +50,7 @@ private:
     void refill(Connection *c);
     void startUpload(Connection *c, QDataStream &in);
     void receiveUpload(Connection *c);
+    bool storeUpload(Connection *c, const char *data, qint64 length);
     void endUpload(Connection *c);
     static QByteArray replyFrame(quint8 type, quint8 status, const QByteArray &extra = {});
     void reply(Connection *c, quint8 type, quint8 status, const QByteArray &extra = {});
@@ -65,6 +66,7 @@ private:
         qint64 lastDownload = 0;
     };
 
+    QByteArray m_received;
     QTemporaryDir m_store;
     FileServerFaults m_faults;
     QList<Account> m_accounts;
