@@ -11,7 +11,6 @@ const QString HourlyName = QStringLiteral("Kavro feed check");
 const QString WeeklyName = QStringLiteral("Kavro feed check (weekly)");
 // An older version's entry: never created, always removed.
 const QString OldName = QStringLiteral("Kavro Subscription Check");
-const QString CheckFeed = QStringLiteral("check-feed");
 
 // The page lists Monday first; the mask starts with Sunday.
 quint16 dayMask(const std::array<bool, 7> &days)
@@ -42,7 +41,7 @@ bool scheduleFeedChecks(const FeedSchedule &schedule)
         trigger.intervalHours = schedule.hourly ? int(schedule.hours) : 0;
         ok = setAutostart(schedule.daily ? WeeklyName : HourlyName,
                           QCoreApplication::applicationFilePath(),
-                          CheckFeed,
+                          FeedCheckArgument,
                           trigger);
     }
     // With both on, the weekly entry carries the repetition: an hourly one would run besides it.

@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include <QString>
 #include <QTime>
+
+// What every system entry of a feed check passes the program.
+inline const QString FeedCheckArgument = QStringLiteral("check-feed");
 
 // The Feeds page's schedule, read on the GUI thread and handed to scheduleFeedChecks.
 struct FeedSchedule

@@ -29,7 +29,6 @@ namespace {
 
 const QString BootEntry = QStringLiteral("Kavro feed check (boot)");
 const QString IdleEntry = QStringLiteral("Kavro (system idle)");
-const QString CheckFeed = QStringLiteral("check-feed");
 // Column 0 of the new-entry row holds true under this role; feed rows hold nothing there.
 constexpr int NewEntryRole = Qt::UserRole;
 
@@ -67,7 +66,7 @@ std::function<bool()> feedCheckEntry(const QString &name, bool on, AutostartTrig
         AutostartTrigger trigger;
         trigger.type = type;
         trigger.start = TimeSource::current()->currentDateTime();
-        return setAutostart(name, program, CheckFeed, trigger);
+        return setAutostart(name, program, FeedCheckArgument, trigger);
     };
 }
 
