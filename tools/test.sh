@@ -48,7 +48,8 @@ phase sanitized-configure env CC=clang CXX=clang++ cmake -S . -B build-sanitized
     -DKAVRO_SANITIZE=address,undefined -DKAVRO_FUZZ=ON -DCMAKE_EXE_LINKER_FLAGS="$lld"
 phase sanitized-build cmake --build build-sanitized -j "$jobs" \
     --target "${sanitized_targets[@]}" "${fuzz_targets[@]}" kavro-fuzz-seeds
-phase sanitized-tests ctest --test-dir build-sanitized -j "$jobs" --output-on-failure \
+# The regular run has waited on the real time-outs already.
+phase sanitized-tests env KAVRO_SKIP_LONG_WAITS=1 ctest --test-dir build-sanitized -j "$jobs" --output-on-failure \
     -L 'unit|gui|e2e' -LE 'crash|bench'
 
 # Each target starts from the generated seeds and the checked-in regression inputs, in a

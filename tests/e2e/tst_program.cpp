@@ -473,6 +473,9 @@ void TestProgram::feedCheckDownloadsOnlyWhatIsNew()
 // long, and the feed after it is still checked and its file fetched.
 void TestProgram::feedCheckGetsPastASilentFeed()
 {
+    // The program's real 30-second time-out: one build's run is enough.
+    if (qEnvironmentVariableIsSet("KAVRO_SKIP_LONG_WAITS"))
+        QSKIP("waits on the real fetch time-out");
     QVERIFY(startFeedService());
     const QString key = uploadToFeed("late.bin");
     QVERIFY(!key.isEmpty());
