@@ -9,10 +9,11 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/task.h"
+
 class MyListWidget;
 class QDataStream;
 class QTreeWidgetItem;
-class Task;
 
 // Transfers finished since shutdown after transfers was armed, per direction.
 extern int finishedUploadCount;
@@ -97,10 +98,10 @@ private:
     static Record recordOf(const Task *task);
     static bool writeFile(const QByteArray &contents);
     static int readVersion(QDataStream &in);
-    void readRecord(QDataStream &in, int version, QObject *parent);
+    void readRecord(QDataStream &in, int version, QObject *parent, const Task::RowTexts &texts);
     static double usableActiveTime(double ms);
-    void restoreTask(Task *task, const Record &record);
-    void restoreStatus(Task *task, int stored);
+    void restoreTask(Task *task, const Record &record, const Task::RowTexts &texts);
+    bool restoreStatus(Task *task, int stored);
     void track(Task *task);
     void setListSorting(bool enabled);
 
