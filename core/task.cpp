@@ -121,6 +121,14 @@ void Task::writeStatusColumn(MyListWidgetItem *row, int status, QString text)
         row->setText(StatusColumn, text);
 }
 
+void Task::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    Tasks::instance()->updateActive(this);
+}
+
 void Task::addTries()
 {
     ++m_tries;

@@ -101,7 +101,7 @@ public:
     bool isUpload() const { return m_upload; }
     void setUpload(bool upload) { m_upload = upload; }
     bool isActive() const { return m_active; }
-    void setActive(bool active) { m_active = active; }
+    void setActive(bool active);
     TransferManager *manager() { return &m_manager; }
     const TransferManager *manager() const { return &m_manager; }
     // The name of the local file: a download is written under the sanitised name, so that a

@@ -167,11 +167,19 @@ void Tasks::removeTask(Task *task, bool keep)
     {
         QMutexLocker locker(&m_mutex);
         m_tasks.removeAll(task);
+        m_activeTasks.removeAll(task);
         task->setStatus(Task::Removed);
         if (!keep)
             task->deleteLater();
     }
     Save(false);
+}
+
+void Tasks::updateActive(Task *task)
+{
+    m_activeTasks.removeAll(task);
+    if (task->isActive() && m_tasks.contains(task))
+        m_activeTasks.append(task);
 }
 
 int Tasks::countRunning(bool downloads, int serverId) const
@@ -246,12 +254,13 @@ void Tasks::restartRunning()
 
 void Tasks::dropTasksWithoutRows()
 {
-    m_tasks.erase(std::remove_if(m_tasks.begin(),
-                                 m_tasks.end(),
-                                 [](const Task *task) {
-                                     return !task || (!task->activeRow() && !task->finishedRow());
-                                 }),
-                  m_tasks.end());
+    for (int i = m_tasks.size() - 1; i >= 0; --i) {
+        Task *task = m_tasks.at(i);
+        if (!task || (!task->activeRow() && !task->finishedRow())) {
+            m_tasks.removeAt(i);
+            m_activeTasks.removeAll(task);
+        }
+    }
 }
 
 // Queued tasks take the order of their rows, which the user may have dragged; they share the
@@ -460,7 +469,12 @@ void Tasks::restoreTask(Task *task, const Record &record, const Task::RowTexts &
 void Tasks::track(Task *task)
 {
     m_tasks.append(task);
-    connect(task, &QObject::destroyed, this, [this, task] { m_tasks.removeAll(task); });
+    if (task->isActive())
+        m_activeTasks.append(task);
+    connect(task, &QObject::destroyed, this, [this, task] {
+        m_tasks.removeAll(task);
+        m_activeTasks.removeAll(task);
+    });
 }
 
 // Whether the restored status shows in the task's row.

@@ -42,6 +42,11 @@ public:
     QIcon statusIcon(int status) const;
 
     QList<Task *> tasks() const { return m_tasks; }
+    // The tasks of the collection that move data, in the order they began: the periodic
+    // passes walk these few, not every task.
+    QList<Task *> activeTasks() const { return m_activeTasks; }
+    // Follows a task's activity; Task::setActive calls it.
+    void updateActive(Task *task);
     void lock() { m_mutex.lock(); }
     void unlock() { m_mutex.unlock(); }
     void setSaveSuspended(bool suspended) { m_saveSuspended = suspended; }
@@ -106,6 +111,7 @@ private:
     void setListSorting(bool enabled);
 
     QList<Task *> m_tasks;
+    QList<Task *> m_activeTasks;
     QMap<int, QIcon> m_statusIcons;
     QList<MyListWidget *> m_lists;
     // Guarded: a task may be removed before its icon is fetched.
