@@ -1699,9 +1699,7 @@ void Kavro::UpdateSpeeds()
     const bool rows = !m_windowMinimized || m_quickInfoShown;
     const FileServerList *servers = FileServerList::instance();
     const int accountLimits[2] = {servers->accountDownloadLimit(), servers->accountUploadLimit()};
-    for (Task *task : Tasks::instance()->tasks()) {
-        if (!task || !task->isActive())
-            continue;
+    for (Task *task : Tasks::instance()->activeTasks()) {
         const int direction = task->isUpload() ? 1 : 0;
         const float speed = task->computeSpeed();
         speeds[direction] += qMax(speed, 0.0f);
@@ -1789,10 +1787,8 @@ void Kavro::keepAwake(bool moving)
 void Kavro::UpdateSizes()
 {
     if (!m_windowMinimized || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
-        for (Task *task : Tasks::instance()->tasks()) {
-            if (task && task->isActive())
-                task->showProgress();
-        }
+        for (Task *task : Tasks::instance()->activeTasks())
+            task->showProgress();
     }
     checkTrayHover();
 }

@@ -84,6 +84,78 @@ void removeParameters(QString &body, int dot, int comma)
     } while (comma >= 0);
 }
 
+// Reads the record's fields as a data stream of version 13 reads them, straight from the bytes:
+// the stream's device layers cost more than the fields themselves.
+class RecordReader
+{
+public:
+    explicit RecordReader(const QByteArray &bytes)
+        : m_at(bytes.constData())
+        , m_end(bytes.constData() + bytes.size())
+    {
+    }
+
+    bool ok() const { return m_ok; }
+
+    template<typename T>
+    T number()
+    {
+        const char *from = take(sizeof(T));
+        return from ? qFromBigEndian<T>(from) : T(0);
+    }
+
+    // A length of all ones is a null string, an odd length a damaged one.
+    QString string()
+    {
+        const quint32 bytes = number<quint32>();
+        if (!m_ok || bytes == NullLength)
+            return QString();
+        const char *from = (bytes & 1) ? nullptr : take(bytes);
+        if (!from) {
+            m_ok = false;
+            return QString();
+        }
+        QString text(int(bytes / 2), Qt::Uninitialized);
+        qFromBigEndian<ushort>(from, bytes / 2, text.data());
+        return text;
+    }
+
+    QByteArray bytes()
+    {
+        const quint32 length = number<quint32>();
+        if (!m_ok || length == NullLength)
+            return QByteArray();
+        const char *from = take(length);
+        return from ? QByteArray(from, int(length)) : QByteArray();
+    }
+
+    bool raw(char *out, int size)
+    {
+        const char *from = take(quint32(size));
+        if (from)
+            std::memcpy(out, from, size_t(size));
+        return from != nullptr;
+    }
+
+private:
+    static constexpr quint32 NullLength = 0xffffffffu;
+
+    const char *take(quint32 size)
+    {
+        if (!m_ok || quint64(m_end - m_at) < size) {
+            m_ok = false;
+            return nullptr;
+        }
+        const char *from = m_at;
+        m_at += size;
+        return from;
+    }
+
+    const char *m_at;
+    const char *m_end;
+    bool m_ok = true;
+};
+
 // The key texts of one server all unwrap its base directory, and the unwrapping depends on the
 // bytes alone: keep the last one.
 QString baseDirectoryOf(const QByteArray &wrapped)
@@ -109,25 +181,33 @@ Hashcode::Hashcode(const QString &text)
     parse(text);
 }
 
+// Parsing the text again gives what a parsed key holds already; a key built from its fields
+// or an old one, whose file key is not in its text, is parsed again.
 Hashcode::Hashcode(const Hashcode &other)
     : QObject(nullptr)
 {
-    parse(other.m_text);
+    if (other.m_parsed) {
+        m_fields = other.m_fields;
+        m_parsed = true;
+    } else {
+        parse(other.m_fields.text);
+    }
     m_selected = other.m_selected;
 }
 
 bool Hashcode::parse(QString text)
 {
+    m_parsed = false;
     text = withoutBlanks(text);
     if (text.isEmpty())
         return false;
-    m_text = text;
+    m_fields.text = text;
     const int length = text.size();
     if (length < 5)
         return false;
     const char selector = text.at(length - 5).toLatin1();
     const QChar exponent = text.at(length - 4);
-    m_version = text.at(length - 3).toLatin1();
+    m_fields.version = text.at(length - 3).toLatin1();
     if (length < 8 || selector < 'a' || selector > 'c')
         return false;
 
@@ -143,8 +223,11 @@ bool Hashcode::parse(QString text)
     const QByteArray key = buildFileKey(second, first, selector);
     const QByteArray plain
             = AesCbc::cryptBlocks(QByteArray::fromBase64(body.toLatin1()), key, false);
-    const bool read = isOldVersion(m_version) ? readOldRecord(plain) : readRecord(plain);
-    return read && applyBaseDirectory();
+    const bool old = isOldVersion(m_fields.version);
+    if (!(old ? readOldRecord(plain) : readRecord(plain)) || !applyBaseDirectory())
+        return false;
+    m_parsed = !old;
+    return true;
 }
 
 // Takes the parameter text out of the body: "B.A" with their offsets, as Base64 without '='.
@@ -172,34 +255,34 @@ bool Hashcode::readParameters(QString &body, int exponent, int *first, int *seco
 
 bool Hashcode::readRecord(const QByteArray &plain)
 {
-    QDataStream in(plain);
-    in.setVersion(QDataStream::Qt_5_0);
-    QString fileName, path, uploader;
-    qint64 size = 0;
-    qint32 modifier = 0, serverNumber = 0;
-    QByteArray digest;
-    in >> fileName >> size >> path >> uploader >> modifier >> serverNumber >> digest;
+    RecordReader in(plain);
+    const QString fileName = in.string();
+    const qint64 size = in.number<qint64>();
+    const QString path = in.string();
+    const QString uploader = in.string();
+    const qint32 modifier = in.number<qint32>();
+    const qint32 serverNumber = in.number<qint32>();
+    const QByteArray digest = in.bytes();
     char keyHead[keyHeadSize];
     char ivTail[ivTailSize];
-    if (in.readRawData(keyHead, keyHeadSize) != keyHeadSize
-        || in.readRawData(ivTail, ivTailSize) != ivTailSize || in.status() != QDataStream::Ok)
+    if (!in.raw(keyHead, keyHeadSize) || !in.raw(ivTail, ivTailSize) || !in.ok())
         return false;
 
-    m_fileName = fileName;
-    m_size = size;
-    m_path = path;
-    m_uploader = uploader;
-    m_hashModifier = modifier;
-    m_serverId = serverNumber - Session::HashcodeServerOffset;
-    m_passwordDigest = digest;
-    std::memcpy(m_key, keyHead, keyHeadSize);
-    std::memcpy(m_iv + 4, ivTail, ivTailSize);
+    m_fields.fileName = fileName;
+    m_fields.size = size;
+    m_fields.path = path;
+    m_fields.uploader = uploader;
+    m_fields.hashModifier = modifier;
+    m_fields.serverId = serverNumber - Session::HashcodeServerOffset;
+    m_fields.passwordDigest = digest;
+    std::memcpy(m_fields.key, keyHead, keyHeadSize);
+    std::memcpy(m_fields.iv + 4, ivTail, ivTailSize);
 
     const QString number = pathNumber(path);
     if (number.size() != pathDigits)
         return false;
-    std::memcpy(m_key + keyHeadSize, number.toLatin1().constData(), pathDigits);
-    qToBigEndian(modifier, m_iv);
+    std::memcpy(m_fields.key + keyHeadSize, number.toLatin1().constData(), pathDigits);
+    qToBigEndian(modifier, m_fields.iv);
     return isComplete(number);
 }
 
@@ -208,64 +291,68 @@ bool Hashcode::readOldRecord(const QByteArray &plain)
     const QList<QByteArray> fields = plain.split('\0');
     if (fields.size() < 6)
         return false;
-    m_fileName = QString::fromLocal8Bit(fields.at(0));
-    m_size = fields.at(1).toLongLong();
-    m_path = QString::fromUtf8(fields.at(2));
-    m_uploader = QString::fromUtf8(fields.at(3));
-    m_hashModifier = qint32(fields.at(4).toLongLong() / Session::OldModifierFactor);
+    m_fields.fileName = QString::fromLocal8Bit(fields.at(0));
+    m_fields.size = fields.at(1).toLongLong();
+    m_fields.path = QString::fromUtf8(fields.at(2));
+    m_fields.uploader = QString::fromUtf8(fields.at(3));
+    m_fields.hashModifier = qint32(fields.at(4).toLongLong() / Session::OldModifierFactor);
     const int serverNumber = digitsOf(QString::fromUtf8(fields.at(5))).toInt();
-    m_serverId = serverNumber - Session::HashcodeServerOffset + (m_version == 'b' ? 1 : 0);
-    if (quint8(m_version) >= quint8('b') && fields.size() > 6)
-        m_passwordDigest = QByteArray::fromHex(fields.at(6));
-    return isComplete(digitsOf(m_path));
+    m_fields.serverId
+            = serverNumber - Session::HashcodeServerOffset + (m_fields.version == 'b' ? 1 : 0);
+    if (quint8(m_fields.version) >= quint8('b') && fields.size() > 6)
+        m_fields.passwordDigest = QByteArray::fromHex(fields.at(6));
+    return isComplete(digitsOf(m_fields.path));
 }
 
 bool Hashcode::isComplete(const QString &number) const
 {
     const auto nonZero = [](QChar c) { return isAsciiDigit(c) && c != QLatin1Char('0'); };
-    return !m_fileName.isEmpty() && !m_path.isEmpty() && m_size != 0 && m_hashModifier != 0
-            && std::any_of(number.cbegin(), number.cend(), nonZero);
+    return !m_fields.fileName.isEmpty() && !m_fields.path.isEmpty() && m_fields.size != 0
+            && m_fields.hashModifier != 0 && std::any_of(number.cbegin(), number.cend(), nonZero);
 }
 
 bool Hashcode::applyBaseDirectory()
 {
     static const QRegularExpression uploadsPrefix(QStringLiteral(".*?KavroUploads/"));
-    if (m_path.startsWith(QLatin1Char('/')) && m_path.contains(QLatin1String("KavroUploads/")))
-        m_path.remove(uploadsPrefix);
-    m_storedPath = m_path;
+    if (m_fields.path.startsWith(QLatin1Char('/'))
+        && m_fields.path.contains(QLatin1String("KavroUploads/")))
+        m_fields.path.remove(uploadsPrefix);
+    m_fields.storedPath = m_fields.path;
     const FileServerEntry *entry = server();
     if (!entry)
         return false;
-    m_path.prepend(baseDirectoryOf(entry->baseDirectory));
+    m_fields.path.prepend(baseDirectoryOf(entry->baseDirectory));
     return true;
 }
 
 QString Hashcode::generate()
 {
-    m_version = currentVersion;
+    m_parsed = false;
+    m_fields.version = currentVersion;
     quint32 random[12];
     QRandomGenerator::system()->fillRange(random);
-    std::memcpy(m_iv, random, sizeof m_iv);
-    std::memcpy(m_key, random + 4, sizeof m_key);
+    std::memcpy(m_fields.iv, random, sizeof m_fields.iv);
+    std::memcpy(m_fields.key, random + 4, sizeof m_fields.key);
 
     // The reader demands exactly nine digits, so a key with any other count could never be read.
-    const QString number = pathNumber(m_path);
+    const QString number = pathNumber(m_fields.path);
     if (number.size() != pathDigits)
         return QString();
-    std::memcpy(m_key + keyHeadSize, number.toLatin1().constData(), pathDigits);
-    qToBigEndian(m_hashModifier, m_iv);
-    m_uploader = sessionRecord.login;
-    return encodeText(writeRecord(m_path));
+    std::memcpy(m_fields.key + keyHeadSize, number.toLatin1().constData(), pathDigits);
+    qToBigEndian(m_fields.hashModifier, m_fields.iv);
+    m_fields.uploader = sessionRecord.login;
+    return encodeText(writeRecord(m_fields.path));
 }
 
 // Old keys derive their file key in another way, which the current form cannot carry.
 QString Hashcode::rebuild()
 {
-    if (isOldVersion(m_version) || m_storedPath.isEmpty()
-        || pathNumber(m_storedPath).size() != pathDigits)
+    if (isOldVersion(m_fields.version) || m_fields.storedPath.isEmpty()
+        || pathNumber(m_fields.storedPath).size() != pathDigits)
         return QString();
-    m_version = currentVersion;
-    return encodeText(writeRecord(m_storedPath));
+    m_parsed = false;
+    m_fields.version = currentVersion;
+    return encodeText(writeRecord(m_fields.storedPath));
 }
 
 QString Hashcode::encodeText(QByteArray record)
@@ -287,9 +374,9 @@ QString Hashcode::encodeText(QByteArray record)
     body.replace(QLatin1Char('+'), QLatin1Char('-'));
     body = reverseString(Tools::rot13(body));
 
-    m_text = QStringLiteral("<-h") + body + QLatin1Char(selector) + QString::number(exponent)
-            + QLatin1Char(m_version) + QStringLiteral("->");
-    return m_text;
+    m_fields.text = QStringLiteral("<-h") + body + QLatin1Char(selector) + QString::number(exponent)
+            + QLatin1Char(m_fields.version) + QStringLiteral("->");
+    return m_fields.text;
 }
 
 QByteArray Hashcode::writeRecord(const QString &path) const
@@ -297,21 +384,21 @@ QByteArray Hashcode::writeRecord(const QString &path) const
     QByteArray record;
     QDataStream out(&record, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
-    out << m_fileName << m_size << path << m_uploader << m_hashModifier
-        << qint32(m_serverId + Session::HashcodeServerOffset) << m_passwordDigest;
-    out.writeRawData(reinterpret_cast<const char *>(m_key), keyHeadSize);
-    out.writeRawData(reinterpret_cast<const char *>(m_iv + 4), ivTailSize);
+    out << m_fields.fileName << m_fields.size << path << m_fields.uploader << m_fields.hashModifier
+        << qint32(m_fields.serverId + Session::HashcodeServerOffset) << m_fields.passwordDigest;
+    out.writeRawData(reinterpret_cast<const char *>(m_fields.key), keyHeadSize);
+    out.writeRawData(reinterpret_cast<const char *>(m_fields.iv + 4), ivTailSize);
     return record;
 }
 
 bool Hashcode::checkPassword(const QString &password) const
 {
-    return m_passwordDigest.isEmpty() || passwordDigest(password) == m_passwordDigest;
+    return m_fields.passwordDigest.isEmpty() || passwordDigest(password) == m_fields.passwordDigest;
 }
 
 void Hashcode::setPassword(const QString &password)
 {
-    m_passwordDigest = passwordDigest(password);
+    edit().passwordDigest = passwordDigest(password);
 }
 
 QByteArray Hashcode::passwordDigest(const QString &password)
@@ -328,7 +415,7 @@ QString Hashcode::pathNumber(const QString &path)
 
 FileServerEntry *Hashcode::server() const
 {
-    return FileServerList::instance()->find(m_serverId);
+    return FileServerList::instance()->find(m_fields.serverId);
 }
 
 QByteArray Hashcode::buildFileKey(int first, int second, char selector)

@@ -26,23 +26,23 @@ public:
     bool checkPassword(const QString &password) const;
     void setPassword(const QString &password);
 
-    QString toString() const { return m_text; }
-    QString fileName() const { return m_fileName; }
-    QString path() const { return m_path; }
-    QString uploader() const { return m_uploader; }
-    qint64 size() const { return m_size; }
-    qint32 serverId() const { return m_serverId; }
-    char version() const { return m_version; }
-    qint32 hashModifier() const { return m_hashModifier; }
-    const quint8 *key() const { return m_key; }
-    const quint8 *iv() const { return m_iv; }
+    QString toString() const { return m_fields.text; }
+    QString fileName() const { return m_fields.fileName; }
+    QString path() const { return m_fields.path; }
+    QString uploader() const { return m_fields.uploader; }
+    qint64 size() const { return m_fields.size; }
+    qint32 serverId() const { return m_fields.serverId; }
+    char version() const { return m_fields.version; }
+    qint32 hashModifier() const { return m_fields.hashModifier; }
+    const quint8 *key() const { return m_fields.key; }
+    const quint8 *iv() const { return m_fields.iv; }
     bool selected() const { return m_selected; }
 
-    void setServerId(qint32 id) { m_serverId = id; }
-    void setFileName(const QString &name) { m_fileName = name; }
-    void setPath(const QString &path) { m_path = path; }
-    void setSize(qint64 size) { m_size = size; }
-    void setHashModifier(qint32 modifier) { m_hashModifier = modifier; }
+    void setServerId(qint32 id) { edit().serverId = id; }
+    void setFileName(const QString &name) { edit().fileName = name; }
+    void setPath(const QString &path) { edit().path = path; }
+    void setSize(qint64 size) { edit().size = size; }
+    void setHashModifier(qint32 modifier) { edit().hashModifier = modifier; }
     void setSelected(bool selected) { m_selected = selected; }
 
     FileServerEntry *server() const;
@@ -51,6 +51,30 @@ public:
     static QByteArray buildFileKey(int first, int second, char selector);
 
 private:
+    // Everything a key text decodes to, so that a copy takes it in one assignment.
+    struct Fields
+    {
+        qint32 serverId = 0;
+        QString fileName;
+        QString path;
+        // The path as the key text holds it, without the server's base directory.
+        QString storedPath;
+        QString text;
+        QString uploader;
+        char version = 0;
+        QByteArray passwordDigest;
+        qint64 size = 0;
+        quint8 key[32] = {};
+        quint8 iv[16] = {};
+        qint32 hashModifier = 0;
+    };
+
+    // The fields for a change that the key text does not carry yet.
+    Fields &edit()
+    {
+        m_parsed = false;
+        return m_fields;
+    }
     static QByteArray passwordDigest(const QString &password);
     static QString pathNumber(const QString &path);
     bool readParameters(QString &body, int exponent, int *first, int *second) const;
@@ -61,20 +85,10 @@ private:
     QByteArray writeRecord(const QString &path) const;
     QString encodeText(QByteArray record);
 
-    qint32 m_serverId = 0;
-    QString m_fileName;
-    QString m_path;
-    // The path as the key text holds it, without the server's base directory.
-    QString m_storedPath;
-    QString m_text;
-    QString m_uploader;
-    char m_version = 0;
-    QByteArray m_passwordDigest;
-    qint64 m_size = 0;
+    Fields m_fields;
     bool m_selected = false;
-    quint8 m_key[32] = {};
-    quint8 m_iv[16] = {};
-    qint32 m_hashModifier = 0;
+    // The fields are exactly what the key text yields: a copy needs no second parse.
+    bool m_parsed = false;
 };
 
 QStringList extractHashcodes(QString text);

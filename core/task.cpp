@@ -45,7 +45,7 @@ Task::Task(QObject *parent)
     : QObject(parent)
 {
     m_hashcode.setParent(this);
-    connect(&m_manager, SIGNAL(restart()), this, SLOT(handleThreadRestartRequest()));
+    connect(&m_manager, &TransferManager::restart, this, &Task::handleThreadRestartRequest);
 }
 
 // While the application closes the list widgets are torn down with their rows.
@@ -109,11 +109,24 @@ void Task::setStatusText(int status, QString text)
     QMutexLocker locker(&m_mutex);
     if (!m_activeRow || !m_activeRow->treeWidget())
         return;
+    writeStatusColumn(m_activeRow, status, text);
+}
+
+void Task::writeStatusColumn(MyListWidgetItem *row, int status, QString text)
+{
     if (text.isEmpty())
         text = defaultStatusText(status);
-    m_activeRow->setIcon(StatusColumn, Tasks::instance()->statusIcon(iconStatus(status)));
+    row->setIcon(StatusColumn, Tasks::instance()->statusIcon(iconStatus(status)));
     if (!text.isEmpty())
-        m_activeRow->setText(StatusColumn, text);
+        row->setText(StatusColumn, text);
+}
+
+void Task::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    Tasks::instance()->updateActive(this);
 }
 
 void Task::addTries()
@@ -366,51 +379,78 @@ void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
         Tasks::instance()->removeTask(this, false);
 }
 
+Task::RowTexts::RowTexts()
+    : zeroSize(Tools::formatSize(0))
+    , zeroSpeed(speedText(0))
+    , unknown(Task::tr("---"))
+    , dateFormat(Task::tr("yyyy-MM-dd hh:mm:ss"))
+{
+}
+
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon, bool sorting)
+{
+    prepareRow(table, type, icon, sorting, RowTexts());
+}
+
+void Task::prepareRow(MyListWidget *table,
+                      Task::RowType type,
+                      const QIcon &icon,
+                      bool sorting,
+                      const RowTexts &texts,
+                      int shownStatus)
 {
     if (!table)
         return;
     QMutexLocker locker(&m_mutex);
     if (sorting)
         table->setSortingEnabled(false);
-    auto *item = new MyListWidgetItem(table);
+    MyListWidgetItem *item = newRow(type, icon, texts);
+    if (type == ActiveRow && shownStatus != NoStatus)
+        writeStatusColumn(item, shownStatus, QString());
+    table->addTopLevelItem(item);
+    if (sorting)
+        table->setSortingEnabled(true);
+}
+
+// Filled before it joins the list: every change to a listed row is a signal to all its views.
+MyListWidgetItem *Task::newRow(Task::RowType type, const QIcon &icon, const RowTexts &texts)
+{
+    auto *item = new MyListWidgetItem(int(QTreeWidgetItem::Type));
     item->setData(NameColumn, TaskRole, QVariant::fromValue(this));
     item->setIcon(NameColumn, icon);
     item->setText(NameColumn, m_hashcode.fileName());
     item->setText(SizeColumn, Tools::formatSize(m_hashcode.size()));
     item->setItemType(SizeColumn, MyListWidgetItem::Size);
     if (type == ActiveRow) {
-        fillActiveRow(item);
+        fillActiveRow(item, texts);
         m_activeRow = item;
     } else {
-        fillFinishedRow(item);
+        fillFinishedRow(item, texts);
         m_finishedRow = item;
     }
-    if (sorting)
-        table->setSortingEnabled(true);
+    return item;
 }
 
-void Task::fillActiveRow(MyListWidgetItem *item)
+void Task::fillActiveRow(MyListWidgetItem *item, const RowTexts &texts)
 {
-    item->setText(TransferredColumn, Tools::formatSize(0));
+    item->setText(TransferredColumn, texts.zeroSize);
     item->setItemType(TransferredColumn, MyListWidgetItem::Size);
-    item->setText(SpeedColumn, speedText(0));
+    item->setText(SpeedColumn, texts.zeroSpeed);
     item->setItemType(SpeedColumn, MyListWidgetItem::Size);
     item->setProgressColumn(ProgressColumn);
     item->setItemType(RemainingColumn, MyListWidgetItem::SizeWithTime);
 }
 
-void Task::fillFinishedRow(MyListWidgetItem *item)
+void Task::fillFinishedRow(MyListWidgetItem *item, const RowTexts &texts)
 {
     item->setText(TransferredColumn,
                   m_activeTime > 0 ? Tools::formatDuration(qint64(m_activeTime / 1000))
-                                   : tr("---"));
+                                   : texts.unknown);
     item->setItemType(TransferredColumn, MyListWidgetItem::Time);
     item->setText(SpeedColumn, averageSpeedText());
     item->setItemType(SpeedColumn, MyListWidgetItem::Size);
     const bool known = m_completedAt.isValid() && !m_completedAt.isNull();
-    item->setText(ProgressColumn,
-                  known ? m_completedAt.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
+    item->setText(ProgressColumn, known ? m_completedAt.toString(texts.dateFormat) : texts.unknown);
     item->setData(ProgressColumn, TaskRole, m_completedAt);
     item->setItemType(ProgressColumn, MyListWidgetItem::DateTime);
     item->setText(StatusColumn, m_upload ? m_hashcode.toString() : m_folder);

@@ -60,6 +60,18 @@ public:
     // and the disk, or both rows.
     enum RemoveKind { RemoveActiveRow = 0, RemoveTask = 1, RemoveBothRows = 2 };
 
+    // The texts that every new row shows alike, formatted once for a whole load.
+    struct RowTexts
+    {
+        RowTexts();
+        QString zeroSize;
+        QString zeroSpeed;
+        QString unknown;
+        QString dateFormat;
+    };
+    // No status shown in a new row's status column.
+    static constexpr int NoStatus = -1;
+
     explicit Task(QObject *parent = nullptr);
     ~Task() override;
 
@@ -89,7 +101,7 @@ public:
     bool isUpload() const { return m_upload; }
     void setUpload(bool upload) { m_upload = upload; }
     bool isActive() const { return m_active; }
-    void setActive(bool active) { m_active = active; }
+    void setActive(bool active);
     TransferManager *manager() { return &m_manager; }
     const TransferManager *manager() const { return &m_manager; }
     // The name of the local file: a download is written under the sanitised name, so that a
@@ -105,6 +117,14 @@ public:
     // The status whose icon a status shows.
     static int iconStatus(int status);
     void setStatusText(int status, QString text);
+    // PrepareRow with the shared texts given, and with the status column written as
+    // setStatusText would write it for shownStatus.
+    void prepareRow(MyListWidget *table,
+                    Task::RowType type,
+                    const QIcon &icon,
+                    bool sorting,
+                    const RowTexts &texts,
+                    int shownStatus = NoStatus);
     // Shows the finished transfer in the active row: a full bar and the finished text.
     void markRowDone();
 
@@ -155,8 +175,10 @@ private:
     void finishFolderChange(const QString &dir, const QString &shownText);
     void removeTaskWorker(bool fromDisk);
     void deleteUnfinishedUpload();
-    void fillActiveRow(MyListWidgetItem *item);
-    void fillFinishedRow(MyListWidgetItem *item);
+    MyListWidgetItem *newRow(Task::RowType type, const QIcon &icon, const RowTexts &texts);
+    void fillActiveRow(MyListWidgetItem *item, const RowTexts &texts);
+    void fillFinishedRow(MyListWidgetItem *item, const RowTexts &texts);
+    static void writeStatusColumn(MyListWidgetItem *row, int status, QString text);
     void checkShutdownRule();
     static void deleteRow(MyListWidgetItem *&row);
 

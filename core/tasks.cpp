@@ -167,11 +167,19 @@ void Tasks::removeTask(Task *task, bool keep)
     {
         QMutexLocker locker(&m_mutex);
         m_tasks.removeAll(task);
+        m_activeTasks.removeAll(task);
         task->setStatus(Task::Removed);
         if (!keep)
             task->deleteLater();
     }
     Save(false);
+}
+
+void Tasks::updateActive(Task *task)
+{
+    m_activeTasks.removeAll(task);
+    if (task->isActive() && m_tasks.contains(task))
+        m_activeTasks.append(task);
 }
 
 int Tasks::countRunning(bool downloads, int serverId) const
@@ -246,12 +254,13 @@ void Tasks::restartRunning()
 
 void Tasks::dropTasksWithoutRows()
 {
-    m_tasks.erase(std::remove_if(m_tasks.begin(),
-                                 m_tasks.end(),
-                                 [](const Task *task) {
-                                     return !task || (!task->activeRow() && !task->finishedRow());
-                                 }),
-                  m_tasks.end());
+    for (int i = m_tasks.size() - 1; i >= 0; --i) {
+        Task *task = m_tasks.at(i);
+        if (!task || (!task->activeRow() && !task->finishedRow())) {
+            m_tasks.removeAt(i);
+            m_activeTasks.removeAll(task);
+        }
+    }
 }
 
 // Queued tasks take the order of their rows, which the user may have dragged; they share the
@@ -385,21 +394,24 @@ void Tasks::Load(QObject *mainWindow)
     m_keptRecords.clear();
     QFile file(taskFilePath());
     if (file.open(QIODevice::ReadOnly)) {
-        QDataStream in(&file);
+        // Read whole: the stream's many small reads cost far less from memory.
+        const QByteArray contents = file.readAll();
+        QDataStream in(contents);
         in.setVersion(QDataStream::Qt_5_0);
         const int version = readVersion(in);
         setListSorting(false);
         // Every task read is the largest so far, so the ids follow on without a search each.
         m_loadId = nextId();
+        const Task::RowTexts texts;
         while (!in.atEnd() && in.status() == QDataStream::Ok)
-            readRecord(in, version, mainWindow);
+            readRecord(in, version, mainWindow, texts);
         if (in.status() != QDataStream::Ok)
             qWarning("The task file %s ends in a damaged record", qPrintable(file.fileName()));
     }
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
 }
 
-void Tasks::readRecord(QDataStream &in, int version, QObject *parent)
+void Tasks::readRecord(QDataStream &in, int version, QObject *parent, const Task::RowTexts &texts)
 {
     Record record;
     in >> record.hashcode >> record.upload >> record.folder >> record.status >> record.activeTime;
@@ -417,7 +429,7 @@ void Tasks::readRecord(QDataStream &in, int version, QObject *parent)
             m_keptRecords.append(record);
         return;
     }
-    restoreTask(task, record);
+    restoreTask(task, record, texts);
 }
 
 // An active time no clock could have measured (negative, not a number, beyond any lifetime) is
@@ -428,7 +440,7 @@ double Tasks::usableActiveTime(double ms)
     return ms >= 0 && ms < longest ? ms : 0;
 }
 
-void Tasks::restoreTask(Task *task, const Record &record)
+void Tasks::restoreTask(Task *task, const Record &record, const Task::RowTexts &texts)
 {
     task->setId(m_loadId++);
     task->setUpload(record.upload);
@@ -438,19 +450,18 @@ void Tasks::restoreTask(Task *task, const Record &record)
     task->setCompletedAt(record.completedAt);
     const QString suffix = QFileInfo(task->hashcode()->fileName()).suffix().toLower();
     m_iconQueue[suffix].append(task);
-    if (record.status == Task::Done) {
-        task->PrepareRow(listWidget(record.upload ? UploadedList : DownloadedList),
-                         Task::FinishedRow,
-                         QIcon(),
-                         false);
-    } else {
-        task->PrepareRow(listWidget(record.upload ? UploadList : DownloadList),
-                         Task::ActiveRow,
-                         QIcon(),
-                         false);
-    }
+    // The status comes first, so that its row is listed with the status column filled.
+    const bool shown = restoreStatus(task, record.status);
+    const bool done = record.status == Task::Done;
+    const ListIndex list = done ? (record.upload ? UploadedList : DownloadedList)
+                                : (record.upload ? UploadList : DownloadList);
+    task->prepareRow(listWidget(list),
+                     done ? Task::FinishedRow : Task::ActiveRow,
+                     QIcon(),
+                     false,
+                     texts,
+                     shown ? task->status() : Task::NoStatus);
     task->setTransferred(0);
-    restoreStatus(task, record.status);
     track(task);
 }
 
@@ -458,33 +469,40 @@ void Tasks::restoreTask(Task *task, const Record &record)
 void Tasks::track(Task *task)
 {
     m_tasks.append(task);
-    connect(task, &QObject::destroyed, this, [this, task] { m_tasks.removeAll(task); });
+    if (task->isActive())
+        m_activeTasks.append(task);
+    connect(task, &QObject::destroyed, this, [this, task] {
+        m_tasks.removeAll(task);
+        m_activeTasks.removeAll(task);
+    });
 }
 
-void Tasks::restoreStatus(Task *task, int stored)
+// Whether the restored status shows in the task's row.
+bool Tasks::restoreStatus(Task *task, int stored)
 {
     switch (stored) {
     case Task::Running:
     case Task::Awaiting:
     case Task::Starting:
-        if (countRunning(!task->isUpload()) < runningLimit(task->isUpload()))
+        if (countRunning(!task->isUpload()) < runningLimit(task->isUpload())) {
             task->scheduleStart();
-        else
-            task->setStatus(Task::Paused, true);
-        break;
+            return false;
+        }
+        task->setStatus(Task::Paused);
+        return true;
     case Task::Queued:
     case Task::Paused:
-        task->setStatus(Task::TaskStatus(stored), true);
-        break;
+        task->setStatus(Task::TaskStatus(stored));
+        return true;
     case Task::Done:
         task->setStatus(Task::Done);
-        break;
+        return false;
     case Task::Error:
     case Task::Failed:
         task->setStatus(Task::Failed);
-        break;
+        return false;
     default:
-        break;
+        return false;
     }
 }
 

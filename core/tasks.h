@@ -9,10 +9,11 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/task.h"
+
 class MyListWidget;
 class QDataStream;
 class QTreeWidgetItem;
-class Task;
 
 // Transfers finished since shutdown after transfers was armed, per direction.
 extern int finishedUploadCount;
@@ -41,6 +42,11 @@ public:
     QIcon statusIcon(int status) const;
 
     QList<Task *> tasks() const { return m_tasks; }
+    // The tasks of the collection that move data, in the order they began: the periodic
+    // passes walk these few, not every task.
+    QList<Task *> activeTasks() const { return m_activeTasks; }
+    // Follows a task's activity; Task::setActive calls it.
+    void updateActive(Task *task);
     void lock() { m_mutex.lock(); }
     void unlock() { m_mutex.unlock(); }
     void setSaveSuspended(bool suspended) { m_saveSuspended = suspended; }
@@ -97,14 +103,15 @@ private:
     static Record recordOf(const Task *task);
     static bool writeFile(const QByteArray &contents);
     static int readVersion(QDataStream &in);
-    void readRecord(QDataStream &in, int version, QObject *parent);
+    void readRecord(QDataStream &in, int version, QObject *parent, const Task::RowTexts &texts);
     static double usableActiveTime(double ms);
-    void restoreTask(Task *task, const Record &record);
-    void restoreStatus(Task *task, int stored);
+    void restoreTask(Task *task, const Record &record, const Task::RowTexts &texts);
+    bool restoreStatus(Task *task, int stored);
     void track(Task *task);
     void setListSorting(bool enabled);
 
     QList<Task *> m_tasks;
+    QList<Task *> m_activeTasks;
     QMap<int, QIcon> m_statusIcons;
     QList<MyListWidget *> m_lists;
     // Guarded: a task may be removed before its icon is fetched.

@@ -27,7 +27,12 @@ void TimeSource::singleShot(int ms, QObject *context, std::function<void()> slot
     QTimer::singleShot(ms, context, std::move(slot));
 }
 
+qint64 TimeSource::currentMSecsSinceEpoch() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 double TimeSource::currentTimeSeconds() const
 {
-    return double(currentDateTime().toMSecsSinceEpoch()) / 1000.0;
+    return double(currentMSecsSinceEpoch()) / 1000.0;
 }

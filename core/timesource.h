@@ -21,6 +21,8 @@ public:
     static void install(TimeSource *source);
 
     virtual QDateTime currentDateTime() const;
+    // The same instant without the local date-time, whose time-zone look-up costs far more.
+    virtual qint64 currentMSecsSinceEpoch() const;
     // Runs slot once after ms milliseconds, unless context has been destroyed by then.
     virtual void singleShot(int ms, QObject *context, std::function<void()> slot);
 

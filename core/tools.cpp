@@ -166,16 +166,6 @@ QString Tools::rot13(const QString &text)
     return result;
 }
 
-QChar Tools::rot13(QChar c)
-{
-    const ushort u = c.unicode();
-    if ((u >= 'A' && u <= 'M') || (u >= 'a' && u <= 'm'))
-        return QChar(u + 13);
-    if ((u >= 'N' && u <= 'Z') || (u >= 'n' && u <= 'z'))
-        return QChar(u - 13);
-    return c;
-}
-
 // File names come from other users' hashcodes: control characters go too, and a name that
 // would mean this folder or its parent is replaced.
 QString Tools::sanitizeFileName(const QString &fileName)

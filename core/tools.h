@@ -48,7 +48,16 @@ public:
     void applyProxy();
     static QByteArray encryptWithPassword(const QByteArray &data, const QString &password);
     static QString rot13(const QString &text);
-    static QChar rot13(QChar c);
+    // Inline: the key texts' decoding runs it on every character.
+    static QChar rot13(QChar c)
+    {
+        const ushort u = c.unicode();
+        if ((u >= 'A' && u <= 'M') || (u >= 'a' && u <= 'm'))
+            return QChar(u + 13);
+        if ((u >= 'N' && u <= 'Z') || (u >= 'n' && u <= 'z'))
+            return QChar(u - 13);
+        return c;
+    }
     static QString sanitizeFileName(const QString &fileName);
     static QString appDirPath(const QString &name);
     // The same rule for a given application folder.

@@ -252,6 +252,8 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
     if (!m_task)
         return;
     creditAttempt();
+    // A failed attempt moves no data, whichever way it failed.
+    m_task->setActive(false);
     const QString text = errorText(error, errorString);
     if (error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError)
         m_task->setTries(PermanentErrorTries);

@@ -10,10 +10,12 @@
 
 namespace {
 
+// The role values every row holds alike are made once; each row shares them.
 void greyDetailColumns(QTreeWidgetItem *item)
 {
+    static const QVariant grey = QColor(0, 0, 0, 150);
     for (int column = 1; column <= 5; ++column)
-        item->setData(column, Qt::ForegroundRole, QColor(0, 0, 0, 150));
+        item->setData(column, Qt::ForegroundRole, grey);
 }
 
 bool isQueued(const Task *task)
@@ -68,7 +70,15 @@ MyListWidgetItem::~MyListWidgetItem() = default;
 
 void MyListWidgetItem::setItemType(int column, MyListWidgetItem::ItemType type)
 {
-    setData(column, ItemTypeRole, QVariant::fromValue(type));
+    static const QVariant types[] = {QVariant::fromValue(Text),
+                                     QVariant::fromValue(Size),
+                                     QVariant::fromValue(SizeWithTime),
+                                     QVariant::fromValue(Time),
+                                     QVariant::fromValue(Progress),
+                                     QVariant::fromValue(DateTime)};
+    setData(column,
+            ItemTypeRole,
+            type >= Text && type <= DateTime ? types[type] : QVariant::fromValue(type));
 }
 
 void MyListWidgetItem::setProgressColumn(int column)

@@ -9,9 +9,6 @@
 #include "core/ratecontroller.h"
 #include "core/task.h"
 #include "core/tasks.h"
-#include "core/tools.h"
-#include "widgets/itemprogressbar.h"
-#include "widgets/mylistwidgetitem.h"
 #include "benchmode.h"
 #include "taskfixtures.h"
 
@@ -39,24 +36,6 @@ int tighterLimit(int limit, int other)
     return other > 0 && (limit == 0 || limit > other) ? other : limit;
 }
 
-// The rows of one task as the main window's 2 s tick fills them: speed and remaining columns.
-void fillSpeedColumns(Task *task, float speed, Totals &totals)
-{
-    const qint64 size = task->hashcode()->size();
-    const qint64 remaining = std::max<qint64>(0, size - qint64(task->transferred()));
-    (task->isUpload() ? totals.upRemaining : totals.downRemaining) += remaining;
-    const double seconds = task->activeTime() > 0 ? task->activeTime() / 1000 : 1;
-    const double average = double(task->transferred()) / seconds;
-    MyListWidgetItem *row = task->activeRow();
-    row->setText(Task::SpeedColumn,
-                 Tools::formatSize(qint64(speed)) + QCoreApplication::translate("Kavro", "/s"));
-    QString text = Tools::formatSize(remaining);
-    if (average > 0)
-        text += QStringLiteral(" (") + Tools::formatDuration(qint64(remaining / average))
-                + QLatin1Char(')');
-    row->setText(Task::RemainingColumn, text);
-}
-
 // One task's part of the main window's 2 s tick: its speed sample, the limits it brings to the
 // rate controller and its row.
 void sampleTask(Task *task, Totals &totals)
@@ -71,6 +50,7 @@ void sampleTask(Task *task, Totals &totals)
                                       servers->accountUploadLimit());
         if (controller)
             controller->setUploadLimit(totals.upLimit << 10);
+        totals.upRemaining += task->showSpeed(speed);
     } else {
         totals.downSpeed += speed;
         totals.downLimit
@@ -78,35 +58,18 @@ void sampleTask(Task *task, Totals &totals)
                                servers->accountDownloadLimit());
         if (controller)
             controller->setDownloadLimit(totals.downLimit << 10);
+        totals.downRemaining += task->showSpeed(speed);
     }
-    if (task->activeRow())
-        fillSpeedColumns(task, speed, totals);
-}
-
-// The main window's 100 ms tick for one active task: its progress and transferred columns.
-void fillSizeColumns(Task *task)
-{
-    const quint64 total = quint64(std::max<qint64>(1, task->hashcode()->size()));
-    const quint8 percent = quint8(task->transferred() * 100 / total);
-    MyListWidgetItem *row = task->activeRow();
-    if (!row)
-        return;
-    row->setData(Task::ProgressColumn,
-                 Qt::DisplayRole,
-                 QVariant::fromValue(ItemProgressBar(percent, false)));
-    row->setText(Task::TransferredColumn, Tools::formatSize(qint64(task->transferred())));
 }
 
 qint64 timedPass(const std::function<void(Task *)> &perTask)
 {
     QElapsedTimer timer;
     timer.start();
-    // A copy of the list, as the main window takes it.
-    const QList<Task *> tasks = Tasks::instance()->tasks();
-    for (Task *task : tasks) {
-        if (task->isActive())
-            perTask(task);
-    }
+    // A copy of the active tasks, as the main window takes it.
+    const QList<Task *> tasks = Tasks::instance()->activeTasks();
+    for (Task *task : tasks)
+        perTask(task);
     return timer.nsecsElapsed() / 1000;
 }
 
@@ -121,10 +84,8 @@ PassTimes timePasses(const std::function<void(Task *)> &perTask)
 {
     QVector<qint64> times;
     for (int pass = 0; pass < Passes; ++pass) {
-        for (Task *task : Tasks::instance()->tasks()) {
-            if (task->isActive())
-                task->addTransferred(16384);
-        }
+        for (Task *task : Tasks::instance()->activeTasks())
+            task->addTransferred(16384);
         times << timedPass(perTask);
     }
     std::sort(times.begin(), times.end());
@@ -197,7 +158,7 @@ void BenchTasks::periodicPasses()
 
     Totals totals;
     const PassTimes speeds = timePasses([&totals](Task *task) { sampleTask(task, totals); });
-    const PassTimes sizes = timePasses(fillSizeColumns);
+    const PassTimes sizes = timePasses([](Task *task) { task->showProgress(); });
     qInfo("%d of %d tasks running: 2 s speed pass median %lld us, max %lld us (goal < %lld us: "
           "%s); 100 ms size pass median %lld us, max %lld us",
           running,

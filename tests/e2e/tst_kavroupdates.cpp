@@ -253,6 +253,7 @@ void TestKavroUpdates::stallPausesWithCountdown()
     tick(31000);
     QCOMPARE(task->status(), int(Task::Error));
     QVERIFY(!task->isActive());
+    QVERIFY(Tasks::instance()->activeTasks().isEmpty());
     QTRY_VERIFY(statusColumn(task).startsWith("Connection lost... Reconnect in"));
 }
 

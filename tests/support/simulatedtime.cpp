@@ -18,6 +18,11 @@ QDateTime SimulatedTime::currentDateTime() const
     return m_start.addMSecs(m_elapsed);
 }
 
+qint64 SimulatedTime::currentMSecsSinceEpoch() const
+{
+    return currentDateTime().toMSecsSinceEpoch();
+}
+
 void SimulatedTime::singleShot(int ms, QObject *context, std::function<void()> slot)
 {
     m_timers.append({m_elapsed + qMax(0, ms), m_order++, context, std::move(slot)});

@@ -15,6 +15,7 @@ public:
     ~SimulatedTime() override;
 
     QDateTime currentDateTime() const override;
+    qint64 currentMSecsSinceEpoch() const override;
     void singleShot(int ms, QObject *context, std::function<void()> slot) override;
 
     void advance(qint64 ms);

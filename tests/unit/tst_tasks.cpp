@@ -8,11 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/abstractprovider.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "core/vexoprovider.h"
 #include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
@@ -54,7 +56,56 @@ StoredTask stored(const QString &name, int status, bool upload = false)
     return r;
 }
 
+// The ways a task stops moving data.
+enum ActivityEnd {
+    ProviderStop,
+    Completion,
+    Failure,
+    Stall,
+    Removal,
+    RemovalWithRows,
+    Deletion,
+    SaveWithoutRows
+};
+
+void end(Task *task, ActivityEnd way)
+{
+    switch (way) {
+    case ProviderStop:
+        task->manager()->provider()->Stop(false);
+        break;
+    case Completion:
+        task->setTransferred(quint64(task->hashcode()->size()));
+        task->manager()->handleFinished(false);
+        break;
+    case Failure:
+        task->manager()->handleError(AbstractProvider::ConnectionError);
+        break;
+    case Stall:
+        task->setActive(false);
+        break;
+    case Removal:
+        // As a removal that cleans up: the task stays, its rows go.
+        Tasks::instance()->removeTask(task, true);
+        task->DeleteWholeRow(Task::BothRows, false);
+        break;
+    case RemovalWithRows:
+        task->DeleteWholeRow(Task::BothRows, true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        break;
+    case Deletion:
+        delete task;
+        break;
+    case SaveWithoutRows:
+        task->DeleteWholeRow(Task::BothRows, false);
+        Tasks::instance()->Save(false);
+        break;
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ActivityEnd)
 
 class TestTasks : public QObject
 {
@@ -86,6 +137,9 @@ private slots:
     void restartRunning();
     void iconsAfterLoad();
     void failedSaveIsReported();
+    void activeIndexLosesTask_data();
+    void activeIndexLosesTask();
+    void activeIndexHoldsListedTasks();
 };
 
 void TestTasks::initTestCase()
@@ -533,6 +587,55 @@ void TestTasks::failedSaveIsReported()
     task->setStatus(Task::Paused);
     Tasks::instance()->Save(false);
     QVERIFY(QDir().rmdir(taskFilePath()));
+}
+
+void TestTasks::activeIndexLosesTask_data()
+{
+    QTest::addColumn<ActivityEnd>("way");
+    QTest::newRow("provider stops") << ProviderStop;
+    QTest::newRow("transfer completes") << Completion;
+    QTest::newRow("transfer fails") << Failure;
+    QTest::newRow("stall") << Stall;
+    QTest::newRow("removed from the collection") << Removal;
+    QTest::newRow("rows deleted with the task") << RemovalWithRows;
+    QTest::newRow("task deleted") << Deletion;
+    QTest::newRow("saved without rows") << SaveWithoutRows;
+}
+
+void TestTasks::activeIndexLosesTask()
+{
+    QFETCH(ActivityEnd, way);
+    SimulatedTime time;
+    Task *upload = addTask(QStringLiteral("up"), 1000, true, Task::Running);
+    Task *task = addTask(QStringLiteral("down"), 1000, false, Task::Running);
+    addTask(QStringLiteral("idle"), 1000, false, Task::Queued);
+    upload->setActive(true);
+    task->setActive(true);
+    QCOMPARE(Tasks::instance()->activeTasks(), (QList<Task *>{upload, task}));
+
+    end(task, way);
+
+    QCOMPARE(Tasks::instance()->activeTasks(), QList<Task *>{upload});
+}
+
+// Only tasks of the collection are walked: one made active before it is added joins at the
+// add, one removed but kept stays out.
+void TestTasks::activeIndexHoldsListedTasks()
+{
+    auto *task = new Task(owner());
+    task->hashcode()->parse(keyText(QStringLiteral("early"), 10));
+    task->setActive(true);
+    QVERIFY(Tasks::instance()->activeTasks().isEmpty());
+    Tasks::instance()->setSaveSuspended(true);
+    Tasks::instance()->addTask(task);
+    QCOMPARE(Tasks::instance()->activeTasks(), QList<Task *>{task});
+
+    Tasks::instance()->removeTask(task, true);
+    task->setActive(false);
+    task->setActive(true);
+    QVERIFY(Tasks::instance()->activeTasks().isEmpty());
+    Tasks::instance()->setSaveSuspended(false);
+    delete task;
 }
 
 QTEST_MAIN(TestTasks)
