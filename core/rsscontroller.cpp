@@ -69,6 +69,11 @@ QList<quint16> mergedCache(QList<quint16> base, const QList<quint16> &extra)
     return base;
 }
 
+bool isWebUrl(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
 QString bodyText(const QByteArray &body)
 {
     const int zero = body.indexOf('\0');
@@ -190,10 +195,14 @@ QString RssController::fetch(QNetworkAccessManager &manager, const QString &sour
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(fetchTimeoutMs);
+    // The cookies belong to the feed's own site: a redirect elsewhere must not carry them, nor
+    // lead a fetch onto the user's own files.
+    manager.cookieJar()->setCookiesFromUrl(cookies, url);
     for (int redirects = 0; redirects <= MaxRedirects; ++redirects) {
         if (url.isRelative() || !deadline.isActive())
             return QString();
-        manager.cookieJar()->setCookiesFromUrl(cookies, url);
+        if (redirects > 0 && !isWebUrl(url))
+            return QString();
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +83,7 @@ private slots:
     void sendsTheCookiesItem();
     void followsRedirects_data();
     void followsRedirects();
+    void keepsTheCookiesOnTheFeedsSite();
     void filtersFileNames_data();
     void filtersFileNames();
     void dropsWrongPasswordsAndNearMisses();
@@ -267,7 +270,8 @@ void TestRssController::sendsTheCookiesItem()
 }
 
 // Each row: the paths under /NAME/, redirect hops as "PATH TARGET" ("FEED" stands for the feed's
-// URL at /NAME/feed), whether the feed's file is found and how many requests the check makes.
+// URL at /NAME/feed, "LOCAL" for the feed's body as a local file), whether the feed's file is found
+// and how many requests the check makes.
 void TestRssController::followsRedirects_data()
 {
     QTest::addColumn<QString>("name");
@@ -290,6 +294,7 @@ void TestRssController::followsRedirects_data()
                           << false << 11;
     QTest::newRow("to itself") << "self" << QStringList{"/self/0 URL/self/0"} << false << 1;
     QTest::newRow("relative") << "relative" << QStringList{"/relative/0 feed"} << false << 1;
+    QTest::newRow("to a local file") << "local" << QStringList{"/local/0 LOCAL"} << false << 1;
 }
 
 void TestRssController::followsRedirects()
@@ -301,8 +306,12 @@ void TestRssController::followsRedirects()
     const QString prefix = QLatin1Char('/') + name + QLatin1Char('/');
     const QString feedUrl = serve(prefix + QStringLiteral("feed"),
                                   rssBody({feedKeyText(QStringLiteral("hop.bin"))}));
+    const QString localFile
+            = QUrl::fromLocalFile(m_dir.filePath(QString::number(m_files))).toString();
     for (QString hop : hops) {
-        hop.replace(QLatin1String("FEED"), feedUrl).replace(QLatin1String("URL"), url({}));
+        hop.replace(QLatin1String("FEED"), feedUrl)
+                .replace(QLatin1String("URL"), url({}))
+                .replace(QLatin1String("LOCAL"), localFile);
         m_peer.command(QStringLiteral("feed-redirect ") + hop);
     }
     RssController controller;
@@ -311,6 +320,32 @@ void TestRssController::followsRedirects()
     QCOMPARE(controller.feedAt(0).foundFiles.size(), found ? 1 : 0);
     QCOMPARE(controller.hasNewFiles(), found);
     QTRY_COMPARE(m_peer.count(QStringLiteral("web GET ") + prefix), requests);
+}
+
+// A redirect to another host gets the request, but not the feed's cookies.
+void TestRssController::keepsTheCookiesOnTheFeedsSite()
+{
+    QTcpServer elsewhere;
+    QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+    QVERIFY(QHostAddress(m_peer.address()) != QHostAddress::LocalHost);
+    m_peer.command(QStringLiteral("feed-redirect /away http://127.0.0.1:%1/feed")
+                           .arg(elsewhere.serverPort()));
+    RssController::setFetchTimeout(2000);
+    RssController controller;
+    controller.addFeed(url(QStringLiteral("/away?cookies=secret=1")), {}, {}, {});
+    QByteArray request;
+    connect(&elsewhere, &QTcpServer::newConnection, [&] {
+        QTcpSocket *socket = elsewhere.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, [&, socket] {
+            request += socket->readAll();
+            if (request.contains("\r\n\r\n"))
+                socket->abort();
+        });
+    });
+    controller.CheckFeeds(true);
+    QVERIFY(request.startsWith("GET /feed "));
+    QVERIFY2(!request.toLower().contains("\r\ncookie:"), request.constData());
+    QVERIFY(m_peer.waitFor(QStringLiteral("web GET /away")).contains(QStringLiteral("secret=1")));
 }
 
 void TestRssController::filtersFileNames_data()
