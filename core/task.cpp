@@ -379,24 +379,40 @@ void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
         Tasks::instance()->removeTask(this, false);
 }
 
-Task::RowTexts::RowTexts()
+Task::RowTemplate::RowTemplate()
     : zeroSize(Tools::formatSize(0))
     , zeroSpeed(speedText(0))
     , unknown(Task::tr("---"))
     , dateFormat(Task::tr("yyyy-MM-dd hh:mm:ss"))
+    , activeRow(new MyListWidgetItem(int(QTreeWidgetItem::Type)))
+    , finishedRow(new MyListWidgetItem(int(QTreeWidgetItem::Type)))
 {
+    activeRow->setItemType(SizeColumn, MyListWidgetItem::Size);
+    activeRow->setText(TransferredColumn, zeroSize);
+    activeRow->setItemType(TransferredColumn, MyListWidgetItem::Size);
+    activeRow->setText(SpeedColumn, zeroSpeed);
+    activeRow->setItemType(SpeedColumn, MyListWidgetItem::Size);
+    activeRow->setProgressColumn(ProgressColumn);
+    activeRow->setItemType(RemainingColumn, MyListWidgetItem::SizeWithTime);
+
+    finishedRow->setItemType(SizeColumn, MyListWidgetItem::Size);
+    finishedRow->setItemType(TransferredColumn, MyListWidgetItem::Time);
+    finishedRow->setItemType(SpeedColumn, MyListWidgetItem::Size);
+    finishedRow->setItemType(ProgressColumn, MyListWidgetItem::DateTime);
 }
+
+Task::RowTemplate::~RowTemplate() = default;
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon, bool sorting)
 {
-    prepareRow(table, type, icon, sorting, RowTexts());
+    prepareRow(table, type, icon, sorting, RowTemplate());
 }
 
 void Task::prepareRow(MyListWidget *table,
                       Task::RowType type,
                       const QIcon &icon,
                       bool sorting,
-                      const RowTexts &texts,
+                      const RowTemplate &blank,
                       int shownStatus)
 {
     if (!table)
@@ -404,55 +420,52 @@ void Task::prepareRow(MyListWidget *table,
     QMutexLocker locker(&m_mutex);
     if (sorting)
         table->setSortingEnabled(false);
-    MyListWidgetItem *item = newRow(type, icon, texts);
-    if (type == ActiveRow && shownStatus != NoStatus)
-        writeStatusColumn(item, shownStatus, QString());
-    table->addTopLevelItem(item);
+    table->addTopLevelItem(newRow(type, icon, blank, shownStatus));
     if (sorting)
         table->setSortingEnabled(true);
 }
 
-// Filled before it joins the list: every change to a listed row is a signal to all its views.
-MyListWidgetItem *Task::newRow(Task::RowType type, const QIcon &icon, const RowTexts &texts)
+MyListWidgetItem *Task::makeRow(Task::RowType type,
+                                const QIcon &icon,
+                                const RowTemplate &blank,
+                                int shownStatus)
 {
-    auto *item = new MyListWidgetItem(int(QTreeWidgetItem::Type));
+    QMutexLocker locker(&m_mutex);
+    return newRow(type, icon, blank, shownStatus);
+}
+
+// Filled before it joins the list: every change to a listed row is a signal to all its views.
+MyListWidgetItem *Task::newRow(Task::RowType type,
+                               const QIcon &icon,
+                               const RowTemplate &blank,
+                               int shownStatus)
+{
+    const bool active = type == ActiveRow;
+    auto *item = new MyListWidgetItem(active ? *blank.activeRow : *blank.finishedRow);
     item->setData(NameColumn, TaskRole, QVariant::fromValue(this));
     item->setIcon(NameColumn, icon);
     item->setText(NameColumn, m_hashcode.fileName());
     item->setText(SizeColumn, Tools::formatSize(m_hashcode.size()));
-    item->setItemType(SizeColumn, MyListWidgetItem::Size);
-    if (type == ActiveRow) {
-        fillActiveRow(item, texts);
+    if (active) {
+        if (shownStatus != NoStatus)
+            writeStatusColumn(item, shownStatus, QString());
         m_activeRow = item;
     } else {
-        fillFinishedRow(item, texts);
+        fillFinishedRow(item, blank);
         m_finishedRow = item;
     }
     return item;
 }
 
-void Task::fillActiveRow(MyListWidgetItem *item, const RowTexts &texts)
-{
-    item->setText(TransferredColumn, texts.zeroSize);
-    item->setItemType(TransferredColumn, MyListWidgetItem::Size);
-    item->setText(SpeedColumn, texts.zeroSpeed);
-    item->setItemType(SpeedColumn, MyListWidgetItem::Size);
-    item->setProgressColumn(ProgressColumn);
-    item->setItemType(RemainingColumn, MyListWidgetItem::SizeWithTime);
-}
-
-void Task::fillFinishedRow(MyListWidgetItem *item, const RowTexts &texts)
+void Task::fillFinishedRow(MyListWidgetItem *item, const RowTemplate &blank)
 {
     item->setText(TransferredColumn,
                   m_activeTime > 0 ? Tools::formatDuration(qint64(m_activeTime / 1000))
-                                   : texts.unknown);
-    item->setItemType(TransferredColumn, MyListWidgetItem::Time);
+                                   : blank.unknown);
     item->setText(SpeedColumn, averageSpeedText());
-    item->setItemType(SpeedColumn, MyListWidgetItem::Size);
     const bool known = m_completedAt.isValid() && !m_completedAt.isNull();
-    item->setText(ProgressColumn, known ? m_completedAt.toString(texts.dateFormat) : texts.unknown);
+    item->setText(ProgressColumn, known ? m_completedAt.toString(blank.dateFormat) : blank.unknown);
     item->setData(ProgressColumn, TaskRole, m_completedAt);
-    item->setItemType(ProgressColumn, MyListWidgetItem::DateTime);
     item->setText(StatusColumn, m_upload ? m_hashcode.toString() : m_folder);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QDateTime>
 #include <QIcon>
@@ -60,14 +61,18 @@ public:
     // and the disk, or both rows.
     enum RemoveKind { RemoveActiveRow = 0, RemoveTask = 1, RemoveBothRows = 2 };
 
-    // The texts that every new row shows alike, formatted once for a whole load.
-    struct RowTexts
+    // What every new row shows alike, made once for a whole load: the shared texts, and a blank
+    // row of each type whose copies share its column set-up until a cell of theirs changes.
+    struct RowTemplate
     {
-        RowTexts();
+        RowTemplate();
+        ~RowTemplate();
         QString zeroSize;
         QString zeroSpeed;
         QString unknown;
         QString dateFormat;
+        std::unique_ptr<MyListWidgetItem> activeRow;
+        std::unique_ptr<MyListWidgetItem> finishedRow;
     };
     // No status shown in a new row's status column.
     static constexpr int NoStatus = -1;
@@ -117,14 +122,19 @@ public:
     // The status whose icon a status shows.
     static int iconStatus(int status);
     void setStatusText(int status, QString text);
-    // PrepareRow with the shared texts given, and with the status column written as
-    // setStatusText would write it for shownStatus.
+    // PrepareRow from the template given, with the status column written as setStatusText
+    // would write it for shownStatus.
     void prepareRow(MyListWidget *table,
                     Task::RowType type,
                     const QIcon &icon,
                     bool sorting,
-                    const RowTexts &texts,
+                    const RowTemplate &blank,
                     int shownStatus = NoStatus);
+    // The row prepareRow makes, for the caller to list.
+    MyListWidgetItem *makeRow(Task::RowType type,
+                              const QIcon &icon,
+                              const RowTemplate &blank,
+                              int shownStatus = NoStatus);
     // Shows the finished transfer in the active row: a full bar and the finished text.
     void markRowDone();
 
@@ -175,9 +185,11 @@ private:
     void finishFolderChange(const QString &dir, const QString &shownText);
     void removeTaskWorker(bool fromDisk);
     void deleteUnfinishedUpload();
-    MyListWidgetItem *newRow(Task::RowType type, const QIcon &icon, const RowTexts &texts);
-    void fillActiveRow(MyListWidgetItem *item, const RowTexts &texts);
-    void fillFinishedRow(MyListWidgetItem *item, const RowTexts &texts);
+    MyListWidgetItem *newRow(Task::RowType type,
+                             const QIcon &icon,
+                             const RowTemplate &blank,
+                             int shownStatus);
+    void fillFinishedRow(MyListWidgetItem *item, const RowTemplate &blank);
     static void writeStatusColumn(MyListWidgetItem *row, int status, QString text);
     void checkShutdownRule();
     static void deleteRow(MyListWidgetItem *&row);

@@ -402,16 +402,20 @@ void Tasks::Load(QObject *mainWindow)
         setListSorting(false);
         // Every task read is the largest so far, so the ids follow on without a search each.
         m_loadId = nextId();
-        const Task::RowTexts texts;
+        LoadBatch batch;
         while (!in.atEnd() && in.status() == QDataStream::Ok)
-            readRecord(in, version, mainWindow, texts);
+            readRecord(in, version, mainWindow, batch);
+        for (int index = 0; index <= UploadedList; ++index) {
+            if (MyListWidget *list = listWidget(index))
+                list->addTopLevelItems(batch.rows[index]);
+        }
         if (in.status() != QDataStream::Ok)
             qWarning("The task file %s ends in a damaged record", qPrintable(file.fileName()));
     }
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
 }
 
-void Tasks::readRecord(QDataStream &in, int version, QObject *parent, const Task::RowTexts &texts)
+void Tasks::readRecord(QDataStream &in, int version, QObject *parent, LoadBatch &batch)
 {
     Record record;
     in >> record.hashcode >> record.upload >> record.folder >> record.status >> record.activeTime;
@@ -429,7 +433,7 @@ void Tasks::readRecord(QDataStream &in, int version, QObject *parent, const Task
             m_keptRecords.append(record);
         return;
     }
-    restoreTask(task, record, texts);
+    restoreTask(task, record, batch);
 }
 
 // An active time no clock could have measured (negative, not a number, beyond any lifetime) is
@@ -440,7 +444,7 @@ double Tasks::usableActiveTime(double ms)
     return ms >= 0 && ms < longest ? ms : 0;
 }
 
-void Tasks::restoreTask(Task *task, const Record &record, const Task::RowTexts &texts)
+void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
 {
     task->setId(m_loadId++);
     task->setUpload(record.upload);
@@ -455,12 +459,11 @@ void Tasks::restoreTask(Task *task, const Record &record, const Task::RowTexts &
     const bool done = record.status == Task::Done;
     const ListIndex list = done ? (record.upload ? UploadedList : DownloadedList)
                                 : (record.upload ? UploadList : DownloadList);
-    task->prepareRow(listWidget(list),
-                     done ? Task::FinishedRow : Task::ActiveRow,
-                     QIcon(),
-                     false,
-                     texts,
-                     shown ? task->status() : Task::NoStatus);
+    if (listWidget(list))
+        batch.rows[list] << task->makeRow(done ? Task::FinishedRow : Task::ActiveRow,
+                                          QIcon(),
+                                          batch.blank,
+                                          shown ? task->status() : Task::NoStatus);
     task->setTransferred(0);
     track(task);
 }

@@ -103,9 +103,16 @@ private:
     static Record recordOf(const Task *task);
     static bool writeFile(const QByteArray &contents);
     static int readVersion(QDataStream &in);
-    void readRecord(QDataStream &in, int version, QObject *parent, const Task::RowTexts &texts);
+    // What the records of one load share: the blank rows, and the rows that join each list
+    // together at the end, in one insertion rather than one per row.
+    struct LoadBatch
+    {
+        Task::RowTemplate blank;
+        QList<QTreeWidgetItem *> rows[UploadedList + 1];
+    };
+    void readRecord(QDataStream &in, int version, QObject *parent, LoadBatch &batch);
     static double usableActiveTime(double ms);
-    void restoreTask(Task *task, const Record &record, const Task::RowTexts &texts);
+    void restoreTask(Task *task, const Record &record, LoadBatch &batch);
     bool restoreStatus(Task *task, int stored);
     void track(Task *task);
     void setListSorting(bool enabled);

@@ -66,6 +66,8 @@ MyListWidgetItem::MyListWidgetItem(int type)
     greyDetailColumns(this);
 }
 
+MyListWidgetItem::MyListWidgetItem(const MyListWidgetItem &other) = default;
+
 MyListWidgetItem::~MyListWidgetItem() = default;
 
 void MyListWidgetItem::setItemType(int column, MyListWidgetItem::ItemType type)

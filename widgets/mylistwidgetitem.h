@@ -19,6 +19,8 @@ public:
 
     explicit MyListWidgetItem(QTreeWidget *parent);
     explicit MyListWidgetItem(int type);
+    // The copy holds the same cells and shares their storage until one of them changes.
+    MyListWidgetItem(const MyListWidgetItem &other);
     ~MyListWidgetItem() override;
 
     void setItemType(int column, MyListWidgetItem::ItemType type);
