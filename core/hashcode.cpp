@@ -55,33 +55,67 @@ QString digitsOf(const QString &text)
 }
 
 // The part of a key text between its head and tail, read back in one pass: reversed, rot13 and
-// '-' back to '+'.
-QString decodedBody(const QString &text, int from, int count)
+// '-' back to '+', as Latin-1 bytes ('?' for what has none, as QString::toLatin1 gives).
+QByteArray decodedBody(const QString &text, int from, int count)
 {
-    QString body(count, Qt::Uninitialized);
+    QByteArray body(count, Qt::Uninitialized);
     const QChar *in = text.constData() + from + count;
-    for (QChar &c : body) {
+    for (char &c : body) {
         const QChar next = *--in;
-        c = next == QLatin1Char('-') ? QLatin1Char('+') : Tools::rot13(next);
+        const ushort u = next == QLatin1Char('-') ? ushort('+') : Tools::rot13(next).unicode();
+        c = u < 0x100 ? char(u) : '?';
     }
     return body;
 }
 
 // The offset of the comma that closes the first ".text," at or after from, the dot's in *dot;
 // -1 when there is none.
-int parameterEnd(const QString &body, int from, int *dot)
+int parameterEnd(const QByteArray &body, int from, int *dot)
 {
-    *dot = body.indexOf(QLatin1Char('.'), from);
-    return *dot < 0 ? -1 : body.indexOf(QLatin1Char(','), *dot + 1);
+    *dot = body.indexOf('.', from);
+    return *dot < 0 ? -1 : body.indexOf(',', *dot + 1);
 }
 
 // Takes every ".text," out of the body, the first one of them ending at comma.
-void removeParameters(QString &body, int dot, int comma)
+void removeParameters(QByteArray &body, int dot, int comma)
 {
     do {
         body.remove(dot, comma - dot + 1);
         comma = parameterEnd(body, dot, &dot);
     } while (comma >= 0);
+}
+
+int base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    return c == '/' ? 63 : -1;
+}
+
+// Decodes into out, which may be in itself: the output never overtakes the input.
+int decodeBase64Into(const char *in, int size, char *out)
+{
+    quint32 bits = 0;
+    int count = 0;
+    int written = 0;
+    for (const char *end = in + size; in != end; ++in) {
+        const int value = base64Value(*in);
+        if (value < 0)
+            continue;
+        bits = (bits << 6) | quint32(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out[written++] = char(bits >> count);
+        }
+    }
+    return written;
 }
 
 // Reads the record's fields as a data stream of version 13 reads them, straight from the bytes:
@@ -206,23 +240,19 @@ bool Hashcode::parse(QString text)
     if (length < 5)
         return false;
     const char selector = text.at(length - 5).toLatin1();
-    const QChar exponent = text.at(length - 4);
     m_fields.version = text.at(length - 3).toLatin1();
     if (length < 8 || selector < 'a' || selector > 'c')
         return false;
 
-    QString body = decodedBody(text, 3, length - 8);
-    const int exponentValue = (exponent >= QLatin1Char('0') && exponent <= QLatin1Char('9'))
-            ? exponent.unicode() - '0'
-            : 0;
+    QByteArray body = decodedBody(text, 3, length - 8);
     int first = 0;
     int second = 0;
-    if (!readParameters(body, exponentValue, &first, &second))
+    if (!readParameters(body, &first, &second))
         return false;
 
     const QByteArray key = buildFileKey(second, first, selector);
-    const QByteArray plain
-            = AesCbc::cryptBlocks(QByteArray::fromBase64(body.toLatin1()), key, false);
+    body.truncate(decodeBase64Into(body.constData(), body.size(), body.data()));
+    const QByteArray plain = AesCbc::cryptBlocks(body, key, false);
     const bool old = isOldVersion(m_fields.version);
     if (!(old ? readOldRecord(plain) : readRecord(plain)) || !applyBaseDirectory())
         return false;
@@ -231,25 +261,26 @@ bool Hashcode::parse(QString text)
 }
 
 // Takes the parameter text out of the body: "B.A" with their offsets, as Base64 without '='.
-bool Hashcode::readParameters(QString &body, int exponent, int *first, int *second) const
+// The count of '=' that the key text gives changes nothing: Base64 reading skips them.
+bool Hashcode::readParameters(QByteArray &body, int *first, int *second) const
 {
     int dot = 0;
     const int comma = parameterEnd(body, 0, &dot);
     if (comma < 0)
         return false;
-    const QString encoded
-            = body.mid(dot + 1, comma - dot - 1) + QString(exponent, QLatin1Char('='));
-    QByteArray decoded = QByteArray::fromBase64(encoded.toLatin1());
+    QByteArray decoded = decodeBase64(body.constData() + dot + 1, comma - dot - 1);
     const int nul = decoded.indexOf('\0');
     if (nul >= 0)
         decoded.truncate(nul);
     removeParameters(body, dot, comma);
     const QString parameters = QString::fromLatin1(decoded);
-    if (!parameters.contains(QLatin1Char('.')))
+    const int split = parameters.indexOf(QLatin1Char('.'));
+    if (split < 0)
         return false;
-    const QStringList parts = parameters.split(QLatin1Char('.'));
-    *first = parts.at(0).toInt() - Session::HashcodeOffsetB;
-    *second = parts.at(1).toInt() - Session::HashcodeOffsetA;
+    const int end = parameters.indexOf(QLatin1Char('.'), split + 1);
+    *first = parameters.leftRef(split).toInt() - Session::HashcodeOffsetB;
+    *second = parameters.midRef(split + 1, end < 0 ? -1 : end - split - 1).toInt()
+            - Session::HashcodeOffsetA;
     return true;
 }
 
@@ -453,6 +484,13 @@ QString wrapHashcodeText(QString text)
     for (int position = 60; position < text.size(); position += 62)
         text.insert(position, QLatin1String("\r\n"));
     return text;
+}
+
+QByteArray decodeBase64(const char *data, int size)
+{
+    QByteArray result(size, Qt::Uninitialized);
+    result.truncate(decodeBase64Into(data, size, result.data()));
+    return result;
 }
 
 QString reverseString(const QString &text)

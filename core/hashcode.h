@@ -77,7 +77,7 @@ private:
     }
     static QByteArray passwordDigest(const QString &password);
     static QString pathNumber(const QString &path);
-    bool readParameters(QString &body, int exponent, int *first, int *second) const;
+    bool readParameters(QByteArray &body, int *first, int *second) const;
     bool readRecord(const QByteArray &plain);
     bool readOldRecord(const QByteArray &plain);
     bool isComplete(const QString &number) const;
@@ -94,3 +94,6 @@ private:
 QStringList extractHashcodes(QString text);
 QString wrapHashcodeText(QString text);
 QString reverseString(const QString &text);
+// Base64 of the standard alphabet as QByteArray::fromBase64 reads it, skipping every other
+// byte ('=' included), without the copy into a byte array first.
+QByteArray decodeBase64(const char *data, int size);

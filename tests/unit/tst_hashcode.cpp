@@ -126,6 +126,8 @@ private slots:
     void oldVersions();
     void malformedRejected_data();
     void malformedRejected();
+    void noiseInTheBodySkipped_data();
+    void noiseInTheBodySkipped();
     void noServerList();
     void passwords();
     void copyParsesAgain();
@@ -133,6 +135,8 @@ private slots:
     void extract();
     void wrap_data();
     void wrap();
+    void base64AsQtReadsIt_data();
+    void base64AsQtReadsIt();
 };
 
 void TestHashcode::init()
@@ -404,6 +408,40 @@ void TestHashcode::malformedRejected()
     QVERIFY(!h.parse(text));
 }
 
+// Characters outside the Base64 alphabet are skipped wherever they stand, also those whose
+// low byte is one of the alphabet or a separator, and the '=' count changes nothing.
+void TestHashcode::noiseInTheBodySkipped_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("noise");
+    QTest::addColumn<QChar>("exponent");
+    const QString wide = QString::fromUtf8("\u0141\u012b\u012c\u012e\u0130");
+    QTest::newRow("plain") << 0 << QString() << QChar('0');
+    QTest::newRow("wide in the parameters") << 6 << wide << QChar('0');
+    QTest::newRow("wide after the parameters") << 3 << wide << QChar('0');
+    QTest::newRow("wide near the tail") << -5 << wide << QChar('0');
+    QTest::newRow("latin-1 and padding") << 20 << QString::fromUtf8("\u00e9==*") << QChar('2');
+    QTest::newRow("exponent a letter") << 0 << QString() << QChar('q');
+}
+
+void TestHashcode::noiseInTheBodySkipped()
+{
+    QFETCH(int, at);
+    QFETCH(QString, noise);
+    QFETCH(QChar, exponent);
+    // The parameter section goes before the body's last character, so the key text, reversed,
+    // has it from its fifth character on.
+    KeyText k;
+    k.insertAt = 10000;
+    QString text = buildKeyText(newRecord(Record()), k);
+    text[text.size() - 4] = exponent;
+    text.insert(at < 0 ? text.size() + at : at, noise);
+    Hashcode h;
+    QVERIFY(h.parse(text));
+    QCOMPARE(h.fileName(), Record().fileName);
+    QCOMPARE(h.hashModifier(), Record().modifier);
+}
+
 void TestHashcode::noServerList()
 {
     const QString text = buildKeyText(newRecord(Record()), KeyText());
@@ -495,6 +533,32 @@ void TestHashcode::wrap()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(wrapHashcodeText(text), expected);
+}
+
+void TestHashcode::base64AsQtReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one character") << QByteArray("Q");
+    QTest::newRow("whole groups") << QByteArray("QUJDREVG");
+    QTest::newRow("one pad") << QByteArray("QUI=");
+    QTest::newRow("two pads") << QByteArray("QQ==");
+    QTest::newRow("missing pads") << QByteArray("QUJDRA");
+    QTest::newRow("pads inside") << QByteArray("QQ==QQ==Q=U=J");
+    QTest::newRow("too many pads") << QByteArray("QQ=====");
+    QTest::newRow("line breaks and spaces") << QByteArray("QU JD\r\nRE\tVG\n");
+    QTest::newRow("invalid characters") << QByteArray("Q*U!J~D.R,E");
+    QTest::newRow("url alphabet skipped") << QByteArray("-_QU-_JD");
+    QTest::newRow("plus and slash") << QByteArray("+/+/++//");
+    QTest::newRow("high and nul bytes") << QByteArray("QU\x80J\xff\0D\xc1", 8);
+    QTest::newRow("every letter") << QByteArray(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+}
+
+void TestHashcode::base64AsQtReadsIt()
+{
+    QFETCH(QByteArray, text);
+    QCOMPARE(decodeBase64(text.constData(), text.size()), QByteArray::fromBase64(text));
 }
 
 QTEST_MAIN(TestHashcode)
