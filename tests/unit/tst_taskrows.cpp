@@ -56,6 +56,18 @@ QIcon filledIcon(const QColor &color)
     return QIcon(pixmap);
 }
 
+// Each column's sort kind, and the grey of the detail columns (1 to 5).
+void compareColumns(const QTreeWidgetItem *row, const QVector<MyListWidgetItem::ItemType> &kinds)
+{
+    for (int column = 0; column < kinds.size(); ++column) {
+        QCOMPARE(row->data(column, ItemTypeRole).value<MyListWidgetItem::ItemType>(),
+                 kinds.at(column));
+        const bool grey = column >= 1 && column <= 5;
+        QCOMPARE(row->data(column, Qt::ForegroundRole).value<QColor>(),
+                 grey ? QColor(0, 0, 0, 150) : QColor());
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TransferEvent)
@@ -107,8 +119,18 @@ void TestTaskRows::rows()
     QCOMPARE(active->text(Task::TransferredColumn), Tools::formatSize(0));
     QCOMPARE(active->text(Task::SpeedColumn), Tools::formatSize(0) + "/s");
     QCOMPARE(Tasks::taskFromItem(const_cast<QTreeWidgetItem *>(active)), task);
-    QCOMPARE(active->data(Task::RemainingColumn, ItemTypeRole).value<MyListWidgetItem::ItemType>(),
-             MyListWidgetItem::SizeWithTime);
+    using Kind = MyListWidgetItem::ItemType;
+    compareColumns(active,
+                   {Kind::Text,
+                    Kind::Size,
+                    Kind::Size,
+                    Kind::Size,
+                    Kind::Progress,
+                    Kind::Text,
+                    Kind::SizeWithTime});
+    const QVariant bar = active->data(Task::ProgressColumn, Qt::DisplayRole);
+    QCOMPARE(bar.userType(), qMetaTypeId<ItemProgressBar>());
+    QVERIFY(bar.value<ItemProgressBar>().percent == 0 && !bar.value<ItemProgressBar>().done);
 
     task->PrepareRow(lists().at(Tasks::UploadedList), Task::FinishedRow);
     QTreeWidgetItem *finished = task->finishedRow();
@@ -116,6 +138,14 @@ void TestTaskRows::rows()
     QCOMPARE(finished->text(Task::SpeedColumn), QStringLiteral("---"));
     QCOMPARE(finished->text(Task::ProgressColumn), QStringLiteral("---"));
     QCOMPARE(finished->text(Task::StatusColumn), task->hashcode()->toString());
+    compareColumns(finished,
+                   {Kind::Text,
+                    Kind::Size,
+                    Kind::Time,
+                    Kind::Size,
+                    Kind::DateTime,
+                    Kind::Text,
+                    Kind::Text});
 
     task->DeleteWholeRow(Task::FinishedRow, false);
     QCOMPARE(lists().at(Tasks::UploadedList)->topLevelItemCount(), 0);
