@@ -403,6 +403,8 @@ void Tasks::Load(QObject *mainWindow)
         // Every task read is the largest so far, so the ids follow on without a search each.
         m_loadId = nextId();
         LoadBatch batch;
+        batch.runningDownloads = countRunning(true);
+        batch.runningUploads = countRunning(false);
         while (!in.atEnd() && in.status() == QDataStream::Ok)
             readRecord(in, version, mainWindow, batch);
         for (int index = 0; index <= UploadedList; ++index) {
@@ -455,7 +457,7 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
     const QString suffix = QFileInfo(task->hashcode()->fileName()).suffix().toLower();
     m_iconQueue[suffix].append(task);
     // The status comes first, so that its row is listed with the status column filled.
-    const bool shown = restoreStatus(task, record.status);
+    const bool shown = restoreStatus(task, record.status, batch);
     const bool done = record.status == Task::Done;
     const ListIndex list = done ? (record.upload ? UploadedList : DownloadedList)
                                 : (record.upload ? UploadList : DownloadList);
@@ -481,13 +483,15 @@ void Tasks::track(Task *task)
 }
 
 // Whether the restored status shows in the task's row.
-bool Tasks::restoreStatus(Task *task, int stored)
+bool Tasks::restoreStatus(Task *task, int stored, LoadBatch &batch)
 {
+    int &running = task->isUpload() ? batch.runningUploads : batch.runningDownloads;
     switch (stored) {
     case Task::Running:
     case Task::Awaiting:
     case Task::Starting:
-        if (countRunning(!task->isUpload()) < runningLimit(task->isUpload())) {
+        if (running < runningLimit(task->isUpload())) {
+            ++running;
             task->scheduleStart();
             return false;
         }

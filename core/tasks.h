@@ -103,17 +103,20 @@ private:
     static Record recordOf(const Task *task);
     static bool writeFile(const QByteArray &contents);
     static int readVersion(QDataStream &in);
-    // What the records of one load share: the blank rows, and the rows that join each list
-    // together at the end, in one insertion rather than one per row.
+    // What the records of one load share: the blank rows, the rows that join each list
+    // together at the end, in one insertion rather than one per row, and the running count of
+    // each direction, kept up as the load starts tasks rather than counted again for each.
     struct LoadBatch
     {
         Task::RowTemplate blank;
         QList<QTreeWidgetItem *> rows[UploadedList + 1];
+        int runningDownloads = 0;
+        int runningUploads = 0;
     };
     void readRecord(QDataStream &in, int version, QObject *parent, LoadBatch &batch);
     static double usableActiveTime(double ms);
     void restoreTask(Task *task, const Record &record, LoadBatch &batch);
-    bool restoreStatus(Task *task, int stored);
+    bool restoreStatus(Task *task, int stored, LoadBatch &batch);
     void track(Task *task);
     void setListSorting(bool enabled);
 
