@@ -85,18 +85,25 @@ void removeParameters(QByteArray &body, int dot, int comma)
     } while (comma >= 0);
 }
 
-int base64Value(char c)
+// The value of each byte in the standard Base64 alphabet, -1 for every other byte.
+struct Base64Values
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    return c == '/' ? 63 : -1;
-}
+    constexpr Base64Values()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int i = 0; i < 26; ++i) {
+            value['A' + i] = qint8(i);
+            value['a' + i] = qint8(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = qint8(52 + i);
+        value[int('+')] = 62;
+        value[int('/')] = 63;
+    }
+    qint8 value[256] = {};
+};
+constexpr Base64Values base64Values;
 
 // Decodes into out, which may be in itself: the output never overtakes the input.
 int decodeBase64Into(const char *in, int size, char *out)
@@ -105,7 +112,7 @@ int decodeBase64Into(const char *in, int size, char *out)
     int count = 0;
     int written = 0;
     for (const char *end = in + size; in != end; ++in) {
-        const int value = base64Value(*in);
+        const int value = base64Values.value[quint8(*in)];
         if (value < 0)
             continue;
         bits = (bits << 6) | quint32(value);
