@@ -384,9 +384,11 @@ Task::RowTemplate::RowTemplate()
     , zeroSpeed(speedText(0))
     , unknown(Task::tr("---"))
     , dateFormat(Task::tr("yyyy-MM-dd hh:mm:ss"))
-    , activeRow(new MyListWidgetItem(int(QTreeWidgetItem::Type)))
     , finishedRow(new MyListWidgetItem(int(QTreeWidgetItem::Type)))
 {
+    auto *activeRow = new MyListWidgetItem(int(QTreeWidgetItem::Type));
+    activeRows[NoStatus].reset(activeRow);
+    activeRow->setIcon(NameColumn, QIcon());
     activeRow->setItemType(SizeColumn, MyListWidgetItem::Size);
     activeRow->setText(TransferredColumn, zeroSize);
     activeRow->setItemType(TransferredColumn, MyListWidgetItem::Size);
@@ -395,6 +397,7 @@ Task::RowTemplate::RowTemplate()
     activeRow->setProgressColumn(ProgressColumn);
     activeRow->setItemType(RemainingColumn, MyListWidgetItem::SizeWithTime);
 
+    finishedRow->setIcon(NameColumn, QIcon());
     finishedRow->setItemType(SizeColumn, MyListWidgetItem::Size);
     finishedRow->setItemType(TransferredColumn, MyListWidgetItem::Time);
     finishedRow->setItemType(SpeedColumn, MyListWidgetItem::Size);
@@ -402,6 +405,16 @@ Task::RowTemplate::RowTemplate()
 }
 
 Task::RowTemplate::~RowTemplate() = default;
+
+const MyListWidgetItem &Task::RowTemplate::activeRow(int shownStatus) const
+{
+    std::unique_ptr<MyListWidgetItem> &row = activeRows[shownStatus];
+    if (!row) {
+        row.reset(new MyListWidgetItem(*activeRows.at(NoStatus)));
+        writeStatusColumn(row.get(), shownStatus, QString());
+    }
+    return *row;
+}
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon, bool sorting)
 {
@@ -441,14 +454,14 @@ MyListWidgetItem *Task::newRow(Task::RowType type,
                                int shownStatus)
 {
     const bool active = type == ActiveRow;
-    auto *item = new MyListWidgetItem(active ? *blank.activeRow : *blank.finishedRow);
+    auto *item = new MyListWidgetItem(active ? blank.activeRow(shownStatus) : *blank.finishedRow);
     item->setData(NameColumn, TaskRole, QVariant::fromValue(this));
-    item->setIcon(NameColumn, icon);
+    // The blank rows hold the null icon already.
+    if (!icon.isNull())
+        item->setIcon(NameColumn, icon);
     item->setText(NameColumn, m_hashcode.fileName());
     item->setText(SizeColumn, Tools::formatSize(m_hashcode.size()));
     if (active) {
-        if (shownStatus != NoStatus)
-            writeStatusColumn(item, shownStatus, QString());
         m_activeRow = item;
     } else {
         fillFinishedRow(item, blank);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <QDateTime>
@@ -61,18 +62,21 @@ public:
     // and the disk, or both rows.
     enum RemoveKind { RemoveActiveRow = 0, RemoveTask = 1, RemoveBothRows = 2 };
 
-    // What every new row shows alike, made once for a whole load: the shared texts, and a blank
-    // row of each type whose copies share its column set-up until a cell of theirs changes.
+    // What every new row shows alike, made once for a whole load: the shared texts, and blank
+    // rows whose copies share their column set-up until a cell of theirs changes.
     struct RowTemplate
     {
         RowTemplate();
         ~RowTemplate();
+        // The blank active row, its status column as setStatusText writes it for shownStatus.
+        const MyListWidgetItem &activeRow(int shownStatus) const;
         QString zeroSize;
         QString zeroSpeed;
         QString unknown;
         QString dateFormat;
-        std::unique_ptr<MyListWidgetItem> activeRow;
         std::unique_ptr<MyListWidgetItem> finishedRow;
+        // By the status shown; made at the first row that shows it.
+        mutable std::map<int, std::unique_ptr<MyListWidgetItem>> activeRows;
     };
     // No status shown in a new row's status column.
     static constexpr int NoStatus = -1;
