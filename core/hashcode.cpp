@@ -68,12 +68,21 @@ QByteArray decodedBody(const QString &text, int from, int count)
     return body;
 }
 
+// The offset of c at or after from, -1 when there is none: memchr, as QByteArray searches
+// byte by byte.
+int offsetOf(const QByteArray &bytes, char c, int from)
+{
+    const auto *found = static_cast<const char *>(
+            std::memchr(bytes.constData() + from, c, size_t(bytes.size() - from)));
+    return found ? int(found - bytes.constData()) : -1;
+}
+
 // The offset of the comma that closes the first ".text," at or after from, the dot's in *dot;
 // -1 when there is none.
 int parameterEnd(const QByteArray &body, int from, int *dot)
 {
-    *dot = body.indexOf('.', from);
-    return *dot < 0 ? -1 : body.indexOf(',', *dot + 1);
+    *dot = offsetOf(body, '.', from);
+    return *dot < 0 ? -1 : offsetOf(body, ',', *dot + 1);
 }
 
 // Takes every ".text," out of the body, the first one of them ending at comma.
