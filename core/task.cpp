@@ -418,22 +418,12 @@ const MyListWidgetItem &Task::RowTemplate::activeRow(int shownStatus) const
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, QIcon icon, bool sorting)
 {
-    prepareRow(table, type, icon, sorting, RowTemplate());
-}
-
-void Task::prepareRow(MyListWidget *table,
-                      Task::RowType type,
-                      const QIcon &icon,
-                      bool sorting,
-                      const RowTemplate &blank,
-                      int shownStatus)
-{
     if (!table)
         return;
     QMutexLocker locker(&m_mutex);
     if (sorting)
         table->setSortingEnabled(false);
-    table->addTopLevelItem(newRow(type, icon, blank, shownStatus));
+    table->addTopLevelItem(newRow(type, icon, RowTemplate(), NoStatus));
     if (sorting)
         table->setSortingEnabled(true);
 }

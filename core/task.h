@@ -126,15 +126,8 @@ public:
     // The status whose icon a status shows.
     static int iconStatus(int status);
     void setStatusText(int status, QString text);
-    // PrepareRow from the template given, with the status column written as setStatusText
-    // would write it for shownStatus.
-    void prepareRow(MyListWidget *table,
-                    Task::RowType type,
-                    const QIcon &icon,
-                    bool sorting,
-                    const RowTemplate &blank,
-                    int shownStatus = NoStatus);
-    // The row prepareRow makes, for the caller to list.
+    // The row PrepareRow makes, from the template given, for the caller to list; its status
+    // column written as setStatusText would write it for shownStatus.
     MyListWidgetItem *makeRow(Task::RowType type,
                               const QIcon &icon,
                               const RowTemplate &blank,
