@@ -396,10 +396,17 @@ double BenchVexoProvider::rawSecondsPerGiB(bool upload) const
     return times.isEmpty() ? 0 : times.at(times.size() / 2);
 }
 
+// The controller holds every second to the limit, also the second before a limit was lowered:
+// a run that starts at once would wait out what the run before it moved at its own limit.
 void BenchVexoProvider::setLimits(int bytesPerSecond)
 {
-    RateController::instance()->setUploadLimit(bytesPerSecond);
-    RateController::instance()->setDownloadLimit(bytesPerSecond);
+    RateController *controller = RateController::instance();
+    const bool lowered = (bytesPerSecond > 0 ? bytesPerSecond : RateController::NoLimit)
+            < qMax(controller->uploadLimit(), controller->downloadLimit());
+    controller->setUploadLimit(bytesPerSecond);
+    controller->setDownloadLimit(bytesPerSecond);
+    if (lowered)
+        QTest::qWait(1100);
 }
 
 void BenchVexoProvider::initTestCase()
