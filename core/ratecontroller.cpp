@@ -11,10 +11,6 @@ Q_GLOBAL_STATIC(RateController, rateController)
 namespace {
 constexpr int PassInterval = 50;
 constexpr qint64 ClockGranularity = 1;
-constexpr qint64 NoLimitReadBuffer = 4 << 20;
-// Whatever sits here has left the network ahead of the limit; the reader collects whole runs
-// from what the passes move, so the buffer needs no room for one.
-constexpr qint64 MinReadBuffer = 4096;
 // The receiver opens its window in steps of about what the buffer holds, so at a low limit a
 // larger one lets whole seconds through at once; below one segment (64 KiB over loopback) the
 // sender waits on window probes and stalls.
@@ -52,14 +48,9 @@ int RateController::downloadLimit() const
     return m_downloadLimit;
 }
 
-qint64 RateController::readBufferFor(int downloadLimit, bool limited)
-{
-    const qint64 twoPasses = 2 * passBudget(downloadLimit);
-    return qMax(twoPasses, limited ? MinReadBuffer : NoLimitReadBuffer);
-}
-
-// One pass: the kernel doubles what it is asked for, and the inner socket's read buffer holds
-// two passes more, so that a pass finds its budget whatever the timer's jitter.
+// The kernel is the only buffer ahead of the controller. It doubles what it is asked for, so
+// one pass's budget holds what a pass takes after a late timer; any more would be taken in
+// ahead of the limit when a connection starts.
 int RateController::receiveBufferFor(int downloadLimit, int segmentSize)
 {
     const qint64 size
@@ -67,9 +58,8 @@ int RateController::receiveBufferFor(int downloadLimit, int segmentSize)
     return size <= MaxReceiveBuffer ? int(size) : 0;
 }
 
-// Two passes, what the inner read buffer holds, let the bucket catch up on late timers and on
-// passes the one-second window held back; the window, not the cap, keeps every second at the
-// limit.
+// Two passes let the bucket catch up on late timers and on passes the one-second window held
+// back; the window, not the cap, keeps every second at the limit.
 qint64 RateController::allowanceCap(int limit)
 {
     return qMax<qint64>(1, passBudget(limit) * 2);
@@ -77,7 +67,6 @@ qint64 RateController::allowanceCap(int limit)
 
 void RateController::applyBuffers(RcTcpSocket *socket) const
 {
-    socket->setReadBufferSize(readBufferFor(m_downloadLimit, m_downloadLimited));
     socket->setReceiveBufferSize(
             m_downloadLimited ? receiveBufferFor(m_downloadLimit, socket->segmentSize()) : 0);
 }
@@ -105,7 +94,6 @@ void RateController::removeSocket(RcTcpSocket *socket)
     if (!m_sockets.contains(socket))
         return;
     disconnect(socket, nullptr, this, nullptr);
-    socket->setReadBufferSize(0);
     m_sockets.remove(socket);
 }
 
@@ -124,17 +112,8 @@ void RateController::setDownloadLimit(int bytesPerSecond)
     m_downloadLimit = limit;
     m_downloadLimited = limited;
     m_downAllowance = qMin(m_downAllowance, allowanceCap(limit));
-    const qint64 newSize = readBufferFor(limit, limited);
-    const QList<RcTcpSocket *> sockets = m_sockets.values();
-    for (RcTcpSocket *socket : sockets) {
-        // What the larger buffer already holds goes to the reader at once, or it would wait
-        // behind the smaller budget.
-        const qint64 oldSize = socket->socketReadBufferSize();
-        if (oldSize > newSize)
-            socket->fillIncoming(2 * (oldSize - newSize));
-        // A raised limit needs the larger buffer too, or the rate collapses below two passes.
+    for (RcTcpSocket *socket : qAsConst(m_sockets))
         applyBuffers(socket);
-    }
 }
 
 void RateController::scheduleTransfer()

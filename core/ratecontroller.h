@@ -29,9 +29,6 @@ public:
     int uploadLimit() const;
     int downloadLimit() const;
 
-    // What the inner socket may buffer ahead of the controller: two passes' budget, and at no
-    // limit at least 4 MiB.
-    static qint64 readBufferFor(int downloadLimit, bool limited);
     // The inner socket's kernel receive buffer at a limit, so that TCP holds the sender to it,
     // never under one segment of the connection; 0 where the kernel's auto-tuning is left alone.
     static int receiveBufferFor(int downloadLimit, int segmentSize);
@@ -42,8 +39,8 @@ public:
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
 
-    // Sizes a socket's buffers for the limits before it connects: the kernel sizes the
-    // connection's window from them at its start.
+    // Sizes a socket's kernel receive buffer for the limit before it connects: the kernel sizes
+    // the connection's window from it at its start.
     void applyBuffers(RcTcpSocket *socket) const;
 
 public slots:

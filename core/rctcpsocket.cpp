@@ -21,7 +21,7 @@ RcTcpSocket::RcTcpSocket(QObject *parent)
     connect(this, &QAbstractSocket::readyRead, this, &RcTcpSocket::readyToTransfer);
     connect(this, &QAbstractSocket::connected, this, &RcTcpSocket::readyToTransfer);
     connect(&m_socket, &QAbstractSocket::connected, this, &QAbstractSocket::connected);
-    connect(&m_socket, &QAbstractSocket::readyRead, this, &QAbstractSocket::readyRead);
+    connect(&m_socket, &QAbstractSocket::readyRead, this, &RcTcpSocket::socketReadyRead);
     connect(&m_socket, &QAbstractSocket::disconnected, this, &RcTcpSocket::socketDisconnected);
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, &RcTcpSocket::socketError);
     connect(&m_socket, &QAbstractSocket::bytesWritten, this, &RcTcpSocket::socketBytesWritten);
@@ -56,7 +56,9 @@ void RcTcpSocket::connectToHost(const QString &hostName,
     setOpenMode(mode);
     m_receiveBufferSet = false;
     bindForReceiveBuffer(hostName, port);
-    m_socket.connectToHost(hostName, port, mode, protocol);
+    // Unbuffered, the inner socket leaves what the controller has not moved in the kernel,
+    // whose window then holds the sender to the limit, and reads go straight into ours.
+    m_socket.connectToHost(hostName, port, mode | Unbuffered, protocol);
 }
 
 // The connection's first segment fixes its window scale and first window, so the size must be
@@ -123,11 +125,6 @@ qint64 RcTcpSocket::socketBytesToWrite() const
     return m_socket.bytesToWrite();
 }
 
-qint64 RcTcpSocket::socketReadBufferSize() const
-{
-    return m_socket.readBufferSize();
-}
-
 int RcTcpSocket::socketReceiveBufferSize() const
 {
     // QAbstractSocket::socketOption() only reads, but is not const.
@@ -162,9 +159,11 @@ qint64 RcTcpSocket::fillIncoming(qint64 n)
     qint64 moved = 0;
     if (wanted > 0) {
         m_incoming.resize(held + int(wanted));
-        moved = qMax<qint64>(0, m_socket.read(m_incoming.data() + held, wanted));
-        m_incoming.resize(held + int(moved));
+        moved = m_socket.read(m_incoming.data() + held, wanted);
+        m_incoming.resize(held + int(qMax<qint64>(0, moved)));
     }
+    if (moved < 0)
+        return socketEnded();
     m_socket.rearmRead();
     m_movedIn += moved;
     if (moved > 0)
@@ -178,9 +177,11 @@ qint64 RcTcpSocket::flushOutgoing(qint64 n)
     while (written < n && m_outgoingPos < m_outgoing.size()) {
         const qint64 piece = std::min<qint64>(
                 {WriteChunkSize, n - written, m_outgoing.size() - m_outgoingPos});
+        const qint64 queued = m_socket.bytesToWrite();
         const qint64 done = m_socket.write(m_outgoing.constData() + m_outgoingPos, piece);
         if (done <= 0)
             break;
+        m_writtenDirectly += done - (m_socket.bytesToWrite() - queued);
         m_outgoingPos += done;
         written += done;
         m_movedOut += done;
@@ -191,6 +192,7 @@ qint64 RcTcpSocket::flushOutgoing(qint64 n)
     // now keeps the event loop from becoming the limit.
     if (written > 0)
         m_socket.flush();
+    reportDirectWrites();
     return written;
 }
 
@@ -276,6 +278,34 @@ void RcTcpSocket::socketError(QAbstractSocket::SocketError error)
     emit errorOccurred(error);
 }
 
+// The inner socket signals the end of the stream as data to read; an unbuffered socket only
+// learns of it from a read, and then closes without a word.
+void RcTcpSocket::socketReadyRead()
+{
+    if (m_socket.state() == ConnectedState && m_socket.bytesAvailable() == 0) {
+        char byte = 0;
+        const qint64 got = m_socket.read(&byte, 1);
+        if (got < 0) {
+            socketEnded();
+            return;
+        }
+        if (got > 0) {
+            compactIncoming();
+            m_incoming.append(byte);
+            m_movedIn += got;
+        }
+    }
+    emit readyRead();
+}
+
+qint64 RcTcpSocket::socketEnded()
+{
+    socketError(m_socket.error());
+    socketStateChanged(m_socket.state());
+    socketDisconnected();
+    return 0;
+}
+
 void RcTcpSocket::socketDisconnected()
 {
     // Whatever arrived before the peer closed is handed to the reader before it hears of the end.
@@ -284,6 +314,16 @@ void RcTcpSocket::socketDisconnected()
     if (bytesAvailable() > 0)
         emit readyRead();
     emit disconnected();
+}
+
+// An unbuffered socket reports only what it had to queue, not what went straight to the
+// kernel; reported where the socket reports its own, once the pass has handed its bytes over.
+void RcTcpSocket::reportDirectWrites()
+{
+    const qint64 bytes = m_writtenDirectly;
+    m_writtenDirectly = 0;
+    if (bytes > 0)
+        socketBytesWritten(bytes);
 }
 
 void RcTcpSocket::socketBytesWritten(qint64 bytes)
@@ -300,6 +340,7 @@ void RcTcpSocket::clearBuffers()
     m_incomingPos = 0;
     m_outgoing.clear();
     m_outgoingPos = 0;
+    m_writtenDirectly = 0;
     if (isOpen())
         QIODevice::close();
 }

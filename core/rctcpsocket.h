@@ -32,7 +32,6 @@ public:
 
     qint64 socketBytesAvailable() const;
     qint64 socketBytesToWrite() const;
-    qint64 socketReadBufferSize() const;
     int socketReceiveBufferSize() const;
     // The connection's TCP segment size, once connected; 0 before or where it is not known.
     int segmentSize() const;
@@ -67,9 +66,12 @@ protected:
 private slots:
     void socketError(QAbstractSocket::SocketError error);
     void socketDisconnected();
+    void socketReadyRead();
     void socketBytesWritten(qint64 bytes);
 
 private:
+    qint64 socketEnded();
+    void reportDirectWrites();
     void clearBuffers();
     void bindForReceiveBuffer(const QString &hostName, quint16 port);
     void applyReceiveBufferSize();
@@ -87,6 +89,7 @@ private:
     qint64 m_outgoingPos = 0;
     qint64 m_movedIn = 0;
     qint64 m_movedOut = 0;
+    qint64 m_writtenDirectly = 0;
     int m_receiveBufferSize = 0;
     bool m_receiveBufferSet = false;
     RcTcpSocketHelper m_socket;

@@ -49,6 +49,8 @@ struct Link
         });
         QObject::connect(
                 &client, &QAbstractSocket::bytesWritten, [this](qint64 n) { clientFlushed += n; });
+        // As a provider does: the kernel sizes the connection's window at its start.
+        controller->applyBuffers(&client);
         client.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
         if (!waitFor([this] { return server.hasPendingConnections(); }, WaitMs))
             return false;
@@ -92,9 +94,7 @@ private slots:
     void noSecondAboveTheLimitAfterAnIdleSpell();
     void noSecondAboveTheLimitWithALateTimer_data();
     void noSecondAboveTheLimitWithALateTimer();
-    void loweringDownloadLimitHandsOverBufferedBytes_data();
-    void loweringDownloadLimitHandsOverBufferedBytes();
-    void noLimitKeepsTheInnerBufferAtItsCap();
+    void noLimitHoldsOnlyWhatAPassMoves();
     void limitSizesTheKernelReceiveBuffer();
     void noByteLostToALowerLimitOrADrop();
     void innerWriteQueueStaysUnderTwiceTheUploadLimit();
@@ -147,16 +147,27 @@ bool TestRateController::runPasses(const QList<Link *> &links,
     for (qint64 t = 0; t < ms;) {
         const qint64 gap = step ? step() : 50;
         t += gap;
-        // Topped up while waiting, as the controller's own timer may move bytes meanwhile.
+        // Topped up while waiting, as the controller's own timer may move bytes meanwhile. At a
+        // high limit the kernel's auto-tuned buffer may hold less than two passes: a queue that
+        // has stopped growing is as full as it gets.
+        QElapsedTimer steady;
+        qint64 lastQueued = -1;
         const bool ready = waitFor(
                 [&] {
+                    qint64 queued = 0;
+                    bool full = true;
                     for (Link *link : links) {
-                        link->topUp(2 * perPass);
-                        if (link->client.socketBytesAvailable() < wanted
-                            || link->client.socketBytesToWrite() > 0)
+                        link->topUp(2 * wanted);
+                        queued += link->client.socketBytesAvailable();
+                        full = full && link->client.socketBytesAvailable() >= wanted;
+                        if (link->client.socketBytesToWrite() > 0)
                             return false;
                     }
-                    return true;
+                    if (queued != lastQueued) {
+                        lastQueued = queued;
+                        steady.start();
+                    }
+                    return full || (queued > 0 && steady.elapsed() > 5);
                 },
                 WaitMs);
         if (!ready)
@@ -268,8 +279,8 @@ void TestRateController::firstPassAfterIdleMovesNoMoreThanTheCap()
     QVERIFY(link.open(m_controller.get()));
     QVERIFY(primeStopWatch(link));
     link.peer->write(QByteArray(3 * limit, 'i'));
-    // Two passes' budget wait inside.
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(6552), WaitMs);
+    // More than two passes' budget wait in the kernel.
+    QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() > 6552; }, WaitMs));
 
     // The controller's own timer may have moved what the first pass left in the bucket.
     const qint64 before = link.client.bytesAvailable();
@@ -352,52 +363,22 @@ void TestRateController::noSecondAboveTheLimitWithALateTimer()
     QVERIFY2(qAbs(average - 1) < 0.01, qPrintable(QString::number(average)));
 }
 
-void TestRateController::loweringDownloadLimitHandsOverBufferedBytes_data()
+// Without a limit the program holds no more of a download than a pass may move: the rest waits
+// in the kernel, whose window holds the sender back, so a fast server cannot fill memory with
+// most of a file.
+void TestRateController::noLimitHoldsOnlyWhatAPassMoves()
 {
-    QTest::addColumn<int>("newLimit");
-    QTest::addColumn<qint64>("newSize");
-    QTest::addColumn<qint64>("handedOver");
-    // From 2 MiB of buffer (two passes at 20 MiB/s); asked to move more than it holds, all of
-    // it moves.
-    QTest::newRow("to a twentieth") << 1048576 << qint64(104856) << qint64(2097152);
-    QTest::newRow("to four fifths")
-            << 16777216 << qint64(1677720) << qint64(2 * (2097152 - 1677720));
-}
-
-void TestRateController::loweringDownloadLimitHandsOverBufferedBytes()
-{
-    QFETCH(int, newLimit);
-    QFETCH(qint64, newSize);
-    QFETCH(qint64, handedOver);
-    m_controller->setDownloadLimit(20971520);
-    Link link;
-    QVERIFY(link.open(m_controller.get()));
-    QVERIFY(primeStopWatch(link));
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketReadBufferSize(), qint64(2097152), WaitMs);
-    link.peer->write(QByteArray(4000000, 'l'));
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketBytesAvailable(), qint64(2097152), WaitMs);
-    // What the first pass left in the bucket may have moved on the controller's own timer.
-    const qint64 before = link.client.bytesAvailable();
-
-    QSignalSpy readyRead(&link.client, &QIODevice::readyRead);
-    m_controller->setDownloadLimit(newLimit);
-
-    QCOMPARE(link.client.bytesAvailable() - before, handedOver);
-    QCOMPARE(readyRead.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketReadBufferSize(), newSize, WaitMs);
-}
-
-// Without a limit the inner socket would otherwise take in most of a file ahead of the
-// controller; it holds at most the larger of 4 MiB and two passes (2 x 2621440 bytes).
-void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
-{
-    const qint64 cap = 5242880;
+    const qint64 cap = RateController::allowanceCap(RateController::NoLimit);
     const qint64 total = qint64(256) << 20;
     Link link;
     QVERIFY(link.open(m_controller.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(link.client.socketReadBufferSize(), cap, WaitMs);
     const QByteArray block(1 << 20, 'n');
     qint64 written = 0;
+    for (; written < 64 * block.size(); written += block.size())
+        link.peer->write(block);
+    QTest::qWait(300);
+    QVERIFY2(link.peer->bytesToWrite() > 32 * block.size(),
+             qPrintable(QString::number(link.peer->bytesToWrite())));
     qint64 largest = 0;
     while (link.clientRead < total) {
         for (; written < total && link.peer->bytesToWrite() < 8 * block.size();
@@ -406,16 +387,15 @@ void TestRateController::noLimitKeepsTheInnerBufferAtItsCap()
         QVERIFY(waitFor(
                 [&] {
                     const qint64 left = total - link.clientRead - link.client.bytesAvailable();
-                    return link.client.socketBytesAvailable() >= qMin(cap, left);
+                    return link.client.socketBytesAvailable() >= qMin(cap / 2, left);
                 },
                 WaitMs));
-        largest = qMax(largest, link.client.socketBytesAvailable());
-        QCOMPARE(link.client.socketReadBufferSize(), cap);
         m_now += 50;
         m_controller->transfer();
+        largest = qMax(largest, link.client.bytesAvailable());
         link.readClient();
     }
-    QCOMPARE(largest, cap);
+    QVERIFY2(largest <= cap, qPrintable(QString::number(largest)));
     QCOMPARE(link.clientRead, total);
 }
 
@@ -460,27 +440,21 @@ void TestRateController::noByteLostToALowerLimitOrADrop()
     link.peer->write(data);
     // The server drops the connection right after its last byte.
     link.peer->disconnectFromHost();
-    for (int pass = 0; pass < 2; ++pass) {
-        QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() >= 2097152; }, WaitMs));
+    auto connected = [&] { return link.client.state() == QAbstractSocket::ConnectedState; };
+    auto pass = [&] {
+        const bool ready = waitFor(
+                [&] { return link.client.socketBytesAvailable() > 0 || !connected(); }, WaitMs);
         m_now += 50;
         m_controller->transfer();
-    }
+        return ready;
+    };
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(pass());
     m_controller->setDownloadLimit(1048576);
     QVERIFY(got.size() < data.size());
-    // Passes stop once the last bytes fit in the inner buffer (104856 bytes at 1 MiB/s), before
-    // it can have read the end; no pass (at most 78642 bytes) has taken them all: the drop must
-    // hand them over. Each pass waits until the loopback has brought what it may take.
-    const qint64 buffer = 104856;
-    const qint64 passCap = 78642;
-    auto left = [&] { return data.size() - got.size() - link.client.bytesAvailable(); };
-    while (left() > buffer) {
-        QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() >= passCap; }, WaitMs));
-        m_now += 50;
-        m_controller->transfer();
-    }
-    QVERIFY(left() > 0);
-    QVERIFY(waitFor([&] { return link.client.state() == QAbstractSocket::UnconnectedState; },
-                    WaitMs));
+    // The end reaches the reader only once passes at the lower limit have moved the last byte.
+    while (connected())
+        QVERIFY(pass());
     got += link.client.readAll();
     QCOMPARE(got.size(), data.size());
     QVERIFY(got == data);

@@ -126,10 +126,13 @@ void TestRcTcpSocket::peerCloseStillDeliversEveryByte()
     connect(&client, &QAbstractSocket::errorOccurred, [&] {
         seenAtError = got.size() + client.bytesAvailable();
     });
+    // Unmoved bytes wait in the kernel, ahead of the end: the controller must move them first.
+    RateController::instance()->addSocket(&client);
     const QByteArray data(50000, 'p');
     peer.socket->write(data);
     peer.socket->disconnectFromHost();
     QTRY_VERIFY_WITH_TIMEOUT(order.contains(QStringLiteral("end")), WaitMs);
+    RateController::instance()->removeSocket(&client);
     QCOMPARE(got, data);
     QCOMPARE(seenAtError, qint64(data.size()));
     QCOMPARE(order.last(), QStringLiteral("end"));
