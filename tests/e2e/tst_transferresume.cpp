@@ -181,7 +181,8 @@ void TestTransferResume::existingFile()
     QCOMPARE(outcome.dataSent, requestedFrom >= 0);
     QVERIFY(readFile(target) == data);
     QCOMPARE(down.transferred(), quint64(data.size()));
-    QCOMPARE(m_peer.count("fs-download "), requests + (requestedFrom >= 0 ? 1 : 0));
+    // The fake's log line may come after the bytes it sent.
+    QTRY_COMPARE(m_peer.count("fs-download "), requests + (requestedFrom >= 0 ? 1 : 0));
     if (requestedFrom >= 0)
         QCOMPARE(m_peer.lines().filter("fs-download ").last(),
                  QStringLiteral("fs-download %1").arg(requestedFrom));
