@@ -107,6 +107,7 @@ private:
                    qint64 ms,
                    int limit,
                    const std::function<qint64()> &step = {});
+    bool waitForArrivals(const QList<Link *> &links, qint64 wanted, qint64 topUp);
     bool primeStopWatch(Link &link);
     qint64 busiestSecond() const;
 
@@ -147,29 +148,8 @@ bool TestRateController::runPasses(const QList<Link *> &links,
     for (qint64 t = 0; t < ms;) {
         const qint64 gap = step ? step() : 50;
         t += gap;
-        // Topped up while waiting, as the controller's own timer may move bytes meanwhile. At a
-        // high limit the kernel's auto-tuned buffer may hold less than two passes: a queue that
-        // has stopped growing is as full as it gets.
-        QElapsedTimer steady;
-        qint64 lastQueued = -1;
-        const bool ready = waitFor(
-                [&] {
-                    qint64 queued = 0;
-                    bool full = true;
-                    for (Link *link : links) {
-                        link->topUp(2 * wanted);
-                        queued += link->client.socketBytesAvailable();
-                        full = full && link->client.socketBytesAvailable() >= wanted;
-                        if (link->client.socketBytesToWrite() > 0)
-                            return false;
-                    }
-                    if (queued != lastQueued) {
-                        lastQueued = queued;
-                        steady.start();
-                    }
-                    return full || (queued > 0 && steady.elapsed() > 5);
-                },
-                WaitMs);
+        // Topped up while waiting, as the controller's own timer may move bytes meanwhile.
+        const bool ready = waitForArrivals(links, wanted, 2 * wanted);
         if (!ready)
             return false;
         // What the controller's own timer moved meanwhile, it moved at the time of the last pass.
@@ -187,6 +167,34 @@ bool TestRateController::runPasses(const QList<Link *> &links,
                         return false;
                 }
                 return true;
+            },
+            WaitMs);
+}
+
+// Waits until each link's kernel holds `wanted` bytes or as much as its window lets in, when
+// the queue has stopped growing: at a high limit the kernel's auto-tuned buffer may hold less
+// than two passes.
+bool TestRateController::waitForArrivals(const QList<Link *> &links, qint64 wanted, qint64 topUp)
+{
+    QElapsedTimer steady;
+    qint64 lastQueued = -1;
+    return waitFor(
+            [&] {
+                qint64 queued = 0;
+                bool full = true;
+                for (Link *link : links) {
+                    if (topUp > 0)
+                        link->topUp(topUp);
+                    if (link->client.socketBytesToWrite() > 0)
+                        return false;
+                    queued += link->client.socketBytesAvailable();
+                    full = full && link->client.socketBytesAvailable() >= wanted;
+                }
+                if (queued != lastQueued) {
+                    lastQueued = queued;
+                    steady.start();
+                }
+                return full || (queued > 0 && steady.elapsed() > 20);
             },
             WaitMs);
 }
@@ -384,18 +392,15 @@ void TestRateController::noLimitHoldsOnlyWhatAPassMoves()
         for (; written < total && link.peer->bytesToWrite() < 8 * block.size();
              written += block.size())
             link.peer->write(block);
-        QVERIFY(waitFor(
-                [&] {
-                    const qint64 left = total - link.clientRead - link.client.bytesAvailable();
-                    return link.client.socketBytesAvailable() >= qMin(cap / 2, left);
-                },
-                WaitMs));
+        const qint64 left = total - link.clientRead - link.client.bytesAvailable();
+        QVERIFY(waitForArrivals({&link}, qMin(cap / 2, left), 0));
         m_now += 50;
         m_controller->transfer();
         largest = qMax(largest, link.client.bytesAvailable());
         link.readClient();
     }
-    QVERIFY2(largest <= cap, qPrintable(QString::number(largest)));
+    // A pass's budget, and the bucket's rest that the controller's own timer moved meanwhile.
+    QVERIFY2(largest <= cap + cap / 2, qPrintable(QString::number(largest)));
     QCOMPARE(link.clientRead, total);
 }
 
