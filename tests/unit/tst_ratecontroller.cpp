@@ -8,6 +8,9 @@
 #include <memory>
 #include <random>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include "bytetrace.h"
 
 namespace {
@@ -76,6 +79,13 @@ struct Link
     }
 
     void readClient() { clientRead += client.readAll().size(); }
+
+    // Bytes the peer's kernel holds and may not send yet: the client's window is shut.
+    qint64 peerUnsent() const
+    {
+        int unsent = 0;
+        return ioctl(int(peer->socketDescriptor()), SIOCOUTQNSD, &unsent) == 0 ? unsent : 0;
+    }
 };
 } // namespace
 
@@ -171,9 +181,10 @@ bool TestRateController::runPasses(const QList<Link *> &links,
             WaitMs);
 }
 
-// Waits until each link's kernel holds `wanted` bytes or as much as its window lets in, when
-// the queue has stopped growing: at a high limit the kernel's auto-tuned buffer may hold less
-// than two passes.
+// Waits until each link's kernel holds `wanted` bytes or all its window lets in: at a high limit
+// the kernel's auto-tuned buffer may hold less than two passes. A window is taken as shut only
+// while the peer's kernel holds bytes back, so a slow event loop on the peer's side (it hands
+// its kernel a block per write notification) does not pass for a full window.
 bool TestRateController::waitForArrivals(const QList<Link *> &links, qint64 wanted, qint64 topUp)
 {
     QElapsedTimer steady;
@@ -182,19 +193,23 @@ bool TestRateController::waitForArrivals(const QList<Link *> &links, qint64 want
             [&] {
                 qint64 queued = 0;
                 bool full = true;
+                bool shut = true;
                 for (Link *link : links) {
                     if (topUp > 0)
                         link->topUp(topUp);
                     if (link->client.socketBytesToWrite() > 0)
                         return false;
-                    queued += link->client.socketBytesAvailable();
-                    full = full && link->client.socketBytesAvailable() >= wanted;
+                    const qint64 held = link->client.socketBytesAvailable();
+                    queued += held;
+                    full = full && held >= wanted;
+                    shut = shut && (held >= wanted || link->peerUnsent() > 0);
                 }
                 if (queued != lastQueued) {
                     lastQueued = queued;
                     steady.start();
                 }
-                return full || (queued > 0 && steady.elapsed() > 20);
+                // Bytes the window has let in may still be on their way through the loopback.
+                return full || (shut && steady.elapsed() >= 5);
             },
             WaitMs);
 }
@@ -323,8 +338,13 @@ void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell()
     QVERIFY(runPasses({&link}, 2000, limit));
 
     QVERIFY2(busiestSecond() <= 1.05 * limit, qPrintable(QString::number(busiestSecond())));
+    // Besides the flow's own time, the bucket hands out the first pass's grant and, after the
+    // idle spell, the pass its cap holds beyond one; the controller's timer may run either
+    // before the test's next pass does.
     const qint64 flowMs = m_trace.last().first - m_trace.first().first - idleMs;
-    QVERIFY(qAbs(link.clientRead / (flowMs / 1000.0 * limit) - 1) < 0.05);
+    const double expected = (flowMs + 100) / 1000.0 * limit;
+    QVERIFY2(qAbs(link.clientRead / expected - 1) < 0.05,
+             qPrintable(QString::number(link.clientRead / expected)));
 }
 
 void TestRateController::noSecondAboveTheLimitWithALateTimer_data()
