@@ -179,6 +179,8 @@ qint64 RcTcpSocket::flushOutgoing(qint64 n)
                 {WriteChunkSize, n - written, m_outgoing.size() - m_outgoingPos});
         const qint64 queued = m_socket.bytesToWrite();
         const qint64 done = m_socket.write(m_outgoing.constData() + m_outgoingPos, piece);
+        if (done < 0)
+            writeFailed();
         if (done <= 0)
             break;
         m_writtenDirectly += done - (m_socket.bytesToWrite() - queued);
@@ -269,8 +271,9 @@ qint64 RcTcpSocket::writeData(const char *data, qint64 maxSize)
 void RcTcpSocket::socketError(QAbstractSocket::SocketError error)
 {
     // The connection is over: what arrived before the error belongs to the reader, who may
-    // look for it while handling the error (a server closing right after its last byte).
-    if (m_socket.bytesAvailable() > 0)
+    // look for it while handling the error (a server closing right after its last byte). A
+    // connection that never came has nothing to hand over.
+    if (m_socket.state() != UnconnectedState && m_socket.bytesAvailable() > 0)
         drainSocket();
     setSocketState(m_socket.state());
     setSocketError(error);
@@ -304,6 +307,14 @@ qint64 RcTcpSocket::socketEnded()
     socketStateChanged(m_socket.state());
     socketDisconnected();
     return 0;
+}
+
+// A failed write closes an unbuffered socket's connection without a signal, and with it the
+// notifiers that would have told of the end: the reader hears of it here instead.
+void RcTcpSocket::writeFailed()
+{
+    socketError(m_socket.error());
+    m_socket.abort();
 }
 
 void RcTcpSocket::socketDisconnected()

@@ -71,6 +71,7 @@ private slots:
 
 private:
     qint64 socketEnded();
+    void writeFailed();
     void reportDirectWrites();
     void clearBuffers();
     void bindForReceiveBuffer(const QString &hostName, quint16 port);

@@ -42,6 +42,7 @@ private slots:
     void writesGoThroughTheController();
     void disconnectSendsEverythingFirst();
     void peerCloseStillDeliversEveryByte();
+    void resetDuringAnUploadEndsTheConnection();
     void abortDropsStaleBytes();
     void readsLines();
 };
@@ -137,6 +138,25 @@ void TestRcTcpSocket::peerCloseStillDeliversEveryByte()
     QCOMPARE(seenAtError, qint64(data.size()));
     QCOMPARE(order.last(), QStringLiteral("end"));
     QCOMPARE(order.at(order.size() - 2), QStringLiteral("read"));
+}
+
+// The peer's reset reaches the client as a failed write when the pass writes before the event
+// loop has seen the end.
+void TestRcTcpSocket::resetDuringAnUploadEndsTheConnection()
+{
+    RcTcpSocket client;
+    Peer peer;
+    QVERIFY(peer.accept(client));
+    RateController controller;
+    controller.addSocket(&client);
+    QSignalSpy errors(&client, &QAbstractSocket::errorOccurred);
+    QSignalSpy ends(&client, &QAbstractSocket::disconnected);
+    peer.socket->abort();
+    client.write(QByteArray(1 << 20, 'u'));
+    controller.transfer();
+    QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, WaitMs);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestRcTcpSocket::abortDropsStaleBytes()
