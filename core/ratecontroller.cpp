@@ -121,7 +121,10 @@ void RateController::scheduleTransfer()
     if (m_transferScheduled)
         return;
     m_transferScheduled = true;
-    m_timer.start();
+    // Passes keep an interval apart from one start to the next, not from the call: bytes that
+    // reach an idle controller, a transfer's first request among them, need not wait for one.
+    const qint64 sinceLast = m_stopWatch < 0 ? PassInterval : now() - m_stopWatch;
+    m_timer.start(int(qBound<qint64>(0, PassInterval - sinceLast, PassInterval)));
 }
 
 void RateController::transfer()
