@@ -100,6 +100,7 @@ void RateController::removeSocket(RcTcpSocket *socket)
 void RateController::setUploadLimit(int bytesPerSecond)
 {
     m_uploadLimit = bytesPerSecond > 0 ? bytesPerSecond : NoLimit;
+    m_uploadLimited = bytesPerSecond > 0;
     m_upAllowance = qMin(m_upAllowance, allowanceCap(m_uploadLimit));
 }
 
@@ -121,7 +122,10 @@ void RateController::scheduleTransfer()
     if (m_transferScheduled)
         return;
     m_transferScheduled = true;
-    m_timer.start();
+    // Passes keep an interval apart from one start to the next, not from the call: bytes that
+    // reach an idle controller, a transfer's first request among them, need not wait for one.
+    const qint64 sinceLast = m_stopWatch < 0 ? PassInterval : now() - m_stopWatch;
+    m_timer.start(int(qBound<qint64>(0, PassInterval - sinceLast, PassInterval)));
 }
 
 void RateController::transfer()
@@ -139,9 +143,12 @@ void RateController::transfer()
                          m_upAllowance + qint64(m_uploadLimit) * elapsed / 1000);
     m_downAllowance = qMin(allowanceCap(m_downloadLimit),
                            m_downAllowance + qint64(m_downloadLimit) * elapsed / 1000);
-    const qint64 upStart = qMin(m_upAllowance, roomInSecond(m_upMoves, m_uploadLimit, time));
-    const qint64 downStart
-            = qMin(m_downAllowance, roomInSecond(m_downMoves, m_downloadLimit, time));
+    // The window keeps a limit the user set free of bursts; without one it would only take back
+    // what the bucket caught up after a late pass.
+    const qint64 upRoom = roomInSecond(m_upMoves, m_uploadLimit, time);
+    const qint64 downRoom = roomInSecond(m_downMoves, m_downloadLimit, time);
+    const qint64 upStart = m_uploadLimited ? qMin(m_upAllowance, upRoom) : m_upAllowance;
+    const qint64 downStart = m_downloadLimited ? qMin(m_downAllowance, downRoom) : m_downAllowance;
     if (upStart <= 0 && downStart <= 0) {
         scheduleTransfer();
         return;

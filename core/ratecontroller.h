@@ -69,6 +69,7 @@ private:
     bool m_transferScheduled = false;
     int m_uploadLimit = NoLimit;
     int m_downloadLimit = NoLimit;
+    bool m_uploadLimited = false;
     bool m_downloadLimited = false;
     // Token buckets: what each direction may still move, refilled by the time between passes.
     qint64 m_upAllowance = 0;

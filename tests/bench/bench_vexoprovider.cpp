@@ -56,8 +56,8 @@ struct Outcome
     // What the rate-limited socket moved, counted at each move.
     ByteTrace atSocket;
 
-    // Milliseconds before the first data moved: the fake server reads a whole file before it
-    // sends any of it, which is no cost of the client's.
+    // Milliseconds before the first data moved, which the figure once data flowed leaves out;
+    // the headline figure counts them, from the request on.
     qint64 waitMs() const
     {
         for (size_t i = 1; i < samples.size(); ++i) {

@@ -73,6 +73,7 @@ private slots:
     void deleteWithoutPasswordSendsNothing();
     void silentServer_data();
     void silentServer();
+    void requestLeavesAnIdleControllerAtOnce();
 
 private:
     QString serverWith(const QStringList &faults);
@@ -496,6 +497,26 @@ void TestVexoProvider::silentServer()
     QCOMPARE(outcome.error, AbstractProvider::ConnectionError);
     QVERIFY(!provider.errorString().isEmpty());
     QVERIFY(!task.isActive());
+}
+
+// Every transfer starts with a request: through an idle controller it must not wait for a pass
+// interval, or each transfer starts some 50 ms late.
+void TestVexoProvider::requestLeavesAnIdleControllerAtOnce()
+{
+    FileServerEntry entry;
+    entry.address = wrapMessage(m_server.toUtf8());
+    VexoProvider provider(nullptr, true);
+    qint64 waiting = -1;
+    connect(&provider, &AbstractProvider::connected, &provider, [&] {
+        provider.GetFileInfo("/files/11/KavroUploads/f1");
+        // Half an interval: the controller's pass, if it runs at once, comes first.
+        QTimer::singleShot(25, &provider, [&] { waiting = provider.socket()->bytesToWrite(); });
+    });
+    // Longer than an interval since the last pass of an earlier test.
+    QTest::qWait(60);
+    provider.Connect(&entry);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting >= 0, WaitMs);
+    QCOMPARE(waiting, qint64(0));
 }
 
 QTEST_MAIN(TestVexoProvider)

@@ -105,6 +105,7 @@ private slots:
     void noSecondAboveTheLimitWithALateTimer_data();
     void noSecondAboveTheLimitWithALateTimer();
     void noLimitHoldsOnlyWhatAPassMoves();
+    void noLimitKeepsWhatALatePassCaughtUp();
     void limitSizesTheKernelReceiveBuffer();
     void noByteLostToALowerLimitOrADrop();
     void innerWriteQueueStaysUnderTwiceTheUploadLimit();
@@ -422,6 +423,24 @@ void TestRateController::noLimitHoldsOnlyWhatAPassMoves()
     // A pass's budget, and the bucket's rest that the controller's own timer moved meanwhile.
     QVERIFY2(largest <= cap + cap / 2, qPrintable(QString::number(largest)));
     QCOMPARE(link.clientRead, total);
+}
+
+// Without a limit only the bucket holds the rate: a second that starts with a pass catching up
+// on a late timer may carry more than the limit and a pass, and a limit's one-second window
+// would then hold a pass back a second later.
+void TestRateController::noLimitKeepsWhatALatePassCaughtUp()
+{
+    const qint64 perPass = qint64(RateController::NoLimit) * 50 / 1000;
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QVERIFY(primeStopWatch(link));
+    m_now += 50;
+    QVERIFY(runPasses({&link}, 1500, RateController::NoLimit));
+
+    qint64 smallest = perPass;
+    for (int i = 1; i < m_trace.size(); i += 2)
+        smallest = qMin(smallest, m_trace.at(i).second - m_trace.at(i - 1).second);
+    QVERIFY2(smallest > perPass / 2, qPrintable(QString::number(smallest)));
 }
 
 // At a limit the kernel must not take in megabytes ahead of the controller, nor less than one
