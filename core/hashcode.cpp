@@ -15,6 +15,7 @@
 #include "core/constants.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
+#include "core/streamreader.h"
 #include "core/tools.h"
 
 namespace {
@@ -134,78 +135,6 @@ int decodeBase64Into(const char *in, int size, char *out)
     return written;
 }
 
-// Reads the record's fields as a data stream of version 13 reads them, straight from the bytes:
-// the stream's device layers cost more than the fields themselves.
-class RecordReader
-{
-public:
-    explicit RecordReader(const QByteArray &bytes)
-        : m_at(bytes.constData())
-        , m_end(bytes.constData() + bytes.size())
-    {
-    }
-
-    bool ok() const { return m_ok; }
-
-    template<typename T>
-    T number()
-    {
-        const char *from = take(sizeof(T));
-        return from ? qFromBigEndian<T>(from) : T(0);
-    }
-
-    // A length of all ones is a null string, an odd length a damaged one.
-    QString string()
-    {
-        const quint32 bytes = number<quint32>();
-        if (!m_ok || bytes == NullLength)
-            return QString();
-        const char *from = (bytes & 1) ? nullptr : take(bytes);
-        if (!from) {
-            m_ok = false;
-            return QString();
-        }
-        QString text(int(bytes / 2), Qt::Uninitialized);
-        qFromBigEndian<ushort>(from, bytes / 2, text.data());
-        return text;
-    }
-
-    QByteArray bytes()
-    {
-        const quint32 length = number<quint32>();
-        if (!m_ok || length == NullLength)
-            return QByteArray();
-        const char *from = take(length);
-        return from ? QByteArray(from, int(length)) : QByteArray();
-    }
-
-    bool raw(char *out, int size)
-    {
-        const char *from = take(quint32(size));
-        if (from)
-            std::memcpy(out, from, size_t(size));
-        return from != nullptr;
-    }
-
-private:
-    static constexpr quint32 NullLength = 0xffffffffu;
-
-    const char *take(quint32 size)
-    {
-        if (!m_ok || quint64(m_end - m_at) < size) {
-            m_ok = false;
-            return nullptr;
-        }
-        const char *from = m_at;
-        m_at += size;
-        return from;
-    }
-
-    const char *m_at;
-    const char *m_end;
-    bool m_ok = true;
-};
-
 // The key texts of one server all unwrap its base directory, and the unwrapping depends on the
 // bytes alone: keep the last one.
 QString baseDirectoryOf(const QByteArray &wrapped)
@@ -302,7 +231,7 @@ bool Hashcode::readParameters(QByteArray &body, int *first, int *second) const
 
 bool Hashcode::readRecord(const QByteArray &plain)
 {
-    RecordReader in(plain);
+    StreamReader in(plain);
     const QString fileName = in.string();
     const qint64 size = in.number<qint64>();
     const QString path = in.string();
@@ -312,7 +241,9 @@ bool Hashcode::readRecord(const QByteArray &plain)
     const QByteArray digest = in.bytes();
     char keyHead[keyHeadSize];
     char ivTail[ivTailSize];
-    if (!in.raw(keyHead, keyHeadSize) || !in.raw(ivTail, ivTailSize) || !in.ok())
+    in.raw(keyHead, keyHeadSize);
+    in.raw(ivTail, ivTailSize);
+    if (in.status() != QDataStream::Ok)
         return false;
 
     m_fields.fileName = fileName;
