@@ -55,16 +55,33 @@ QString digitsOf(const QString &text)
     return digits;
 }
 
+// What each Latin-1 character of a key text's body reads back as: rot13 for the letters, '-'
+// back to '+'.
+struct BodyBytes
+{
+    constexpr BodyBytes()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = char(c);
+        for (int i = 0; i < 26; ++i) {
+            value['A' + i] = char('A' + (i + 13) % 26);
+            value['a' + i] = char('a' + (i + 13) % 26);
+        }
+        value[int('-')] = '+';
+    }
+    char value[256] = {};
+};
+constexpr BodyBytes bodyBytes;
+
 // The part of a key text between its head and tail, read back in one pass: reversed, rot13 and
 // '-' back to '+', as Latin-1 bytes ('?' for what has none, as QString::toLatin1 gives).
 QByteArray decodedBody(const QString &text, int from, int count)
 {
     QByteArray body(count, Qt::Uninitialized);
-    const QChar *in = text.constData() + from + count;
+    const ushort *in = text.utf16() + from + count;
     for (char &c : body) {
-        const QChar next = *--in;
-        const ushort u = next == QLatin1Char('-') ? ushort('+') : Tools::rot13(next).unicode();
-        c = u < 0x100 ? char(u) : '?';
+        const ushort u = *--in;
+        c = u < 0x100 ? bodyBytes.value[u] : '?';
     }
     return body;
 }
@@ -84,6 +101,19 @@ int parameterEnd(const QByteArray &body, int from, int *dot)
 {
     *dot = offsetOf(body, '.', from);
     return *dot < 0 ? -1 : offsetOf(body, ',', *dot + 1);
+}
+
+// The Latin-1 text as QString::toInt reads it; plain digits that cannot overflow, as every
+// writer gives them, without the conversion.
+int decimalValue(const char *text, int size)
+{
+    if (size < 1 || size > 9
+        || !std::all_of(text, text + size, [](char c) { return c >= '0' && c <= '9'; }))
+        return QString::fromLatin1(text, size).toInt();
+    int value = 0;
+    for (const char *end = text + size; text != end; ++text)
+        value = value * 10 + (*text - '0');
+    return value;
 }
 
 // Takes every ".text," out of the body, the first one of them ending at comma.
@@ -218,13 +248,13 @@ bool Hashcode::readParameters(QByteArray &body, int *first, int *second) const
     if (nul >= 0)
         decoded.truncate(nul);
     removeParameters(body, dot, comma);
-    const QString parameters = QString::fromLatin1(decoded);
-    const int split = parameters.indexOf(QLatin1Char('.'));
+    const int split = offsetOf(decoded, '.', 0);
     if (split < 0)
         return false;
-    const int end = parameters.indexOf(QLatin1Char('.'), split + 1);
-    *first = parameters.leftRef(split).toInt() - Session::HashcodeOffsetB;
-    *second = parameters.midRef(split + 1, end < 0 ? -1 : end - split - 1).toInt()
+    const int end = offsetOf(decoded, '.', split + 1);
+    const char *text = decoded.constData();
+    *first = decimalValue(text, split) - Session::HashcodeOffsetB;
+    *second = decimalValue(text + split + 1, (end < 0 ? decoded.size() : end) - split - 1)
             - Session::HashcodeOffsetA;
     return true;
 }
@@ -400,9 +430,10 @@ QByteArray Hashcode::buildFileKey(int first, int second, char selector)
 {
     if (selector < 'a' || selector > 'c')
         return QByteArray();
-    QByteArray key(32, '\0');
-    for (int i = 0; i < key.size(); ++i)
-        key[i] = char(Session::fileKeyByte(selector, first, second, i));
+    QByteArray key(32, Qt::Uninitialized);
+    char *bytes = key.data();
+    for (int i = 0; i < 32; ++i)
+        bytes[i] = char(Session::fileKeyByte(selector, first, second, i));
     return key;
 }
 
