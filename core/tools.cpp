@@ -241,8 +241,12 @@ int sizeExponent(qint64 bytes)
     return qBound(0, static_cast<int>(std::floor(std::log(magnitude) / std::log(1024.0))), 8);
 }
 
-// The hundredths of |bytes| / 1024^e written as the locale writes a number with two decimals.
-QString localeHundredths(const QLocale &locale, bool negative, quint64 hundredths)
+// The hundredths of |bytes| / 1024^e written as the locale writes a number with two decimals,
+// then the unit, in one allocation.
+QString localeHundredths(const QLocale &locale,
+                         bool negative,
+                         quint64 hundredths,
+                         const QString &unit)
 {
     const ushort zero = locale.zeroDigit().unicode();
     const bool grouped = !(locale.numberOptions() & QLocale::OmitGroupSeparator);
@@ -257,8 +261,10 @@ QString localeHundredths(const QLocale &locale, bool negative, quint64 hundredth
     }
     if (negative)
         digits[count++] = locale.negativeSign().unicode();
-    QString text(count, Qt::Uninitialized);
-    std::reverse_copy(digits, digits + count, reinterpret_cast<ushort *>(text.data()));
+    QString text(count + 1 + unit.size(), Qt::Uninitialized);
+    QChar *out = std::reverse_copy(digits, digits + count, text.data());
+    *out++ = QLatin1Char(' ');
+    std::copy(unit.cbegin(), unit.cend(), out);
     return text;
 }
 
@@ -279,7 +285,7 @@ QString Tools::formatSize(qint64 bytes)
     const quint64 hundredths = shift == 0
             ? magnitude * 100
             : (magnitude * 100 + (quint64(1) << (shift - 1))) >> shift;
-    return localeHundredths(locale, bytes < 0, hundredths) + QLatin1Char(' ') + unit;
+    return localeHundredths(locale, bytes < 0, hundredths, unit);
 }
 
 // The last separator is the decimal point and earlier ones group digits, so sizes keep their
