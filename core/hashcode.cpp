@@ -286,12 +286,12 @@ bool Hashcode::readRecord(const QByteArray &plain)
     std::memcpy(m_fields.key, keyHead, keyHeadSize);
     std::memcpy(m_fields.iv + 4, ivTail, ivTailSize);
 
-    const QString number = pathNumber(path);
-    if (number.size() != pathDigits)
+    quint8 number[pathDigits];
+    if (!pathNumber(path, number))
         return false;
-    std::memcpy(m_fields.key + keyHeadSize, number.toLatin1().constData(), pathDigits);
+    std::memcpy(m_fields.key + keyHeadSize, number, pathDigits);
     qToBigEndian(modifier, m_fields.iv);
-    return isComplete(number);
+    return isComplete(std::any_of(number, number + pathDigits, [](quint8 c) { return c != '0'; }));
 }
 
 bool Hashcode::readOldRecord(const QByteArray &plain)
@@ -309,14 +309,14 @@ bool Hashcode::readOldRecord(const QByteArray &plain)
             = serverNumber - Session::HashcodeServerOffset + (m_fields.version == 'b' ? 1 : 0);
     if (quint8(m_fields.version) >= quint8('b') && fields.size() > 6)
         m_fields.passwordDigest = QByteArray::fromHex(fields.at(6));
-    return isComplete(digitsOf(m_fields.path));
+    const auto nonZero = [](QChar c) { return isAsciiDigit(c) && c != QLatin1Char('0'); };
+    return isComplete(std::any_of(m_fields.path.cbegin(), m_fields.path.cend(), nonZero));
 }
 
-bool Hashcode::isComplete(const QString &number) const
+bool Hashcode::isComplete(bool positiveNumber) const
 {
-    const auto nonZero = [](QChar c) { return isAsciiDigit(c) && c != QLatin1Char('0'); };
     return !m_fields.fileName.isEmpty() && !m_fields.path.isEmpty() && m_fields.size != 0
-            && m_fields.hashModifier != 0 && std::any_of(number.cbegin(), number.cend(), nonZero);
+            && m_fields.hashModifier != 0 && positiveNumber;
 }
 
 bool Hashcode::applyBaseDirectory()
@@ -343,10 +343,8 @@ QString Hashcode::generate()
     std::memcpy(m_fields.key, random + 4, sizeof m_fields.key);
 
     // The reader demands exactly nine digits, so a key with any other count could never be read.
-    const QString number = pathNumber(m_fields.path);
-    if (number.size() != pathDigits)
+    if (!pathNumber(m_fields.path, m_fields.key + keyHeadSize))
         return QString();
-    std::memcpy(m_fields.key + keyHeadSize, number.toLatin1().constData(), pathDigits);
     qToBigEndian(m_fields.hashModifier, m_fields.iv);
     m_fields.uploader = sessionRecord.login;
     return encodeText(writeRecord(m_fields.path));
@@ -355,8 +353,9 @@ QString Hashcode::generate()
 // Old keys derive their file key in another way, which the current form cannot carry.
 QString Hashcode::rebuild()
 {
+    quint8 number[pathDigits];
     if (isOldVersion(m_fields.version) || m_fields.storedPath.isEmpty()
-        || pathNumber(m_fields.storedPath).size() != pathDigits)
+        || !pathNumber(m_fields.storedPath, number))
         return QString();
     m_parsed = false;
     m_fields.version = currentVersion;
@@ -415,10 +414,19 @@ QByteArray Hashcode::passwordDigest(const QString &password)
                                     QCryptographicHash::Md5);
 }
 
-// The digits of the file-name part of a path.
-QString Hashcode::pathNumber(const QString &path)
+// The digits of the file-name part of a path, into digits when there are exactly nine.
+bool Hashcode::pathNumber(const QString &path, quint8 *digits)
 {
-    return digitsOf(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    int count = 0;
+    for (int i = path.lastIndexOf(QLatin1Char('/')) + 1; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (!isAsciiDigit(c))
+            continue;
+        if (count == pathDigits)
+            return false;
+        digits[count++] = quint8(c.unicode());
+    }
+    return count == pathDigits;
 }
 
 FileServerEntry *Hashcode::server() const
