@@ -458,7 +458,7 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
     task->setActiveTime(usableActiveTime(record.activeTime));
     task->setPassword(record.password);
     task->setCompletedAt(record.completedAt);
-    const QString suffix = QFileInfo(task->hashcode()->fileName()).suffix().toLower();
+    const QString suffix = Tools::fileSuffix(task->hashcode()->fileName()).toLower();
     m_iconQueue[suffix].append(task);
     // The status comes first, so that its row is listed with the status column filled.
     const bool shown = restoreStatus(task, record.status, batch);

@@ -209,6 +209,13 @@ QString Tools::webHost()
             .toString();
 }
 
+QString Tools::fileSuffix(const QString &path)
+{
+    const int name = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot >= name ? path.mid(dot + 1) : QString();
+}
+
 QString Tools::normalizeDir(const QString &path)
 {
     QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QtTest>
@@ -32,6 +33,8 @@ private slots:
     void parseDuration();
     void sanitizeFileName_data();
     void sanitizeFileName();
+    void fileSuffix_data();
+    void fileSuffix();
     void normalizeDir_data();
     void normalizeDir();
     void appDirPath_data();
@@ -271,6 +274,36 @@ void TestTools::sanitizeFileName()
     QFETCH(QString, name);
     QFETCH(QString, safe);
     QCOMPARE(Tools::sanitizeFileName(name), safe);
+}
+
+void TestTools::fileSuffix_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char *path : {"a.b",
+                             "a",
+                             ".bashrc",
+                             "a.",
+                             "a.b.c",
+                             "a..b",
+                             "dir.x/a",
+                             "a.b/",
+                             "",
+                             ".",
+                             "..",
+                             "a/..",
+                             "x\\y.z",
+                             "a//b.c",
+                             "/abs/x.tar.gz",
+                             "C:/x.y",
+                             "a.b/c.d/e"})
+        QTest::newRow(path) << QString::fromLatin1(path);
+    QTest::newRow("wide") << QString::fromUtf8("zdj\u0119cie.J\u0050\u0118G");
+}
+
+void TestTools::fileSuffix()
+{
+    QFETCH(QString, path);
+    QCOMPARE(Tools::fileSuffix(path), QFileInfo(path).suffix());
 }
 
 void TestTools::normalizeDir_data()
