@@ -30,9 +30,10 @@ bool isOldVersion(char version)
 }
 
 // Lambdas rather than functions, so that the searches over whole key texts inline them.
+// Every character of a key text is tested: most are above the space and take one comparison.
 const auto isBlank = [](QChar c) {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
-            || c == QLatin1Char(' ');
+    const ushort u = c.unicode();
+    return u <= ' ' && (u == '\n' || u == '\r' || u == '\t' || u == ' ');
 };
 
 QString withoutBlanks(const QString &text)
