@@ -149,10 +149,25 @@ constexpr Base64Values base64Values;
 // Decodes into out, which may be in itself: the output never overtakes the input.
 int decodeBase64Into(const char *in, int size, char *out)
 {
+    const char *end = in + size;
+    int written = 0;
+    // Whole groups of four alphabet characters, as nearly all of a body is, three bytes at a
+    // time; after a group no bits are left over, so the general loop can take over anywhere.
+    for (; end - in >= 4; in += 4) {
+        const int a = base64Values.value[quint8(in[0])];
+        const int b = base64Values.value[quint8(in[1])];
+        const int c = base64Values.value[quint8(in[2])];
+        const int d = base64Values.value[quint8(in[3])];
+        if ((a | b | c | d) < 0)
+            break;
+        const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        out[written++] = char(group >> 16);
+        out[written++] = char(group >> 8);
+        out[written++] = char(group);
+    }
     quint32 bits = 0;
     int count = 0;
-    int written = 0;
-    for (const char *end = in + size; in != end; ++in) {
+    for (; in != end; ++in) {
         const int value = base64Values.value[quint8(*in)];
         if (value < 0)
             continue;

@@ -582,6 +582,8 @@ void TestHashcode::base64AsQtReadsIt_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("one character") << QByteArray("Q");
     QTest::newRow("whole groups") << QByteArray("QUJDREVG");
+    QTest::newRow("noise after groups") << QByteArray("QUJDREVGS*EpLTE,yMw==");
+    QTest::newRow("noise in a group, groups after") << QByteArray("QUJDR!EVGSEpLTEyMwQU");
     QTest::newRow("one pad") << QByteArray("QUI=");
     QTest::newRow("two pads") << QByteArray("QQ==");
     QTest::newRow("missing pads") << QByteArray("QUJDRA");
