@@ -15,6 +15,7 @@
 #include "core/constants.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
+#include "core/streamreader.h"
 #include "core/tools.h"
 
 namespace {
@@ -29,9 +30,10 @@ bool isOldVersion(char version)
 }
 
 // Lambdas rather than functions, so that the searches over whole key texts inline them.
+// Every character of a key text is tested: most are above the space and take one comparison.
 const auto isBlank = [](QChar c) {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
-            || c == QLatin1Char(' ');
+    const ushort u = c.unicode();
+    return u <= ' ' && (u == '\n' || u == '\r' || u == '\t' || u == ' ');
 };
 
 QString withoutBlanks(const QString &text)
@@ -54,16 +56,33 @@ QString digitsOf(const QString &text)
     return digits;
 }
 
+// What each Latin-1 character of a key text's body reads back as: rot13 for the letters, '-'
+// back to '+'.
+struct BodyBytes
+{
+    constexpr BodyBytes()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = char(c);
+        for (int i = 0; i < 26; ++i) {
+            value['A' + i] = char('A' + (i + 13) % 26);
+            value['a' + i] = char('a' + (i + 13) % 26);
+        }
+        value[int('-')] = '+';
+    }
+    char value[256] = {};
+};
+constexpr BodyBytes bodyBytes;
+
 // The part of a key text between its head and tail, read back in one pass: reversed, rot13 and
 // '-' back to '+', as Latin-1 bytes ('?' for what has none, as QString::toLatin1 gives).
 QByteArray decodedBody(const QString &text, int from, int count)
 {
     QByteArray body(count, Qt::Uninitialized);
-    const QChar *in = text.constData() + from + count;
+    const ushort *in = text.utf16() + from + count;
     for (char &c : body) {
-        const QChar next = *--in;
-        const ushort u = next == QLatin1Char('-') ? ushort('+') : Tools::rot13(next).unicode();
-        c = u < 0x100 ? char(u) : '?';
+        const ushort u = *--in;
+        c = u < 0x100 ? bodyBytes.value[u] : '?';
     }
     return body;
 }
@@ -83,6 +102,19 @@ int parameterEnd(const QByteArray &body, int from, int *dot)
 {
     *dot = offsetOf(body, '.', from);
     return *dot < 0 ? -1 : offsetOf(body, ',', *dot + 1);
+}
+
+// The Latin-1 text as QString::toInt reads it; plain digits that cannot overflow, as every
+// writer gives them, without the conversion.
+int decimalValue(const char *text, int size)
+{
+    if (size < 1 || size > 9
+        || !std::all_of(text, text + size, [](char c) { return c >= '0' && c <= '9'; }))
+        return QString::fromLatin1(text, size).toInt();
+    int value = 0;
+    for (const char *end = text + size; text != end; ++text)
+        value = value * 10 + (*text - '0');
+    return value;
 }
 
 // Takes every ".text," out of the body, the first one of them ending at comma.
@@ -117,10 +149,25 @@ constexpr Base64Values base64Values;
 // Decodes into out, which may be in itself: the output never overtakes the input.
 int decodeBase64Into(const char *in, int size, char *out)
 {
+    const char *end = in + size;
+    int written = 0;
+    // Whole groups of four alphabet characters, as nearly all of a body is, three bytes at a
+    // time; after a group no bits are left over, so the general loop can take over anywhere.
+    for (; end - in >= 4; in += 4) {
+        const int a = base64Values.value[quint8(in[0])];
+        const int b = base64Values.value[quint8(in[1])];
+        const int c = base64Values.value[quint8(in[2])];
+        const int d = base64Values.value[quint8(in[3])];
+        if ((a | b | c | d) < 0)
+            break;
+        const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        out[written++] = char(group >> 16);
+        out[written++] = char(group >> 8);
+        out[written++] = char(group);
+    }
     quint32 bits = 0;
     int count = 0;
-    int written = 0;
-    for (const char *end = in + size; in != end; ++in) {
+    for (; in != end; ++in) {
         const int value = base64Values.value[quint8(*in)];
         if (value < 0)
             continue;
@@ -133,78 +180,6 @@ int decodeBase64Into(const char *in, int size, char *out)
     }
     return written;
 }
-
-// Reads the record's fields as a data stream of version 13 reads them, straight from the bytes:
-// the stream's device layers cost more than the fields themselves.
-class RecordReader
-{
-public:
-    explicit RecordReader(const QByteArray &bytes)
-        : m_at(bytes.constData())
-        , m_end(bytes.constData() + bytes.size())
-    {
-    }
-
-    bool ok() const { return m_ok; }
-
-    template<typename T>
-    T number()
-    {
-        const char *from = take(sizeof(T));
-        return from ? qFromBigEndian<T>(from) : T(0);
-    }
-
-    // A length of all ones is a null string, an odd length a damaged one.
-    QString string()
-    {
-        const quint32 bytes = number<quint32>();
-        if (!m_ok || bytes == NullLength)
-            return QString();
-        const char *from = (bytes & 1) ? nullptr : take(bytes);
-        if (!from) {
-            m_ok = false;
-            return QString();
-        }
-        QString text(int(bytes / 2), Qt::Uninitialized);
-        qFromBigEndian<ushort>(from, bytes / 2, text.data());
-        return text;
-    }
-
-    QByteArray bytes()
-    {
-        const quint32 length = number<quint32>();
-        if (!m_ok || length == NullLength)
-            return QByteArray();
-        const char *from = take(length);
-        return from ? QByteArray(from, int(length)) : QByteArray();
-    }
-
-    bool raw(char *out, int size)
-    {
-        const char *from = take(quint32(size));
-        if (from)
-            std::memcpy(out, from, size_t(size));
-        return from != nullptr;
-    }
-
-private:
-    static constexpr quint32 NullLength = 0xffffffffu;
-
-    const char *take(quint32 size)
-    {
-        if (!m_ok || quint64(m_end - m_at) < size) {
-            m_ok = false;
-            return nullptr;
-        }
-        const char *from = m_at;
-        m_at += size;
-        return from;
-    }
-
-    const char *m_at;
-    const char *m_end;
-    bool m_ok = true;
-};
 
 // The key texts of one server all unwrap its base directory, and the unwrapping depends on the
 // bytes alone: keep the last one.
@@ -289,20 +264,20 @@ bool Hashcode::readParameters(QByteArray &body, int *first, int *second) const
     if (nul >= 0)
         decoded.truncate(nul);
     removeParameters(body, dot, comma);
-    const QString parameters = QString::fromLatin1(decoded);
-    const int split = parameters.indexOf(QLatin1Char('.'));
+    const int split = offsetOf(decoded, '.', 0);
     if (split < 0)
         return false;
-    const int end = parameters.indexOf(QLatin1Char('.'), split + 1);
-    *first = parameters.leftRef(split).toInt() - Session::HashcodeOffsetB;
-    *second = parameters.midRef(split + 1, end < 0 ? -1 : end - split - 1).toInt()
+    const int end = offsetOf(decoded, '.', split + 1);
+    const char *text = decoded.constData();
+    *first = decimalValue(text, split) - Session::HashcodeOffsetB;
+    *second = decimalValue(text + split + 1, (end < 0 ? decoded.size() : end) - split - 1)
             - Session::HashcodeOffsetA;
     return true;
 }
 
 bool Hashcode::readRecord(const QByteArray &plain)
 {
-    RecordReader in(plain);
+    StreamReader in(plain);
     const QString fileName = in.string();
     const qint64 size = in.number<qint64>();
     const QString path = in.string();
@@ -312,7 +287,9 @@ bool Hashcode::readRecord(const QByteArray &plain)
     const QByteArray digest = in.bytes();
     char keyHead[keyHeadSize];
     char ivTail[ivTailSize];
-    if (!in.raw(keyHead, keyHeadSize) || !in.raw(ivTail, ivTailSize) || !in.ok())
+    in.raw(keyHead, keyHeadSize);
+    in.raw(ivTail, ivTailSize);
+    if (in.status() != QDataStream::Ok)
         return false;
 
     m_fields.fileName = fileName;
@@ -325,12 +302,12 @@ bool Hashcode::readRecord(const QByteArray &plain)
     std::memcpy(m_fields.key, keyHead, keyHeadSize);
     std::memcpy(m_fields.iv + 4, ivTail, ivTailSize);
 
-    const QString number = pathNumber(path);
-    if (number.size() != pathDigits)
+    quint8 number[pathDigits];
+    if (!pathNumber(path, number))
         return false;
-    std::memcpy(m_fields.key + keyHeadSize, number.toLatin1().constData(), pathDigits);
+    std::memcpy(m_fields.key + keyHeadSize, number, pathDigits);
     qToBigEndian(modifier, m_fields.iv);
-    return isComplete(number);
+    return isComplete(std::any_of(number, number + pathDigits, [](quint8 c) { return c != '0'; }));
 }
 
 bool Hashcode::readOldRecord(const QByteArray &plain)
@@ -348,14 +325,14 @@ bool Hashcode::readOldRecord(const QByteArray &plain)
             = serverNumber - Session::HashcodeServerOffset + (m_fields.version == 'b' ? 1 : 0);
     if (quint8(m_fields.version) >= quint8('b') && fields.size() > 6)
         m_fields.passwordDigest = QByteArray::fromHex(fields.at(6));
-    return isComplete(digitsOf(m_fields.path));
+    const auto nonZero = [](QChar c) { return isAsciiDigit(c) && c != QLatin1Char('0'); };
+    return isComplete(std::any_of(m_fields.path.cbegin(), m_fields.path.cend(), nonZero));
 }
 
-bool Hashcode::isComplete(const QString &number) const
+bool Hashcode::isComplete(bool positiveNumber) const
 {
-    const auto nonZero = [](QChar c) { return isAsciiDigit(c) && c != QLatin1Char('0'); };
     return !m_fields.fileName.isEmpty() && !m_fields.path.isEmpty() && m_fields.size != 0
-            && m_fields.hashModifier != 0 && std::any_of(number.cbegin(), number.cend(), nonZero);
+            && m_fields.hashModifier != 0 && positiveNumber;
 }
 
 bool Hashcode::applyBaseDirectory()
@@ -382,10 +359,8 @@ QString Hashcode::generate()
     std::memcpy(m_fields.key, random + 4, sizeof m_fields.key);
 
     // The reader demands exactly nine digits, so a key with any other count could never be read.
-    const QString number = pathNumber(m_fields.path);
-    if (number.size() != pathDigits)
+    if (!pathNumber(m_fields.path, m_fields.key + keyHeadSize))
         return QString();
-    std::memcpy(m_fields.key + keyHeadSize, number.toLatin1().constData(), pathDigits);
     qToBigEndian(m_fields.hashModifier, m_fields.iv);
     m_fields.uploader = sessionRecord.login;
     return encodeText(writeRecord(m_fields.path));
@@ -394,8 +369,9 @@ QString Hashcode::generate()
 // Old keys derive their file key in another way, which the current form cannot carry.
 QString Hashcode::rebuild()
 {
+    quint8 number[pathDigits];
     if (isOldVersion(m_fields.version) || m_fields.storedPath.isEmpty()
-        || pathNumber(m_fields.storedPath).size() != pathDigits)
+        || !pathNumber(m_fields.storedPath, number))
         return QString();
     m_parsed = false;
     m_fields.version = currentVersion;
@@ -454,10 +430,19 @@ QByteArray Hashcode::passwordDigest(const QString &password)
                                     QCryptographicHash::Md5);
 }
 
-// The digits of the file-name part of a path.
-QString Hashcode::pathNumber(const QString &path)
+// The digits of the file-name part of a path, into digits when there are exactly nine.
+bool Hashcode::pathNumber(const QString &path, quint8 *digits)
 {
-    return digitsOf(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    int count = 0;
+    for (int i = path.lastIndexOf(QLatin1Char('/')) + 1; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (!isAsciiDigit(c))
+            continue;
+        if (count == pathDigits)
+            return false;
+        digits[count++] = quint8(c.unicode());
+    }
+    return count == pathDigits;
 }
 
 FileServerEntry *Hashcode::server() const
@@ -469,9 +454,10 @@ QByteArray Hashcode::buildFileKey(int first, int second, char selector)
 {
     if (selector < 'a' || selector > 'c')
         return QByteArray();
-    QByteArray key(32, '\0');
-    for (int i = 0; i < key.size(); ++i)
-        key[i] = char(Session::fileKeyByte(selector, first, second, i));
+    QByteArray key(32, Qt::Uninitialized);
+    char *bytes = key.data();
+    for (int i = 0; i < 32; ++i)
+        bytes[i] = char(Session::fileKeyByte(selector, first, second, i));
     return key;
 }
 

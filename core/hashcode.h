@@ -76,11 +76,11 @@ private:
         return m_fields;
     }
     static QByteArray passwordDigest(const QString &password);
-    static QString pathNumber(const QString &path);
+    static bool pathNumber(const QString &path, quint8 *digits);
     bool readParameters(QByteArray &body, int *first, int *second) const;
     bool readRecord(const QByteArray &plain);
     bool readOldRecord(const QByteArray &plain);
-    bool isComplete(const QString &number) const;
+    bool isComplete(bool positiveNumber) const;
     bool applyBaseDirectory();
     QByteArray writeRecord(const QString &path) const;
     QString encodeText(QByteArray record);

@@ -388,6 +388,10 @@ Task::RowTemplate::RowTemplate()
 {
     auto *activeRow = new MyListWidgetItem(int(QTreeWidgetItem::Type));
     activeRows[NoStatus].reset(activeRow);
+    // Texts in the cells that every row fills: a text replacing a text compares cheaply, one
+    // replacing an empty cell goes through a conversion.
+    activeRow->setText(NameColumn, QString());
+    activeRow->setText(SizeColumn, QString());
     activeRow->setIcon(NameColumn, QIcon());
     activeRow->setItemType(SizeColumn, MyListWidgetItem::Size);
     activeRow->setText(TransferredColumn, zeroSize);
@@ -397,6 +401,8 @@ Task::RowTemplate::RowTemplate()
     activeRow->setProgressColumn(ProgressColumn);
     activeRow->setItemType(RemainingColumn, MyListWidgetItem::SizeWithTime);
 
+    for (int column = NameColumn; column <= StatusColumn; ++column)
+        finishedRow->setText(column, QString());
     finishedRow->setIcon(NameColumn, QIcon());
     finishedRow->setItemType(SizeColumn, MyListWidgetItem::Size);
     finishedRow->setItemType(TransferredColumn, MyListWidgetItem::Time);

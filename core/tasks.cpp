@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "core/sessioninfo.h"
+#include "core/streamreader.h"
 #include "core/task.h"
 #include "core/timesource.h"
 #include "core/tools.h"
@@ -28,10 +29,9 @@ const QDate LatestDate(9999, 12, 31);
 
 // The spec byte of a stored date-time: Qt 5.0's own numbers from stream version 13 on, the
 // older private ones before.
-bool readSpec(QDataStream &in, Qt::TimeSpec *spec)
+bool readSpec(StreamReader &in, Qt::TimeSpec *spec)
 {
-    qint8 stored = 0;
-    in >> stored;
+    const qint8 stored = in.number<qint8>();
     if (in.version() >= QDataStream::Qt_5_0) {
         if (stored < Qt::LocalTime || stored > Qt::OffsetFromUTC)
             return false;
@@ -47,20 +47,23 @@ bool readSpec(QDataStream &in, Qt::TimeSpec *spec)
 
 // Qt's own reader converts whatever the bytes say, and an impossible date or spec byte crashes
 // it: the date, time and spec are read one by one and only a possible date-time is accepted.
-bool readDateTime(QDataStream &in, QDateTime *value)
+// The time stays a count, since a time out of the day's range is no null time.
+bool readDateTime(StreamReader &in, QDateTime *value)
 {
-    QDate date;
-    QTime time;
+    constexpr quint32 NullTime = 0xffffffffu;
+    constexpr quint32 MSecsPerDay = 86400000;
     Qt::TimeSpec spec = Qt::LocalTime;
-    in >> date >> time;
+    const QDate date = in.date();
+    const quint32 msecs = in.number<quint32>();
     if (!readSpec(in, &spec) || in.status() != QDataStream::Ok)
         return false;
-    if (date.isNull() && time.isNull()) {
+    if (date.isNull() && msecs == NullTime) {
         *value = QDateTime();
         return true;
     }
-    if (!date.isValid() || date < EarliestDate || date > LatestDate || !time.isValid())
+    if (!date.isValid() || date < EarliestDate || date > LatestDate || msecs >= MSecsPerDay)
         return false;
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs));
     // Version 13 stored every date-time as UTC.
     if (in.version() >= QDataStream::Qt_5_0)
         *value = QDateTime(date, time, Qt::UTC).toTimeSpec(spec);
@@ -374,13 +377,12 @@ void Tasks::Save(bool force)
     m_saveSuspended = suspended;
 }
 
-int Tasks::readVersion(QDataStream &in)
+int Tasks::readVersion(StreamReader &in)
 {
-    quint8 version = 0;
-    in >> version;
+    quint8 version = in.number<quint8>();
     // The first files had no version byte and start with the first record.
     if (version == 0) {
-        in.device()->reset();
+        in.rewind();
         version = 2;
     }
     if (version <= 3)
@@ -394,10 +396,8 @@ void Tasks::Load(QObject *mainWindow)
     m_keptRecords.clear();
     QFile file(taskFilePath());
     if (file.open(QIODevice::ReadOnly)) {
-        // Read whole: the stream's many small reads cost far less from memory.
         const QByteArray contents = file.readAll();
-        QDataStream in(contents);
-        in.setVersion(QDataStream::Qt_5_0);
+        StreamReader in(contents);
         const int version = readVersion(in);
         setListSorting(false);
         // Every task read is the largest so far, so the ids follow on without a search each.
@@ -417,12 +417,16 @@ void Tasks::Load(QObject *mainWindow)
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
 }
 
-void Tasks::readRecord(QDataStream &in, int version, QObject *parent, LoadBatch &batch)
+void Tasks::readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch)
 {
     Record record;
-    in >> record.hashcode >> record.upload >> record.folder >> record.status >> record.activeTime;
+    record.hashcode = in.string();
+    record.upload = in.boolean();
+    record.folder = in.string();
+    record.status = in.number<qint32>();
+    record.activeTime = in.real();
     if (version >= 2)
-        in >> record.password;
+        record.password = in.string();
     if (version >= 3 && !readDateTime(in, &record.completedAt))
         in.setStatus(QDataStream::ReadCorruptData);
     // A record cut short keeps what it has; one that holds impossible values is none.
@@ -454,7 +458,7 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
     task->setActiveTime(usableActiveTime(record.activeTime));
     task->setPassword(record.password);
     task->setCompletedAt(record.completedAt);
-    const QString suffix = QFileInfo(task->hashcode()->fileName()).suffix().toLower();
+    const QString suffix = Tools::fileSuffix(task->hashcode()->fileName()).toLower();
     m_iconQueue[suffix].append(task);
     // The status comes first, so that its row is listed with the status column filled.
     const bool shown = restoreStatus(task, record.status, batch);

@@ -13,6 +13,7 @@
 
 class MyListWidget;
 class QDataStream;
+class StreamReader;
 class QTreeWidgetItem;
 
 // Transfers finished since shutdown after transfers was armed, per direction.
@@ -102,7 +103,7 @@ private:
     static void writeRecord(QDataStream &out, const Record &record);
     static Record recordOf(const Task *task);
     static bool writeFile(const QByteArray &contents);
-    static int readVersion(QDataStream &in);
+    static int readVersion(StreamReader &in);
     // What the records of one load share: the blank rows, the rows that join each list
     // together at the end, in one insertion rather than one per row, and the running count of
     // each direction, kept up as the load starts tasks rather than counted again for each.
@@ -113,7 +114,7 @@ private:
         int runningDownloads = 0;
         int runningUploads = 0;
     };
-    void readRecord(QDataStream &in, int version, QObject *parent, LoadBatch &batch);
+    void readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch);
     static double usableActiveTime(double ms);
     void restoreTask(Task *task, const Record &record, LoadBatch &batch);
     bool restoreStatus(Task *task, int stored, LoadBatch &batch);

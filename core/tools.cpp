@@ -1,5 +1,6 @@
 #include "core/tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -208,6 +209,13 @@ QString Tools::webHost()
             .toString();
 }
 
+QString Tools::fileSuffix(const QString &path)
+{
+    const int name = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot >= name ? path.mid(dot + 1) : QString();
+}
+
 QString Tools::normalizeDir(const QString &path)
 {
     QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
@@ -230,17 +238,61 @@ static const QStringList &sizeUnits()
     return units;
 }
 
+namespace {
+
+int sizeExponent(qint64 bytes)
+{
+    if (bytes == 0)
+        return 0;
+    const double magnitude = std::fabs(static_cast<double>(bytes));
+    return qBound(0, static_cast<int>(std::floor(std::log(magnitude) / std::log(1024.0))), 8);
+}
+
+// The hundredths of |bytes| / 1024^e written as the locale writes a number with two decimals,
+// then the unit, in one allocation.
+QString localeHundredths(const QLocale &locale,
+                         bool negative,
+                         quint64 hundredths,
+                         const QString &unit)
+{
+    const ushort zero = locale.zeroDigit().unicode();
+    const bool grouped = !(locale.numberOptions() & QLocale::OmitGroupSeparator);
+    ushort digits[24];
+    int count = 0;
+    for (quint64 rest = hundredths; count < 3 || rest != 0; rest /= 10) {
+        if (count == 2)
+            digits[count++] = locale.decimalPoint().unicode();
+        else if (grouped && count > 3 && (count - 3) % 4 == 3)
+            digits[count++] = locale.groupSeparator().unicode();
+        digits[count++] = ushort(zero + rest % 10);
+    }
+    if (negative)
+        digits[count++] = locale.negativeSign().unicode();
+    QString text(count + 1 + unit.size(), Qt::Uninitialized);
+    QChar *out = std::reverse_copy(digits, digits + count, text.data());
+    *out++ = QLatin1Char(' ');
+    std::copy(unit.cbegin(), unit.cend(), out);
+    return text;
+}
+
+} // namespace
+
+// Below 2^53 bytes a size and its quotient by a power of 1024 are exact doubles: the rounding
+// to hundredths is done on integers, half away from zero as the locale's fixed notation does,
+// without the general conversion.
 QString Tools::formatSize(qint64 bytes)
 {
-    const QStringList &units = sizeUnits();
-    int e = 0;
-    double value = 0;
-    if (bytes != 0) {
-        const double magnitude = std::fabs(static_cast<double>(bytes));
-        e = qBound(0, static_cast<int>(std::floor(std::log(magnitude) / std::log(1024.0))), 8);
-        value = bytes / std::pow(1024.0, e);
-    }
-    return QLocale().toString(value, 'f', 2) + QLatin1Char(' ') + units.at(e);
+    const int e = sizeExponent(bytes);
+    const QString &unit = sizeUnits().at(e);
+    const QLocale locale;
+    const quint64 magnitude = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
+    if (magnitude >= (quint64(1) << 53))
+        return locale.toString(bytes / std::pow(1024.0, e), 'f', 2) + QLatin1Char(' ') + unit;
+    const int shift = 10 * e;
+    const quint64 hundredths = shift == 0
+            ? magnitude * 100
+            : (magnitude * 100 + (quint64(1) << (shift - 1))) >> shift;
+    return localeHundredths(locale, bytes < 0, hundredths, unit);
 }
 
 // The last separator is the decimal point and earlier ones group digits, so sizes keep their

@@ -63,6 +63,9 @@ public:
     // The same rule for a given application folder.
     static QString appDirPath(const QString &name, const QString &applicationDir);
     static QString normalizeDir(const QString &path);
+    // What follows the last dot of the path's last part, as QFileInfo::suffix gives it, without
+    // the file-system entry QFileInfo builds.
+    static QString fileSuffix(const QString &path);
     // The service web host's "host:port", from "Connection/WebHost".
     static QString webHost();
     static QString formatSize(qint64 bytes);

@@ -123,7 +123,7 @@ QIcon Tools::fileIcon(const QString &pathOrName, bool extensionOnly)
     if (!extensionOnly && isPath && QFileInfo::exists(pathOrName))
         return provider.icon(QFileInfo(pathOrName));
     const QString type = pathOrName.contains(QLatin1Char('.'))
-            ? QLatin1Char('.') + QFileInfo(pathOrName).suffix().toLower()
+            ? QLatin1Char('.') + fileSuffix(pathOrName).toLower()
             : QLatin1Char('.') + pathOrName;
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(QLatin1String("file") + type,
                                                            QMimeDatabase::MatchExtension);

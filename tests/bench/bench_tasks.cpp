@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/resource.h>
+
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -60,6 +62,22 @@ void sampleTask(Task *task, Totals &totals)
             controller->setDownloadLimit(totals.downLimit << 10);
         totals.downRemaining += task->showSpeed(speed);
     }
+}
+
+// The process's CPU time in microseconds and its minor page faults so far: on a busy machine
+// the wall time of one load says little alone.
+struct Usage
+{
+    qint64 cpuUs = 0;
+    long faults = 0;
+};
+
+Usage usageNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto us = [](const timeval &t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+    return {us(usage.ru_utime) + us(usage.ru_stime), usage.ru_minflt};
 }
 
 qint64 timedPass(const std::function<void(Task *)> &perTask)
@@ -124,19 +142,23 @@ void BenchTasks::initTestCase()
 
 void BenchTasks::loadAndSave()
 {
+    const Usage before = usageNow();
     QElapsedTimer timer;
     timer.start();
     Tasks::instance()->Load(owner());
     const qint64 loadMs = timer.elapsed();
+    const Usage after = usageNow();
     QCOMPARE(Tasks::instance()->tasks().size(), TaskCount);
 
     timer.restart();
     Tasks::instance()->Save(false);
     const qint64 saveMs = timer.elapsed();
-    qInfo("%d tasks: load %lld ms (goal < 200 ms: %s), save %lld ms",
+    qInfo("%d tasks: load %lld ms (goal < 200 ms: %s; CPU %lld ms, %ld page faults), save %lld ms",
           TaskCount,
           loadMs,
           goalText(loadMs < 200),
+          (after.cpuUs - before.cpuUs) / 1000,
+          after.faults - before.faults,
           saveMs);
 }
 

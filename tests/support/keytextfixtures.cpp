@@ -44,11 +44,12 @@ QString buildKeyText(QByteArray record, const KeyText &k, char pad, bool padded)
         record.append(QByteArray(32 - record.size() % 32, pad));
     QString body = QString::fromLatin1(
             aesReference(record, fileKey(k.selector, k.a, k.b), true).toBase64());
-    QString parameters = QString::fromLatin1(QStringLiteral("%1.%2")
-                                                     .arg(k.b + Session::HashcodeOffsetB)
-                                                     .arg(k.a + Session::HashcodeOffsetA)
-                                                     .toLatin1()
-                                                     .toBase64());
+    const QString plainParameters = !k.parameters.isEmpty()
+            ? k.parameters
+            : QStringLiteral("%1.%2")
+                      .arg(k.b + Session::HashcodeOffsetB)
+                      .arg(k.a + Session::HashcodeOffsetA);
+    QString parameters = QString::fromLatin1(plainParameters.toLatin1().toBase64());
     const int exponent = parameters.count(QLatin1Char('='));
     parameters.remove(QLatin1Char('='));
     body.insert(qMin(k.insertAt, body.size() - 1),

@@ -19,6 +19,8 @@ struct KeyText
     int a = 17;
     int b = 203;
     int insertAt = 5;
+    // The parameter text as it stands, in place of the two numbers with their offsets.
+    QString parameters;
 };
 
 // Writes a key text around a plain record. With padded false the record must already fill whole

@@ -126,6 +126,8 @@ private slots:
     void oldVersions();
     void malformedRejected_data();
     void malformedRejected();
+    void parameterNumbers_data();
+    void parameterNumbers();
     void noiseInTheBodySkipped_data();
     void noiseInTheBodySkipped();
     void noServerList();
@@ -408,6 +410,45 @@ void TestHashcode::malformedRejected()
     QVERIFY(!h.parse(text));
 }
 
+// The parameter text's numbers read as decimal text does, however a writer spelt them; the
+// file key follows from the numbers read.
+void TestHashcode::parameterNumbers_data()
+{
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("a");
+    const int b = 203 + Session::HashcodeOffsetB;
+    const int a = 17 + Session::HashcodeOffsetA;
+    const auto text = [](const char *pattern, int first, int second) {
+        return QString::fromLatin1(pattern).arg(first).arg(second);
+    };
+    QTest::newRow("plain") << text("%1.%2", b, a) << b << a;
+    QTest::newRow("leading zeros") << text("0000%1.00000%2", b, a) << b << a;
+    QTest::newRow("signs") << text("+%1.-%2", b, a) << b << -a;
+    QTest::newRow("blanks") << text(" %1.\t%2 ", b, a) << b << a;
+    QTest::newRow("no-break space") << QString::fromLatin1("\xa0%1.%2").arg(b).arg(a) << b << a;
+    QTest::newRow("third part") << text("%1.%2.99", b, a) << b << a;
+    QTest::newRow("ten digits") << text("%1.0000000%2", b, a) << b << a;
+    QTest::newRow("beyond int") << QStringLiteral("99999999999.%1").arg(a) << 0 << a;
+    QTest::newRow("not a number") << text("x%1.%2", b, a) << 0 << a;
+    QTest::newRow("empty numbers") << QStringLiteral(".") << 0 << 0;
+}
+
+void TestHashcode::parameterNumbers()
+{
+    QFETCH(QString, parameters);
+    QFETCH(int, b);
+    QFETCH(int, a);
+    KeyText k;
+    k.parameters = parameters;
+    k.a = a - Session::HashcodeOffsetA;
+    k.b = b - Session::HashcodeOffsetB;
+    Hashcode h;
+    QVERIFY(h.parse(buildKeyText(newRecord(Record()), k)));
+    QCOMPARE(h.fileName(), Record().fileName);
+    QCOMPARE(h.size(), Record().size);
+}
+
 // Characters outside the Base64 alphabet are skipped wherever they stand, also those whose
 // low byte is one of the alphabet or a separator, and the '=' count changes nothing.
 void TestHashcode::noiseInTheBodySkipped_data()
@@ -541,6 +582,8 @@ void TestHashcode::base64AsQtReadsIt_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("one character") << QByteArray("Q");
     QTest::newRow("whole groups") << QByteArray("QUJDREVG");
+    QTest::newRow("noise after groups") << QByteArray("QUJDREVGS*EpLTE,yMw==");
+    QTest::newRow("noise in a group, groups after") << QByteArray("QUJDR!EVGSEpLTEyMwQU");
     QTest::newRow("one pad") << QByteArray("QUI=");
     QTest::newRow("two pads") << QByteArray("QQ==");
     QTest::newRow("missing pads") << QByteArray("QUJDRA");

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <limits>
 
 #include <QDataStream>
@@ -11,6 +12,7 @@
 #include "core/abstractprovider.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
+#include "core/streamreader.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
@@ -54,6 +56,53 @@ StoredTask stored(const QString &name, int status, bool upload = false)
     r.password = QStringLiteral("key-") + name;
     r.completedAt = QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9));
     return r;
+}
+
+// One read of each kind the task file and the key record use, through the stream and through
+// the reader, the values and the status compared after each: every prefix of the input too.
+void compareReads(const QByteArray &bytes, int version)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(version);
+    StreamReader reader(bytes, version);
+    const auto same = [&](const char *what, bool equal) {
+        if (!equal || stream.status() != reader.status() || stream.atEnd() != reader.atEnd())
+            QFAIL(qPrintable(QStringLiteral("%1 of %2 bytes differs at %3: status %4 / %5")
+                                     .arg(bytes.size())
+                                     .arg(QString::fromLatin1(bytes.toHex()))
+                                     .arg(QLatin1String(what))
+                                     .arg(stream.status())
+                                     .arg(reader.status())));
+    };
+    const auto sameText
+            = [](const QString &a, const QString &b) { return a == b && a.isNull() == b.isNull(); };
+    for (int round = 0; round < 2; ++round) {
+        QString text;
+        stream >> text;
+        same("string", sameText(text, reader.string()));
+        bool flag = false;
+        stream >> flag;
+        same("bool", flag == reader.boolean());
+        qint32 number = 0;
+        stream >> number;
+        same("qint32", number == reader.number<qint32>());
+        double real = 0;
+        stream >> real;
+        const double readReal = reader.real();
+        same("double", std::memcmp(&real, &readReal, sizeof real) == 0);
+        QDate date;
+        stream >> date;
+        const QDate readDate = reader.date();
+        same("date", date.isValid() == readDate.isValid() && (!date.isValid() || date == readDate));
+        QByteArray digest;
+        stream >> digest;
+        same("bytes", digest == reader.bytes());
+        char raw[3] = {};
+        char readRaw[3] = {};
+        const bool whole = stream.readRawData(raw, 3) == 3;
+        same("raw",
+             whole == reader.raw(readRaw, 3) && (!whole || std::memcmp(raw, readRaw, 3) == 0));
+    }
 }
 
 // The ways a task stops moving data.
@@ -123,6 +172,8 @@ private slots:
     void storedStatuses();
     void failedStaysFailedAcrossSaves();
     void queueOrderFollowsRows();
+    void readerMatchesDataStream_data();
+    void readerMatchesDataStream();
     void damagedFiles_data();
     void damagedFiles();
     void damagedCompletionTimes_data();
@@ -329,6 +380,70 @@ void TestTasks::queueOrderFollowsRows()
     QCOMPARE(loaded.size(), 4);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(loaded.at(i)->hashcode()->toString(), expected.at(i));
+}
+
+void TestTasks::readerMatchesDataStream_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("version");
+    QByteArray whole;
+    {
+        QDataStream out(&whole, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_0);
+        out << QStringLiteral("k\u00e9y") << true << qint32(-7) << 2.5 << QDate(2023, 5, 6)
+            << QByteArray("dig") << qint8(1) << qint8(2) << qint8(3) << QString() << false
+            << qint32(0) << -0.0 << QDate() << QByteArray() << qint8(9);
+    }
+    QTest::newRow("every cut of fields") << whole << int(QDataStream::Qt_5_0);
+    QTest::newRow("every cut, old format") << whole << int(QDataStream::Qt_4_5);
+    QTest::newRow("empty string, empty bytes") << QByteArray::fromHex("00000000"
+                                                                      "02"
+                                                                      "00000001"
+                                                                      "0000000000000000"
+                                                                      "0000000000000000"
+                                                                      "00000000")
+                                               << int(QDataStream::Qt_5_0);
+    QTest::newRow("odd string length")
+            << QByteArray::fromHex("0000000341424344ff") << int(QDataStream::Qt_5_0);
+    QTest::newRow("impossible lengths")
+            << QByteArray::fromHex("7ffffff0000000007ffffff0") << int(QDataStream::Qt_5_0);
+    QTest::newRow("days no date holds") << QByteArray::fromHex("ffffffff"
+                                                               "00"
+                                                               "00000000"
+                                                               "0000000000000000"
+                                                               "7fffffffffffffff"
+                                                               "ffffffff"
+                                                               "414243"
+                                                               "ffffffff"
+                                                               "00"
+                                                               "00000000"
+                                                               "0000000000000000"
+                                                               "8000000000000000")
+                                        << int(QDataStream::Qt_5_0);
+    QTest::newRow("day zero, old format") << QByteArray::fromHex("ffffffff"
+                                                                 "00"
+                                                                 "00000000"
+                                                                 "0000000000000000"
+                                                                 "00000000"
+                                                                 "ffffffff"
+                                                                 "414243"
+                                                                 "ffffffff"
+                                                                 "00"
+                                                                 "00000000"
+                                                                 "0000000000000000"
+                                                                 "ffffffff")
+                                          << int(QDataStream::Qt_4_5);
+}
+
+void TestTasks::readerMatchesDataStream()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, version);
+    for (int size = 0; size <= bytes.size(); ++size) {
+        compareReads(bytes.left(size), version);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void TestTasks::damagedFiles_data()

@@ -1,8 +1,10 @@
+#include <cmath>
 #include <limits>
 
 #include <QColor>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QtTest>
@@ -19,6 +21,8 @@ private slots:
     void initTestCase();
     void formatSize_data();
     void formatSize();
+    void formatSizeMatchesLocale_data();
+    void formatSizeMatchesLocale();
     void parseSize_data();
     void parseSize();
     void sizeSurvivesGrouping_data();
@@ -29,6 +33,8 @@ private slots:
     void parseDuration();
     void sanitizeFileName_data();
     void sanitizeFileName();
+    void fileSuffix_data();
+    void fileSuffix();
     void normalizeDir_data();
     void normalizeDir();
     void appDirPath_data();
@@ -74,6 +80,67 @@ void TestTools::formatSize()
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(Tools::formatSize(bytes), text);
+}
+
+// Sizes where the rounding to hundredths, the grouping or the unit change, in locales with
+// other separators and digits, against the locale's own fixed notation.
+void TestTools::formatSizeMatchesLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France);
+    QTest::newRow("Arabic digits") << QLocale(QLocale::Arabic, QLocale::Egypt);
+    QLocale ungrouped(QLocale::English, QLocale::UnitedStates);
+    ungrouped.setNumberOptions(QLocale::OmitGroupSeparator);
+    QTest::newRow("without grouping") << ungrouped;
+}
+
+void TestTools::formatSizeMatchesLocale()
+{
+    QFETCH(QLocale, locale);
+    const QStringList units = {"B", "KB", "MB", "GB", "TB", "PB", "EB"};
+    QList<qint64> sizes = {0,
+                           1,
+                           999,
+                           1000,
+                           1023,
+                           1024,
+                           1151,
+                           1152,
+                           1153,
+                           1029,
+                           1048575,
+                           1048576,
+                           1179648,
+                           1073741823,
+                           (qint64(1) << 53) - 1,
+                           qint64(1) << 53,
+                           (qint64(1) << 53) + 1,
+                           std::numeric_limits<qint64>::max()};
+    // Ties and near-ties of every unit, and a spread over all magnitudes.
+    for (int e = 1; e <= 5; ++e) {
+        const qint64 unit = qint64(1) << (10 * e);
+        for (const qint64 part : {unit / 8, unit / 200, unit / 200 + 1, unit - 1})
+            sizes << unit + part << 1000 * unit + part << 1023 * unit + part;
+    }
+    quint64 draw = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        draw = draw * 6364136223846793005u + 1442695040888963407u;
+        sizes << qint64(draw >> (1 + draw % 60));
+    }
+    for (const qint64 size : qAsConst(sizes)) {
+        for (const qint64 bytes : {size, -size}) {
+            QLocale::setDefault(locale);
+            const QString text = Tools::formatSize(bytes);
+            const int e = units.indexOf(text.section(QLatin1Char(' '), -1));
+            const QString expected = locale.toString(bytes / std::pow(1024.0, e), 'f', 2)
+                    + QLatin1Char(' ') + units.value(e);
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+            QVERIFY2(e >= 0 && text == expected,
+                     qPrintable(QStringLiteral("%1: %2, not %3").arg(bytes).arg(text, expected)));
+        }
+    }
 }
 
 void TestTools::parseSize_data()
@@ -207,6 +274,36 @@ void TestTools::sanitizeFileName()
     QFETCH(QString, name);
     QFETCH(QString, safe);
     QCOMPARE(Tools::sanitizeFileName(name), safe);
+}
+
+void TestTools::fileSuffix_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char *path : {"a.b",
+                             "a",
+                             ".bashrc",
+                             "a.",
+                             "a.b.c",
+                             "a..b",
+                             "dir.x/a",
+                             "a.b/",
+                             "",
+                             ".",
+                             "..",
+                             "a/..",
+                             "x\\y.z",
+                             "a//b.c",
+                             "/abs/x.tar.gz",
+                             "C:/x.y",
+                             "a.b/c.d/e"})
+        QTest::newRow(path) << QString::fromLatin1(path);
+    QTest::newRow("wide") << QString::fromUtf8("zdj\u0119cie.J\u0050\u0118G");
+}
+
+void TestTools::fileSuffix()
+{
+    QFETCH(QString, path);
+    QCOMPARE(Tools::fileSuffix(path), QFileInfo(path).suffix());
 }
 
 void TestTools::normalizeDir_data()
