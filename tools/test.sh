@@ -47,7 +47,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 mapfile -t sanitized_targets < <(targets tests/unit/tst_*.cpp tests/gui/tst_*.cpp tests/e2e/tst_*.cpp)
 mapfile -t fuzz_targets < <(targets tests/fuzz/fuzz_*.cpp)
 phase sanitized-configure env CC=clang CXX=clang++ cmake -S . -B build-sanitized \
-    -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
+    -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1 -fsanitize=fuzzer-no-link" \
     -DKAVRO_SANITIZE=address,undefined -DKAVRO_FUZZ=ON -DCMAKE_EXE_LINKER_FLAGS="$lld"
 phase sanitized-build cmake --build build-sanitized -j "$jobs" \
     --target "${sanitized_targets[@]}" "${fuzz_targets[@]}" kavro-fuzz-seeds
