@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
+# The generator test.sh uses for the same folder; one configured before keeps its own.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The test key's private half is public, so a build that trusts it updates from anyone: clear it
 # (test.sh sets it in the same build folder).
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_UPDATE_KEY= >/dev/null

@@ -2,7 +2,7 @@
 # Installs, when missing, every Debian package that the build and the tests need.
 set -euo pipefail
 packages=(
-    cmake g++ make
+    cmake g++ make ninja-build
     qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libmbedtls-dev
     tango-icon-theme desktop-file-utils

@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Ninja builds a list of targets in one parallel run, where the Makefiles build them one after
+# another; a folder configured before keeps its own generator.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # Ten targets at 18 s, one per core at a time, keep the fuzz phase near 90 s on two cores.
 fuzz_seconds=${KAVRO_FUZZ_SECONDS:-18}
 # A fixed seed makes a failing run repeatable and keeps a slower machine on the same inputs;
