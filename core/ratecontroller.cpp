@@ -9,8 +9,12 @@
 Q_GLOBAL_STATIC(RateController, rateController)
 
 namespace {
-constexpr int PassInterval = 50;
 constexpr qint64 ClockGranularity = 1;
+// How far a pass held up by a busy event loop may catch up while data wait.
+constexpr int CatchUpMs = 100;
+// What a second may carry above the limit: a pass of twice the interval, as a late timer gives,
+// would otherwise be taken back from the rate.
+constexpr int BurstMs = 2 * RateController::PassInterval;
 // The receiver opens its window in steps of about what the buffer holds, so at a low limit a
 // larger one lets whole seconds through at once; below one segment (64 KiB over loopback) the
 // sender waits on window probes and stalls.
@@ -21,7 +25,7 @@ constexpr int MaxReceiveBuffer = 212992;
 
 qint64 passBudget(int limit)
 {
-    return qint64(limit) * PassInterval / 1000;
+    return qint64(limit) * RateController::PassInterval / 1000;
 }
 } // namespace
 
@@ -48,9 +52,9 @@ int RateController::downloadLimit() const
     return m_downloadLimit;
 }
 
-// The kernel is the only buffer ahead of the controller. It doubles what it is asked for, so
-// one pass's budget holds what a pass takes after a late timer; any more would be taken in
-// ahead of the limit when a connection starts.
+// The kernel is the only buffer ahead of the controller. Asked for one pass's budget, which it
+// doubles for its bookkeeping, it lets in a little more than a pass; whatever it lets in beyond
+// what the controller moves shows on the wire above the limit, at the start above all.
 int RateController::receiveBufferFor(int downloadLimit, int segmentSize)
 {
     const qint64 size
@@ -58,11 +62,11 @@ int RateController::receiveBufferFor(int downloadLimit, int segmentSize)
     return size <= MaxReceiveBuffer ? int(size) : 0;
 }
 
-// Two passes let the bucket catch up on late timers and on passes the one-second window held
-// back; the window, not the cap, keeps every second at the limit.
+// The bucket catches up on late timers and on passes the one-second window held back; the
+// window, not the cap, keeps every second at the limit.
 qint64 RateController::allowanceCap(int limit)
 {
-    return qMax<qint64>(1, passBudget(limit) * 2);
+    return qMax<qint64>(1, qint64(limit) * CatchUpMs / 1000);
 }
 
 void RateController::applyBuffers(RcTcpSocket *socket) const
@@ -133,11 +137,13 @@ void RateController::transfer()
     m_transferScheduled = false;
     if (m_sockets.isEmpty())
         return;
-    // The first pass gets one pass's time: a whole second at once would burst at twice the
-    // limit. The time since the last pass counts only up to what the bucket holds.
+    // A pass held up while data waited catches up as far as the bucket holds. An idle
+    // controller has nothing to catch up: its first pass gets one interval, as the very first
+    // does, since a whole second at once would burst at twice the limit.
     const qint64 time = now();
-    const qint64 elapsed
-            = m_stopWatch < 0 ? PassInterval : qBound<qint64>(0, time - m_stopWatch, 1000);
+    const qint64 elapsed = m_stopWatch < 0
+            ? PassInterval
+            : qBound<qint64>(0, time - m_stopWatch, m_flowing ? 1000 : PassInterval);
     m_stopWatch = time;
     m_upAllowance = qMin(allowanceCap(m_uploadLimit),
                          m_upAllowance + qint64(m_uploadLimit) * elapsed / 1000);
@@ -158,8 +164,14 @@ void RateController::transfer()
         if (socket->hasPendingData())
             pending.append(socket);
     }
-    if (pending.isEmpty())
+    // What the window holds back waits for the next pass; what a pass leaves for want of data
+    // does not, or a connection would start with a burst of what it saved while it waited.
+    m_upAllowance -= upStart;
+    m_downAllowance -= downStart;
+    if (pending.isEmpty()) {
+        m_flowing = false;
         return;
+    }
     qint64 upBudget = upStart;
     qint64 downBudget = downStart;
     bool canTransferMore = false;
@@ -168,13 +180,12 @@ void RateController::transfer()
         if (!canTransferMore || (upBudget <= 0 && downBudget <= 0))
             break;
     }
-    m_upAllowance -= upStart - upBudget;
-    m_downAllowance -= downStart - downBudget;
     // Stamped when the pass ends: readers woken by its moves may have taken milliseconds.
     const qint64 end = now();
     m_upMoves.push_back({end, upStart - upBudget});
     m_downMoves.push_back({end, downStart - downBudget});
-    if (canTransferMore || upBudget <= 0 || downBudget <= 0)
+    m_flowing = canTransferMore || upBudget <= 0 || downBudget <= 0;
+    if (m_flowing)
         scheduleTransfer();
 }
 
@@ -187,9 +198,8 @@ qint64 RateController::roomInSecond(Moves &moves, int limit, qint64 time)
     qint64 used = 0;
     for (const Move &move : moves)
         used += move.bytes;
-    // Passes 50 ms apart put 21 of them in a second that starts at one: one pass above the
-    // limit is what a second holds at the steady rate.
-    return qMax<qint64>(0, limit + passBudget(limit) - used);
+    // Passes an interval apart put one more of them in a second that starts at one.
+    return qMax<qint64>(0, limit + qint64(limit) * BurstMs / 1000 - used);
 }
 
 // One round over the collected sockets; keeps in `pending` those that can move more.

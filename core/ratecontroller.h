@@ -10,7 +10,7 @@
 
 class RcTcpSocket;
 
-// Shares the two process-wide bandwidth limits among the rate-limited sockets: every 50 ms
+// Shares the two process-wide bandwidth limits among the rate-limited sockets: every 25 ms
 // while there is something to move, it moves a budget of bytes between each socket's own
 // buffers and its real connection.
 class RateController : public QObject
@@ -20,6 +20,10 @@ class RateController : public QObject
 public:
     // Bytes per second used for a direction whose limit is 0 or less.
     static constexpr int NoLimit = 52428800;
+    // Milliseconds from one pass to the next while data flow. A second at a limit carries about
+    // one pass above it, and the kernel's window, sized to a pass, about one more: at 25 ms both
+    // stay near 2.5 % of the limit.
+    static constexpr int PassInterval = 25;
 
     // Null once the process-wide controller has been destroyed at exit.
     static RateController *instance();
@@ -67,15 +71,18 @@ private:
     qint64 m_stopWatch = -1;
     QSet<RcTcpSocket *> m_sockets;
     bool m_transferScheduled = false;
+    // The last pass left work for the next one, so a late timer held data back.
+    bool m_flowing = false;
     int m_uploadLimit = NoLimit;
     int m_downloadLimit = NoLimit;
     bool m_uploadLimited = false;
     bool m_downloadLimited = false;
-    // Token buckets: what each direction may still move, refilled by the time between passes.
+    // Token buckets: what each direction may still move, refilled by the time between passes;
+    // between passes they hold only what the one-second window held back.
     qint64 m_upAllowance = 0;
     qint64 m_downAllowance = 0;
     // The moves of the last second: the bucket may catch up on a late timer, but no second may
-    // carry more than the limit and one pass.
+    // carry more than the limit and a late pass.
     Moves m_upMoves;
     Moves m_downMoves;
     QTimer m_timer;

@@ -357,7 +357,7 @@ void RcTcpSocket::clearBuffers()
 }
 
 // Buffers keep their memory between passes, so that a busy socket does not allocate and fault
-// in fresh pages every 50 ms; only an unusually large one gives it back.
+// in fresh pages at every pass; only an unusually large one gives it back.
 void RcTcpSocket::resetBuffer(QByteArray &buffer, qint64 &pos)
 {
     pos = 0;

@@ -8,6 +8,7 @@
 #include "core/fileserverentry.h"
 #include "core/hashcode.h"
 #include "core/messagewrapping.h"
+#include "core/ratecontroller.h"
 #include "core/task.h"
 #include "core/tools.h"
 #include "core/vexoprovider.h"
@@ -500,7 +501,7 @@ void TestVexoProvider::silentServer()
 }
 
 // Every transfer starts with a request: through an idle controller it must not wait for a pass
-// interval, or each transfer starts some 50 ms late.
+// interval, or each transfer starts up to an interval late.
 void TestVexoProvider::requestLeavesAnIdleControllerAtOnce()
 {
     FileServerEntry entry;
@@ -510,7 +511,9 @@ void TestVexoProvider::requestLeavesAnIdleControllerAtOnce()
     connect(&provider, &AbstractProvider::connected, &provider, [&] {
         provider.GetFileInfo("/files/11/KavroUploads/f1");
         // Half an interval: the controller's pass, if it runs at once, comes first.
-        QTimer::singleShot(25, &provider, [&] { waiting = provider.socket()->bytesToWrite(); });
+        QTimer::singleShot(RateController::PassInterval / 2, &provider, [&] {
+            waiting = provider.socket()->bytesToWrite();
+        });
     });
     // Longer than an interval since the last pass of an earlier test.
     QTest::qWait(60);

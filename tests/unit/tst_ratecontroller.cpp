@@ -99,7 +99,7 @@ private slots:
     void averageStaysAtLimit_data();
     void averageStaysAtLimit();
     void twoSocketsShareOneBudget();
-    void firstPassAfterIdleMovesNoMoreThanTheCap();
+    void firstPassAfterIdleMovesOneInterval();
     void noSecondAboveTheLimitAfterAnIdleSpell_data();
     void noSecondAboveTheLimitAfterAnIdleSpell();
     void noSecondAboveTheLimitWithALateTimer_data();
@@ -111,9 +111,9 @@ private slots:
     void innerWriteQueueStaysUnderTwiceTheUploadLimit();
 
 private:
-    // Runs passes 50 simulated ms apart until the clock has advanced `ms`, each once the
-    // loopback has delivered what the pass may need; records the first link's bytes read.
-    // Passes 50 ms apart unless `step` says otherwise.
+    // Runs passes one interval of simulated time apart, unless `step` says otherwise, until the
+    // clock has advanced `ms`, each once the loopback has delivered what the pass may need;
+    // records the first link's bytes read.
     bool runPasses(const QList<Link *> &links,
                    qint64 ms,
                    int limit,
@@ -153,11 +153,10 @@ bool TestRateController::runPasses(const QList<Link *> &links,
                                    int limit,
                                    const std::function<qint64()> &step)
 {
-    const qint64 perPass = qint64(limit) * 50 / 1000;
-    // A pass after a late timer may take a second pass's budget.
-    const qint64 wanted = perPass * 2;
+    // A pass after a late timer may take what the bucket holds.
+    const qint64 wanted = RateController::allowanceCap(limit);
     for (qint64 t = 0; t < ms;) {
-        const qint64 gap = step ? step() : 50;
+        const qint64 gap = step ? step() : RateController::PassInterval;
         t += gap;
         // Topped up while waiting, as the controller's own timer may move bytes meanwhile.
         const bool ready = waitForArrivals(links, wanted, 2 * wanted);
@@ -215,9 +214,10 @@ bool TestRateController::waitForArrivals(const QList<Link *> &links, qint64 want
             WaitMs);
 }
 
-// The first pass that finds work takes a full second; tests start counting after it.
+// The controller's own pass moves a byte an interval on; tests start counting after it.
 bool TestRateController::primeStopWatch(Link &link)
 {
+    m_now += RateController::PassInterval;
     link.peer->write("x");
     const bool moved = waitFor([&] { return link.client.bytesAvailable() > 0; }, WaitMs);
     link.client.readAll();
@@ -295,24 +295,27 @@ void TestRateController::twoSocketsShareOneBudget()
         QVERIFY2(qAbs(moved / half - 1) < 0.05, qPrintable(QString::number(moved)));
 }
 
-void TestRateController::firstPassAfterIdleMovesNoMoreThanTheCap()
+// An idle controller saves nothing up: the first pass after it moves one interval's budget,
+// however long the idle spell and whatever an earlier pass left unused. A pass held up while
+// data wait catches up, but no further than the bucket holds.
+void TestRateController::firstPassAfterIdleMovesOneInterval()
 {
     const int limit = 65536;
+    const qint64 perPass = qint64(limit) * RateController::PassInterval / 1000;
     m_controller->setDownloadLimit(limit);
     Link link;
     QVERIFY(link.open(m_controller.get()));
     QVERIFY(primeStopWatch(link));
+    m_now += 5000;
     link.peer->write(QByteArray(3 * limit, 'i'));
-    // More than two passes' budget wait in the kernel.
-    QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() > 6552; }, WaitMs));
+    QVERIFY(waitFor([&] { return link.client.bytesAvailable() > 0; }, WaitMs));
+    QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() > 2 * perPass; }, WaitMs));
+    QCOMPARE(link.client.bytesAvailable(), perPass);
 
-    // The controller's own timer may have moved what the first pass left in the bucket.
-    const qint64 before = link.client.bytesAvailable();
+    link.readClient();
     m_now += 5000;
     m_controller->transfer();
-
-    // Two passes of 3276 bytes.
-    QCOMPARE(link.client.bytesAvailable() - before, qint64(6552));
+    QCOMPARE(link.client.bytesAvailable(), RateController::allowanceCap(limit));
 }
 
 void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell_data()
@@ -362,7 +365,7 @@ void TestRateController::noSecondAboveTheLimitWithALateTimer_data()
 
 // Passes 20 to 80 ms apart, as a busy event loop runs them: the bucket catches up on the late
 // ones, losing under 1 % of the rate, yet no window of one second, wherever it starts, carries
-// more than a pass above the limit. The controller's millisecond clock may read a millisecond
+// more than 5 % above the limit. The controller's millisecond clock may read a millisecond
 // behind the one the moves are timed by, as two clocks truncated at different phases do.
 void TestRateController::noSecondAboveTheLimitWithALateTimer()
 {
@@ -430,11 +433,11 @@ void TestRateController::noLimitHoldsOnlyWhatAPassMoves()
 // would then hold a pass back a second later.
 void TestRateController::noLimitKeepsWhatALatePassCaughtUp()
 {
-    const qint64 perPass = qint64(RateController::NoLimit) * 50 / 1000;
+    const qint64 perPass = qint64(RateController::NoLimit) * RateController::PassInterval / 1000;
     Link link;
     QVERIFY(link.open(m_controller.get()));
     QVERIFY(primeStopWatch(link));
-    m_now += 50;
+    m_now += RateController::PassInterval;
     QVERIFY(runPasses({&link}, 1500, RateController::NoLimit));
 
     qint64 smallest = perPass;
@@ -462,9 +465,11 @@ void TestRateController::limitSizesTheKernelReceiveBuffer()
     QVERIFY(segment > 0);
     QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(4096, segment));
 
-    // One pass of 209715 bytes.
-    m_controller->setDownloadLimit(4194304);
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(209715, segment));
+    // One pass's budget.
+    const int limit = 4194304;
+    m_controller->setDownloadLimit(limit);
+    QCOMPARE(link.client.socketReceiveBufferSize(),
+             2 * qMax(limit * RateController::PassInterval / 1000, segment));
     // Without a limit the most the kernel allows, which is more than any limit asks for.
     m_controller->setDownloadLimit(0);
     QVERIFY(link.client.socketReceiveBufferSize() >= 2 * 212992);
