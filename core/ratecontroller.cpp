@@ -198,7 +198,8 @@ qint64 RateController::roomInSecond(Moves &moves, int limit, qint64 time)
     qint64 used = 0;
     for (const Move &move : moves)
         used += move.bytes;
-    // Passes an interval apart put one more of them in a second that starts at one.
+    // A second that starts at a pass holds one pass more than its share, and a late pass
+    // carries up to twice the interval.
     return qMax<qint64>(0, limit + qint64(limit) * BurstMs / 1000 - used);
 }
 
