@@ -56,8 +56,7 @@ bool TestTransferResume::upload(Task &task, const QByteArray &data, const QStrin
     if (!writeFile(source, data) || !prepareTask(task, data.size(), name))
         return false;
     VexoProvider provider(&task, true);
-    const QString remote = task.hashcode()->path();
-    return run(provider, [&] { provider.UploadFile(source, remote); }).finished;
+    return runUpload(provider, source).finished;
 }
 
 void TestTransferResume::resumeAfterDrop_data()

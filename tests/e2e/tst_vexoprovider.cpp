@@ -160,7 +160,7 @@ void TestVexoProvider::roundTrip()
     QVERIFY(prepareTask(upload, size, "up"));
     VexoProvider uploader(&upload, true);
     const QString remote = upload.hashcode()->path();
-    QVERIFY(run(uploader, [&] { uploader.UploadFile(source, remote); }).finished);
+    QVERIFY(runUpload(uploader, source).finished);
     QCOMPARE(upload.transferred(), quint64(size));
 
     Task download;
@@ -236,7 +236,7 @@ void TestVexoProvider::infoAndDelete()
     task.setPassword("secret");
     VexoProvider provider(&task, true);
     const QString remote = task.hashcode()->path();
-    QVERIFY(run(provider, [&] { provider.UploadFile(source, remote); }).finished);
+    QVERIFY(runUpload(provider, source).finished);
 
     QVERIFY(run(provider, [&] { provider.GetFileInfo(remote); }).finished);
     QCOMPARE(provider.fileInfo().value(0), qint64(5000 + 32 - 5000 % 32));
@@ -268,7 +268,7 @@ void TestVexoProvider::uploadTakesTheKeysSize()
     VexoProvider uploader(&upload, true);
     const QString remote = upload.hashcode()->path();
     const int requests = m_peer.count("fs-upload ");
-    const Outcome sent = run(uploader, [&] { uploader.UploadFile(source, remote); });
+    const Outcome sent = runUpload(uploader, source);
     if (fileSize < keySize) {
         QCOMPARE(sent.error, AbstractProvider::LocalOpenError);
         QCOMPARE(m_peer.count("fs-upload "), requests);

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "core/constants.h"
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
 #include "core/kavrohostclient.h"
@@ -128,8 +129,7 @@ QString uploadFile(const QString &folder,
     if (!writeFile(source, data) || !prepareTask(upload, data.size(), name, password))
         return QString();
     VexoProvider provider(&upload, true);
-    const QString remote = upload.hashcode()->path();
-    if (!run(provider, [&] { provider.UploadFile(source, remote); }).finished)
+    if (!runUpload(provider, source).finished)
         return QString();
     return upload.hashcode()->toString();
 }
@@ -155,6 +155,21 @@ Outcome run(VexoProvider &provider, const std::function<void()> &operation)
     outcome.dataSent = outcome.finished && finished.first().first().toBool();
     if (!failed.isEmpty())
         outcome.error = failed.first().first().value<AbstractProvider::Error>();
+    return outcome;
+}
+
+Outcome runUpload(VexoProvider &provider, const QString &source)
+{
+    const Hashcode *key = provider.task()->hashcode();
+    const QString remote = key->path();
+    Outcome outcome = run(provider, [&] { provider.UploadFile(source, remote); });
+    const qint64 stored = qint64(key->size()) + Transfer::PaddingUnit
+            - qint64(key->size()) % Transfer::PaddingUnit;
+    const auto holdsAll = [&] {
+        return run(provider, [&] { provider.GetFileInfo(remote); }).finished
+                && provider.fileInfo().value(0) >= stored;
+    };
+    outcome.finished = outcome.finished && QTest::qWaitFor(holdsAll, WaitMs);
     return outcome;
 }
 

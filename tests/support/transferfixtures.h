@@ -59,6 +59,9 @@ struct Outcome
     AbstractProvider::Error error = AbstractProvider::UnknownError;
 };
 Outcome run(VexoProvider &provider, const std::function<void()> &operation);
+// An upload of the task's file on a fresh connection. It ends once the system has taken the
+// last byte, and the server stores them a moment later: it finishes once the server holds all.
+Outcome runUpload(VexoProvider &provider, const QString &source);
 // The same, repeated while it fails (a retry as the transfer manager makes it).
 Outcome runWithRetries(VexoProvider &provider, const std::function<void()> &operation, int tries);
 
