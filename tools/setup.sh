@@ -9,6 +9,8 @@ packages=(
     clang libclang-rt-14-dev lld
     lldb-14 python3-lldb-14 llvm-14
     xvfb xauth
+    # A hung test's stacks: QtTest's function time-out and the tests' exit watchdog call it.
+    gdb
     # systemd-analyze checks the timers' calendars; its set-up starts nothing where no
     # service manager runs, as in a container.
     systemd

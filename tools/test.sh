@@ -22,6 +22,17 @@ phase() {
     "$@"
     echo "=== $name: $((SECONDS - start)) s"
 }
+# Runs a ctest command and ends with its ten slowest tests, so that a phase that grew shows why.
+run_tests() {
+    local log status=0
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log" || status=$?
+    echo "the ten slowest tests:"
+    sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 s  \1/p' "$log" |
+        sort -rn | head -n 10
+    rm -f "$log"
+    return $status
+}
 targets() {
     local source
     for source in "$@"; do
@@ -37,7 +48,7 @@ phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O
     "-DKAVRO_UPDATE_KEY=$PWD/tests/peer/updatekey-public.pem" -DCMAKE_EXE_LINKER_FLAGS="$lld"
 phase build cmake --build build -j "$jobs"
 # Shorter benchmark runs, within CI's budget; README.md says how to run the full ones.
-phase tests env KAVRO_BENCH_QUICK=1 ctest --test-dir build -j "$jobs" --output-on-failure
+phase tests run_tests env KAVRO_BENCH_QUICK=1 ctest --test-dir build -j "$jobs" --output-on-failure
 
 # One clang build serves the sanitizers and the fuzzers: the library code is instrumented for
 # coverage as well, so the fuzzer sees inside it, and the tests run on the same objects. The
@@ -52,7 +63,7 @@ phase sanitized-configure env CC=clang CXX=clang++ cmake -S . -B build-sanitized
 phase sanitized-build cmake --build build-sanitized -j "$jobs" \
     --target "${sanitized_targets[@]}" "${fuzz_targets[@]}" kavro-fuzz-seeds
 # The regular run has waited on the real time-outs already.
-phase sanitized-tests env KAVRO_SKIP_LONG_WAITS=1 ctest --test-dir build-sanitized -j "$jobs" --output-on-failure \
+phase sanitized-tests run_tests env KAVRO_SKIP_LONG_WAITS=1 ctest --test-dir build-sanitized -j "$jobs" --output-on-failure \
     -L 'unit|gui|e2e' -LE 'crash|bench'
 
 # Each target starts from the generated seeds and the checked-in regression inputs, in a
