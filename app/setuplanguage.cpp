@@ -16,6 +16,9 @@
 
 void setupLanguage(QCoreApplication *app)
 {
+    // Named before the store is first read: the data folder follows the name, and an update
+    // runs under its download's file name until it has taken the old file's place.
+    app->setApplicationName(QStringLiteral("Kavro"));
     Tools *tools = Tools::instance();
     tools->installTranslators();
     const QString language
@@ -31,6 +34,5 @@ void setupLanguage(QCoreApplication *app)
     StoredSecrets::sealPlainValues(tools->settings());
     tools->applyProxy();
     std::srand(uint(QDateTime::currentSecsSinceEpoch()));
-    app->setApplicationName(QStringLiteral("Kavro"));
     app->setApplicationVersion(QString::number(Wire::ClientVersion, 'g', 6));
 }

@@ -1,11 +1,15 @@
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/commandline.h"
 #include "testsupport.h"
+#include "unusedaddress.h"
 
 // The program against a running instance held by the instance program under the program's id.
 class TestProgramEntry : public QObject
@@ -13,6 +17,7 @@ class TestProgramEntry : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void modes_data();
     void modes();
     void handsItsArgumentOver_data();
@@ -50,6 +55,18 @@ QStringList TestProgramEntry::received()
 {
     m_output += m_primary.readAllStandardOutput();
     return QString::fromUtf8(m_output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The programs started here keep their settings in the test's own data folder.
+void TestProgramEntry::initTestCase()
+{
+    const QString folder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kavro";
+    QVERIFY(QDir().mkpath(folder));
+    QSettings settings(folder + "/settings.ini", QSettings::IniFormat);
+    UnusedAddress::pointAtNoService(&settings);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
 }
 
 int TestProgramEntry::runKavro(const QString &program, const QStringList &arguments)
@@ -181,6 +198,9 @@ void TestProgramEntry::updateReplacesTheOldExecutable()
         kavro.kill();
         kavro.waitForFinished(30000);
     }
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QVERIFY2(!QFileInfo::exists(dataHome + "/Kavro_new-v2.1"),
+             "the update keeps the program's data folder");
     QVERIFY(!QFile::exists(newPath));
     QCOMPARE(QFileInfo(oldPath).size(), QFileInfo(kavroProgram()).size());
 }
