@@ -116,7 +116,9 @@ void TestLogin::initTestCase()
                           "--web-port",
                           "0",
                           "--limits",
-                          "300,40"};
+                          "300,40",
+                          "--toolbar-ad",
+                          "1:7:468:60:/ads/banner.png"};
     for (const QString &account : Accounts)
         arguments << "--account" << account;
     const QStringList servers{"11:%1:5000",
@@ -225,7 +227,8 @@ void TestLogin::sessionAndServersFilled()
     QCOMPARE(server(15)->downloadLimit, 250);
     QCOMPARE(server(15)->uploadLimit, 60);
 
-    QCOMPARE(adsRecord.toolBar.url, QStringLiteral("http://ads.invalid/banner.png"));
+    const QString webHost = Tools::instance()->settings()->value("Connection/WebHost").toString();
+    QCOMPARE(adsRecord.toolBar.url, "http://" + webHost + "/ads/banner.png");
     QCOMPARE(adsRecord.toolBar.id, quint16(7));
     QCOMPARE(adsRecord.toolBar.width, qint16(468));
     QCOMPARE(adsRecord.toolBar.height, qint16(60));

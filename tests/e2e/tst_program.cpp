@@ -26,6 +26,7 @@
 #include "recordingdesktopservices.h"
 #include "testsupport.h"
 #include "transferfixtures.h"
+#include "unusedaddress.h"
 #include "widgets/performancechart.h"
 
 namespace {
@@ -147,6 +148,8 @@ void TestProgram::init()
         QVERIFY(QDir().mkpath(m_folders->filePath(name)));
     QVERIFY(QFile::setPermissions(m_folders->filePath("run"),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
+    UnusedAddress::pointAtNoService(&settings);
     m_peer.reset(new PeerProcess);
 }
 

@@ -6,6 +6,7 @@
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
 #include "core/messagewrapping.h"
+#include "unusedaddress.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ void loadOneServer()
     QByteArray blob;
     QDataStream out(&blob, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
-    out << qint8(1) << qint32(1) << wrapMessage("127.0.0.1:47624") << wrapMessage("/base/") << true
-        << true << qint32(0) << qint32(0) << qint64(1);
+    out << qint8(1) << qint32(1) << wrapMessage(UnusedAddress::Server) << wrapMessage("/base/")
+        << true << true << qint32(0) << qint32(0) << qint64(1);
     FileServerList::instance()->load(blob);
 }
 

@@ -18,6 +18,7 @@
 #include "crash/reportitem.h"
 #include "fuzzapp.h"
 #include "taskfixtures.h"
+#include "unusedaddress.h"
 #include "widgets/performancechart.h"
 
 // Writes the seed corpus of every fuzz target into <folder>/<target>/, each input built by the
@@ -67,7 +68,9 @@ void writeWireSeeds()
           StoredCredentials::encode(
                   QStringLiteral("\u00fcser"), QStringLiteral("p\u00e4ss"), machineKey)
                   .toLatin1());
-    write("fuzz_unwrapmessage", QStringLiteral("address"), wrapMessage("127.0.0.1:47624,5000"));
+    write("fuzz_unwrapmessage",
+          QStringLiteral("address"),
+          wrapMessage(QByteArray(UnusedAddress::Server) + ",5000"));
     write("fuzz_unwrapmessage", QStringLiteral("empty"), wrapMessage(QByteArray()));
 }
 

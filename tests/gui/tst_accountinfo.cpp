@@ -17,6 +17,7 @@
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "unusedaddress.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void TestAccountInfo::init()
     resetSharedState();
     store()->clear();
     store()->setValue("Connection/WebHost", m_host);
+    UnusedAddress::pointAtNoService(store());
     storedUserData
             = UserAuth(QStringLiteral("free"), QStringLiteral("free")).encodeStoredCredentials();
     sessionRecord.login = QStringLiteral("free");

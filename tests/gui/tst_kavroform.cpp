@@ -19,6 +19,7 @@
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
 #include "taskfixtures.h"
+#include "unusedaddress.h"
 #include "widgets/mylistwidget.h"
 
 namespace {
@@ -92,6 +93,7 @@ void TestKavroForm::init()
 {
     resetSharedState();
     store()->clear();
+    UnusedAddress::pointAtNoService(store());
     QFile::remove(Tools::dataFilePath(QStringLiteral("tasks.bin")));
     closingApplication = false;
     unmatchedSlots.clear();

@@ -9,6 +9,7 @@
 
 #include "core/tools.h"
 #include "recordingdesktopservices.h"
+#include "unusedaddress.h"
 
 // The yes/no question and its remembered answer. The dialog is modal, so a timer finds it once
 // it is up and answers it the way a user would.
@@ -206,6 +207,8 @@ void TestQuestion::looksOfTheDialog()
 
 void TestQuestion::linksOpenThroughTheDesktop()
 {
+    // The link asks the web host for a session first.
+    UnusedAddress::pointAtNoService(store());
     bool shown;
     const auto answer = whenShown(
             [](QDialog *dialog) {

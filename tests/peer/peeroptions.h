@@ -49,8 +49,10 @@ public:
     QString updateFault;
     QString webStall; // the path of a translation file that stalls half-way
     QString crashReply; // how POST /crash answers: empty (200), "500", "close" or "stall"
-    // The advertisements of login replies without Premium (adreplies.h has the form).
-    QString toolBarAd = QStringLiteral("1:7:468:60:http://ads.invalid/banner.png");
+    // The advertisements of login replies without Premium (adreplies.h has the form). No
+    // tool-bar ad unless asked: a window fetches one, and a test that did not ask for it would
+    // wait on the fetch at its end.
+    QString toolBarAd = QStringLiteral("1:0:468:60");
     QString popUpAd = QStringLiteral("3:8:300:250:<b>Premium</b>");
     qint32 adInterval = 15;
     bool adAtStart = true;

@@ -11,6 +11,7 @@
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "unusedaddress.h"
 #include "widgets/mylistwidget.h"
 
 namespace TaskFixtures {
@@ -22,7 +23,7 @@ QByteArray serverBlob()
     out.setVersion(QDataStream::Qt_5_0);
     out << qint8(1);
     for (const qint32 id : {7, 9}) {
-        out << id << wrapMessage("127.0.0.1:47624") << wrapMessage("/srv/") << true << true
+        out << id << wrapMessage(UnusedAddress::Server) << wrapMessage("/srv/") << true << true
             << qint32(0) << qint32(0) << qint64(1 << 30);
     }
     return blob;

@@ -12,7 +12,9 @@
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "core/tools.h"
 #include "taskfixtures.h"
+#include "unusedaddress.h"
 
 namespace WindowFixtures {
 
@@ -63,6 +65,7 @@ std::unique_ptr<Kavro> buildWindow(qint32 accountFlags, qint32 rights, QStringLi
 {
     sessionRecord.accountFlags = accountFlags;
     sessionRecord.rights = rights;
+    UnusedAddress::pointAtNoService(Tools::store());
     WarningLog log;
     auto window = std::make_unique<Kavro>();
     // As the program's run shows it once built.

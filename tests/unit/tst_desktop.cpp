@@ -19,6 +19,7 @@
 #include "platform/systemkeepawake.h"
 #include "platform/systempowerservices.h"
 #include "recordingdesktopservices.h"
+#include "unusedaddress.h"
 
 namespace {
 
@@ -202,6 +203,7 @@ private:
 // the fakes answer.
 void TestDesktop::initTestCase()
 {
+    UnusedAddress::pointAtNoService(Tools::store());
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath());
     QFile config(runtime + QStringLiteral("/kavro-bus.conf"));
     QVERIFY(config.open(QIODevice::WriteOnly));

@@ -95,9 +95,10 @@ QByteArray serverBlob()
     QDataStream out(&blob, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
     out << qint8(1);
-    out << qint32(7) << wrapMessage("127.0.0.1:47624") << wrapMessage("/srv/seven/") << true << true
-        << qint32(0) << qint32(0) << qint64(1) << qint32(9) << wrapMessage("127.0.0.2:47624")
-        << wrapMessage("/data/nine") << true << true << qint32(0) << qint32(0) << qint64(1);
+    out << qint32(7) << wrapMessage("127.254.0.1:47624") << wrapMessage("/srv/seven/") << true
+        << true << qint32(0) << qint32(0) << qint64(1) << qint32(9)
+        << wrapMessage("127.254.0.2:47624") << wrapMessage("/data/nine") << true << true
+        << qint32(0) << qint32(0) << qint64(1);
     return blob;
 }
 

@@ -20,6 +20,7 @@
 #include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
+#include "unusedaddress.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
@@ -201,6 +202,7 @@ void TestTasks::initTestCase()
 void TestTasks::init()
 {
     resetSharedState();
+    UnusedAddress::pointAtNoService(Tools::store());
     QFile::remove(taskFilePath());
 }
 
