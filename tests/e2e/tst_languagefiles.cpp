@@ -310,6 +310,8 @@ void TestLanguageFiles::loadedFileTranslatesNowAndAtTheNextStart()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Named as the program names itself, so that the language set-up below reads this store.
+    app.setApplicationName(QStringLiteral("Kavro"));
     if (app.arguments().value(1) == "language-setup") {
         setupLanguage(&app);
         QTextStream(stdout) << QCoreApplication::translate("SettingsClass", "General") << '\n';
