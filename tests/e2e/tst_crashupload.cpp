@@ -35,7 +35,6 @@ void TestCrashUpload::init()
 {
     QDir(CrashHandler::dumpFolder()).removeRecursively();
     m_messages = new RecordingMessages;
-    CrashReporter::setUploadTimeout(400);
 }
 
 void TestCrashUpload::cleanup()
@@ -58,6 +57,10 @@ void TestCrashUpload::upload()
 {
     QFETCH(QString, reply);
     QFETCH(bool, accepted);
+    // Short only where the host never answers: on a loaded machine a working upload can pause
+    // longer than that.
+    if (reply == QLatin1String("stall"))
+        CrashReporter::setUploadTimeout(400);
     PeerProcess peer;
     QStringList arguments{"--web-port", "0"};
     if (!reply.isEmpty())
