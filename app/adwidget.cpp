@@ -4,10 +4,8 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,15 +16,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
-#include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextCodec>
+#include <QTimer>
 #include <QUrl>
-#include <QtConcurrent>
 
 #include "core/tools.h"
-#include "crash/crashhandler.h"
 #include "platform/desktopservices.h"
 
 namespace {
@@ -40,15 +37,20 @@ AdWidget::AdWidget(QWidget *parent)
     : QWidget(parent)
 {
     setStyleSheet(QStringLiteral("border: 0;"));
-    connect(&m_fetch, &QFutureWatcherBase::finished, this, [this] {
-        if (m_fetch.result())
-            adReady();
-    });
+}
+
+// The reply goes before the manager, which the widget made first, and reports nothing on its way.
+AdWidget::~AdWidget()
+{
+    QNetworkReply *reply = m_reply;
+    dropFetch();
+    delete reply;
 }
 
 void AdWidget::setAd(const AdInfo &ad)
 {
     m_ad = ad;
+    dropFetch();
     if (ad.id == 0)
         return;
     if (m_loaded) {
@@ -64,7 +66,10 @@ void AdWidget::setAd(const AdInfo &ad)
     if (isPicture())
         setCursor(Qt::PointingHandCursor);
     m_cachedFile = cachePath(ad.url);
-    m_fetch.setFuture(QtConcurrent::run(&AdWidget::fetchAd, ad.url, m_cachedFile));
+    if (QFileInfo(m_cachedFile).size() > 0)
+        QTimer::singleShot(0, this, &AdWidget::adReady);
+    else
+        fetchAd();
 }
 
 QString AdWidget::cachePath(const QString &url)
@@ -78,39 +83,63 @@ QString AdWidget::cachePath(const QString &url)
             + QString::fromLatin1(digest) + QLatin1Char('.') + suffix;
 }
 
-// On a pool thread, and touching no widget: the widget may be gone before the fetch ends. The
-// file appears under its name only once a whole 200 reply has arrived, so no partial file is
-// ever taken for the advertisement. True when the file is there.
-bool AdWidget::fetchAd(const QString &url, const QString &path)
+// The reply is the widget's child: it ends with the widget, and so does the program's end.
+void AdWidget::fetchAd()
 {
-    CrashHandler::prepareThread();
-    if (QFileInfo(path).size() > 0)
-        return true;
-    QSaveFile file(path);
-    if (!prepareCacheFolder(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly))
-        return false;
-    QNetworkRequest request{QUrl(url)};
+    m_file = std::make_unique<QSaveFile>(m_cachedFile);
+    if (!prepareCacheFolder(QFileInfo(m_cachedFile).path())
+        || !m_file->open(QIODevice::WriteOnly)) {
+        m_file.reset();
+        return;
+    }
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request{QUrl(m_ad.url)};
     request.setTransferTimeout(StallTimeoutMs);
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(request);
-    // The application's end waits for the pool: a stalled server must not hold it up.
-    QObject::connect(QCoreApplication::instance(),
-                     &QCoreApplication::aboutToQuit,
-                     reply,
-                     &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&file, reply] {
-        file.write(reply->readAll());
-    });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
+    m_received = 0;
+    m_reply = m_network->get(request);
+    m_reply->setParent(this);
+    connect(m_reply, &QNetworkReply::readyRead, this, &AdWidget::storeFetched);
+    connect(m_reply, &QNetworkReply::finished, this, &AdWidget::fetchFinished);
+}
+
+// What the reply yields is inflated already, so the bound holds for a compressed body too.
+void AdWidget::storeFetched()
+{
+    const QByteArray block = m_reply->readAll();
+    m_received += block.size();
+    if (m_received > MaxFileBytes) {
+        dropFetch();
+        return;
+    }
+    m_file->write(block);
+}
+
+// Only a whole 200 reply names the file, so no partial file is ever taken for the advertisement.
+void AdWidget::fetchFinished()
+{
     // A failed reply is closed: reading it would only warn.
-    if (reply->error() != QNetworkReply::NoError)
-        return false;
-    file.write(reply->readAll());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status == 200 && file.commit();
+    const bool whole = m_reply->error() == QNetworkReply::NoError
+            && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    if (whole)
+        storeFetched();
+    const bool stored = whole && m_file && m_file->commit();
+    dropFetch();
+    if (stored)
+        adReady();
+}
+
+// The reply goes without a word to the widget, and the file it was filling without a trace.
+void AdWidget::dropFetch()
+{
+    m_file.reset();
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
 }
 
 // Other local users must not reach into the folder: a name they could predict there would let
@@ -132,16 +161,25 @@ void AdWidget::adReady()
     if (!content)
         return;
     if (m_ad.width > 0 && m_ad.height > 0) {
-        setFixedHeight(m_ad.height);
-        setMinimumWidth(m_ad.width);
+        const QSize size = shownSize();
+        setFixedHeight(size.height());
+        setMinimumWidth(size.width());
         setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
-        content->setFixedSize(m_ad.width, m_ad.height);
+        content->setFixedSize(size);
     }
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content, 0, Qt::AlignCenter);
     m_loaded = true;
     emit adLoaded();
+}
+
+// The size comes from the service: a picture blown up to it would be painted at that size.
+QSize AdWidget::shownSize() const
+{
+    const QScreen *shown = screen();
+    const QSize available = shown ? shown->availableGeometry().size() : QSize(1024, 768);
+    return QSize(m_ad.width, m_ad.height).boundedTo(available);
 }
 
 bool AdWidget::isPicture() const

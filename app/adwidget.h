@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QFutureWatcher>
+#include <memory>
+
+#include <QSaveFile>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -9,19 +12,26 @@
 class QLabel;
 class QMouseEvent;
 class QMovie;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QTextBrowser;
 class QUrl;
 
 // Shows one advertisement: a picture or a movie in a label, a page or inline HTML in a text
-// view. The files are fetched on a thread of the global pool into the per-user cache. The
-// widget emits adLoaded() once its advertisement is ready, and never for one that did not load
-// (a failed fetch, a picture that does not read, or Flash, which nothing here plays).
+// view. The files are fetched on the GUI thread, without blocking it, into the per-user cache;
+// the fetch is the widget's and ends with it. The widget emits adLoaded() once its advertisement is
+// ready, and never for one that did not load (a failed fetch, a picture that does not read, or
+// Flash, which nothing here plays).
 class AdWidget : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The most an advertisement's file may hold once inflated; a larger one is dropped whole.
+    static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
     explicit AdWidget(QWidget *parent = nullptr);
+    ~AdWidget() override;
 
     void setAd(const AdInfo &ad);
     bool isLoaded() const { return m_loaded; }
@@ -30,6 +40,8 @@ public:
     // Where the file of the advertisement at url is kept: in the per-user cache folder, "~",
     // the MD5 digest of the url's Latin-1 bytes in hex, ".", and its path's suffix or "bin".
     static QString cachePath(const QString &url);
+    // The advertisement's fixed size kept within the available area of the widget's screen.
+    QSize shownSize() const;
 
 signals:
     void adLoaded();
@@ -42,7 +54,10 @@ private slots:
     void openLink(const QUrl &link);
 
 private:
-    static bool fetchAd(const QString &url, const QString &path);
+    void fetchAd();
+    void storeFetched();
+    void fetchFinished();
+    void dropFetch();
     static bool prepareCacheFolder(const QString &path);
     bool isPicture() const;
     QWidget *buildPicture();
@@ -54,6 +69,9 @@ private:
     QString m_cachedFile;
     AdInfo m_ad;
     bool m_loaded = false;
-    // Owned by the widget, so that a fetch that ends after the widget is gone reports nowhere.
-    QFutureWatcher<bool> m_fetch;
+    QNetworkAccessManager *m_network = nullptr;
+    // The fetch under way, a child of the widget; the file takes its name only once whole.
+    QNetworkReply *m_reply = nullptr;
+    std::unique_ptr<QSaveFile> m_file;
+    qint64 m_received = 0;
 };

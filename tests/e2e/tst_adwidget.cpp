@@ -6,11 +6,12 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMovie>
-#include <QPointer>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <QThreadPool>
 #include <memory>
 
 #include "app/adspopup.h"
@@ -21,6 +22,9 @@
 #include "recordingdesktopservices.h"
 
 namespace {
+
+// The argument that makes the test's program the child of fetchBeginsAfterTheLastQuit.
+const char FetchAfterQuit[] = "--fetch-after-quit";
 
 QString cacheFolder()
 {
@@ -89,13 +93,16 @@ private slots:
     void notLoaded_data();
     void notLoaded();
     void popUpReportsEachShowing();
+    void sizesKeepToTheScreen_data();
+    void sizesKeepToTheScreen();
     void popUpDeletedDuringSlowFetch();
+    void fetchBeginsAfterTheLastQuit();
     void toolBarShowsOnceLoaded();
 
 private:
     QString site() const { return "http://" + m_web; }
-    // The fetches started so far have ended and handed their results back.
-    void settle();
+    // The widget's fetch has ended and handed its result back: its reply is gone.
+    static void settle(const AdWidget *widget);
 
     PeerProcess m_peer;
     QString m_web;
@@ -120,14 +127,12 @@ void TestAdWidget::init()
 
 void TestAdWidget::cleanup()
 {
-    settle();
     m_desktop.reset();
 }
 
-void TestAdWidget::settle()
+void TestAdWidget::settle(const AdWidget *widget)
 {
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
-    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!widget->findChild<QNetworkReply *>(), 20000);
 }
 
 void TestAdWidget::picturesLoad_data()
@@ -144,6 +149,8 @@ void TestAdWidget::picturesLoad_data()
                                << "bin";
     QTest::newRow("query") << int(AdKind::Image) << "/ads/banner.png?as=x.gif"
                            << "png";
+    QTest::newRow("at the bound") << int(AdKind::Image) << "/ads/banner.png?pad-to=4194304"
+                                  << "png";
 }
 
 // Loaded once and shown at the ad's size; set again, it reports again from what it built; a
@@ -300,6 +307,11 @@ void TestAdWidget::notLoaded_data()
                            << false;
     QTest::newRow("cut short") << int(AdKind::Image) << quint16(3) << "/ads/banner.png?delivery=cut"
                                << true << false;
+    QTest::newRow("beyond the bound") << int(AdKind::Image) << quint16(3)
+                                      << "/ads/banner.png?pad-to=4194305" << true << false;
+    QTest::newRow("inflated beyond the bound")
+            << int(AdKind::Image) << quint16(3) << "/ads/banner.png?pad-to=4194305&encoding=deflate"
+            << true << false;
     QTest::newRow("not found") << int(AdKind::Image) << quint16(3) << "/ads/missing.png" << true
                                << false;
     QTest::newRow("no picture") << int(AdKind::Image) << quint16(3) << "/ads/broken.png" << true
@@ -322,7 +334,7 @@ void TestAdWidget::notLoaded()
     popup.setAd(ad(site() + path, id, kind));
     QCOMPARE(popup.adWidget()->cachedFile().isEmpty(), !fetched);
     QCOMPARE(m_peer.waitFor("web GET " + path, fetched ? 10000 : 200).isEmpty(), !fetched);
-    settle();
+    settle(popup.adWidget());
     QCOMPARE(loaded.count(), 0);
     QVERIFY(!popup.adWidget()->isLoaded());
     QVERIFY(!popup.isVisible());
@@ -358,16 +370,64 @@ void TestAdWidget::popUpReportsEachShowing()
     QCOMPARE(m_peer.count("ad-shown "), 3);
 }
 
-// The fetch ends on its own and hands its result to nobody.
+void TestAdWidget::sizesKeepToTheScreen_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("both beyond") << 30209 << 21504;
+    QTest::newRow("width beyond") << 30209 << 60;
+    QTest::newRow("height beyond") << 300 << 21504;
+}
+
+// A size from the service is kept within the screen's room, in the pop-up and its picture.
+void TestAdWidget::sizesKeepToTheScreen()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    AdsPopup popup;
+    popup.setAd(ad(site() + "/ads/banner.png", 14, AdKind::Image, qint16(width), qint16(height)));
+    QTRY_VERIFY_WITH_TIMEOUT(popup.isVisible(), 10000);
+    const QSize room = popup.adWidget()->screen()->availableGeometry().size();
+    const QSize shown = QSize(width, height).boundedTo(room);
+    QCOMPARE(popup.adWidget()->shownSize(), shown);
+    QCOMPARE(popup.adWidget()->findChild<QLabel *>()->size(), shown);
+    QCOMPARE(popup.size(), shown);
+}
+
+// The fetch ends with the pop-up: nothing reaches the gone widget, and nothing is kept.
 void TestAdWidget::popUpDeletedDuringSlowFetch()
 {
     const QString url = site() + "/ads/banner.png?delivery=slow";
-    QPointer<AdsPopup> popup = new AdsPopup;
+    auto *popup = new AdsPopup;
     popup->setAd(ad(url, 11, AdKind::Image));
     QVERIFY(!m_peer.waitFor("web GET /ads/banner.png?delivery=slow").isEmpty());
+    // Part of the picture arrives first.
+    QTest::qWait(200);
     delete popup;
-    settle();
-    QCOMPARE(QImage(cacheName(url, "png")).size(), QSize(100, 50));
+    // Long enough for the rest of the slow delivery.
+    QTest::qWait(1500);
+    QCOMPARE(QDir(cacheFolder()).entryList(QDir::Files), QStringList());
+}
+
+// A fetch that begins once the application's event loop has ended, on a host that stalls,
+// holds up the program's end no more than one that began before.
+void TestAdWidget::fetchBeginsAfterTheLastQuit()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {FetchAfterQuit, site() + "/ads/banner.png?delivery=stalled&after-quit"});
+    QVERIFY(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(15000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    QVERIFY(ended);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
 }
 
 void TestAdWidget::toolBarShowsOnceLoaded()
@@ -387,5 +447,29 @@ void TestAdWidget::toolBarShowsOnceLoaded()
     QVERIFY(bar->isVisible());
 }
 
-QTEST_MAIN(TestAdWidget)
+namespace {
+
+int fetchAfterQuit(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    AdWidget widget;
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
+    widget.setAd(ad(QString::fromLocal8Bit(argv[2]), 13, AdKind::Image));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], FetchAfterQuit) == 0)
+        return fetchAfterQuit(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestAdWidget test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_adwidget.moc"

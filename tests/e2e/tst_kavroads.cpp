@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <memory>
 
 #include "app/adwidget.h"
@@ -97,7 +96,6 @@ void TestKavroAds::init()
 
 void TestKavroAds::cleanup()
 {
-    QThreadPool::globalInstance()->waitForDone(20000);
     m_window.reset();
     m_messages.reset();
     m_tray.reset();

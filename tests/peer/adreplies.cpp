@@ -23,14 +23,22 @@ WebHost::Reply file(const QByteArray &body,
     WebHost::Reply reply;
     reply.body = body;
     reply.contentType = contentType;
-    const QString delivery = QUrlQuery(QString::fromLatin1(request.query))
-                                     .queryItemValue(QStringLiteral("delivery"));
+    const QUrlQuery query(QString::fromLatin1(request.query));
+    const QString delivery = query.queryItemValue(QStringLiteral("delivery"));
     if (delivery == QLatin1String("cut"))
         reply.delivery = WebHost::CutShort;
     else if (delivery == QLatin1String("stalled"))
         reply.delivery = WebHost::Stalled;
     else if (delivery == QLatin1String("slow"))
         reply.delivery = WebHost::Slow;
+    const int padTo = query.queryItemValue(QStringLiteral("pad-to")).toInt();
+    if (padTo > reply.body.size())
+        reply.body.append(QByteArray(padTo - reply.body.size(), '\0'));
+    if (query.queryItemValue(QStringLiteral("encoding")) == QLatin1String("deflate")) {
+        // qCompress writes a zlib stream, HTTP's "deflate", behind a length of its own.
+        reply.body = qCompress(reply.body).mid(4);
+        reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+    }
     return reply;
 }
 

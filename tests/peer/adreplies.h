@@ -12,7 +12,8 @@ class WebHost;
 // each ad a client reports as shown ("ad-shown ID user USERID").
 //
 // The files answer a query "delivery=cut", "delivery=stalled" or "delivery=slow" with that
-// fault; "/ads/broken.png" is no picture at all.
+// fault; "pad-to=N" fills the file with zero bytes up to N bytes, and "encoding=deflate" sends
+// it deflated. "/ads/broken.png" is no picture at all.
 class AdReplies
 {
 public:
