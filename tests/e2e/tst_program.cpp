@@ -320,15 +320,22 @@ void TestProgram::updatesItself()
             WaitMs);
 }
 
-// The fetch of the tool bar's ad waits on a web host that never answers; the exit, which waits
-// for the thread pool, must not wait for it.
+// The fetches of both ads wait on a web host that never answers; the exit must not wait for
+// them.
 void TestProgram::stalledAdFetchDoesNotHoldTheExit()
 {
-    QVERIFY(startService({"--web-port", "0", "--web-silent", "--toolbar-ad", "0:5:468:60"}));
+    QVERIFY(startService({"--web-port",
+                          "0",
+                          "--web-silent",
+                          "--toolbar-ad",
+                          "0:5:468:60",
+                          "--popup-ad",
+                          "1:6:300:250"}));
     startProgram();
     QVERIFY(!QTest::currentTestFailed());
     QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(m_program.processId(), SIGTERM), WaitMs);
     QVERIFY(!m_peer->waitFor("web GET /ads/banner.png", WaitMs).isEmpty());
+    QVERIFY(!m_peer->waitFor("web GET /ads/anim.gif", WaitMs).isEmpty());
 
     QElapsedTimer exit;
     exit.start();
