@@ -1,6 +1,7 @@
 #include "crash/crashdetails.h"
 
 #include "crash/rawwriter.h"
+#include "crash/regularfile.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -91,12 +92,12 @@ CrashDetails CrashDetails::parse(const QByteArray &content)
 
 bool CrashDetails::take(const QString &dumpPath, CrashDetails *details)
 {
-    QFile file(dumpPath + QStringLiteral(".details"));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = dumpPath + QStringLiteral(".details");
+    bool read = false;
+    const QByteArray content = RegularFile::read(path, MaxFileBytes, &read);
+    if (!read)
         return false;
-    const QByteArray content = file.readAll();
-    file.close();
-    file.remove();
+    QFile::remove(path);
     *details = parse(content);
     return true;
 }
@@ -106,11 +107,18 @@ QString CrashDetails::line(int index) const
     return m_lines.value(index);
 }
 
+// The writer puts decimal numbers and hexadecimal ones after "0x": a leading zero is no octal.
 qint64 CrashDetails::number(int index) const
 {
+    QString text = line(index);
+    int base = 10;
+    if (text.startsWith(QLatin1String("0x"))) {
+        text.remove(0, 2);
+        base = 16;
+    }
     bool ok = false;
-    const qint64 value = line(index).toLongLong(&ok, 0);
-    return ok ? value : qint64(line(index).toULongLong(nullptr, 0));
+    const qint64 value = text.toLongLong(&ok, base);
+    return ok ? value : qint64(text.toULongLong(nullptr, base));
 }
 
 bool CrashDetails::hasAssertion() const

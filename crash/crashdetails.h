@@ -14,6 +14,9 @@
 class CrashDetails
 {
 public:
+    // The report buffer of a crashed process is small; a larger details file is not ours.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
     // Wide texts of at most 128 units each, as a failed assertion reports them.
     struct Assertion
     {

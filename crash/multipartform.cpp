@@ -1,6 +1,7 @@
 #include "crash/multipartform.h"
 
-#include <QFile>
+#include "crash/regularfile.h"
+
 #include <QFileInfo>
 #include <QUuid>
 
@@ -26,10 +27,9 @@ QByteArray MultipartForm::filePart(const QByteArray &path)
     const QString name = QString::fromUtf8(path);
     QByteArray part = "; filename=\"" + QFileInfo(name).fileName().toLatin1()
             + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-    QFile file(name);
-    if (file.open(QIODevice::ReadOnly))
-        part += qCompress(file.readAll(), 9);
-    return part;
+    bool read = false;
+    const QByteArray content = RegularFile::read(name, MaxFileBytes, &read);
+    return read ? part + qCompress(content, 9) : part;
 }
 
 QByteArray MultipartForm::contentType(const QByteArray &boundary)

@@ -11,6 +11,9 @@
 class MultipartForm
 {
 public:
+    // A file item beyond this is sent empty: a dump or log that large is no report.
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+
     static QByteArray build(const QHash<QString, ReportItem> &items, const QByteArray &boundary);
     static QByteArray contentType(const QByteArray &boundary);
     // A new random boundary: a UUID without braces, 36 characters.

@@ -1,7 +1,8 @@
 #include "crash/reportpreview.h"
 
+#include "crash/regularfile.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -22,8 +23,7 @@ QString ReportPreview::ofFile(const QString &path, Format *format)
         *format = Image;
         return QStringLiteral("<img src=\"%1\" />").arg(path.toHtmlEscaped());
     }
-    QFile file(path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(MaxBytes) : QByteArray();
+    const QByteArray bytes = RegularFile::head(path, MaxBytes);
     if (suffix == QLatin1String("txt") || suffix == QLatin1String("ini")) {
         *format = PlainText;
         return QString::fromUtf8(bytes);

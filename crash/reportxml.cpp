@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTime>
+#include <QXmlStreamReader>
 #include <QtGlobal>
 
 namespace {
@@ -146,8 +147,22 @@ QString ReportXml::characterData(const QString &text)
 }
 
 // XML 1.0's Name within the Basic Multilingual Plane, without the colon: a prefix would need a
-// namespace the report does not declare.
+// namespace the report does not declare. Qt's reader judges letters by its own, older Unicode
+// tables, so a name must pass it too for the report to read back.
 bool ReportXml::isXmlName(const QString &name)
+{
+    return matchesXmlName(name) && readsBackAsName(name);
+}
+
+bool ReportXml::readsBackAsName(const QString &name)
+{
+    QXmlStreamReader reader(QStringLiteral("<%1/>").arg(name));
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+bool ReportXml::matchesXmlName(const QString &name)
 {
     static const QString start = QStringLiteral(
             "A-Z_a-z\\x{C0}-\\x{D6}\\x{D8}-\\x{F6}\\x{F8}-\\x{2FF}\\x{370}-\\x{37D}"

@@ -40,5 +40,7 @@ public:
 
 private:
     static QString crashLines(const CrashDetails &details, const QDateTime &now);
+    static bool matchesXmlName(const QString &name);
+    static bool readsBackAsName(const QString &name);
     static QString customFields(const QHash<QString, ReportItem> &items);
 };

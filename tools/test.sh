@@ -9,8 +9,8 @@ jobs=$(nproc)
 # Ninja builds a list of targets in one parallel run, where the Makefiles build them one after
 # another; a folder configured before keeps its own generator.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-# Ten targets at 18 s, one per core at a time, keep the fuzz phase near 90 s on two cores.
-fuzz_seconds=${KAVRO_FUZZ_SECONDS:-18}
+# Fifteen targets at 12 s, one per core at a time, keep the fuzz phase near 90 s on two cores.
+fuzz_seconds=${KAVRO_FUZZ_SECONDS:-12}
 # A fixed seed makes a failing run repeatable and keeps a slower machine on the same inputs;
 # longer runs by hand, with other seeds, look further.
 fuzz_seed=${KAVRO_FUZZ_SEED:-1}

@@ -1,9 +1,11 @@
 #include "fuzzapp.h"
 
 #include <QApplication>
+#include <QList>
 #include <QTemporaryDir>
 
 #include "core/fileserverlist.h"
+#include "core/hashcode.h"
 #include "taskfixtures.h"
 
 namespace FuzzApp {
@@ -19,6 +21,41 @@ void start()
     static char *argv[] = {name, nullptr};
     static QApplication application(argc, argv);
     FileServerList::instance()->load(TaskFixtures::serverBlob());
+}
+
+QString keyFrom(const QByteArray &fields)
+{
+    qint64 size = 0;
+    for (int i = 0; i < 8 && i < fields.size(); ++i)
+        size |= qint64(quint8(fields.at(i))) << (8 * i);
+    const quint8 choice = fields.size() > 8 ? quint8(fields.at(8)) : 0;
+    // The reader demands a path of nine digits.
+    static int serial = 100000000;
+    Hashcode hashcode;
+    hashcode.setServerId(QList<qint32>{7, 9, 11}.value(choice % 3));
+    hashcode.setFileName(QString::fromUtf8(fields.mid(9)));
+    hashcode.setSize(size);
+    hashcode.setPath(QStringLiteral("files/%1").arg(++serial));
+    hashcode.setHashModifier(5);
+    if (choice & 0x80)
+        hashcode.setPassword(QStringLiteral("pw"));
+    return hashcode.generate();
+}
+
+QString textWithKeys(const QByteArray &data)
+{
+    const QList<QByteArray> pieces = data.split('\x01');
+    QString text;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QByteArray &piece = pieces.at(i);
+        if (i % 2 == 0)
+            text += QString::fromUtf8(piece);
+        else if (piece.size() > 8 && (piece.at(8) & 0x40))
+            text += wrapHashcodeText(keyFrom(piece));
+        else
+            text += keyFrom(piece);
+    }
+    return text;
 }
 
 } // namespace FuzzApp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 class QObject;
 
@@ -9,5 +10,14 @@ class QObject;
 namespace FuzzApp {
 
 void start();
+
+// Key texts sit behind the cipher, where random bytes never make one. A key built from fuzzed
+// fields: the first eight bytes (little-endian) are the size, the ninth picks the server (7, 9
+// or one that is not listed) and whether a password is set, the rest is the file name.
+QString keyFrom(const QByteArray &fields);
+// Fuzzed text in which every piece between two 0x01 bytes is replaced by the key built from it,
+// wrapped over lines as the program copies keys when bit 6 of its ninth byte is set; the rest
+// stays as UTF-8 text.
+QString textWithKeys(const QByteArray &data);
 
 } // namespace FuzzApp

@@ -6,7 +6,17 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryFile>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QUuid>
+
+#include <limits>
+
+#include "app/kavro.h"
+#include "core/adinfo.h"
+#include "core/storedsecrets.h"
 
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
@@ -174,10 +184,119 @@ QByteArray details(bool assertion)
     return file.readAll();
 }
 
+// A details file whose report names the items given, with the facts of an access violation.
+QByteArray detailsWithItems(const QHash<QString, ReportItem> &items)
+{
+    const QByteArray report = CrashHandler::encodeReport(items, QStringLiteral("12:00:00 one"));
+    return QByteArray::number(report.size()) + '\n' + report
+            + "0\n1396433472\n4321\n4325\n37\n140737488351232\n140737000000000\n"
+              "0x000000000040D300\n0xc0000005\n0x0\nEXCEPTION_ACCESS_VIOLATION: text\n";
+}
+
 void writeCrashSeeds()
 {
     write("fuzz_crashdetails", QStringLiteral("access violation"), details(false));
     write("fuzz_crashdetails", QStringLiteral("assertion"), details(true));
+    write("fuzz_crashreport", QStringLiteral("access violation"), details(false));
+    write("fuzz_crashreport", QStringLiteral("assertion"), details(true));
+    QHash<QString, ReportItem> items;
+    items.insert(QStringLiteral("\uFD4C"),
+                 ReportItem(QStringLiteral("x"), ReportItem::CustomField));
+    items.insert(QStringLiteral("Login"),
+                 ReportItem(QStringLiteral("a<b"), ReportItem::CustomField));
+    items.insert(QStringLiteral("device"),
+                 ReportItem(QStringLiteral("/dev/zero"), ReportItem::File));
+    items.insert(QStringLiteral("description"),
+                 ReportItem(QStringLiteral("text"), ReportItem::Text));
+    write("fuzz_crashreport", QStringLiteral("items"), detailsWithItems(items));
+}
+
+// Key fields for FuzzApp::textWithKeys: the size in eight bytes, the choice byte, the name.
+QByteArray keyFields(qint64 size, quint8 choice, const QByteArray &name)
+{
+    QByteArray fields;
+    for (int i = 0; i < 8; ++i)
+        fields += char(quint64(size) >> (8 * i));
+    return '\x01' + fields + char(choice) + name + '\x01';
+}
+
+void writeTextSeeds()
+{
+    const QByteArray one = keyFields(734003200, 0, "movie.avi");
+    const QByteArray wrapped = keyFields(5, 0x41, "a.txt");
+    const QByteArray locked = keyFields(16385, 0x80, "b.zip");
+    write("fuzz_feedbody",
+          QStringLiteral("rss"),
+          "<?xml version=\"1.0\"?><rss><channel><item><title>a</title><description>" + one
+                  + "</description></item><item><description>" + wrapped + "<br />" + locked
+                  + "</description></item></channel></rss>");
+    write("fuzz_feedbody", QStringLiteral("page"), "<html><body><p>" + one + "</p></body></html>");
+    write("fuzz_pastedtext", QStringLiteral("one key"), one);
+    write("fuzz_pastedtext", QStringLiteral("keys"), one + "\r\n" + wrapped + "\n" + locked);
+    write("fuzz_pastedtext",
+          QStringLiteral("huge sizes"),
+          keyFields(std::numeric_limits<qint64>::max(), 0, "x") + '\n' + keyFields(1, 1, "y"));
+    write("fuzz_pastedtext", QStringLiteral("plain text"), "no key here");
+}
+
+void writeSettingsSeeds()
+{
+    QMainWindow window;
+    window.addToolBar(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
+    QTreeWidget list;
+    list.setColumnCount(8);
+    const QList<QByteArray> values
+            = {"secret",
+               StoredSecrets::seal(QStringLiteral("pw"), QByteArray(16, '\x2a')).toUtf8(),
+               "",
+               "feed secret",
+               Kavro::encodeState(window.saveState(0)).toUtf8(),
+               Kavro::encodeState(window.saveGeometry()).toUtf8(),
+               Kavro::encodeState(list.header()->saveState()).toUtf8(),
+               "|",
+               "0755",
+               "-1",
+               "2",
+               "99999999999999999999",
+               "100",
+               "1e9",
+               "47624",
+               "0x10",
+               "3",
+               "8080",
+               "nan",
+               "24",
+               "5",
+               "-2147483648",
+               "1",
+               "2",
+               "24",
+               "12:30",
+               "127",
+               "http://127.0.0.1/feed",
+               "true",
+               "00a1ffff12",
+               "2.1"};
+    QByteArray joined;
+    for (const QByteArray &value : values)
+        joined += value + '\0';
+    write("fuzz_settingsvalues", QStringLiteral("typical"), joined);
+}
+
+// The advertisement record of a login reply: tool bar, pop-up, interval, at once.
+void writeAdSeeds()
+{
+    for (const int kind : {AdKind::Html, AdKind::Flash}) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_0);
+        out << qint8(0) << qint8(0) << QStringLiteral("<p><b>ad</b> <a href=\"x\">link</a></p>")
+            << quint16(7) << qint16(468) << qint16(60) << qint8(kind);
+        out << qint8(0) << QStringLiteral("<table><tr><td>pop</td></tr></table>") << quint16(8)
+            << qint16(30209) << qint16(21504) << qint8(kind);
+        out << qint32(15) << true;
+        write("fuzz_adrecord", QStringLiteral("kind %1").arg(kind), bytes);
+    }
 }
 
 QByteArray fileServerReply(char request, quint8 type, quint8 status)
@@ -220,6 +339,9 @@ int main(int argc, char **argv)
     writeTaskSeeds();
     writeStyleSeeds();
     writeCrashSeeds();
+    writeTextSeeds();
+    writeSettingsSeeds();
+    writeAdSeeds();
     writeProviderSeeds();
     return 0;
 }

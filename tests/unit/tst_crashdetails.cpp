@@ -18,6 +18,9 @@ private slots:
     void missingLinesAreEmpty();
     void undecodableReportKeepsLines();
     void takeReadsOnceAndDeletes();
+    void takeReadsOnlyARegularFile();
+    void numbers_data();
+    void numbers();
 
 private:
     static QByteArray written(const QByteArray &report, const CrashDetails::Facts &facts);
@@ -164,4 +167,36 @@ void TestCrashDetails::takeReadsOnceAndDeletes()
 }
 
 QTEST_MAIN(TestCrashDetails)
+// A details path that leads to a device is no details file: nothing is read, nothing deleted.
+void TestCrashDetails::takeReadsOnlyARegularFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString dump = folder.filePath(QStringLiteral("a.dmp"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dump + QStringLiteral(".details")));
+    CrashDetails details;
+    QVERIFY(!CrashDetails::take(dump, &details));
+    QVERIFY(QFileInfo(dump + QStringLiteral(".details")).isSymLink());
+}
+
+void TestCrashDetails::numbers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("number");
+    QTest::newRow("decimal") << QByteArray("4321") << qint64(4321);
+    QTest::newRow("leading zero") << QByteArray("0755") << qint64(755);
+    QTest::newRow("leading zero, not octal") << QByteArray("089") << qint64(89);
+    QTest::newRow("negative") << QByteArray("-12") << qint64(-12);
+    QTest::newRow("hexadecimal") << QByteArray("0x00ff") << qint64(255);
+    QTest::newRow("above the signed range") << QByteArray("18446744073709551615") << qint64(-1);
+}
+
+// The lines are read as the writer puts them: decimal, or hexadecimal after "0x".
+void TestCrashDetails::numbers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, number);
+    QCOMPARE(CrashDetails::parse("0\n" + text + '\n').number(0), number);
+}
+
 #include "tst_crashdetails.moc"

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // The upload's body, read back by a parser of the test's own that knows only the form's rules.
 class TestMultipartForm : public QObject
 {
@@ -13,6 +15,8 @@ class TestMultipartForm : public QObject
 private slots:
     void partsOfEachKind();
     void boundaryIsALowerCaseUuid();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 
 private:
     struct Part
@@ -91,6 +95,34 @@ void TestMultipartForm::partsOfEachKind()
     QVERIFY(parts["missing"].content.isEmpty());
     QCOMPARE(MultipartForm::contentType(boundary),
              QByteArray("multipart/form-data; boundary=01234567-89ab-cdef-0123-456789abcdef"));
+}
+
+void TestMultipartForm::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+    QTest::newRow("pipe") << QStringLiteral("pipe");
+    QTest::newRow("folder") << QString();
+}
+
+// A path from the details file that names no regular file gives an empty part, at once: neither
+// an endless device nor a pipe without a writer holds the upload.
+void TestMultipartForm::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, path);
+    QTemporaryDir folder;
+    if (path == QLatin1String("pipe")) {
+        path = folder.filePath(path);
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (path.isEmpty()) {
+        path = folder.path();
+    }
+    QHash<QString, ReportItem> items;
+    items.insert(QStringLiteral("file"), ReportItem(path, ReportItem::File));
+    const QByteArray boundary = "01234567-89ab-cdef-0123-456789abcdef";
+    const QHash<QByteArray, Part> parts = parse(MultipartForm::build(items, boundary), boundary);
+    QVERIFY(parts.contains("file"));
+    QVERIFY(parts["file"].content.isEmpty());
 }
 
 void TestMultipartForm::boundaryIsALowerCaseUuid()

@@ -19,6 +19,8 @@ private slots:
     void idsAndTimes();
     void descriptionWithoutSeparator();
     void hostileValuesStayWellFormed();
+    void fieldNamesReadBack_data();
+    void fieldNamesReadBack();
 
 private:
     static ReportXml::Input input(const CrashDetails *details);
@@ -184,6 +186,37 @@ void TestReportXml::hostileValuesStayWellFormed()
              QStringLiteral("x]]><Injected/>y\uFFFDz"));
     QCOMPARE(elements.count(QStringLiteral("CustomFields")), 1);
     QVERIFY(!elements.contains(QStringLiteral("bad")));
+}
+
+void TestReportXml::fieldNamesReadBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("ASCII") << QStringLiteral("Login") << true;
+    QTest::newRow("Latin letter") << QStringLiteral("Ort\u00E9") << true;
+    // A letter to XML 1.0 and to newer Unicode, unassigned in the tables Qt's reader uses.
+    QTest::newRow("U+FD4C") << QStringLiteral("\uFD4C") << false;
+    QTest::newRow("after a letter") << QStringLiteral("a\uFD4C") << false;
+    QTest::newRow("colon") << QStringLiteral("a:b") << false;
+}
+
+// Every report reads back with Qt's own reader: a field it would refuse is left out.
+void TestReportXml::fieldNamesReadBack()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, kept);
+    ReportXml::Input in = input(nullptr);
+    in.items.insert(name, ReportItem(QStringLiteral("v"), ReportItem::CustomField));
+    if (!kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("leaves out")));
+    QXmlStreamReader reader(ReportXml::build(in));
+    QStringList elements;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            elements << reader.name().toString();
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(elements.contains(name), kept);
 }
 
 QTEST_GUILESS_MAIN(TestReportXml)

@@ -1,0 +1,115 @@
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QSettings>
+#include <QStringList>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "app/kavro.h"
+#include "core/settingskeys.h"
+#include "core/storedsecrets.h"
+#include "core/tools.h"
+#include "dialogs/settings.h"
+#include "fuzzapp.h"
+
+namespace {
+
+const QStringList &secretKeys()
+{
+    static const QStringList keys = {Key::MainDefaultPassword,
+                                     Key::MainLastDownloadPassword,
+                                     Key::ConnectionProxyPassword,
+                                     Key::FeedPassword.arg(1)};
+    return keys;
+}
+
+const QStringList &stateKeys()
+{
+    static const QStringList keys = {Key::StatesMainToolBars,
+                                     Key::StatesWindowGeometry,
+                                     Key::StatesDlList,
+                                     Key::StatesUlList};
+    return keys;
+}
+
+// The values the settings dialog reads as numbers, flags and choices.
+const QStringList &numberKeys()
+{
+    static const QStringList keys = {Key::MainPaletteModifier,
+                                     Key::MainActiveTab,
+                                     Key::MainApplicationTheme,
+                                     Key::MainClipboardAutoDownload,
+                                     Key::ConnectionDownloadSpeedLimit,
+                                     Key::ConnectionUploadSpeedLimit,
+                                     Key::ConnectionLSPort,
+                                     Key::ConnectionFSPort,
+                                     Key::ConnectionProxyType,
+                                     Key::ConnectionProxyPort,
+                                     Key::AppearanceTabRoundness,
+                                     Key::AppearanceSpeedChartHeight,
+                                     Key::NotifyStatusTime,
+                                     Key::NotifyCloseTimer,
+                                     Key::ShutdownDownloadShutdownAction,
+                                     Key::ShutdownUploadShutdownAction,
+                                     Key::FeedHoursInterval,
+                                     Key::FeedCheckTime,
+                                     Key::FeedCheckDays,
+                                     Key::FeedSource.arg(1),
+                                     Key::FeedActive.arg(1),
+                                     Key::FeedDownloadCache.arg(1),
+                                     Key::MainKavroVersion};
+    return keys;
+}
+
+// A secret that reads back is written and read again unchanged.
+void readSecrets(QSettings *store)
+{
+    for (const QString &key : secretKeys()) {
+        const QString plain = StoredSecrets::read(store, key);
+        StoredSecrets::write(store, key, plain);
+        if (StoredSecrets::read(store, key) != plain)
+            std::abort();
+    }
+}
+
+// The window restores its tool bars, geometry and list headers from these states.
+void restoreStates(QSettings *store)
+{
+    QMainWindow window;
+    window.addToolBar(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
+    window.addToolBar(QStringLiteral("b"))->setObjectName(QStringLiteral("b"));
+    QTreeWidget list(&window);
+    list.setColumnCount(8);
+    window.restoreState(Kavro::decodeState(store->value(stateKeys().at(0)).toString()), 0);
+    window.restoreGeometry(Kavro::decodeState(store->value(stateKeys().at(1)).toString()));
+    for (const QString &key : stateKeys().mid(2))
+        list.header()->restoreState(Kavro::decodeState(store->value(key).toString()));
+}
+
+} // namespace
+
+// Any values in settings.ini, one per key of the tables above between zero bytes, are read by
+// the settings dialog, the stored secrets and the window states without reading outside them.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool started = (FuzzApp::start(), true);
+    Q_UNUSED(started)
+    QSettings *store = Tools::store();
+    store->clear();
+    const QList<QByteArray> values
+            = QByteArray(reinterpret_cast<const char *>(data), int(size)).split('\0');
+    const QStringList keys = secretKeys() + stateKeys() + numberKeys();
+    for (int i = 0; i < keys.size() && i < values.size(); ++i)
+        store->setValue(keys.at(i), QString::fromUtf8(values.at(i)));
+    readSecrets(store);
+    restoreStates(store);
+    {
+        Settings dialog(nullptr, false);
+        Q_UNUSED(dialog)
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
