@@ -122,8 +122,14 @@ QList<quint16> VexoProvider::portList(const QString &address, QString *host)
     return ports;
 }
 
+// A key whose server is gone (an emptied server list) is refused as a failed connection.
 void VexoProvider::Connect(FileServerEntry *server)
 {
+    if (!server) {
+        m_errorString = AbstractProvider::tr("No file server is known for this file");
+        emit error(ConnectionError);
+        return;
+    }
     if (m_connected)
         return;
     m_stopRequested = false;
