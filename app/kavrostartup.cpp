@@ -1,5 +1,7 @@
 #include "app/kavrostartup.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -105,7 +107,8 @@ KavroHostClient::LoginStatus KavroStartup::logInWith(UserAuth &auth)
 bool KavroStartup::checkForUpdate()
 {
     setMessage(SplashScreen::tr("Checking updates..."));
-    if (latestClientVersion <= Wire::ClientVersion)
+    // A NaN compares false either way: only a real, greater number names a newer version.
+    if (!std::isfinite(latestClientVersion) || !(latestClientVersion > Wire::ClientVersion))
         return true;
     SelfUpdate update(m_splash, QCoreApplication::applicationFilePath());
     if (!update.isPossible(latestClientVersion))

@@ -132,6 +132,8 @@ private slots:
     void themes();
     void versions_data();
     void versions();
+    void noNumberNoUpdate_data();
+    void noNumberNoUpdate();
     void failedUpdates_data();
     void failedUpdates();
 
@@ -410,6 +412,33 @@ void TestKavroStartup::versions()
     QCOMPARE(readFile(target + "_old"), earlier);
     QCOMPARE(splash.shownAfterLogin, !showSplash);
     QCOMPARE(splash.lastText, QString("Downloading update - 100%"));
+}
+
+void TestKavroStartup::noNumberNoUpdate_data()
+{
+    QTest::addColumn<QString>("latest");
+    QTest::newRow("not a number") << "nan";
+    QTest::newRow("infinite") << "inf";
+    QTest::newRow("negative infinite") << "-inf";
+    QTest::newRow("equal") << "2.0";
+}
+
+// What the login host names is no newer version unless it is a finite number above ours.
+void TestKavroStartup::noNumberNoUpdate()
+{
+    QFETCH(QString, latest);
+    PeerProcess odd;
+    QVERIFY(odd.start({"--login-ports", "0", "--latest-version", latest}));
+    usePeer(odd);
+    RecordingMessages boxes;
+    InfoLog log;
+    const std::unique_ptr<Kavro> window = startWindow();
+    usePeer(m_service);
+    QVERIFY(window->isEnabled());
+    QVERIFY(!exitRequested);
+    QVERIFY(m_desktop.starts.isEmpty());
+    QVERIFY(boxes.messages.isEmpty());
+    QCOMPARE(log.lines().filter("is available").size(), 0);
 }
 
 // Nothing but a whole file with a good signature is started; the program ends all the same.
