@@ -80,6 +80,9 @@ bool KavroStartup::logIn()
                 return false;
         }
     }
+    // The refused account must not come back with the silent login after a reconnection; the
+    // setting stays as it was, for the user to correct in the login form.
+    storedUserData.clear();
     const QString name = QLatin1String(Session::AnonymousAccount);
     UserAuth anonymous(name, name);
     return logInWith(anonymous) == KavroHostClient::LoggedIn;

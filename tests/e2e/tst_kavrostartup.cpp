@@ -245,13 +245,19 @@ void TestKavroStartup::login_data()
     QTest::addColumn<bool>("refusing");
     QTest::addColumn<QStringList>("logins");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("nothing remembered") << QString() << false << QStringList{"anonymous"} << true;
-    QTest::newRow("undecodable") << "bm90IGEga2V5" << false << QStringList{"anonymous"} << true;
+    // The silent login after the login host drops the connection; the anonymous session sends
+    // none.
+    QTest::addColumn<QStringList>("relogin");
+    QTest::newRow("nothing remembered")
+            << QString() << false << QStringList{"anonymous"} << true << QStringList();
+    QTest::newRow("undecodable") << "bm90IGEga2V5" << false << QStringList{"anonymous"} << true
+                                 << QStringList();
     QTest::newRow("remembered") << remembered("premium", "premium") << false
-                                << QStringList{"premium"} << true;
-    QTest::newRow("wrong password")
-            << remembered("free", "wrong") << false << QStringList{"free", "anonymous"} << true;
-    QTest::newRow("anonymous refused") << QString() << true << QStringList{"anonymous"} << false;
+                                << QStringList{"premium"} << true << QStringList{"premium"};
+    QTest::newRow("wrong password") << remembered("free", "wrong") << false
+                                    << QStringList{"free", "anonymous"} << true << QStringList();
+    QTest::newRow("anonymous refused")
+            << QString() << true << QStringList{"anonymous"} << false << QStringList();
 }
 
 void TestKavroStartup::login()
@@ -273,6 +279,22 @@ void TestKavroStartup::login()
     QCOMPARE(window->isEnabled(), enabled);
     QCOMPARE(exitRequested, !enabled);
     QCOMPARE(window->interfaceReady(), enabled);
+    if (!enabled)
+        return;
+
+    QFETCH(QStringList, relogin);
+    const int dropped = m_current->lines().size();
+    const int ready = m_current->count("ready ");
+    m_current->command("drop");
+    QTRY_VERIFY_WITH_TIMEOUT(m_current->count("ready ") > ready, 10000);
+    // A later login on the same connection comes after the silent one, had it been sent.
+    UserAuth probe(QStringLiteral("nobody"), QStringLiteral("x"));
+    probe.setSilent(true);
+    QSignalSpy answered(&probe, &UserAuth::loginStatus);
+    probe.Login();
+    QVERIFY(!answered.isEmpty() || answered.wait(10000));
+    QCOMPARE(loginsSince(dropped), relogin + QStringList{"nobody"});
+    QCOMPARE(store()->value("Main/UserData").toString(), userData);
 }
 
 // The anonymous account would meet the same error: the program ends after the first.
