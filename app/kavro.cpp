@@ -1,5 +1,6 @@
 #include "app/kavro.h"
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -994,8 +995,10 @@ void Kavro::prepareAds()
         m_adTimer = new QTimer(this);
         connect(m_adTimer, &QTimer::timeout, this, &Kavro::LoadAds);
         m_adsPopup = new AdsPopup();
+        // The service's minutes can exceed what a timer holds: the longest interval stands in.
         if (adsRecord.popUpInterval > 0)
-            m_adTimer->start(adsRecord.popUpInterval * MinuteMs);
+            m_adTimer->start(int(std::min<qint64>(qint64(adsRecord.popUpInterval) * MinuteMs,
+                                                  std::numeric_limits<int>::max())));
         if (adsRecord.popUpAtOnce)
             m_adsPopup->setAd(adsRecord.popUp);
         if (!m_adToolBar && adsRecord.toolBar.id != 0) {

@@ -1,5 +1,7 @@
 #include "app/kavrostartup.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -78,6 +80,9 @@ bool KavroStartup::logIn()
                 return false;
         }
     }
+    // The refused account must not come back with the silent login after a reconnection; the
+    // setting stays as it was, for the user to correct in the login form.
+    storedUserData.clear();
     const QString name = QLatin1String(Session::AnonymousAccount);
     UserAuth anonymous(name, name);
     return logInWith(anonymous) == KavroHostClient::LoggedIn;
@@ -105,7 +110,8 @@ KavroHostClient::LoginStatus KavroStartup::logInWith(UserAuth &auth)
 bool KavroStartup::checkForUpdate()
 {
     setMessage(SplashScreen::tr("Checking updates..."));
-    if (latestClientVersion <= Wire::ClientVersion)
+    // A NaN compares false either way: only a real, greater number names a newer version.
+    if (!std::isfinite(latestClientVersion) || !(latestClientVersion > Wire::ClientVersion))
         return true;
     SelfUpdate update(m_splash, QCoreApplication::applicationFilePath());
     if (!update.isPossible(latestClientVersion))

@@ -82,13 +82,7 @@ void AbstractProvider::start()
             m_keyReady = true;
         }
     }
-    FileServerEntry *server = hashcode->server();
-    if (!server) {
-        m_errorString = tr("No file server is known for this file");
-        emit error(ConnectionError);
-        return;
-    }
-    Connect(server);
+    Connect(hashcode->server());
 }
 
 void AbstractProvider::requestStop()

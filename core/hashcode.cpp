@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -23,6 +24,12 @@ constexpr int keyHeadSize = 23;
 constexpr int ivTailSize = 12;
 constexpr int pathDigits = 9;
 constexpr char currentVersion = 'd';
+// The record carries the server id plus the offset in a qint32: ids and numbers beyond these
+// would wrap.
+constexpr qint32 largestServerId
+        = std::numeric_limits<qint32>::max() - Session::HashcodeServerOffset;
+constexpr qint32 smallestServerNumber
+        = std::numeric_limits<qint32>::min() + Session::HashcodeServerOffset;
 
 bool isOldVersion(char version)
 {
@@ -289,7 +296,7 @@ bool Hashcode::readRecord(const QByteArray &plain)
     char ivTail[ivTailSize];
     in.raw(keyHead, keyHeadSize);
     in.raw(ivTail, ivTailSize);
-    if (in.status() != QDataStream::Ok)
+    if (in.status() != QDataStream::Ok || serverNumber < smallestServerNumber)
         return false;
 
     m_fields.fileName = fileName;
@@ -359,7 +366,8 @@ QString Hashcode::generate()
     std::memcpy(m_fields.key, random + 4, sizeof m_fields.key);
 
     // The reader demands exactly nine digits, so a key with any other count could never be read.
-    if (!pathNumber(m_fields.path, m_fields.key + keyHeadSize))
+    if (!pathNumber(m_fields.path, m_fields.key + keyHeadSize)
+        || m_fields.serverId > largestServerId)
         return QString();
     qToBigEndian(m_fields.hashModifier, m_fields.iv);
     m_fields.uploader = sessionRecord.login;
@@ -371,7 +379,7 @@ QString Hashcode::rebuild()
 {
     quint8 number[pathDigits];
     if (isOldVersion(m_fields.version) || m_fields.storedPath.isEmpty()
-        || !pathNumber(m_fields.storedPath, number))
+        || !pathNumber(m_fields.storedPath, number) || m_fields.serverId > largestServerId)
         return QString();
     m_parsed = false;
     m_fields.version = currentVersion;

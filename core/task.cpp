@@ -104,21 +104,25 @@ int Task::iconStatus(int status)
     }
 }
 
-void Task::setStatusText(int status, QString text)
+void Task::setStatusText(int status, QString text, const QString &toolTip)
 {
     QMutexLocker locker(&m_mutex);
     if (!m_activeRow || !m_activeRow->treeWidget())
         return;
-    writeStatusColumn(m_activeRow, status, text);
+    writeStatusColumn(m_activeRow, status, text, toolTip);
 }
 
-void Task::writeStatusColumn(MyListWidgetItem *row, int status, QString text)
+void Task::writeStatusColumn(MyListWidgetItem *row,
+                             int status,
+                             QString text,
+                             const QString &toolTip)
 {
     if (text.isEmpty())
         text = defaultStatusText(status);
     row->setIcon(StatusColumn, Tasks::instance()->statusIcon(iconStatus(status)));
     if (!text.isEmpty())
         row->setText(StatusColumn, text);
+    row->setToolTip(StatusColumn, toolTip);
 }
 
 void Task::setActive(bool active)

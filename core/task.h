@@ -125,7 +125,8 @@ public:
     static QString defaultStatusText(int status);
     // The status whose icon a status shows.
     static int iconStatus(int status);
-    void setStatusText(int status, QString text);
+    // The tool tip, when given, holds what the text leaves out; every status text replaces it.
+    void setStatusText(int status, QString text, const QString &toolTip = QString());
     // The row PrepareRow makes, from the template given, for the caller to list; its status
     // column written as setStatusText would write it for shownStatus.
     MyListWidgetItem *makeRow(Task::RowType type,
@@ -187,7 +188,10 @@ private:
                              const RowTemplate &blank,
                              int shownStatus);
     void fillFinishedRow(MyListWidgetItem *item, const RowTemplate &blank);
-    static void writeStatusColumn(MyListWidgetItem *row, int status, QString text);
+    static void writeStatusColumn(MyListWidgetItem *row,
+                                  int status,
+                                  QString text,
+                                  const QString &toolTip = QString());
     void checkShutdownRule();
     static void deleteRow(MyListWidgetItem *&row);
 

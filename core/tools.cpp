@@ -295,6 +295,14 @@ QString Tools::formatSize(qint64 bytes)
     return localeHundredths(locale, bytes < 0, hundredths, unit);
 }
 
+qint64 Tools::addSizes(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
 // The last separator is the decimal point and earlier ones group digits, so sizes keep their
 // order whichever locale wrote them ("1,023.00 B", "1.023,00 B", "1,5 MB").
 qint64 Tools::parseSize(const QString &text)

@@ -69,6 +69,8 @@ public:
     // The service web host's "host:port", from "Connection/WebHost".
     static QString webHost();
     static QString formatSize(qint64 bytes);
+    // Sizes come from outside (keys, feeds): their sum stops at the ends of qint64.
+    static qint64 addSizes(qint64 a, qint64 b);
     static qint64 parseSize(const QString &text);
     static QString formatDuration(qint64 seconds);
     static int parseDuration(const QString &text);

@@ -244,26 +244,25 @@ int TransferManager::retryDelay(int tries)
 
 void TransferManager::handleError(AbstractProvider::Error errcode)
 {
-    fail(errcode, provider()->errorString());
+    const QString existing = provider()->existingFile();
+    if (!existing.isEmpty())
+        stopAtExistingFile(existing);
+    else
+        fail(errcode, provider()->errorString());
 }
 
 void TransferManager::fail(AbstractProvider::Error error, const QString &errorString)
 {
     if (!m_task)
         return;
-    creditAttempt();
-    // A failed attempt moves no data, whichever way it failed.
-    m_task->setActive(false);
-    const QString text = errorText(error, errorString);
     if (error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError)
         m_task->setTries(PermanentErrorTries);
-    m_task->setStatus(Task::Error);
-    m_task->setStatusText(Task::Error, text);
+    const QString text = errorText(error, errorString);
+    showFailure(text, QString());
     const int tries = m_task->tries();
     const int delay = retryDelay(tries);
     if (delay == 0) {
-        m_countdownRunning = false;
-        Tasks::instance()->StartNext(m_task->isUpload(), false);
+        giveUp();
         return;
     }
     // A task that keeps failing no longer holds up its queue.
@@ -273,6 +272,32 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
     connect(this, &TransferManager::delayFinished, this, &TransferManager::retry);
     connect(this, SIGNAL(delayFinished()), m_task, SLOT(addTries()));
     startDelay(delay, Task::Error, text + QLatin1Char(' ') + tr("Reconnect in %1"));
+}
+
+// No retry could find a file that somebody else put there gone: the user moves it or chooses
+// another folder, and resumes.
+void TransferManager::stopAtExistingFile(const QString &path)
+{
+    if (!m_task)
+        return;
+    showFailure(provider()->errorString(), QDir::toNativeSeparators(path));
+    giveUp();
+}
+
+void TransferManager::showFailure(const QString &text, const QString &toolTip)
+{
+    creditAttempt();
+    // A failed attempt moves no data, whichever way it failed.
+    m_task->setActive(false);
+    m_task->setStatus(Task::Error);
+    m_task->setStatusText(Task::Error, text, toolTip);
+}
+
+// The task stays in Error with its text; the queue goes on without it.
+void TransferManager::giveUp()
+{
+    m_countdownRunning = false;
+    Tasks::instance()->StartNext(m_task->isUpload(), false);
 }
 
 // Starting at once, so that a retry due at the same moment counts this one as running.

@@ -66,6 +66,9 @@ public slots:
 private:
     void creditAttempt();
     void fail(AbstractProvider::Error error, const QString &errorString);
+    void stopAtExistingFile(const QString &path);
+    void showFailure(const QString &text, const QString &toolTip);
+    void giveUp();
     void retry();
     void finishShort();
     void complete(bool dataSent);

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QPointer>
+#include <QTextDocument>
 
 #include "core/adsrecord.h"
 #include "core/constants.h"
@@ -233,8 +234,10 @@ void UserAuth::handleLoginResponse(KavroHostPacket &resp)
     if (resp.readPastEnd() || status > KavroHostClient::TooManySessions)
         status = KavroHostClient::UnknownError;
 
+    // The service's text is shown as it stands: markup in it is not rendered.
     if (message.size() > 2 && !m_silent)
-        Messages::current()->show(Messages::Information, tr("Information"), message);
+        Messages::current()->show(
+                Messages::Information, tr("Information"), Qt::convertFromPlainText(message));
 
     if (status == KavroHostClient::TooManySessions)
         m_refusedUserId = record.userId;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include "core/appflags.h"
@@ -43,10 +44,11 @@ AbstractProvider::Error errorForStatus(quint8 status)
     }
 }
 
-// Every refusal carries a text, so that no error reaches the user or a log without one.
-QString statusText(quint8 status)
+// A status reply carries no text of its own: the error alone reaches the user, the status the
+// log.
+void logStatus(quint8 status)
 {
-    return VexoProvider::tr("The file server answered with status %1").arg(status);
+    qDebug().noquote() << QStringLiteral("The file server answered with status %1").arg(status);
 }
 } // namespace
 
@@ -122,10 +124,17 @@ QList<quint16> VexoProvider::portList(const QString &address, QString *host)
     return ports;
 }
 
+// A key whose server is gone (an emptied server list) is refused as a failed connection.
 void VexoProvider::Connect(FileServerEntry *server)
 {
+    if (!server) {
+        m_errorString = AbstractProvider::tr("No file server is known for this file");
+        emit error(ConnectionError);
+        return;
+    }
     if (m_connected)
         return;
+    m_existingFile.clear();
     m_stopRequested = false;
     m_stopReported = false;
     m_ports = portList(QString::fromUtf8(unwrapMessage(server->address)), &m_host);
@@ -369,7 +378,9 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
     // A file this task never wrote may be anybody's: it is not taken for a partial download.
     const bool own = m_task->activeTime() > 0 || m_writtenPath == localPath;
     if (target->exists() && !own) {
-        failTransfer(LocalOpenError, tr("The file %1 already exists").arg(localPath));
+        m_existingFile = localPath;
+        failTransfer(LocalOpenError,
+                     tr("The file %1 already exists").arg(QFileInfo(localPath).fileName()));
         return false;
     }
     if (target->exists() && target->size() >= size) {
@@ -521,7 +532,8 @@ void VexoProvider::failTransfer(AbstractProvider::Error failure, const QString &
 void VexoProvider::handleTransferReply(quint8 type, quint8 status, QDataStream &in)
 {
     if (status != FileServerStatus::Ok) {
-        failTransfer(errorForStatus(status), statusText(status));
+        logStatus(status);
+        failTransfer(errorForStatus(status), QString());
         return;
     }
     if (type == FileServerRequestType::Download) {
@@ -575,7 +587,8 @@ void VexoProvider::handleDeleteReply(quint8 status)
         emit finished(true);
         return;
     }
-    m_errorString = statusText(status);
+    logStatus(status);
+    m_errorString.clear();
     emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
 }
 
@@ -590,8 +603,12 @@ void VexoProvider::handleInfoReply(quint8 status, QDataStream &in)
         emit finished(true);
         return;
     }
-    m_errorString = status == FileServerStatus::Ok ? tr("The file server sent a malformed reply")
-                                                   : statusText(status);
+    if (status == FileServerStatus::Ok) {
+        m_errorString = tr("The file server sent a malformed reply");
+    } else {
+        logStatus(status);
+        m_errorString.clear();
+    }
     emit error(status == FileServerStatus::NotFound ? FileNotFound : UnknownError);
 }
 

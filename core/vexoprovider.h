@@ -38,6 +38,9 @@ public:
     // Size on the server, time of the last download, time the upload finished.
     QList<qint64> fileInfo() const;
     bool writeChunk();
+    // The file in the way of the last download attempt, one this task never wrote; empty when
+    // the attempt failed otherwise.
+    const QString &existingFile() const { return m_existingFile; }
 
     int state() const { return m_state; }
     QTcpSocket *socket() const { return m_socket; }
@@ -121,6 +124,7 @@ private:
     qint64 m_fileInfo[3] = {};
     // The local path this provider wrote itself, so a retry of its own download may resume it.
     QString m_writtenPath;
+    QString m_existingFile;
     qint64 m_uploadSize = 0;
     qint8 m_requestType = 0;
     bool m_stopReported = false;

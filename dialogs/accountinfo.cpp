@@ -25,6 +25,8 @@ void AccountInfo::fillAccount()
 {
     const bool premium = sessionRecord.accountFlags & AccountFlag::Premium;
     m_ui.groupBox_3->setTitle(sessionRecord.login + tr(" - account details"));
+    // The address comes from the service: tags in it are shown, never rendered.
+    m_ui.label->setTextFormat(Qt::PlainText);
     m_ui.label->setText(tr("E-mail: %1").arg(sessionRecord.email));
     m_ui.label_8->setText(premium ? tr("Premium") : tr("Free"));
     m_ui.label_10->setText(sessionRecord.premiumExpiry.toString(tr("yyyy-MM-dd")));

@@ -248,7 +248,7 @@ qint64 AddDownloadDialog::queuedOn(const QString &volume) const
         return 0;
     for (Task *task : list->tasks()) {
         if (task && task->status() == Task::Queued && volumeOf(task->folder()) == volume)
-            queued += task->hashcode()->size();
+            queued = Tools::addSizes(queued, task->hashcode()->size());
     }
     return queued;
 }
@@ -263,7 +263,7 @@ void AddDownloadDialog::updateSizeInfoLabel()
         Hashcode hashcode;
         if (!hashcode.parse(key))
             continue;
-        total += hashcode.size();
+        total = Tools::addSizes(total, hashcode.size());
         if (name.isEmpty())
             name = hashcode.fileName();
         else if (counted == 1)
@@ -281,8 +281,8 @@ void AddDownloadDialog::updateSizeInfoLabel()
     const qint64 available = freeSpaceOn(volume);
     const qint64 queued = queuedOn(volume);
     m_queuedLabel.setText(Tools::formatSize(queued));
-    const QString colour
-            = available < total + queued ? QStringLiteral("red") : QStringLiteral("green");
+    const QString colour = available < Tools::addSizes(total, queued) ? QStringLiteral("red")
+                                                                      : QStringLiteral("green");
     m_availableLabel.setText(
             tr("<span style=\"color: %1;\">%2</span>").arg(colour, Tools::formatSize(available)));
 }

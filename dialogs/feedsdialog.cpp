@@ -174,7 +174,7 @@ void FeedsDialog::updateSelection(QTreeWidgetItem *row, int column)
         const Hashcode *file = hashcodeOf(each);
         if (file && !isUnchecked(each)) {
             ++checked;
-            size += file->size();
+            size = Tools::addSizes(size, file->size());
         }
     }
     m_selection.setText(tr("Selected files: %1 (%2)").arg(checked).arg(Tools::formatSize(size)));

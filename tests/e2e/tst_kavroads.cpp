@@ -6,10 +6,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <limits>
 #include <memory>
 
 #include "app/adwidget.h"
 #include "app/kavro.h"
+#include "core/adsrecord.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
 #include "core/tools.h"
@@ -41,6 +43,8 @@ private slots:
     void init();
     void cleanup();
     void anonymousStartShowsAds();
+    void popUpInterval_data();
+    void popUpInterval();
     void loginFromTheForm_data();
     void loginFromTheForm();
     void addTransferOpensPayments_data();
@@ -123,6 +127,32 @@ void TestKavroAds::anonymousStartShowsAds()
     // A later request on the same connection comes after every report sent before it.
     QVERIFY(TransferFixtures::logIn("anonymous"));
     QCOMPARE(m_peer.count("ad-shown 8 user 1000"), 2);
+}
+
+void TestKavroAds::popUpInterval_data()
+{
+    QTest::addColumn<qint32>("minutes");
+    QTest::addColumn<int>("intervalMs");
+
+    constexpr int Longest = std::numeric_limits<int>::max();
+    QTest::newRow("longest that fits") << 35791 << 35791 * 60000;
+    QTest::newRow("just beyond an int") << 35792 << Longest;
+    QTest::newRow("wraps to seconds in int") << 71583 << Longest;
+    QTest::newRow("largest") << std::numeric_limits<qint32>::max() << Longest;
+}
+
+// A long interval from the service waits as long as a timer can, never a short wrapped time.
+void TestKavroAds::popUpInterval()
+{
+    QFETCH(qint32, minutes);
+    QFETCH(int, intervalMs);
+
+    // The account update of a free account, which makes the pop-up timer anew.
+    adsRecord.popUpInterval = minutes;
+    sessionRecord.accountFlags = 0;
+    QMetaObject::invokeMethod(m_window.get(), "UpdateAccountStatus", Q_ARG(bool, false));
+    QVERIFY(m_window->adTimer()->isActive());
+    QCOMPARE(m_window->adTimer()->interval(), intervalMs);
 }
 
 void TestKavroAds::loginFromTheForm_data()

@@ -132,6 +132,8 @@ private slots:
     void themes();
     void versions_data();
     void versions();
+    void noNumberNoUpdate_data();
+    void noNumberNoUpdate();
     void failedUpdates_data();
     void failedUpdates();
 
@@ -243,13 +245,19 @@ void TestKavroStartup::login_data()
     QTest::addColumn<bool>("refusing");
     QTest::addColumn<QStringList>("logins");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("nothing remembered") << QString() << false << QStringList{"anonymous"} << true;
-    QTest::newRow("undecodable") << "bm90IGEga2V5" << false << QStringList{"anonymous"} << true;
+    // The silent login after the login host drops the connection; the anonymous session sends
+    // none.
+    QTest::addColumn<QStringList>("relogin");
+    QTest::newRow("nothing remembered")
+            << QString() << false << QStringList{"anonymous"} << true << QStringList();
+    QTest::newRow("undecodable") << "bm90IGEga2V5" << false << QStringList{"anonymous"} << true
+                                 << QStringList();
     QTest::newRow("remembered") << remembered("premium", "premium") << false
-                                << QStringList{"premium"} << true;
-    QTest::newRow("wrong password")
-            << remembered("free", "wrong") << false << QStringList{"free", "anonymous"} << true;
-    QTest::newRow("anonymous refused") << QString() << true << QStringList{"anonymous"} << false;
+                                << QStringList{"premium"} << true << QStringList{"premium"};
+    QTest::newRow("wrong password") << remembered("free", "wrong") << false
+                                    << QStringList{"free", "anonymous"} << true << QStringList();
+    QTest::newRow("anonymous refused")
+            << QString() << true << QStringList{"anonymous"} << false << QStringList();
 }
 
 void TestKavroStartup::login()
@@ -271,6 +279,22 @@ void TestKavroStartup::login()
     QCOMPARE(window->isEnabled(), enabled);
     QCOMPARE(exitRequested, !enabled);
     QCOMPARE(window->interfaceReady(), enabled);
+    if (!enabled)
+        return;
+
+    QFETCH(QStringList, relogin);
+    const int dropped = m_current->lines().size();
+    const int ready = m_current->count("ready ");
+    m_current->command("drop");
+    QTRY_VERIFY_WITH_TIMEOUT(m_current->count("ready ") > ready, 10000);
+    // A later login on the same connection comes after the silent one, had it been sent.
+    UserAuth probe(QStringLiteral("nobody"), QStringLiteral("x"));
+    probe.setSilent(true);
+    QSignalSpy answered(&probe, &UserAuth::loginStatus);
+    probe.Login();
+    QVERIFY(!answered.isEmpty() || answered.wait(10000));
+    QCOMPARE(loginsSince(dropped), relogin + QStringList{"nobody"});
+    QCOMPARE(store()->value("Main/UserData").toString(), userData);
 }
 
 // The anonymous account would meet the same error: the program ends after the first.
@@ -410,6 +434,33 @@ void TestKavroStartup::versions()
     QCOMPARE(readFile(target + "_old"), earlier);
     QCOMPARE(splash.shownAfterLogin, !showSplash);
     QCOMPARE(splash.lastText, QString("Downloading update - 100%"));
+}
+
+void TestKavroStartup::noNumberNoUpdate_data()
+{
+    QTest::addColumn<QString>("latest");
+    QTest::newRow("not a number") << "nan";
+    QTest::newRow("infinite") << "inf";
+    QTest::newRow("negative infinite") << "-inf";
+    QTest::newRow("equal") << "2.0";
+}
+
+// What the login host names is no newer version unless it is a finite number above ours.
+void TestKavroStartup::noNumberNoUpdate()
+{
+    QFETCH(QString, latest);
+    PeerProcess odd;
+    QVERIFY(odd.start({"--login-ports", "0", "--latest-version", latest}));
+    usePeer(odd);
+    RecordingMessages boxes;
+    InfoLog log;
+    const std::unique_ptr<Kavro> window = startWindow();
+    usePeer(m_service);
+    QVERIFY(window->isEnabled());
+    QVERIFY(!exitRequested);
+    QVERIFY(m_desktop.starts.isEmpty());
+    QVERIFY(boxes.messages.isEmpty());
+    QCOMPARE(log.lines().filter("is available").size(), 0);
 }
 
 // Nothing but a whole file with a good signature is started; the program ends all the same.

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -5,6 +6,7 @@
 #include "core/task.h"
 #include "core/transfermanager.h"
 #include "core/vexoprovider.h"
+#include "widgets/mylistwidgetitem.h"
 #include "peerprocess.h"
 #include "queuefixtures.h"
 #include "simulatedtime.h"
@@ -31,6 +33,7 @@ private slots:
     void cleanup();
     void laterAttemptCompletes_data();
     void laterAttemptCompletes();
+    void fileInTheWayWaitsForTheUser();
 
 private:
     PeerProcess m_peer;
@@ -64,8 +67,6 @@ void TestLocalFileError::laterAttemptCompletes_data()
     QTest::addColumn<bool>("resumed");
     QTest::newRow("upload whose source moved away, resumed") << true << true;
     QTest::newRow("upload whose source moved away, retried") << true << false;
-    QTest::newRow("download with a file in the way, resumed") << false << true;
-    QTest::newRow("download with a file in the way, retried") << false << false;
 }
 
 void TestLocalFileError::laterAttemptCompletes()
@@ -110,6 +111,38 @@ void TestLocalFileError::laterAttemptCompletes()
         QVERIFY(waitAllDone({download}, WaitMs));
     }
     QVERIFY(m_files.matches(download));
+}
+
+// A file of that name that this task never wrote is not its to overwrite: the row names it, its
+// tool tip gives the path, and nothing starts the task again until the user resumes it.
+void TestLocalFileError::fileInTheWayWaitsForTheUser()
+{
+    Task *sent = m_files.addUpload(QStringLiteral("in-the-way.bin"), 50000);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    Task *task = m_files.addDownload(sent);
+    QVERIFY(task);
+    const QString path = localPath(task);
+    const QByteArray theirs = pattern(1000, 99);
+    QVERIFY(writeFile(path, theirs));
+    QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
+    const QString text = QStringLiteral("The file in-the-way.bin already exists");
+    QCOMPARE(statusColumn(task), text);
+    QCOMPARE(task->activeRow()->toolTip(Task::StatusColumn), QDir::toNativeSeparators(path));
+
+    // Longer than any retry would wait.
+    m_time->advance(qint64(TransferManager::retryDelay(TransferManager::GiveUpTries - 1)) * 2000);
+    QTest::qWait(200);
+    QCOMPARE(task->status(), int(Task::Error));
+    QCOMPARE(statusColumn(task), text);
+    QCOMPARE(readFile(path), theirs);
+
+    QVERIFY(QFile::remove(path));
+    task->setStatus(Task::Starting);
+    task->Start();
+    QVERIFY2(waitAllDone({task}, WaitMs), qPrintable(statusColumn(task)));
+    QVERIFY(m_files.matches(task));
+    QCOMPARE(task->activeRow()->toolTip(Task::StatusColumn), QString());
 }
 
 QTEST_MAIN(TestLocalFileError)

@@ -1,5 +1,6 @@
 #include <QDataStream>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "core/adsrecord.h"
@@ -78,6 +79,7 @@ private slots:
     void recordVersions();
     void moderatorFields();
     void failedLoginKeepsSession();
+    void serviceMessageShownAsItStands();
     void premiumKeepsAds();
     void tooManySessionsEndsTheRightOnes();
     void replyForDeletedLoginIgnored();
@@ -290,6 +292,25 @@ void TestLogin::failedLoginKeepsSession()
         QCOMPARE(FileServerList::instance()->accountDownloadLimit(), 5);
         QCOMPARE(FileServerList::instance()->servers().size(), 6);
     }
+}
+
+// The login reply's message is the service's text: its markup reaches the box as characters.
+void TestLogin::serviceMessageShownAsItStands()
+{
+    const QString message = "<b>Closed</b> until <a href=\"http://x.invalid/\">Monday</a> & later";
+    PeerProcess telling;
+    QVERIFY(telling.start({"--login-ports", "0", "--message", message}));
+    switchTo(telling, telling.port(0), m_peer);
+    RecordingMessages boxes;
+    UserAuth auth("free", "free");
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    QVERIFY(!spy.isEmpty() || spy.wait(10000));
+    switchTo(m_peer, m_peer.port(0), telling);
+    QCOMPARE(boxes.titles(), QStringList{"Information"});
+    QTextDocument shown;
+    shown.setHtml(boxes.messages.first().text);
+    QCOMPARE(shown.toPlainText(), message);
 }
 
 void TestLogin::premiumKeepsAds()

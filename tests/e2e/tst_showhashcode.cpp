@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/abstractprovider.h"
+#include "core/fileserverlist.h"
 #include "core/hashcode.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -45,6 +46,7 @@ private slots:
     void save();
     void deleteWithTaskKey();
     void deleteAsksForKey();
+    void deleteWithoutServers();
     void closesWithItsTask();
     void copyIsNoNewText();
 
@@ -225,6 +227,19 @@ void TestShowHashcode::deleteAsksForKey()
              (QStringList{"Are you sure?", "Deleting", "File has been removed"}));
     QCOMPARE(linesSince(m_peer, from, {"fs-delete "}).first().section(' ', 3, 3),
              QString("typed-key|11"));
+}
+
+// A window left open while the server list empties (a logout) refuses the deletion.
+void TestShowHashcode::deleteWithoutServers()
+{
+    Hashcode key(newKey("n.bin", 100));
+    ShowHashcode dialog(nullptr, &key, false);
+    m_messages->texts = QStringList{"typed-key"};
+    FileServerList::instance()->load(QByteArray());
+    QMetaObject::invokeMethod(&dialog, "on_deleteFile_clicked");
+    QVERIFY(logIn("free"));
+    QCOMPARE(m_messages->titles(), (QStringList{"Are you sure?", "Deleting", "Error"}));
+    QCOMPARE(m_messages->messages.last().text, QString("Cannot connect to server!"));
 }
 
 void TestShowHashcode::closesWithItsTask()

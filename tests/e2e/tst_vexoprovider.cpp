@@ -326,29 +326,32 @@ void TestVexoProvider::badAnswers_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<AbstractProvider::Error>("transferError");
     QTest::addColumn<AbstractProvider::Error>("otherError");
+    // A status reply carries no text; a reply that could not be read is described.
+    QTest::addColumn<bool>("described");
     const auto status = [](int code) { return QStringList{"--fs-status", QString::number(code)}; };
     QTest::newRow("not found") << status(2) << AbstractProvider::FileNotFound
-                               << AbstractProvider::FileNotFound;
+                               << AbstractProvider::FileNotFound << false;
     QTest::newRow("incomplete") << status(3) << AbstractProvider::FileIncomplete
-                                << AbstractProvider::UnknownError;
-    QTest::newRow("transfer failed")
-            << status(4) << AbstractProvider::TransferError << AbstractProvider::UnknownError;
+                                << AbstractProvider::UnknownError << false;
+    QTest::newRow("transfer failed") << status(4) << AbstractProvider::TransferError
+                                     << AbstractProvider::UnknownError << false;
     QTest::newRow("failure") << status(255) << AbstractProvider::UnknownError
-                             << AbstractProvider::UnknownError;
+                             << AbstractProvider::UnknownError << false;
     QTest::newRow("unknown") << status(7) << AbstractProvider::UnknownError
-                             << AbstractProvider::UnknownError;
+                             << AbstractProvider::UnknownError << false;
     QTest::newRow("oversized reply")
             << QStringList{"--fs-oversized"} << AbstractProvider::ConnectionError
-            << AbstractProvider::ConnectionError;
+            << AbstractProvider::ConnectionError << true;
 }
 
 // Downloads and uploads have their own errors; deletion and file information know only
-// "not found" and failure. Each comes with a text.
+// "not found" and failure.
 void TestVexoProvider::badAnswers()
 {
     QFETCH(QStringList, faults);
     QFETCH(AbstractProvider::Error, transferError);
     QFETCH(AbstractProvider::Error, otherError);
+    QFETCH(bool, described);
     QVERIFY(!serverWith(faults).isEmpty());
     const QString source = m_dir.filePath("status");
     QVERIFY(writeFile(source, pattern(100)));
@@ -368,7 +371,7 @@ void TestVexoProvider::badAnswers()
         QVERIFY(outcome.ended);
         QVERIFY(!outcome.finished);
         QCOMPARE(outcome.error, operation.second);
-        QVERIFY(!provider.errorString().isEmpty());
+        QCOMPARE(!provider.errorString().isEmpty(), described);
         QVERIFY(!task.isActive());
     }
 }

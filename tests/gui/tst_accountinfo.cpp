@@ -61,6 +61,7 @@ private slots:
     void transferLabel();
     void accountType_data();
     void accountType();
+    void markupInTheAddress();
     void logout();
     void pageButtons_data();
     void pageButtons();
@@ -169,6 +170,16 @@ void TestAccountInfo::accountType()
                               + "</a> and buy premium account."),
                  qPrintable(tip));
     }
+}
+
+// The address is the service's: tags in it are shown as typed, not rendered.
+void TestAccountInfo::markupInTheAddress()
+{
+    sessionRecord.email = QStringLiteral("<b>big</b><img src=\"x\">@kavro.invalid");
+    AccountInfo dialog(nullptr);
+    const QLabel *label = dialog.form().label;
+    QCOMPARE(label->text(), "E-mail: " + sessionRecord.email);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
 }
 
 void TestAccountInfo::logout()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 #include "app/kavro.h"
@@ -43,6 +44,7 @@ private slots:
     void colourBoundary_data();
     void colourBoundary();
     void queuedOnSameVolumeOnly();
+    void sizesBeyondQint64();
     void wrongPasswordKeepsDialog();
     void folderWithoutSeparatorRefused();
     void historyKeepsNewest();
@@ -176,6 +178,17 @@ void TestAddDownloadDialog::queuedOnSameVolumeOnly()
             != AddDownloadDialog::volumeOf(m_dir.path()));
     AddDownloadDialog *dialog = open();
     QCOMPARE(dialog->queuedLabel()->text(), Tools::formatSize(4096));
+}
+
+// Pasted sizes whose sum passes the largest qint64 stay the largest, never a wrapped one.
+void TestAddDownloadDialog::sizesBeyondQint64()
+{
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    addTask(m_dir.path(), Task::Queued);
+    AddDownloadDialog *dialog = open(TaskFixtures::keyText("a.bin", largest) + "\r\n"
+                                     + TaskFixtures::keyText("b.bin", 1));
+    QCOMPARE(dialog->sizeLabel()->text(), Tools::formatSize(largest));
+    QCOMPARE(colourOf(dialog->availableLabel()), QString("red"));
 }
 
 void TestAddDownloadDialog::wrongPasswordKeepsDialog()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include <QClipboard>
@@ -142,6 +143,12 @@ void TestFeedsDialog::rowsAndLabels_data()
     QTest::newRow("all new") << FoundList{{1, "x.avi", 512, true}, {0, "y.avi", 512, true}}
                              << QStringList{"y.avi|512.00 B|/data/a", "x.avi|512.00 B|/data/b"}
                              << true << QStringLiteral("Selected files: 2 (1.00 KB)") << 1;
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("sum beyond qint64")
+            << FoundList{{0, "big.avi", largest, true}, {0, "one.avi", 1, true}}
+            << QStringList{"big.avi|" + Tools::formatSize(largest) + "|/data/a",
+                           "one.avi|1.00 B|/data/a"}
+            << true << "Selected files: 2 (" + Tools::formatSize(largest) + ")" << 1;
 }
 
 void TestFeedsDialog::rowsAndLabels()

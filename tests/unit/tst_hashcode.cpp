@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QRegularExpression>
@@ -23,7 +25,8 @@ struct Record
     QString path = QStringLiteral("up/2024/000123456.bin");
     QString uploader = QStringLiteral("alice");
     qint32 modifier = 0x01020304;
-    qint32 serverId = 7;
+    // Wide enough for a crafted server number at either end of qint32.
+    qint64 serverId = 7;
     QByteArray digest;
     QByteArray keyHead = QByteArray(23, 'K');
     QByteArray ivTail = QByteArray(12, 'V');
@@ -121,6 +124,10 @@ private slots:
     void generatedTextFollowsTheFormat();
     void generateNeedsNineDigits_data();
     void generateNeedsNineDigits();
+    void serverIdsThatFit_data();
+    void serverIdsThatFit();
+    void serverNumbersThatFit_data();
+    void serverNumbersThatFit();
     void parseHandBuilt_data();
     void parseHandBuilt();
     void oldVersions_data();
@@ -286,6 +293,58 @@ void TestHashcode::generateNeedsNineDigits()
     out.setPath(path);
     QCOMPARE(out.generate(), QString());
     QCOMPARE(out.toString(), QString());
+}
+
+void TestHashcode::serverIdsThatFit_data()
+{
+    QTest::addColumn<qint32>("serverId");
+    QTest::addColumn<bool>("written");
+    constexpr qint32 Largest = std::numeric_limits<qint32>::max();
+    QTest::newRow("largest that fits") << Largest - Session::HashcodeServerOffset << true;
+    QTest::newRow("one beyond") << Largest - Session::HashcodeServerOffset + 1 << false;
+    QTest::newRow("largest") << Largest << false;
+    QTest::newRow("negative") << -1 << true;
+}
+
+// A server id from the login host that the record cannot carry makes no key.
+void TestHashcode::serverIdsThatFit()
+{
+    QFETCH(qint32, serverId);
+    QFETCH(bool, written);
+    Hashcode out;
+    out.setServerId(serverId);
+    out.setFileName(QStringLiteral("f"));
+    out.setSize(1);
+    out.setHashModifier(1);
+    out.setPath(QStringLiteral("a/123456789"));
+    const QString text = out.generate();
+    QCOMPARE(!text.isEmpty(), written);
+    if (written)
+        QCOMPARE(Hashcode(text).serverId(), serverId);
+}
+
+void TestHashcode::serverNumbersThatFit_data()
+{
+    QTest::addColumn<qint64>("serverNumber");
+    QTest::addColumn<bool>("valid");
+    constexpr qint64 Smallest = std::numeric_limits<qint32>::min();
+    QTest::newRow("smallest") << Smallest << false;
+    QTest::newRow("last that would wrap") << Smallest + Session::HashcodeServerOffset - 1 << false;
+    QTest::newRow("smallest that fits") << Smallest + Session::HashcodeServerOffset << true;
+    QTest::newRow("largest") << qint64(std::numeric_limits<qint32>::max()) << true;
+}
+
+// A crafted key's server number that would wrap when the offset is taken off is refused.
+void TestHashcode::serverNumbersThatFit()
+{
+    QFETCH(qint64, serverNumber);
+    QFETCH(bool, valid);
+    Record r;
+    r.serverId = serverNumber - Session::HashcodeServerOffset;
+    Hashcode h;
+    QCOMPARE(h.parse(buildKeyText(newRecord(r), KeyText())), valid);
+    if (valid)
+        QCOMPARE(qint64(h.serverId()), r.serverId);
 }
 
 void TestHashcode::parseHandBuilt_data()

@@ -25,6 +25,8 @@ private slots:
     void formatSizeMatchesLocale();
     void parseSize_data();
     void parseSize();
+    void addSizes_data();
+    void addSizes();
     void sizeSurvivesGrouping_data();
     void sizeSurvivesGrouping();
     void formatDuration_data();
@@ -566,6 +568,30 @@ void TestTools::askQuestion()
                  stored != QStringList{"Main/AskBeforeClose"});
     QSettings onDisk(store->fileName(), QSettings::IniFormat);
     QCOMPARE(onDisk.allKeys(), stored);
+}
+
+void TestTools::addSizes_data()
+{
+    QTest::addColumn<qint64>("a");
+    QTest::addColumn<qint64>("b");
+    QTest::addColumn<qint64>("sum");
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 Smallest = std::numeric_limits<qint64>::min();
+    QTest::newRow("plain") << qint64(4096) << qint64(1000) << qint64(5096);
+    QTest::newRow("reaches the largest") << Largest - 1 << qint64(1) << Largest;
+    QTest::newRow("largest and one") << Largest << qint64(1) << Largest;
+    QTest::newRow("largest twice") << Largest << Largest << Largest;
+    QTest::newRow("negative below the smallest") << Smallest << qint64(-1) << Smallest;
+    QTest::newRow("opposite ends") << Largest << Smallest << qint64(-1);
+}
+
+void TestTools::addSizes()
+{
+    QFETCH(qint64, a);
+    QFETCH(qint64, b);
+    QFETCH(qint64, sum);
+    QCOMPARE(Tools::addSizes(a, b), sum);
+    QCOMPARE(Tools::addSizes(b, a), sum);
 }
 
 QTEST_MAIN(TestTools)
