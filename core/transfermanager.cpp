@@ -229,6 +229,11 @@ QString TransferManager::errorText(AbstractProvider::Error error, const QString 
     return text.replace(QLatin1String("%1"), detail);
 }
 
+bool TransferManager::isPermanent(AbstractProvider::Error error)
+{
+    return error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError;
+}
+
 int TransferManager::retryDelay(int tries)
 {
     if (tries <= 5)
@@ -255,7 +260,7 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
     // A failed attempt moves no data, whichever way it failed.
     m_task->setActive(false);
     const QString text = errorText(error, errorString);
-    if (error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError)
+    if (isPermanent(error))
         m_task->setTries(PermanentErrorTries);
     m_task->setStatus(Task::Error);
     m_task->setStatusText(Task::Error, text);
