@@ -14,9 +14,11 @@
 
 namespace {
 
-// The widest a size is written ("1,024.00 MB"), a running countdown and an estimate.
+// The widest a size is written ("1,024.00 MB"), the longest countdowns (a retry's, the wait after
+// a lost connection) and an estimate.
 constexpr qint64 WidestSize = (qint64(1) << 30) - 1;
 constexpr qint64 LongestCountdown = 599;
+constexpr qint64 ReconnectCountdown = 59;
 constexpr qint64 LongestEstimate = 86399;
 
 QString sizeText()
@@ -35,9 +37,9 @@ QString dateText()
     return late.toString(Task::tr("yyyy-MM-dd hh:mm:ss"));
 }
 
-QString countdownText(const QString &text)
+QString countdownText(const QString &text, qint64 seconds = LongestCountdown)
 {
-    return QString(text).replace(QLatin1String("%1"), Tools::formatDuration(LongestCountdown));
+    return QString(text).replace(QLatin1String("%1"), Tools::formatDuration(seconds));
 }
 
 QStringList errorTexts()
@@ -67,7 +69,7 @@ QStringList activeStatusTexts()
                        Task::Paused})
         texts << Task::defaultStatusText(status);
     texts << Task::tr("Pausing...") << Task::tr("Changing destination folder...")
-          << countdownText(Task::tr("Connection lost... Reconnect in %1"))
+          << countdownText(Task::tr("Connection lost... Reconnect in %1"), ReconnectCountdown)
           << countdownText(TransferManager::tr("Awaiting %1..."));
     return texts + errorTexts();
 }
@@ -108,7 +110,10 @@ ListColumns::ListColumns(QTreeWidget *list, const QVector<Column> &columns)
     for (int index = 0; index < columns.size(); ++index) {
         const Column &column = columns.at(index);
         const int least = qMax(header->sectionSizeHint(index), cellWidth(column));
-        m_natural << qMax(Tools::fontScaled(column.width, list->font()), least);
+        // A column of known values takes what they need; a free text one grows with the font.
+        const int width = column.typical.isEmpty() ? Tools::fontScaled(column.width, list->font())
+                                                   : column.width;
+        m_natural << qMax(width, least);
         m_floor << (column.elastic ? least : m_natural.last());
         header->resizeSection(index, m_natural.last());
     }
@@ -166,12 +171,14 @@ void ListColumns::fit()
         excess += m_natural.at(index);
         slack += m_natural.at(index) - m_floor.at(index);
     }
+    // Shared by each column's slack, counted cumulatively so that the shares add up to it.
     const int given = qBound(0, excess, slack);
+    int slackBefore = 0;
     for (int index = 0; index < m_natural.size(); ++index) {
-        const int own = m_natural.at(index) - m_floor.at(index);
-        const int width
-                = slack > 0 ? m_natural.at(index) - given * own / slack : m_natural.at(index);
-        m_applied[index] = width;
-        m_list->header()->resizeSection(index, width);
+        const int share = slack > 0 ? given * qint64(slackBefore) / slack : 0;
+        slackBefore += m_natural.at(index) - m_floor.at(index);
+        const int shareAfter = slack > 0 ? given * qint64(slackBefore) / slack : 0;
+        m_applied[index] = m_natural.at(index) - (shareAfter - share);
+        m_list->header()->resizeSection(index, m_applied.at(index));
     }
 }

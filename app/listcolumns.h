@@ -6,10 +6,10 @@
 
 class QTreeWidget;
 
-// The default column widths of a task list: the widths chosen for a narrower font, widened by
-// the list's font and to what the column's typical values and header text need. The name and
-// progress columns give width back while the list is narrower than all of them, until a
-// restored state or the user sizes a column.
+// The default column widths of a task list: the widths chosen for a narrower font, widened to
+// what the column's typical values and header text need, and the columns of free text (names,
+// progress, folders) by the list's font. Those give width back while the list is narrower than
+// all columns, until a restored state or the user sizes a column.
 class ListColumns : public QObject
 {
 public:

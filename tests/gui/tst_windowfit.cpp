@@ -274,6 +274,8 @@ void TestWindowFit::listValuesFit()
     QVERIFY2(cells.isEmpty(), qPrintable(cells.join('\n')));
     const QStringList headers = cutHeaders(list);
     QVERIFY2(headers.isEmpty(), qPrintable(headers.join('\n')));
+    // Nothing lies beyond the list's right edge.
+    QVERIFY(list->header()->length() <= list->viewport()->width());
 }
 
 void TestWindowFit::statusBarControlsStay_data()
@@ -384,7 +386,7 @@ void TestWindowFit::narrowListGivesBackNameAndProgress()
     QVERIFY(header->sectionSize(Task::NameColumn) < name);
     QVERIFY(header->sectionSize(Task::ProgressColumn) < progress);
     QCOMPARE(header->sectionSize(Task::StatusColumn), status);
-    QVERIFY(header->length() <= m_window->form().DownloadList->viewport()->width() + 1);
+    QCOMPARE(header->length(), m_window->form().DownloadList->viewport()->width());
     m_window->resize(1900, 600);
     QCoreApplication::processEvents();
     QCOMPARE(header->sectionSize(Task::NameColumn), name);
