@@ -13,6 +13,7 @@
 #include <QEasingCurve>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
+#include "app/listcolumns.h"
 #include "app/shutdownwarning.h"
 #include "core/adsrecord.h"
 #include "core/downloadfolders.h"
@@ -355,7 +357,10 @@ void Kavro::setupStatusBar()
             SLOT(statusBarLimitBox_valueChanged(int)));
     connect(&m_shutdownButton, &QAbstractButton::toggled, this, &Kavro::statusBarButton_triggered);
     connect(&m_clipboardButton, &QAbstractButton::toggled, this, &Kavro::statusBarButton_triggered);
-    m_limitBox.setMaximumWidth(80);
+    // A set limit shows in bold.
+    QFont bold = m_limitBox.font();
+    bold.setBold(true);
+    m_limitBox.setMaximumWidth(Tools::fontScaled(80, bold));
     m_limitBox.setSingleStep(50);
     setToggleIcon(&m_shutdownButton,
                   QStringLiteral(":/Kavro/shutdown_on"),
@@ -368,16 +373,19 @@ void Kavro::setupStatusBar()
 }
 
 // Labels between stretches and status separators, then the limit box and the two toggles
-// between fixed spacers.
+// between fixed spacers. On a narrow bar the labels give way, the least read first: queue,
+// limit caption, account, remaining, speed.
 void Kavro::fillStatusBar()
 {
+    QList<QList<QAction *>> labelGroups;
     for (int i = 0; i < StatusLabelCount; ++i) {
+        QList<QAction *> group;
         if (i > 0) {
-            m_statusToolBar.addWidget(new ToolBarStretch);
-            m_statusToolBar.addWidget(new MyToolSeparator(true));
-            m_statusToolBar.addWidget(new ToolBarStretch);
+            group << m_statusToolBar.addWidget(new ToolBarStretch)
+                  << m_statusToolBar.addWidget(new MyToolSeparator(true))
+                  << m_statusToolBar.addWidget(new ToolBarStretch);
         }
-        m_statusToolBar.addWidget(m_statusLabels.at(i));
+        labelGroups << (group << m_statusToolBar.addWidget(m_statusLabels.at(i)));
     }
     const QList<QWidget *> tail = {&m_limitBox, &m_clipboardButton, &m_shutdownButton};
     for (QWidget *widget : tail) {
@@ -389,6 +397,11 @@ void Kavro::fillStatusBar()
         m_statusToolBar.addWidget(widget);
     }
     m_statusToolBar.addWidget(new ToolBarSpacer);
+    m_statusToolBar.setYieldingGroups({labelGroups.at(2),
+                                       labelGroups.at(4),
+                                       labelGroups.at(3),
+                                       labelGroups.at(1),
+                                       labelGroups.at(0)});
 }
 
 void Kavro::setupSmallMenu(bool canDownload, bool canUpload)
@@ -614,13 +627,9 @@ void Kavro::setupList(MyListWidget *active, MyListWidget *finished)
     active->setInternalMoveEnabled(true);
     active->installEventFilter(&m_keyFilter);
     finished->installEventFilter(&m_keyFilter);
-    const int activeWidths[] = {240, 70, 70, 70, 200, 110, 130};
-    for (int column = 0; column < int(std::size(activeWidths)); ++column)
-        active->header()->resizeSection(column, activeWidths[column]);
+    ListColumns::setDefaultWidths(active, ListColumns::ActiveList);
     finished->setDragDropEnabled(false);
-    const int finishedWidths[] = {400, 70, 80, 80, 115, 400};
-    for (int column = 0; column < int(std::size(finishedWidths)); ++column)
-        finished->header()->resizeSection(column, finishedWidths[column]);
+    ListColumns::setDefaultWidths(finished, ListColumns::FinishedList);
     Tools::instance()->registerWidget(active->header());
     Tools::instance()->registerWidget(finished->header());
     Tools::instance()->registerWidget(active);
@@ -1038,7 +1047,7 @@ void Kavro::buildLoginForm()
         auto *edit = new MyLineEdit(m_loginForm);
         edit->setObjectName(QLatin1String(entry.first));
         edit->setPlaceholderText(entry.second);
-        edit->setFixedWidth(LoginEditWidth);
+        edit->setFixedWidth(Tools::fontScaled(LoginEditWidth, edit->font()));
         edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: "
                                            "3px; margin: 0 3px 0 0; }"));
         edit->setToolTip(tip);

@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 class QColor;
+class QFont;
 class QIcon;
 class QLocale;
 class QObject;
@@ -91,6 +92,9 @@ public:
     static QIcon fileIcon(const QString &pathOrName, bool extensionOnly);
     static void StartProcess(const QString &program, const QStringList &arguments);
     static bool openDirectory(const QString &path);
+    // A fixed width that holds text, widened by as much as font's letters are wider than the
+    // ones it was chosen for; never narrowed.
+    static int fontScaled(int width, const QFont &font);
     static bool askQuestion(const QString &title,
                             const QString &text,
                             bool warning = false,

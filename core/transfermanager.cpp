@@ -229,6 +229,11 @@ QString TransferManager::errorText(AbstractProvider::Error error, const QString 
     return text.replace(QLatin1String("%1"), detail);
 }
 
+bool TransferManager::isPermanent(AbstractProvider::Error error)
+{
+    return error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError;
+}
+
 int TransferManager::retryDelay(int tries)
 {
     if (tries <= 5)
@@ -255,7 +260,7 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
 {
     if (!m_task)
         return;
-    if (error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError)
+    if (isPermanent(error))
         m_task->setTries(PermanentErrorTries);
     const QString text = errorText(error, errorString);
     showFailure(text, QString());

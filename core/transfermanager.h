@@ -50,6 +50,8 @@ public:
     // Seconds before the next attempt at that retry counter; 0 means give up.
     static int retryDelay(int tries);
     static QString errorText(AbstractProvider::Error error, const QString &errorString);
+    // An error that no retry mends: the task gives up at once, with no countdown.
+    static bool isPermanent(AbstractProvider::Error error);
 
 signals:
     void restart();

@@ -108,7 +108,7 @@ void AddDownloadDialog::buildForm()
     grid->setContentsMargins(15, 15, 15, 15);
     grid->addWidget(&m_textEdit, 0, 0, 1, 5);
     grid->addLayout(form, 1, 0, 4, 1);
-    m_label.setMaximumWidth(90);
+    m_label.setMaximumWidth(Tools::fontScaled(90, m_label.font()));
     m_label.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_label.setBuddy(&m_lineEdit);
     grid->addWidget(&m_label, 2, 1);
@@ -126,7 +126,7 @@ void AddDownloadDialog::buildForm()
     buttons->setSpacing(10);
     buttons->setContentsMargins(15, 15, 15, 15);
     buttons->addStretch();
-    m_addToQueue.setMaximumWidth(105);
+    m_addToQueue.setMaximumWidth(Tools::fontScaled(105, m_addToQueue.font()));
     m_downloadButton.setStyleSheet(QStringLiteral("padding: 7px 15px;"));
     m_premiumDownloadBtn.setStyleSheet(QStringLiteral("padding: 7px 15px;"));
     buttons->addWidget(&m_addToQueue);

@@ -91,7 +91,7 @@ void ShowHashcode::buildForm()
     editButtons->setSpacing(10);
     editButtons->setContentsMargins(0, 6, 0, 0);
     m_deleteFile.setStyleSheet(QStringLiteral("padding: 5px 15px; color: #ff0000;"));
-    m_deleteFile.setMaximumWidth(157);
+    m_deleteFile.setMaximumWidth(Tools::fontScaled(157, m_deleteFile.font()));
     m_saveHashcode.setStyleSheet(QStringLiteral("padding: 5px 30px;"));
     editButtons->addWidget(&m_deleteFile);
     editButtons->addStretch();

@@ -1,18 +1,25 @@
 #!/bin/bash
-# Sets up a fresh Debian 12 machine, builds Kavro and starts it against the bundled local service.
+# Sets up a fresh Debian 12 machine, builds Kavro and the bundled local service in build-run/
+# (nothing else: the tests stay with test.sh) and starts Kavro against that service.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-# The generator test.sh uses for the same folder; one configured before keeps its own.
+# A folder configured before keeps its own generator.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-# The test key's private half is public, so a build that trusts it updates from anyone: clear it
-# (test.sh sets it in the same build folder).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_UPDATE_KEY= >/dev/null
-cmake --build build -j "$(nproc)"
-peer=build/tests/kavro-peer
+build=build-run
+targets=(Kavro)
+[ -d tests/peer ] && targets+=(kavro-peer)
+# The test key's private half is public: a build that trusted it would update from anyone.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_UPDATE_KEY= >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+peer=$build/tests/kavro-peer
 if [ -x "$peer" ]; then
-    # One file server beside the login host, and the web host on its default port.
-    "$peer" --file-server 1:127.0.0.2:1099511627776 --file-server-port 47624 --web-port 47680 &
-    trap 'kill $! 2>/dev/null' EXIT
+    # One file server beside the login host, and the web host on its default port; what the
+    # service says goes to its log, not over the program's own output.
+    "$peer" --address 127.0.0.1 --file-server 1:127.0.0.2:1099511627776 \
+        --file-server-port 47624 --web-port 47680 >"$build/kavro-peer.log" 2>&1 &
+    peer_pid=$!
+    trap 'kill "$peer_pid" 2>/dev/null' EXIT
+    echo "The bundled service logs to $build/kavro-peer.log"
 fi
-build/Kavro "$@"
+"$build/Kavro" "$@"

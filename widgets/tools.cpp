@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPalette>
@@ -14,6 +16,7 @@
 #include <QTabBar>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <QtMath>
 
 #include "core/settingskeys.h"
 #include "core/websession.h"
@@ -150,6 +153,16 @@ bool Tools::openDirectory(const QString &path)
     if (desktop->openUrl(QUrl::fromLocalFile(path)))
         return true;
     return desktop->openUrl(QUrl::fromLocalFile(QDir::cleanPath(path + QLatin1String("/.."))));
+}
+
+// The program's fixed widths were chosen for a font whose letters average 5.5 px.
+int Tools::fontScaled(int width, const QFont &font)
+{
+    static const QString letters
+            = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    constexpr qreal AssumedLetterWidth = 5.5;
+    const qreal mean = QFontMetricsF(font).horizontalAdvance(letters) / letters.size();
+    return qMax(width, qCeil(width * mean / AssumedLetterWidth));
 }
 
 bool Tools::askQuestion(

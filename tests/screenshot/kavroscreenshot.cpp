@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <QApplication>
+#include <QFont>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,7 +26,8 @@ using TaskFixtures::StoredTask;
 
 namespace {
 
-const QSize WindowSize(960, 520);
+// The program's default window.
+const QSize WindowSize(1024, 600);
 // Long enough for the loaded download to start and reach the bytes where the server stalls.
 const int SettleMs = 2500;
 const qint64 RunningSize = 3 << 20;
@@ -69,6 +72,8 @@ void fail(const char *text)
 int main(int argc, char *argv[])
 {
     SingleApplication app(QStringLiteral("kavro-screenshot"), argc, argv);
+    // The desktop's default font.
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
     const QString target = app.arguments().value(1, QStringLiteral("docs/main-window.png"));
     Task::registerMetaTypes();
     RecordingDesktopServices desktop;
