@@ -1350,7 +1350,7 @@ void Kavro::closeEvent(QCloseEvent *event)
 {
     saveStates();
     if (!exitRequested) {
-        const bool ask = setting(Key::MainAskBeforeClose, false) && !shutdownInProgress;
+        const bool ask = setting(Key::MainAskBeforeClose, true) && !shutdownInProgress;
         if (ask
             && !Tools::askQuestion(tr("Closing"),
                                    tr("Do you really want to close the application?"),
@@ -1448,8 +1448,17 @@ struct QueueCount
     bool selection = false;
     int count = 0;
     double total = 0;
-    qulonglong remaining = 0;
+    // What the counted tasks still have to move: those waiting, and those running now.
+    qulonglong waiting = 0;
+    qulonglong running = 0;
 };
+
+// The speed tick's sum already holds every running task of the direction, a selected one too;
+// without that sum the selected running tasks speak for themselves.
+qulonglong remainingOnce(const QueueCount &queue, qulonglong runningSum)
+{
+    return queue.waiting + (runningSum > 0 ? runningSum : queue.running);
+}
 
 // The selected tasks of the list, or else its queued ones (all of them in a finished list).
 QueueCount countTasks(MyListWidget *list, bool finished)
@@ -1469,7 +1478,8 @@ QueueCount countTasks(MyListWidget *list, bool finished)
         const qint64 done = finished ? 0 : qint64(task->transferred());
         ++result.count;
         result.total += size;
-        result.remaining += qulonglong(qMax<qint64>(0, size - done));
+        (task->isActive() ? result.running : result.waiting)
+                += qulonglong(qMax<qint64>(0, size - done));
     }
     Tasks::instance()->unlock();
     list->unlock();
@@ -1533,7 +1543,7 @@ qulonglong Kavro::updateQueueLabel(bool upload, qulonglong running)
         caption = tr("Selected files: ");
     m_statusLabels.at(2)->setText(caption + QString::number(queue.count) + QStringLiteral(" (")
                                   + Tools::formatSize(qint64(queue.total)) + QLatin1Char(')'));
-    return finished ? 0 : running + queue.remaining;
+    return finished ? 0 : remainingOnce(queue, running);
 }
 
 void Kavro::UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed)
