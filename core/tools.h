@@ -93,7 +93,8 @@ public:
                             const QString &text,
                             bool warning = false,
                             bool allowRemember = false,
-                            int mode = 0);
+                            int mode = 0,
+                            bool noByDefault = false);
 
 private:
     Tools() = default;

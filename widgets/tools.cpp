@@ -152,16 +152,20 @@ bool Tools::openDirectory(const QString &path)
     return desktop->openUrl(QUrl::fromLocalFile(QDir::cleanPath(path + QLatin1String("/.."))));
 }
 
-bool Tools::askQuestion(
-        const QString &title, const QString &text, bool warning, bool allowRemember, int mode)
+bool Tools::askQuestion(const QString &title,
+                        const QString &text,
+                        bool warning,
+                        bool allowRemember,
+                        int mode,
+                        bool noByDefault)
 {
     QSettings *store = instance()->settings();
     const QString key = questionKey(title);
     if (store->value(key, false).toBool())
         return true;
     bool remember = false;
-    const bool yes
-            = Messages::current()->askRemembered(title, text, warning, allowRemember, &remember);
+    const bool yes = Messages::current()->askRemembered(
+            title, text, warning, allowRemember, noByDefault, &remember);
     if (yes && remember) {
         if (mode == 1)
             store->setValue(Key::MainAskBeforeClose, false);
