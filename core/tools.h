@@ -86,6 +86,8 @@ public:
     static QColor blendColors(const QColor &a, const QColor &b, double factor);
     static QColor softLightColors(const QColor &a, const QColor &b);
     static QColor overlayColors(const QColor &a, const QColor &b);
+    // The contrast ratio of two opaque colours by their relative luminance: 1 (none) to 21.
+    static double contrastRatio(const QColor &a, const QColor &b);
     static QIcon fileIcon(const QString &pathOrName, bool extensionOnly);
     static void StartProcess(const QString &program, const QStringList &arguments);
     static bool openDirectory(const QString &path);

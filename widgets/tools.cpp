@@ -1,6 +1,8 @@
 // The half of Tools that needs QtGui and QtWidgets.
 #include "core/tools.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QColor>
 #include <QDebug>
@@ -85,6 +87,22 @@ QColor Tools::blendColors(const QColor &a, const QColor &b, double factor)
 {
     auto mix = [factor](int x, int y) { return channel(x * factor + y * (1.0 - factor)); };
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+static double relativeLuminance(const QColor &colour)
+{
+    auto linear = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+            + 0.0722 * linear(colour.blueF());
+}
+
+double Tools::contrastRatio(const QColor &a, const QColor &b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (qMax(first, second) + 0.05) / (qMin(first, second) + 0.05);
 }
 
 static int softLight(int a, int b)
