@@ -2017,9 +2017,7 @@ void Kavro::uploadFiles(QStringList files, QString &password)
         return;
     if (files.isEmpty()) {
         const QString start
-                = Tools::store()
-                          ->value(Key::MainUploadLastDir, QCoreApplication::applicationDirPath())
-                          .toString();
+                = Tools::store()->value(Key::MainUploadLastDir, QDir::homePath()).toString();
         files = selectUploadFiles(this, tr("Select file to upload"), start, password);
         if (files.isEmpty())
             return;
@@ -2113,7 +2111,7 @@ void Kavro::announceUpload(const Task *task, const QString &serverPath, const QS
 
 void Kavro::writeReceipt(const QString &fileName, const QString &password, const Task *task)
 {
-    const QString fallback = Tools::normalizeDir(Tools::appDirPath(QStringLiteral("Uploads")));
+    const QString fallback = Tools::normalizeDir(Tools::defaultUploadsFolder());
     const QString folder = Tools::normalizeDir(
             Tools::store()->value(Key::MainUploadsFolder, fallback).toString());
     QDir().mkpath(folder);
@@ -2354,7 +2352,7 @@ void Kavro::on_actionOtw_rz_folder_pobierania_triggered()
 
 void Kavro::on_actionOtw_rz_folder_z_danymi_upload_W_triggered()
 {
-    const QString fallback = Tools::appDirPath(QStringLiteral("Uploads"));
+    const QString fallback = Tools::defaultUploadsFolder();
     Tools::openDirectory(Tools::normalizeDir(
             Tools::store()->value(Key::MainUploadsFolder, fallback).toString()));
 }

@@ -62,6 +62,14 @@ public:
     static QString appDirPath(const QString &name);
     // The same rule for a given application folder.
     static QString appDirPath(const QString &name, const QString &applicationDir);
+    // A portable install keeps its settings.ini next to the executable (in applicationDir, or
+    // the executable's folder when that is empty); its folders then stay there too.
+    static bool isPortable(const QString &applicationDir = QString());
+    // Where downloads and upload receipts go unless the user chose a folder: next to the
+    // executable when portable, else the desktop's download folder and the program's data
+    // folder.
+    static QString defaultDownloadsFolder(const QString &applicationDir = QString());
+    static QString defaultUploadsFolder(const QString &applicationDir = QString());
     static QString normalizeDir(const QString &path);
     // What follows the last dot of the path's last part, as QFileInfo::suffix gives it, without
     // the file-system entry QFileInfo builds.
