@@ -1362,7 +1362,7 @@ void Kavro::closeEvent(QCloseEvent *event)
 {
     saveStates();
     if (!exitRequested) {
-        const bool ask = setting(Key::MainAskBeforeClose, false) && !shutdownInProgress;
+        const bool ask = setting(Key::MainAskBeforeClose, true) && !shutdownInProgress;
         if (ask
             && !Tools::askQuestion(tr("Closing"),
                                    tr("Do you really want to close the application?"),
@@ -1460,8 +1460,17 @@ struct QueueCount
     bool selection = false;
     int count = 0;
     double total = 0;
-    qulonglong remaining = 0;
+    // What the counted tasks still have to move: those waiting, and those running now.
+    qulonglong waiting = 0;
+    qulonglong running = 0;
 };
+
+// The speed tick's sum already holds every running task of the direction, a selected one too;
+// without that sum the selected running tasks speak for themselves.
+qulonglong remainingOnce(const QueueCount &queue, qulonglong runningSum)
+{
+    return queue.waiting + (runningSum > 0 ? runningSum : queue.running);
+}
 
 // The selected tasks of the list, or else its queued ones (all of them in a finished list).
 QueueCount countTasks(MyListWidget *list, bool finished)
@@ -1481,7 +1490,8 @@ QueueCount countTasks(MyListWidget *list, bool finished)
         const qint64 done = finished ? 0 : qint64(task->transferred());
         ++result.count;
         result.total += size;
-        result.remaining += qulonglong(qMax<qint64>(0, size - done));
+        (task->isActive() ? result.running : result.waiting)
+                += qulonglong(qMax<qint64>(0, size - done));
     }
     Tasks::instance()->unlock();
     list->unlock();
@@ -1545,7 +1555,7 @@ qulonglong Kavro::updateQueueLabel(bool upload, qulonglong running)
         caption = tr("Selected files: ");
     m_statusLabels.at(2)->setText(caption + QString::number(queue.count) + QStringLiteral(" (")
                                   + Tools::formatSize(qint64(queue.total)) + QLatin1Char(')'));
-    return finished ? 0 : running + queue.remaining;
+    return finished ? 0 : remainingOnce(queue, running);
 }
 
 void Kavro::UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed)
@@ -2019,9 +2029,7 @@ void Kavro::uploadFiles(QStringList files, QString &password)
         return;
     if (files.isEmpty()) {
         const QString start
-                = Tools::store()
-                          ->value(Key::MainUploadLastDir, QCoreApplication::applicationDirPath())
-                          .toString();
+                = Tools::store()->value(Key::MainUploadLastDir, QDir::homePath()).toString();
         files = selectUploadFiles(this, tr("Select file to upload"), start, password);
         if (files.isEmpty())
             return;
@@ -2115,7 +2123,7 @@ void Kavro::announceUpload(const Task *task, const QString &serverPath, const QS
 
 void Kavro::writeReceipt(const QString &fileName, const QString &password, const Task *task)
 {
-    const QString fallback = Tools::normalizeDir(Tools::appDirPath(QStringLiteral("Uploads")));
+    const QString fallback = Tools::normalizeDir(Tools::defaultUploadsFolder());
     const QString folder = Tools::normalizeDir(
             Tools::store()->value(Key::MainUploadsFolder, fallback).toString());
     QDir().mkpath(folder);
@@ -2356,7 +2364,7 @@ void Kavro::on_actionOtw_rz_folder_pobierania_triggered()
 
 void Kavro::on_actionOtw_rz_folder_z_danymi_upload_W_triggered()
 {
-    const QString fallback = Tools::appDirPath(QStringLiteral("Uploads"));
+    const QString fallback = Tools::defaultUploadsFolder();
     Tools::openDirectory(Tools::normalizeDir(
             Tools::store()->value(Key::MainUploadsFolder, fallback).toString()));
 }

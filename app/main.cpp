@@ -8,6 +8,7 @@
 #include "app/completeupdate.h"
 #include "app/runcrashreporter.h"
 #include "app/runmainwindow.h"
+#include "app/secondinstance.h"
 #include "app/setuplanguage.h"
 #include "core/rsscontroller.h"
 #include "core/task.h"
@@ -29,15 +30,6 @@ static void finishUpdate(const QString &oldPath)
     const auto move
             = [](const QString &from, const QString &to) { return QFile::rename(from, to); };
     completeUpdate(oldPath, QCoreApplication::applicationFilePath(), remove, move, sleepMs);
-}
-
-static bool askForSecondInstance()
-{
-    return Tools::askQuestion(
-            QCoreApplication::translate("Kavro", "Kavro is already running"),
-            QCoreApplication::translate(
-                    "Kavro",
-                    "Kavro is already running. Do you want to start another instance anyway?"));
 }
 
 int main(int argc, char *argv[])

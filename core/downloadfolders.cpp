@@ -8,7 +8,7 @@
 
 QString DownloadFolders::defaultFolder()
 {
-    const QString fallback = Tools::normalizeDir(Tools::appDirPath(QStringLiteral("Downloads")));
+    const QString fallback = Tools::normalizeDir(Tools::defaultDownloadsFolder());
     return QDir::toNativeSeparators(
             Tools::store()->value(Key::MainDownloadsFolder, fallback).toString());
 }

@@ -15,6 +15,7 @@
 #include "core/task.h"
 #include "core/timesource.h"
 #include "core/tools.h"
+#include "core/vexoprovider.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
@@ -470,8 +471,22 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
                                           QIcon(),
                                           batch.blank,
                                           shown ? task->status() : Task::NoStatus);
-    task->setTransferred(0);
+    task->setTransferred(keptBytes(*task, done));
+    if (task->transferred() > 0)
+        task->showProgress();
     track(task);
+}
+
+// What a resume keeps of a download's part on disk, so that a restored task shows it. A file
+// the task never wrote is nobody's part: its resume stops with an error.
+quint64 Tasks::keptBytes(const Task &task, bool done)
+{
+    if (done || task.isUpload() || task.activeTime() <= 0)
+        return 0;
+    const QFileInfo part(Tools::normalizeDir(task.folder()) + task.localFileName());
+    if (!part.isFile())
+        return 0;
+    return quint64(VexoProvider::resumePoint(part.size(), task.hashcode()->size()));
 }
 
 // A task that goes with its window, not through removeTask, must not stay in the collection.

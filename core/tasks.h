@@ -116,6 +116,7 @@ private:
     };
     void readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch);
     static double usableActiveTime(double ms);
+    static quint64 keptBytes(const Task &task, bool done);
     void restoreTask(Task *task, const Record &record, LoadBatch &batch);
     bool restoreStatus(Task *task, int stored, LoadBatch &batch);
     void track(Task *task);

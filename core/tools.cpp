@@ -201,6 +201,34 @@ QString Tools::appDirPath(const QString &name, const QString &applicationDir)
     return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
+static QString programFolder(const QString &applicationDir)
+{
+    return applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : applicationDir;
+}
+
+bool Tools::isPortable(const QString &applicationDir)
+{
+    return QFileInfo(normalizeDir(programFolder(applicationDir)) + QLatin1String("settings.ini"))
+            .isFile();
+}
+
+// A build folder or an installed program is no place for the user's files: removing the one
+// would take them along, and the other is not writable.
+QString Tools::defaultDownloadsFolder(const QString &applicationDir)
+{
+    if (isPortable(applicationDir))
+        return appDirPath(QStringLiteral("Downloads"), programFolder(applicationDir));
+    return QDir::toNativeSeparators(
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+}
+
+QString Tools::defaultUploadsFolder(const QString &applicationDir)
+{
+    if (isPortable(applicationDir))
+        return appDirPath(QStringLiteral("Uploads"), programFolder(applicationDir));
+    return QDir::toNativeSeparators(userDataDir() + QLatin1String("Uploads"));
+}
+
 QString Tools::webHost()
 {
     return instance()

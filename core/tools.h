@@ -63,6 +63,14 @@ public:
     static QString appDirPath(const QString &name);
     // The same rule for a given application folder.
     static QString appDirPath(const QString &name, const QString &applicationDir);
+    // A portable install keeps its settings.ini next to the executable (in applicationDir, or
+    // the executable's folder when that is empty); its folders then stay there too.
+    static bool isPortable(const QString &applicationDir = QString());
+    // Where downloads and upload receipts go unless the user chose a folder: next to the
+    // executable when portable, else the desktop's download folder and the program's data
+    // folder.
+    static QString defaultDownloadsFolder(const QString &applicationDir = QString());
+    static QString defaultUploadsFolder(const QString &applicationDir = QString());
     static QString normalizeDir(const QString &path);
     // What follows the last dot of the path's last part, as QFileInfo::suffix gives it, without
     // the file-system entry QFileInfo builds.
@@ -89,6 +97,8 @@ public:
     static QColor blendColors(const QColor &a, const QColor &b, double factor);
     static QColor softLightColors(const QColor &a, const QColor &b);
     static QColor overlayColors(const QColor &a, const QColor &b);
+    // The contrast ratio of two opaque colours by their relative luminance: 1 (none) to 21.
+    static double contrastRatio(const QColor &a, const QColor &b);
     static QIcon fileIcon(const QString &pathOrName, bool extensionOnly);
     static void StartProcess(const QString &program, const QStringList &arguments);
     static bool openDirectory(const QString &path);
@@ -99,7 +109,8 @@ public:
                             const QString &text,
                             bool warning = false,
                             bool allowRemember = false,
-                            int mode = 0);
+                            int mode = 0,
+                            bool noByDefault = false);
 
 private:
     Tools() = default;

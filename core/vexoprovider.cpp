@@ -370,6 +370,11 @@ void VexoProvider::DownloadFile(const QString &remotePath, const QString &localP
     });
 }
 
+qint64 VexoProvider::resumePoint(qint64 held, qint64 size)
+{
+    return held >= size ? size : held - held % Transfer::ChunkSize;
+}
+
 // Opens the target for appending at a whole run; false when the download ends here.
 bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
 {
@@ -395,7 +400,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
     }
     m_writtenPath = localPath;
     const qint64 held = target->size();
-    const qint64 rounded = held - held % Transfer::ChunkSize;
+    const qint64 rounded = resumePoint(held, size);
     if (rounded != held) {
         qDebug() << "POSSIBLE DATA CORRUPTION; Seeking by" << held - rounded << "from" << held
                  << "to" << rounded;

@@ -49,6 +49,9 @@ public:
     void setInput(QIODevice *input) { m_input = input; }
     // The ports of a server address in the order they are tried.
     static QList<quint16> portList(const QString &address, QString *host);
+    // Where a download resumes with held bytes of size on disk: at the last whole run, or at the
+    // end, where it is complete.
+    static qint64 resumePoint(qint64 held, qint64 size);
     // How long every provider waits for the answer to a request; tests shorten it.
     static void setReplyTimeout(int ms);
     // How long every provider waits for a port to take the connection; tests shorten it.

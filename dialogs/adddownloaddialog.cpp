@@ -289,7 +289,7 @@ void AddDownloadDialog::updateSizeInfoLabel()
 
 void AddDownloadDialog::inform(const QString &title, const QString &text)
 {
-    Messages::current()->show(Messages::Information, title, text);
+    Messages::showFor(this, Messages::Information, title, text);
 }
 
 void AddDownloadDialog::on_downloadButton_clicked()

@@ -200,16 +200,18 @@ void ModPanel::on_deleteFile_clicked()
 {
     const QList<QTreeWidgetItem *> rows = m_ui.hcList->topLevelItems(true);
     if (std::none_of(rows.begin(), rows.end(), isChecked)) {
-        Messages::current()->show(
-                Messages::Warning, tr("No files selected!"), tr("There are no files selected."));
+        Messages::showFor(this,
+                          Messages::Warning,
+                          tr("No files selected!"),
+                          tr("There are no files selected."));
         return;
     }
-    if (!Tools::askQuestion(tr("Are you sure?"),
-                            tr("Do you really want to delete selected files <b>from the "
-                               "server</b>? <b style=\"color: red;\">You can't undo this "
-                               "operation!</b>"),
-                            true,
-                            false))
+    const QString question = tr("Do you really want to delete selected files <b>from the "
+                                "server</b>? <b style=\"color: red;\">You can't undo this "
+                                "operation!</b>");
+    const QString title = tr("Are you sure?");
+    const auto confirm = [&] { return Tools::askQuestion(title, question, true, false); };
+    if (!Messages::askFor(this, confirm))
         return;
     startRequests(true);
 }

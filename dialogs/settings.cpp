@@ -379,8 +379,8 @@ void Settings::on_browserintegration_stateChanged(int state)
 
 void Settings::fillGeneralPage()
 {
-    const QString downloads = Tools::appDirPath(QStringLiteral("Downloads"));
-    const QString uploads = Tools::appDirPath(QStringLiteral("Uploads"));
+    const QString downloads = Tools::defaultDownloadsFolder();
+    const QString uploads = Tools::defaultUploadsFolder();
     m_ui.downloadFolder->setText(QDir::toNativeSeparators(
             Tools::store()->value(Key::MainDownloadsFolder, downloads).toString()));
     m_ui.uploadFolder->setText(QDir::toNativeSeparators(

@@ -177,9 +177,10 @@ void ShowHashcode::on_saveHashcode_clicked()
     m_hashcode->setFileName(m_filename.text());
     const QString text = m_hashcode->rebuild();
     if (text.isEmpty()) {
-        Messages::current()->show(Messages::Warning,
-                                  tr("Cannot save"),
-                                  tr("This hashcode is of an old kind and cannot be changed."));
+        Messages::showFor(this,
+                          Messages::Warning,
+                          tr("Cannot save"),
+                          tr("This hashcode is of an old kind and cannot be changed."));
         return;
     }
     m_hashcode->parse(text);
@@ -188,12 +189,11 @@ void ShowHashcode::on_saveHashcode_clicked()
 
 void ShowHashcode::on_deleteFile_clicked()
 {
-    if (!m_hashcode
-        || !Tools::askQuestion(tr("Are you sure?"),
-                               tr("Do you really want to delete this file <b>from the server</b>?"
-                                  "<b style=\"color:red\">You can't undo this operation!</b>"),
-                               true,
-                               false))
+    const QString question = tr("Do you really want to delete this file <b>from the server</b>?"
+                                "<b style=\"color:red\">You can't undo this operation!</b>");
+    const QString title = tr("Are you sure?");
+    const auto confirm = [&] { return Tools::askQuestion(title, question, true, false); };
+    if (!m_hashcode || !Messages::askFor(this, confirm))
         return;
     m_deletionKey = deletionKey();
     if (m_deletionKey.isEmpty())
@@ -212,14 +212,14 @@ QString ShowHashcode::deletionKey()
     if (task && !task->password().isEmpty())
         return task->password();
     bool ok = false;
-    const QString key = Messages::current()->inputText(
-            tr("Deleting"),
-            tr("Enter deletion key<br /><br /><em><b>Where is that key?</b><br />Deletion key is "
-               "in the .txt file generated on file upload.<br />Files uploaded by Kavro below "
-               "version 0.9 can't be deleted due to the security reasons. </em>"),
-            QString(),
-            true,
-            &ok);
+    const QString label
+            = tr("Enter deletion key<br /><br /><em><b>Where is that key?</b><br />Deletion key is "
+                 "in the .txt file generated on file upload.<br />Files uploaded by Kavro below "
+                 "version 0.9 can't be deleted due to the security reasons. </em>");
+    const QString title = tr("Deleting");
+    const QString key = Messages::askFor(this, [&] {
+        return Messages::current()->inputText(title, label, QString(), true, &ok);
+    });
     return ok ? key : QString();
 }
 
@@ -237,16 +237,17 @@ void ShowHashcode::sendDeleteRequest()
 
 void ShowHashcode::showDeleteError(AbstractProvider::Error error)
 {
-    Messages::current()->show(Messages::Information,
-                              tr("Error"),
-                              error == AbstractProvider::ConnectionError
-                                      ? tr("Cannot connect to server!")
-                                      : tr("Cannot delete this file!"));
+    Messages::showFor(this,
+                      Messages::Information,
+                      tr("Error"),
+                      error == AbstractProvider::ConnectionError ? tr("Cannot connect to server!")
+                                                                 : tr("Cannot delete this file!"));
 }
 
 void ShowHashcode::showFileRemoved()
 {
-    Messages::current()->show(Messages::Information,
-                              tr("File has been removed"),
-                              tr("File has been removed from server."));
+    Messages::showFor(this,
+                      Messages::Information,
+                      tr("File has been removed"),
+                      tr("File has been removed from server."));
 }

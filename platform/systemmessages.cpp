@@ -10,27 +10,31 @@ void SystemMessages::show(Icon icon, const QString &title, const QString &text)
 {
     switch (icon) {
     case Information:
-        QMessageBox::information(mainWindow(), title, text, QMessageBox::Ok);
+        QMessageBox::information(parentWindow(), title, text, QMessageBox::Ok);
         break;
     case Warning:
-        QMessageBox::warning(mainWindow(), title, text, QMessageBox::Ok);
+        QMessageBox::warning(parentWindow(), title, text, QMessageBox::Ok);
         break;
     case Critical:
-        QMessageBox::critical(mainWindow(), title, text, QMessageBox::Ok);
+        QMessageBox::critical(parentWindow(), title, text, QMessageBox::Ok);
         break;
     }
 }
 
 bool SystemMessages::ask(const QString &title, const QString &text)
 {
-    return QMessageBox::question(mainWindow(), title, text, QMessageBox::Yes | QMessageBox::No)
+    return QMessageBox::question(parentWindow(), title, text, QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
 }
 
-bool SystemMessages::askRemembered(
-        const QString &title, const QString &text, bool warning, bool allowRemember, bool *remember)
+bool SystemMessages::askRemembered(const QString &title,
+                                   const QString &text,
+                                   bool warning,
+                                   bool allowRemember,
+                                   bool noByDefault,
+                                   bool *remember)
 {
-    QuestionDialog question(title, text, warning, allowRemember);
+    QuestionDialog question(title, text, warning, allowRemember, noByDefault, owner());
     const bool yes = question.exec() == QDialog::Accepted;
     if (remember)
         *remember = question.rememberAnswer();
@@ -41,12 +45,14 @@ QString SystemMessages::inputText(
         const QString &title, const QString &label, const QString &text, bool password, bool *ok)
 {
     const QLineEdit::EchoMode echo = password ? QLineEdit::Password : QLineEdit::Normal;
-    return QInputDialog::getText(mainWindow(), title, label, echo, text, ok);
+    return QInputDialog::getText(parentWindow(), title, label, echo, text, ok);
 }
 
-// The window's class is above this layer, so it is found by its class name.
-QWidget *SystemMessages::mainWindow()
+// The main window's class is above this layer, so it is found by its class name.
+QWidget *SystemMessages::parentWindow()
 {
+    if (owner())
+        return owner();
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (window->inherits("Kavro"))

@@ -4,8 +4,9 @@
 
 class QWidget;
 
-// Qt's standard boxes and the program's question dialog, parented to the main window when one
-// exists, so that they stay above it and share its modality.
+// Qt's standard boxes and the program's question dialog, parented to the window that owns them
+// (Messages::owner), else to the main window when one exists, so that they stay above it and
+// share its modality.
 class SystemMessages : public Messages
 {
 public:
@@ -15,6 +16,7 @@ public:
                        const QString &text,
                        bool warning,
                        bool allowRemember,
+                       bool noByDefault,
                        bool *remember) override;
     QString inputText(const QString &title,
                       const QString &label,
@@ -23,5 +25,5 @@ public:
                       bool *ok) override;
 
 private:
-    static QWidget *mainWindow();
+    static QWidget *parentWindow();
 };

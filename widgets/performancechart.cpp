@@ -11,6 +11,7 @@
 
 #include "core/settingskeys.h"
 #include "core/tools.h"
+#include "widgets/glass.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ const char *const compactDefaults[compactFieldCount] = {"rgb(1, 128, 64)",
                                                         "transparent",
                                                         "rgb(0, 0, 0)"};
 const int zeroRunLength = 12;
+// Below this contrast against what lies behind it, the last value is hard to read.
+constexpr double SmallestCaptionContrast = 3;
 
 template<int N>
 int indexOf(const char *const (&names)[N], const QString &name)
@@ -371,6 +374,55 @@ QPen PerformanceChart::pen(BrushProperty property) const
     return QPen(m_brushes[property], 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
+// A style meant for glass leaves the palette showing through its grid; a caption that hardly
+// stands out from that takes the palette's text colour. An opaque grid keeps the style's pair.
+QPen PerformanceChart::lastValuePen() const
+{
+    const QColor behind = backdrop();
+    if (isCompositionEnabled() || !behind.isValid()
+        || Tools::contrastRatio(m_brushes[LastValue].color(), behind) >= SmallestCaptionContrast)
+        return pen(LastValue);
+    return QPen(surroundings().color(QPalette::WindowText),
+                0,
+                Qt::SolidLine,
+                Qt::SquareCap,
+                Qt::BevelJoin);
+}
+
+// The palette's window seen through the grid's colour (a gradient's stops, averaged); invalid
+// where the grid hides it.
+QColor PerformanceChart::backdrop() const
+{
+    const QBrush &grid = m_brushes[GridBackground];
+    QList<QColor> colours{grid.color()};
+    if (const QGradient *gradient = grid.gradient()) {
+        colours.clear();
+        for (const QGradientStop &stop : gradient->stops())
+            colours.append(stop.second);
+    }
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    for (const QColor &colour : qAsConst(colours)) {
+        red += colour.redF() * colour.alphaF();
+        green += colour.greenF() * colour.alphaF();
+        blue += colour.blueF() * colour.alphaF();
+        alpha += colour.alphaF();
+    }
+    const double count = colours.isEmpty() ? 1 : colours.size();
+    const double cover = alpha / count;
+    if (cover >= 1)
+        return QColor();
+    const QColor window = surroundings().color(QPalette::Window);
+    const auto over = [&](double sum, double base) { return sum / count + base * (1 - cover); };
+    return QColor::fromRgbF(
+            over(red, window.redF()), over(green, window.greenF()), over(blue, window.blueF()));
+}
+
+// The chart's own sheet makes its palette transparent; what shows through is its parent's.
+QPalette PerformanceChart::surroundings() const
+{
+    return parentWidget() ? parentWidget()->palette() : palette();
+}
+
 bool PerformanceChart::infoVisible() const
 {
     const QColor transparent(Qt::transparent);
@@ -446,7 +498,7 @@ void PerformanceChart::drawLabels(QPainter *painter) const
 {
     const QRectF area = sceneRect();
     const qreal height = area.height();
-    painter->setPen(pen(LastValue));
+    painter->setPen(lastValuePen());
     const QRectF lastValueRect = area.adjusted(infoVisible() ? m_infoWidth + 3 : 0, 0, -3, 0);
     painter->drawText(lastValueRect,
                       int(m_alignments[LastValueAlignment]),

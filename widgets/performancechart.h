@@ -69,6 +69,9 @@ private:
     void applyDeclaration(const QCss::Declaration &declaration);
     void updateChart();
     QPen pen(BrushProperty property) const;
+    QPen lastValuePen() const;
+    QColor backdrop() const;
+    QPalette surroundings() const;
     bool infoVisible() const;
     void drawGrid(QPainter *painter) const;
     void drawData(QPainter *painter);

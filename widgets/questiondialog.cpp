@@ -13,8 +13,10 @@
 QuestionDialog::QuestionDialog(const QString &title,
                                const QString &text,
                                bool warning,
-                               bool allowRemember)
-    : QDialog(nullptr,
+                               bool allowRemember,
+                               bool noByDefault,
+                               QWidget *parent)
+    : QDialog(parent,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
@@ -25,7 +27,7 @@ QuestionDialog::QuestionDialog(const QString &title,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildMessage(text, warning));
-    layout->addWidget(buildButtons(allowRemember));
+    layout->addWidget(buildButtons(allowRemember, noByDefault));
     adjustSize();
 }
 
@@ -58,7 +60,7 @@ QWidget *QuestionDialog::buildMessage(const QString &text, bool warning)
     return area;
 }
 
-QWidget *QuestionDialog::buildButtons(bool allowRemember)
+QWidget *QuestionDialog::buildButtons(bool allowRemember, bool noByDefault)
 {
     auto *area = new QWidget(this);
     area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -72,7 +74,11 @@ QWidget *QuestionDialog::buildButtons(bool allowRemember)
     layout->addStretch();
     auto *yes = new QPushButton(Tools::tr("&Yes"), area);
     auto *no = new QPushButton(Tools::tr("&No"), area);
-    yes->setDefault(true);
+    // A focused button takes Return, so the default one starts with the focus.
+    QPushButton *preferred = noByDefault ? no : yes;
+    preferred->setDefault(true);
+    if (noByDefault)
+        preferred->setFocus();
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);
     connect(no, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(yes);

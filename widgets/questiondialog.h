@@ -11,14 +11,20 @@ class QuestionDialog : public QDialog
     Q_OBJECT
 
 public:
-    QuestionDialog(const QString &title, const QString &text, bool warning, bool allowRemember);
+    // With noByDefault, Return answers No; parent is the window the question belongs to.
+    QuestionDialog(const QString &title,
+                   const QString &text,
+                   bool warning,
+                   bool allowRemember,
+                   bool noByDefault = false,
+                   QWidget *parent = nullptr);
 
     // Whether the user ticked "Don't ask again".
     bool rememberAnswer() const;
 
 private:
     QWidget *buildMessage(const QString &text, bool warning);
-    QWidget *buildButtons(bool allowRemember);
+    QWidget *buildButtons(bool allowRemember, bool noByDefault);
 
     QCheckBox *m_remember = nullptr;
 };

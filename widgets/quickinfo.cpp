@@ -187,7 +187,7 @@ void QuickInfo::drawRow(QPainter *painter, const Task *task, int index, Sums &su
     painter->setOpacity(opacity * 0.35);
     painter->drawText(text, Qt::AlignRight | Qt::AlignVCenter, sizeText(task));
     painter->setOpacity(opacity);
-    painter->drawPixmap(14, row.top() + 7, Tools::fileIcon(name, true).pixmap(16, 16));
+    painter->drawPixmap(14, row.top() + 7, fileIcon(name));
 
     const QPixmap icon = statusIcon(task);
     const QRect status(row.right() - statusWidth, row.top(), statusWidth, RowHeight);
@@ -225,6 +225,17 @@ void QuickInfo::drawTotals(QPainter *painter, const QRectF &area, const Sums &su
 QString QuickInfo::speedText(float speed)
 {
     return Tools::formatSize(qint64(speed)) + tr("/s");
+}
+
+// The desktop's theme often has no icon for a bare type, so the look-up may go on to the
+// file-icon provider's icon of a file of that type, as the list rows do.
+QPixmap QuickInfo::fileIcon(const QString &name) const
+{
+    const QString type = name.contains(QLatin1Char('.')) ? Tools::fileSuffix(name).toLower() : name;
+    auto known = m_fileIcons.find(type);
+    if (known == m_fileIcons.end())
+        known = m_fileIcons.insert(type, Tools::fileIcon(name, false).pixmap(16, 16));
+    return *known;
 }
 
 QPixmap QuickInfo::statusIcon(const Task *task)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -51,6 +52,7 @@ private:
     void drawTotals(QPainter *painter, const QRectF &area, const Sums &sums) const;
     static QString speedText(float speed);
     static QPixmap statusIcon(const Task *task);
+    QPixmap fileIcon(const QString &name) const;
 
     bool m_closeOnClick = true;
     bool m_draggable = false;
@@ -65,6 +67,8 @@ private:
     QPointer<QTimer> m_repaintTimer;
     // Guarded: a task deleted while its rows stay must not be painted.
     QList<QPointer<Task>> m_tasks;
+    // By file type: a type's icon is looked up once, not at every repaint.
+    mutable QHash<QString, QPixmap> m_fileIcons;
     int m_rowWidth = 0;
     int m_speedWidth = 0;
 };

@@ -1,6 +1,8 @@
 // The half of Tools that needs QtGui and QtWidgets.
 #include "core/tools.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QColor>
 #include <QDebug>
@@ -90,6 +92,22 @@ QColor Tools::blendColors(const QColor &a, const QColor &b, double factor)
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
+static double relativeLuminance(const QColor &colour)
+{
+    auto linear = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+            + 0.0722 * linear(colour.blueF());
+}
+
+double Tools::contrastRatio(const QColor &a, const QColor &b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (qMax(first, second) + 0.05) / (qMin(first, second) + 0.05);
+}
+
 static int softLight(int a, int b)
 {
     const int h = b / 2;
@@ -165,16 +183,20 @@ int Tools::fontScaled(int width, const QFont &font)
     return qMax(width, qCeil(width * mean / AssumedLetterWidth));
 }
 
-bool Tools::askQuestion(
-        const QString &title, const QString &text, bool warning, bool allowRemember, int mode)
+bool Tools::askQuestion(const QString &title,
+                        const QString &text,
+                        bool warning,
+                        bool allowRemember,
+                        int mode,
+                        bool noByDefault)
 {
     QSettings *store = instance()->settings();
     const QString key = questionKey(title);
     if (store->value(key, false).toBool())
         return true;
     bool remember = false;
-    const bool yes
-            = Messages::current()->askRemembered(title, text, warning, allowRemember, &remember);
+    const bool yes = Messages::current()->askRemembered(
+            title, text, warning, allowRemember, noByDefault, &remember);
     if (yes && remember) {
         if (mode == 1)
             store->setValue(Key::MainAskBeforeClose, false);

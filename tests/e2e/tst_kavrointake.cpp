@@ -538,6 +538,8 @@ void TestKavroIntake::uploadBatch()
         m_chooser->files.append(writeFile(QStringLiteral("u%1.bin").arg(i), sizes.at(i)));
     m_window->form().actionWyslij_plik->trigger();
     QCOMPARE(m_chooser->titles, QStringList{"Select file to upload"});
+    // Not the program's folder, which may be a build folder or not the user's at all.
+    QCOMPARE(m_chooser->folders, QStringList{QDir::homePath()});
     QCOMPARE(statuses(tasks()), expected);
     QCOMPARE(m_messages->titles(), boxes);
 }

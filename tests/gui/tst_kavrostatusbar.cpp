@@ -100,6 +100,8 @@ private slots:
     void queueLabel();
     void speedLabels_data();
     void speedLabels();
+    void runningCountedOnce_data();
+    void runningCountedOnce();
     void premiumExpiry_data();
     void premiumExpiry();
     void limitBox_data();
@@ -343,6 +345,48 @@ void TestKavroStatusBar::speedLabels()
     QCOMPARE(labelText(*window, 1), remainingText);
 }
 
+void TestKavroStatusBar::runningCountedOnce_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QString>("remainingText");
+
+    // 4 MB of the running 10 MB download have arrived; the tick's sum holds its 6 MB.
+    QTest::newRow("tick, running one selected") << "ten.bin" << true << "Remaining: 6.00 MB (6s)";
+    QTest::newRow("tick, nothing selected") << "" << true << "Remaining: 26.00 MB (26s)";
+    QTest::newRow("tick, queued one selected")
+            << "twenty.bin" << true << "Remaining: 26.00 MB (26s)";
+    QTest::newRow("full update, running one selected")
+            << "ten.bin" << false << "Remaining: 6.00 MB";
+}
+
+void TestKavroStatusBar::runningCountedOnce()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, tick);
+    QFETCH(QString, remainingText);
+
+    TaskFixtures::writeTaskFile(
+            TaskFixtures::taskFile(4,
+                                   {stored("ten.bin", 10 * MB, false, Task::Queued),
+                                    stored("twenty.bin", 20 * MB, false, Task::Queued)}));
+    const auto window = buildWindow(ActiveDownloadsPage);
+    QVERIFY(window);
+    Task *running = taskNamed("ten.bin");
+    running->setTransferred(4 * MB);
+    running->setStatus(Task::Running);
+    running->setActive(true);
+    if (!selected.isEmpty())
+        selectTask(window->currentList(false), taskNamed(selected));
+    if (tick)
+        window->UpdateStatusBar(SpeedUpdate, float(MB), 6 * MB);
+    else
+        window->UpdateStatusBar();
+    running->setActive(false);
+
+    QCOMPARE(labelText(*window, 1), remainingText);
+}
+
 void TestKavroStatusBar::premiumExpiry_data()
 {
     QTest::addColumn<QDate>("expiry");
@@ -386,6 +430,9 @@ void TestKavroStatusBar::limitBox_data()
 
     const QVariant none;
     QTest::newRow("5 stores nothing") << "premium" << 0 << none << 0 << 5 << none << 5 << false;
+    QTest::newRow("10 stores nothing") << "premium" << 0 << none << 0 << 10 << none << 10 << false;
+    QTest::newRow("11 stored, red and bold")
+            << "premium" << 0 << none << 0 << 11 << QVariant(11) << 11 << true;
     QTest::newRow("0 stores off") << "premium" << 0 << QVariant(200) << 0 << 0 << QVariant(0) << 0
                                   << false;
     QTest::newRow("60 stored, red and bold")

@@ -55,6 +55,8 @@ private slots:
     void dataReachesTheLeftEdgeWithoutInfo();
     void frameLeftEdge();
     void toolBarTakesTheChartsColours();
+    void lastValueStandsOutFromThePalette_data();
+    void lastValueStandsOutFromThePalette();
 
 private:
     RecordingDesktopServices m_desktop;
@@ -243,6 +245,54 @@ void TestPerformanceChart::toolBarTakesTheChartsColours()
     const QImage painted = bar.grab().toImage();
     QCOMPARE(painted.pixelColor(150, 15), QColor(Qt::white));
     QCOMPARE(painted.pixelColor(159, 29), QColor(130, 135, 144));
+}
+
+void TestPerformanceChart::lastValueStandsOutFromThePalette_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("caption");
+
+    // The first preset is white on glass; this desktop has none behind the window.
+    QTest::newRow("white on the default palette") << 0 << false << QColor(Qt::black);
+    QTest::newRow("white on a dark palette") << 0 << true << QColor(Qt::white);
+    QTest::newRow("black on the default palette") << 1 << false << QColor(Qt::black);
+    QTest::newRow("black on a dark palette") << 1 << true << QColor(Qt::white);
+    // An opaque grid of its own keeps the style's colours.
+    QTest::newRow("white on its own green") << 4 << true << QColor(Qt::white);
+}
+
+// The extreme pixel of the last value's corner, "0 KB/s", against the palette's window.
+void TestPerformanceChart::lastValueStandsOutFromThePalette()
+{
+    QFETCH(int, preset);
+    QFETCH(bool, dark);
+    QFETCH(QColor, caption);
+    ChartToolBar bar(nullptr);
+    if (dark) {
+        QPalette palette = bar.palette();
+        palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        bar.setPalette(palette);
+    }
+    bar.resize(220, 45);
+    auto *chart = new PerformanceChart(&bar, 205, 45, false);
+    chart->setStyle(PerformanceChart::expandStyle(PerformanceChart::presetStyles().at(preset)));
+    bar.addWidget(chart);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+    const QImage image = bar.grab().toImage();
+    const QPoint corner = chart->geometry().bottomRight();
+    int extreme = caption == Qt::white ? 0 : 255;
+    // Clear of the curve, which lies along the bottom and the right edge.
+    for (int y = corner.y() - 12; y <= corner.y() - 2; ++y) {
+        for (int x = corner.x() - 40; x <= corner.x() - 4; ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            extreme = caption == Qt::white ? qMax(extreme, grey) : qMin(extreme, grey);
+        }
+    }
+    QVERIFY2(qAbs(extreme - qGray(caption.rgb())) < 60, qPrintable(QString::number(extreme)));
 }
 
 QTEST_MAIN(TestPerformanceChart)

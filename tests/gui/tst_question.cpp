@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/secondinstance.h"
 #include "core/tools.h"
 #include "recordingdesktopservices.h"
 #include "unusedaddress.h"
@@ -24,6 +25,8 @@ private slots:
     void answers_data();
     void answers();
     void rememberedAnswerShowsNothing();
+    void returnKey_data();
+    void returnKey();
     void looksOfTheDialog_data();
     void looksOfTheDialog();
     void linksOpenThroughTheDesktop();
@@ -160,6 +163,42 @@ void TestQuestion::rememberedAnswerShowsNothing()
         QTest::qWait(100);
         QVERIFY(!shown);
     }
+}
+
+void TestQuestion::returnKey_data()
+{
+    QTest::addColumn<bool>("secondInstance");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("result");
+
+    QTest::newRow("a question answers yes") << false << "abc" << true;
+    // Return must not start a second program on the same task file.
+    QTest::newRow("second instance answers no") << true << "Kavro is already running" << false;
+}
+
+void TestQuestion::returnKey()
+{
+    QFETCH(bool, secondInstance);
+    QFETCH(QString, title);
+    QFETCH(bool, result);
+    QString shownTitle;
+    bool shown;
+    const auto answer = whenShown(
+            [&shownTitle](QDialog *dialog) {
+                shownTitle = dialog->windowTitle();
+                // As a window manager would: the active window's focus takes the key.
+                QApplication::setActiveWindow(dialog);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                                Qt::Key_Return);
+            },
+            &shown);
+
+    const bool yes = secondInstance ? askForSecondInstance()
+                                    : Tools::askQuestion(title, QStringLiteral("Sure?"));
+
+    QVERIFY(shown);
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(yes, result);
 }
 
 void TestQuestion::looksOfTheDialog_data()

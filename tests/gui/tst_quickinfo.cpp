@@ -201,6 +201,16 @@ void TestQuickInfo::painting()
     QCOMPARE(image.pixelColor(rowEnd - 1, 45), runningFill);
     QCOMPARE(image.pixelColor(rowEnd + 4, 45), info->palette().color(QPalette::Base));
     QCOMPARE(image.pixelColor(5, 75), info->palette().color(QPalette::Window));
+    // Each row's file-type icon, 16 px square at x 14, 7 px below the row's top.
+    for (int top : {0, 30, 60}) {
+        const QColor fill = image.pixelColor(13, top + 15);
+        int drawn = 0;
+        for (int y = top + 7; y < top + 23; ++y) {
+            for (int x = 14; x < 30; ++x)
+                drawn += image.pixelColor(x, y) != fill ? 1 : 0;
+        }
+        QVERIFY2(drawn > 16, qPrintable(QStringLiteral("row at %1: %2").arg(top).arg(drawn)));
+    }
 }
 
 void TestQuickInfo::includeQueue_data()

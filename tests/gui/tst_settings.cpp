@@ -478,11 +478,11 @@ void TestSettings::pagesWriteThrough_data()
             << QVariant("") << "";
     QTest::newRow("download folder reset")
             << QVariantMap() << Action([](const Ui::SettingsClass &f) {
-                   QCOMPARE(f.downloadFolder->text(), Tools::appDirPath("Downloads"));
+                   QCOMPARE(f.downloadFolder->text(), Tools::defaultDownloadsFolder());
                    f.downloadFolder->setText("/elsewhere");
                    f.downloadFolder->on_actionReset_triggered();
                })
-            << dlFolder << QVariant(Tools::appDirPath("Downloads")) << "";
+            << dlFolder << QVariant(Tools::defaultDownloadsFolder()) << "";
     QTest::newRow("download folder chosen")
             << QVariantMap{{dlFolder, "/srv/old/"}} << Action([](const Ui::SettingsClass &f) {
                    RecordingFolderChooser chooser;

@@ -14,20 +14,28 @@ RecordingMessages::~RecordingMessages()
 
 void RecordingMessages::show(Icon icon, const QString &title, const QString &text)
 {
-    messages.append({Box, icon, title, text});
+    record({Box, icon, title, text});
 }
 
 bool RecordingMessages::ask(const QString &title, const QString &text)
 {
-    messages.append({Question, Information, title, text});
+    record({Question, Information, title, text});
     return nextAnswer();
 }
 
-bool RecordingMessages::askRemembered(
-        const QString &title, const QString &text, bool warning, bool allowRemember, bool *remember)
+bool RecordingMessages::askRemembered(const QString &title,
+                                      const QString &text,
+                                      bool warning,
+                                      bool allowRemember,
+                                      bool noByDefault,
+                                      bool *remember)
 {
-    messages.append(
-            {RememberedQuestion, warning ? Warning : Information, title, text, allowRemember});
+    record({RememberedQuestion,
+            warning ? Warning : Information,
+            title,
+            text,
+            allowRemember,
+            noByDefault});
     // Without the box there is nothing to tick.
     if (remember)
         *remember = allowRemember && rememberAnswer;
@@ -37,7 +45,7 @@ bool RecordingMessages::askRemembered(
 QString RecordingMessages::inputText(
         const QString &title, const QString &label, const QString &text, bool, bool *ok)
 {
-    messages.append({TextInput, Information, title, label});
+    record({TextInput, Information, title, label});
     if (ok)
         *ok = true;
     return texts.isEmpty() ? text : texts.takeFirst();
@@ -54,4 +62,10 @@ QStringList RecordingMessages::titles() const
 bool RecordingMessages::nextAnswer()
 {
     return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+}
+
+void RecordingMessages::record(Message message)
+{
+    message.owner = owner();
+    messages.append(message);
 }

@@ -22,11 +22,16 @@ public:
         QString text;
         // Whether a remembered question offered "Don't ask again".
         bool allowRemember = false;
+        // Whether Return would have answered No.
+        bool noByDefault = false;
+        // The window it belonged to (Messages::owner), not compared.
+        QWidget *owner = nullptr;
 
         bool operator==(const Message &other) const
         {
             return kind == other.kind && icon == other.icon && title == other.title
-                    && text == other.text && allowRemember == other.allowRemember;
+                    && text == other.text && allowRemember == other.allowRemember
+                    && noByDefault == other.noByDefault;
         }
     };
 
@@ -39,6 +44,7 @@ public:
                        const QString &text,
                        bool warning,
                        bool allowRemember,
+                       bool noByDefault,
                        bool *remember) override;
     QString inputText(const QString &title,
                       const QString &label,
@@ -57,4 +63,5 @@ public:
 
 private:
     bool nextAnswer();
+    void record(Message message);
 };

@@ -5,8 +5,9 @@
 RecordingUploadChooser::RecordingUploadChooser()
 {
     setUploadFilesSelector(
-            [this](QWidget *, const QString &title, const QString &, QString &password) {
+            [this](QWidget *, const QString &title, const QString &folder, QString &password) {
                 titles.append(title);
+                folders.append(folder);
                 passwords.append(password);
                 if (!files.isEmpty() && !typed.isNull())
                     password = typed;

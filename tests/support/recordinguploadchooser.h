@@ -3,8 +3,9 @@
 #include <QList>
 #include <QStringList>
 
-// Stands in for the upload file chooser while it lives: records the password each call was
-// given and answers with files (empty: cancelled), setting the password to typed when given.
+// Stands in for the upload file chooser while it lives: records the title, the folder it would
+// open in and the password each call was given, and answers with files (empty: cancelled), setting
+// the password to typed when given.
 class RecordingUploadChooser
 {
 public:
@@ -15,6 +16,7 @@ public:
 
     QStringList passwords;
     QStringList titles;
+    QStringList folders;
     QStringList files;
     QString typed;
 };

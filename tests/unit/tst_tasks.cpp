@@ -183,6 +183,8 @@ private slots:
     void storedCompletionTimes();
     void storedActiveTimes_data();
     void storedActiveTimes();
+    void restoredPartShowsWhatTheResumeKeeps_data();
+    void restoredPartShowsWhatTheResumeKeeps();
     void unparseableRecordSurvivesSave();
     void suspendedSaving();
     void startNext();
@@ -579,6 +581,48 @@ void TestTasks::storedActiveTimes()
     QCOMPARE(tasks.size(), 1);
     QCOMPARE(tasks.first()->activeTime(), loaded);
     QCOMPARE(tasks.first()->finishedRow()->text(Task::SpeedColumn), speed);
+}
+
+void TestTasks::restoredPartShowsWhatTheResumeKeeps_data()
+{
+    QTest::addColumn<qint64>("held");
+    QTest::addColumn<double>("activeTime");
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<qint64>("shown");
+
+    constexpr qint64 Run = 16384;
+    QTest::newRow("no part") << qint64(-1) << 2500.0 << false << qint64(0);
+    QTest::newRow("two whole runs and some") << 2 * Run + 100 << 2500.0 << false << 2 * Run;
+    QTest::newRow("under one run") << qint64(100) << 2500.0 << false << qint64(0);
+    QTest::newRow("complete") << 100000 + Run << 2500.0 << false << qint64(100000);
+    // Its resume stops at a file it did not write.
+    QTest::newRow("a file it never wrote") << 2 * Run << 0.0 << false << qint64(0);
+    QTest::newRow("upload") << 2 * Run << 2500.0 << true << qint64(0);
+}
+
+// A paused download of 100000 bytes with a part on disk, restored.
+void TestTasks::restoredPartShowsWhatTheResumeKeeps()
+{
+    QFETCH(qint64, held);
+    QFETCH(double, activeTime);
+    QFETCH(bool, upload);
+    QFETCH(qint64, shown);
+    QTemporaryDir folder;
+    if (held >= 0) {
+        QFile part(folder.filePath(QStringLiteral("part.bin")));
+        QVERIFY(part.open(QIODevice::WriteOnly) && part.resize(held));
+    }
+    StoredTask record = stored(QStringLiteral("part.bin"), Task::Paused, upload);
+    record.hashcode = keyText(QStringLiteral("part.bin"), 100000);
+    record.folder = folder.path() + QLatin1Char('/');
+    record.activeTime = activeTime;
+    writeTaskFile(taskFile(4, {record}));
+
+    const QList<Task *> tasks = load();
+
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks.first()->transferred(), quint64(shown));
+    QCOMPARE(tasks.first()->activeRow()->text(Task::TransferredColumn), Tools::formatSize(shown));
 }
 
 void TestTasks::unparseableRecordSurvivesSave()

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "aesreference.h"
@@ -41,6 +42,8 @@ private slots:
     void normalizeDir();
     void appDirPath_data();
     void appDirPath();
+    void defaultFolders_data();
+    void defaultFolders();
     void rot13_data();
     void rot13();
     void randomIntStaysInRange();
@@ -371,6 +374,38 @@ void TestTools::appDirPath()
     QFETCH(QString, name);
     QFETCH(QString, path);
     QCOMPARE(Tools::appDirPath(name, appDir), QDir::toNativeSeparators(QDir::cleanPath(path)));
+}
+
+void TestTools::defaultFolders_data()
+{
+    QTest::addColumn<bool>("portable");
+    QTest::addColumn<QString>("downloads");
+    QTest::addColumn<QString>("uploads");
+
+    QTest::newRow("portable") << true << "/Downloads"
+                              << "/Uploads";
+    QTest::newRow("installed or built")
+            << false << QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+            << QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Kavro/Uploads";
+}
+
+// A portable install is told by its settings.ini beside the executable.
+void TestTools::defaultFolders()
+{
+    QFETCH(bool, portable);
+    QFETCH(QString, downloads);
+    QFETCH(QString, uploads);
+    QTemporaryDir program;
+    if (portable) {
+        QFile settings(program.filePath("settings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        downloads.prepend(program.path());
+        uploads.prepend(program.path());
+    }
+
+    QCOMPARE(Tools::isPortable(program.path()), portable);
+    QCOMPARE(Tools::defaultDownloadsFolder(program.path()), QDir::toNativeSeparators(downloads));
+    QCOMPARE(Tools::defaultUploadsFolder(program.path()), QDir::toNativeSeparators(uploads));
 }
 
 void TestTools::rot13_data()
