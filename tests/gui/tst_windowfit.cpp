@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/shutdownwarning.h"
 #include "core/hashcode.h"
 #include "core/sessioninfo.h"
 #include "core/tasks.h"
@@ -355,6 +356,12 @@ void TestWindowFit::dialogTextsFit()
     hashcode->editGroup()->show();
     QVERIFY(QTest::qWaitForWindowExposed(hashcode.get()));
     cut << cutTexts(hashcode.get());
+    hashcode.reset();
+
+    auto warning = std::make_unique<ShutdownWarning>(0, m_window.get());
+    warning->show();
+    QVERIFY(QTest::qWaitForWindowExposed(warning.get()));
+    cut << cutTexts(warning.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
