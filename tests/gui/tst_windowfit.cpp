@@ -18,6 +18,7 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/adddownloaddialog.h"
+#include "dialogs/settings.h"
 #include "dialogs/showhashcode.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
@@ -362,6 +363,12 @@ void TestWindowFit::dialogTextsFit()
     warning->show();
     QVERIFY(QTest::qWaitForWindowExposed(warning.get()));
     cut << cutTexts(warning.get());
+    warning.reset();
+
+    auto settings = std::make_unique<Settings>(nullptr, false);
+    settings->show();
+    QVERIFY(QTest::qWaitForWindowExposed(settings.get()));
+    cut << cutTexts(settings.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
