@@ -195,8 +195,10 @@ void TestKavroForm::currentList()
 
 void TestKavroForm::savedWidthsSurviveRestart()
 {
+    int sizeColumn = 0;
     {
         const auto first = buildWindow(Both);
+        sizeColumn = first->form().DownloadList->header()->sectionSize(1);
         first->form().DownloadList->header()->resizeSection(0, 333);
         first->form().UploadedList->header()->resizeSection(5, 123);
         first->close();
@@ -206,7 +208,7 @@ void TestKavroForm::savedWidthsSurviveRestart()
     const auto second = buildWindow(Both);
     QCOMPARE(second->form().DownloadList->header()->sectionSize(0), 333);
     QCOMPARE(second->form().UploadedList->header()->sectionSize(5), 123);
-    QCOMPARE(second->form().DownloadList->header()->sectionSize(1), 70);
+    QCOMPARE(second->form().DownloadList->header()->sectionSize(1), sizeColumn);
     QCOMPARE(second->property("dontSaveStates").toInt(), 0);
 }
 

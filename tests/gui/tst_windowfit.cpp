@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
@@ -11,11 +12,13 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/shutdownwarning.h"
 #include "core/hashcode.h"
 #include "core/sessioninfo.h"
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/adddownloaddialog.h"
+#include "dialogs/settings.h"
 #include "dialogs/showhashcode.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
@@ -25,6 +28,7 @@
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 #include "widgets/statustoolbar.h"
+#include "widgets/transparenttoolbar.h"
 #include "widgets/win7label.h"
 #include "windowfixtures.h"
 
@@ -193,6 +197,8 @@ private slots:
     void statusBarControlsStay();
     void dialogTextsFit_data();
     void dialogTextsFit();
+    void loginFieldsFit_data();
+    void loginFieldsFit();
     void savedHeaderWins();
     void narrowListGivesBackNameAndProgress();
 
@@ -351,7 +357,48 @@ void TestWindowFit::dialogTextsFit()
     hashcode->editGroup()->show();
     QVERIFY(QTest::qWaitForWindowExposed(hashcode.get()));
     cut << cutTexts(hashcode.get());
+    hashcode.reset();
+
+    auto warning = std::make_unique<ShutdownWarning>(0, m_window.get());
+    warning->show();
+    QVERIFY(QTest::qWaitForWindowExposed(warning.get()));
+    cut << cutTexts(warning.get());
+    warning.reset();
+
+    auto settings = std::make_unique<Settings>(nullptr, false);
+    settings->show();
+    QVERIFY(QTest::qWaitForWindowExposed(settings.get()));
+    cut << cutTexts(settings.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+}
+
+void TestWindowFit::loginFieldsFit_data()
+{
+    dialogTextsFit_data();
+}
+
+// The anonymous account's login fields show their whole placeholder.
+void TestWindowFit::loginFieldsFit()
+{
+    QFETCH(bool, polish);
+    useLanguage(polish);
+    m_window = WindowFixtures::buildQuietWindow(AccountFlag::Anonymous
+                                                | AccountFlag::BandwidthLimited);
+    QVERIFY(m_window && m_window->loginForm());
+    const QList<QLineEdit *> edits = m_window->loginForm()->findChildren<QLineEdit *>();
+    QCOMPARE(edits.size(), 2);
+    for (QLineEdit *edit : edits) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame()
+                ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                : 0;
+        const QRect text
+                = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) <= text.width() - 4,
+                 qPrintable(edit->placeholderText()));
+    }
 }
 
 // Once restored, a saved state stays as it was, whatever the window's width does.
