@@ -1965,9 +1965,9 @@ void Kavro::ProcessMessage(QString message)
         RssController feeds(this);
         connect(&feeds, &RssController::UpdateReady, this, &Kavro::AddDownloadTask);
         feeds.CheckFeeds(true);
-        feeds.SaveFeeds();
         if (feeds.hasNewFiles())
             feeds.Download();
+        feeds.SaveFeeds();
         return;
     }
     const QUrl url(message, QUrl::TolerantMode);
