@@ -57,6 +57,7 @@ void TransferManager::Start()
 {
     if (!m_task)
         return;
+    m_failureText = nullptr;
     m_task->setStatusText(Task::Connecting, QString());
     if (!m_task->isUpload() && !hasFlag(AccountFlag::Premium)) {
         KavroHostPacket request(HostCommand::RequestDownloadSlot);
@@ -113,7 +114,7 @@ void TransferManager::handleSlotReply(KavroHostPacket &reply)
     m_task->setStatus(Task::Awaiting);
     disconnect(this, SIGNAL(delayFinished()), nullptr, nullptr);
     connect(this, SIGNAL(delayFinished()), this, SLOT(handleCountdownCompleted()));
-    startDelay(waitSeconds + 1, Task::Awaiting, tr("Awaiting %1..."));
+    startDelay(waitSeconds + 1, Task::Awaiting, [] { return tr("Awaiting %1..."); });
 }
 
 void TransferManager::handleCountdownCompleted()
@@ -130,6 +131,11 @@ void TransferManager::handleCountdownCompleted()
 }
 
 void TransferManager::startDelay(int seconds, int status, const QString &text)
+{
+    startDelay(seconds, status, [text] { return text; });
+}
+
+void TransferManager::startDelay(int seconds, int status, const TextBuilder &text)
 {
     if (!m_task)
         return;
@@ -158,7 +164,7 @@ void TransferManager::updateDelay()
         emit delayFinished();
         return;
     }
-    QString text = m_countdownText;
+    QString text = m_countdownText();
     m_task->setStatusText(m_countdownStatus,
                           text.replace(QLatin1String("%1"), Tools::formatDuration(remaining)));
     scheduleTick();
@@ -254,11 +260,11 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
     creditAttempt();
     // A failed attempt moves no data, whichever way it failed.
     m_task->setActive(false);
-    const QString text = errorText(error, errorString);
+    m_failureText = [error, errorString] { return errorText(error, errorString); };
     if (error >= AbstractProvider::FileNotFound && error <= AbstractProvider::LocalOpenError)
         m_task->setTries(PermanentErrorTries);
     m_task->setStatus(Task::Error);
-    m_task->setStatusText(Task::Error, text);
+    m_task->setStatusText(Task::Error, m_failureText());
     const int tries = m_task->tries();
     const int delay = retryDelay(tries);
     if (delay == 0) {
@@ -272,7 +278,24 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
     disconnect(this, SIGNAL(delayFinished()), nullptr, nullptr);
     connect(this, &TransferManager::delayFinished, this, &TransferManager::retry);
     connect(this, SIGNAL(delayFinished()), m_task, SLOT(addTries()));
-    startDelay(delay, Task::Error, text + QLatin1Char(' ') + tr("Reconnect in %1"));
+    const TextBuilder failure = m_failureText;
+    startDelay(delay, Task::Error, [failure] {
+        return failure() + QLatin1Char(' ') + tr("Reconnect in %1");
+    });
+}
+
+bool TransferManager::retranslateStatus()
+{
+    if (!m_task)
+        return false;
+    if (m_countdownRunning && m_task->status() == m_countdownStatus) {
+        updateDelay();
+        return true;
+    }
+    if (m_task->status() != Task::Error || !m_failureText)
+        return false;
+    m_task->setStatusText(Task::Error, m_failureText());
+    return true;
 }
 
 // Starting at once, so that a retry due at the same moment counts this one as running.
