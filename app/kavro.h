@@ -248,6 +248,7 @@ private:
     void registerTask(Task *task, MyListWidget *list, const QIcon &icon);
     void applyLimit(bool upload, int limit);
     void updateTitle(float downloadSpeed, float uploadSpeed);
+    void retranslateWrittenTexts();
     void updateTrayRect();
     static void keepAwake(bool moving);
     void checkTrayHover();
@@ -266,6 +267,13 @@ private:
     bool m_quickInfoShown = false;
     Ui::KavroClass m_ui;
     bool m_interfaceReady = false;
+    // What the last speed tick showed, per direction, for its texts in another language.
+    struct Tick
+    {
+        float speeds[2] = {0, 0};
+        qint64 remaining[2] = {0, 0};
+    };
+    Tick m_lastTick;
     bool m_windowMinimized = false;
     TrayIcon m_trayIcon;
     QRect m_trayIconRect;
