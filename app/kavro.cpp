@@ -667,6 +667,7 @@ void Kavro::changeEvent(QEvent *event)
     } else if (event->type() == QEvent::LanguageChange && m_interfaceReady) {
         m_ui.retranslateUi(this);
         retranslateTexts();
+        retranslateWrittenTexts();
     }
     QMainWindow::changeEvent(event);
 }
@@ -824,6 +825,16 @@ void Kavro::retranslateTexts()
                                   + Tools::webHost());
     }
     retranslateTabs();
+}
+
+// The texts that rows, the status bar and the title are given as things change, written again
+// now rather than at their next change.
+void Kavro::retranslateWrittenTexts()
+{
+    Tasks::instance()->retranslateRows();
+    const int shown = uploadPageShown() ? 1 : 0;
+    UpdateStatusBar(FullUpdate, m_lastTick.speeds[shown], qulonglong(m_lastTick.remaining[shown]));
+    updateTitle(m_lastTick.speeds[0], m_lastTick.speeds[1]);
 }
 
 void Kavro::retranslateTabs()
@@ -1652,6 +1663,7 @@ void Kavro::UpdateSpeeds()
         if (active[direction])
             applyLimit(direction == 1, limits[direction]);
     }
+    m_lastTick = {{speeds[0], speeds[1]}, {remaining[0], remaining[1]}};
     m_downloadChart.addValue(qRound(speeds[0] / 1024));
     m_uploadChart.addValue(qRound(speeds[1] / 1024));
     // Nobody sees the status bar in the tray; its queue count walks every row.
@@ -1845,9 +1857,9 @@ void Kavro::ProcessMessage(QString message)
         RssController feeds(this);
         connect(&feeds, &RssController::UpdateReady, this, &Kavro::AddDownloadTask);
         feeds.CheckFeeds(true);
-        feeds.SaveFeeds();
         if (feeds.hasNewFiles())
             feeds.Download();
+        feeds.SaveFeeds();
         return;
     }
     const QUrl url(message, QUrl::TolerantMode);

@@ -232,6 +232,7 @@ private:
     void registerTask(Task *task, MyListWidget *list, const QIcon &icon);
     void applyLimit(bool upload, int limit);
     void updateTitle(float downloadSpeed, float uploadSpeed);
+    void retranslateWrittenTexts();
     static void keepAwake(bool moving);
 
     static QString limitText(bool download);
@@ -246,6 +247,13 @@ private:
 
     Ui::KavroClass m_ui;
     bool m_interfaceReady = false;
+    // What the last speed tick showed, per direction, for its texts in another language.
+    struct Tick
+    {
+        float speeds[2] = {0, 0};
+        qint64 remaining[2] = {0, 0};
+    };
+    Tick m_lastTick;
     bool m_windowMinimized = false;
     TrayController m_tray;
     PerformanceChart m_downloadChart;

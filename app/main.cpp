@@ -52,8 +52,9 @@ int main(int argc, char *argv[])
     std::unique_ptr<RssController> feeds;
     if (commandLine.isFeedCheck() && !app.isRunning()) {
         feeds.reset(new RssController);
+        // Saved only once the window has handed the files on: a check whose login fails must
+        // offer them again.
         feeds->CheckFeeds(true);
-        feeds->SaveFeeds();
         if (!feeds->hasNewFiles())
             return 0;
     }

@@ -79,6 +79,7 @@ int runWindow(SingleApplication &app,
         QObject::connect(
                 feeds.get(), &RssController::UpdateReady, &window, &Kavro::AddDownloadTask);
         feeds->Download();
+        feeds->SaveFeeds();
         feeds.reset();
     } else if (commandLine.hasArgument()) {
         window.ProcessMessage(commandLine.argument());

@@ -14,8 +14,10 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "core/boundedreply.h"
 #include "core/settingskeys.h"
 #include "core/storedsecrets.h"
+#include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/feedsdialog.h"
@@ -176,11 +178,34 @@ void RssController::CheckFeeds(bool silent)
         return;
     FeedsDialog dialog(this);
     dialog.exec();
+    recordOffered(false);
+}
+
+// A file counts as offered once a task for it is in the queue, or once the user saw it listed
+// and chose; anything else, a key the queue refused or a check before the login, is offered
+// again at the next check.
+void RssController::recordOffered(bool queuedOnly)
+{
+    QSet<QString> queued;
+    if (queuedOnly) {
+        for (const Task *task : Tasks::instance()->tasks())
+            queued.insert(task->hashcode()->toString());
+    }
+    for (Feed &feed : m_feeds) {
+        QSet<quint16> cached(feed.downloadCache.cbegin(), feed.downloadCache.cend());
+        for (const Hashcode &file : qAsConst(feed.foundFiles)) {
+            const quint16 checksum = hashcodeChecksum(file.toString());
+            if ((queuedOnly && !queued.contains(file.toString())) || cached.contains(checksum))
+                continue;
+            cached.insert(checksum);
+            feed.downloadCache.append(checksum);
+        }
+    }
 }
 
 // The body of the reply that ends the redirect chain, up to a first zero byte; empty when the
-// chain cannot be followed or the time-out ends the fetch, so that one feed never holds up the
-// rest.
+// chain cannot be followed (a redirect to itself included), the body is beyond MaxFeedBytes or
+// the time-out ends the fetch, so that one feed never holds up the rest.
 QString RssController::fetch(QNetworkAccessManager &manager, const QString &source) const
 {
     QUrl url(source);
@@ -207,6 +232,7 @@ QString RssController::fetch(QNetworkAccessManager &manager, const QString &sour
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        const BoundedReply body(reply.get(), MaxFeedBytes);
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished())
             loop.exec();
@@ -215,8 +241,10 @@ QString RssController::fetch(QNetworkAccessManager &manager, const QString &sour
             return QString();
         }
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (target.isEmpty() || target == url)
-            return bodyText(reply->readAll());
+        if (target == url)
+            return QString();
+        if (target.isEmpty())
+            return bodyText(body.body());
         url = target;
     }
     return QString();
@@ -242,7 +270,6 @@ void RssController::collect(Feed &feed, const QString &body)
         const bool isNew = !cached.contains(checksum);
         if (isNew) {
             cached.insert(checksum);
-            feed.downloadCache.append(checksum);
             m_hasNewFiles = true;
         }
         file.setSelected(isNew);
@@ -302,6 +329,7 @@ void RssController::Download()
     }
     tasks->setSaveSuspended(wasSuspended);
     tasks->Save(false);
+    recordOffered(true);
 }
 
 QString encodeDownloadCache(const QList<quint16> &cache)

@@ -16,13 +16,17 @@ class RssController : public QObject
     Q_OBJECT
 
 public:
+    // A feed body beyond this, counted after inflating, is read as empty, like a failed fetch.
+    static constexpr qint64 MaxFeedBytes = 4 * 1024 * 1024;
+
     explicit RssController(QObject *parent = nullptr);
     ~RssController() override;
 
     void LoadFeeds();
     void SaveFeeds();
     // Fetches every active feed; unless silent, shows the files found in the Feeds dialog and
-    // returns when it closes.
+    // returns when it closes, the files it listed then counting as offered. A silent check
+    // offers nothing until Download hands the files on.
     void CheckFeeds(bool silent);
     bool hasNewFiles() const { return m_hasNewFiles; }
     // Whether the list differs from what was loaded or saved last (the caches aside).
@@ -40,6 +44,7 @@ public:
     int feedCount() const { return m_feeds.size(); }
 
 public slots:
+    // Hands the selected files on; those that reached the queue count as offered.
     void Download();
 
 signals:
@@ -52,6 +57,7 @@ private:
     void saveWhole(QSettings *store, const QList<Feed> &stored);
     QString fetch(QNetworkAccessManager &manager, const QString &source) const;
     void collect(Feed &feed, const QString &body);
+    void recordOffered(bool queuedOnly);
 
     QList<Feed> m_feeds;
     // The list as last loaded or saved, for hasUnsavedEdits.

@@ -109,7 +109,25 @@ void Task::setStatusText(int status, QString text, const QString &toolTip)
     QMutexLocker locker(&m_mutex);
     if (!m_activeRow || !m_activeRow->treeWidget())
         return;
+    noteStatusText(status, text);
     writeStatusColumn(m_activeRow, status, text, toolTip);
+}
+
+// A status without a text of its own leaves the column's text, and what it was, as they are.
+void Task::noteStatusText(int status, const QString &text)
+{
+    if (!text.isEmpty())
+        m_shownTextStatus = -1;
+    else if (!defaultStatusText(status).isEmpty())
+        m_shownTextStatus = status;
+}
+
+void Task::retranslateStatus()
+{
+    if (m_status == Done)
+        markRowDone();
+    else if (!m_manager.retranslateStatus() && m_shownTextStatus >= 0)
+        setStatusText(m_shownTextStatus, QString());
 }
 
 void Task::writeStatusColumn(MyListWidgetItem *row,
@@ -199,6 +217,7 @@ void Task::whenStopped(std::function<void()> handler)
 void Task::setStatusColumn(const QString &text)
 {
     QMutexLocker locker(&m_mutex);
+    m_shownTextStatus = -1;
     if (m_activeRow)
         m_activeRow->setText(StatusColumn, text);
 }
@@ -234,8 +253,9 @@ void Task::Pause(PauseType type)
                 Start();
             Tasks::instance()->Save(false);
         });
-        m_manager.startDelay(
-                ConnectionLostSeconds, Error, tr("Connection lost... Reconnect in %1"));
+        m_manager.startDelay(ConnectionLostSeconds, Error, [] {
+            return tr("Connection lost... Reconnect in %1");
+        });
         break;
     case GracefulPause:
         m_manager.interrupt();
@@ -462,6 +482,7 @@ MyListWidgetItem *Task::newRow(Task::RowType type,
     item->setText(NameColumn, m_hashcode.fileName());
     item->setText(SizeColumn, Tools::formatSize(m_hashcode.size()));
     if (active) {
+        noteStatusText(shownStatus, QString());
         m_activeRow = item;
     } else {
         fillFinishedRow(item, blank);

@@ -135,6 +135,8 @@ public:
                               int shownStatus = NoStatus);
     // Shows the finished transfer in the active row: a full bar and the finished text.
     void markRowDone();
+    // Writes the status column again in the current language.
+    void retranslateStatus();
 
     // Bytes per second since the last sample; exactly -1 reports a stall.
     float computeSpeed();
@@ -192,6 +194,7 @@ private:
                                   int status,
                                   QString text,
                                   const QString &toolTip = QString());
+    void noteStatusText(int status, const QString &text);
     void checkShutdownRule();
     static void deleteRow(MyListWidgetItem *&row);
 
@@ -202,6 +205,8 @@ private:
     MyListWidgetItem *m_finishedRow = nullptr;
     int m_status = Queued;
     int m_savedStatus = Queued;
+    // The status whose own text the status column shows; -1 for a text its writer gave.
+    int m_shownTextStatus = -1;
     double m_activeTime = 0;
     QString m_folder;
     QString m_password;

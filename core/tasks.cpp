@@ -532,6 +532,14 @@ bool Tasks::restoreStatus(Task *task, int stored, LoadBatch &batch)
     }
 }
 
+void Tasks::retranslateRows()
+{
+    for (Task *task : qAsConst(m_tasks)) {
+        if (task)
+            task->retranslateStatus();
+    }
+}
+
 void Tasks::setListSorting(bool enabled)
 {
     for (const int index : {UploadList, UploadedList, DownloadList, DownloadedList}) {

@@ -67,6 +67,8 @@ public:
 
     void StartNext(bool upload, bool includePaused);
     void restartRunning();
+    // Every task's status column in the current language.
+    void retranslateRows();
     void Save(bool force);
     // The parent of every task read; the main window in the program.
     void Load(QObject *mainWindow);

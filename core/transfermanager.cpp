@@ -57,6 +57,8 @@ void TransferManager::Start()
 {
     if (!m_task)
         return;
+    m_failureText = nullptr;
+    m_failureToolTip.clear();
     m_task->setStatusText(Task::Connecting, QString());
     if (!m_task->isUpload() && !hasFlag(AccountFlag::Premium)) {
         KavroHostPacket request(HostCommand::RequestDownloadSlot);
@@ -113,7 +115,7 @@ void TransferManager::handleSlotReply(KavroHostPacket &reply)
     m_task->setStatus(Task::Awaiting);
     disconnect(this, SIGNAL(delayFinished()), nullptr, nullptr);
     connect(this, SIGNAL(delayFinished()), this, SLOT(handleCountdownCompleted()));
-    startDelay(waitSeconds + 1, Task::Awaiting, tr("Awaiting %1..."));
+    startDelay(waitSeconds + 1, Task::Awaiting, [] { return tr("Awaiting %1..."); });
 }
 
 void TransferManager::handleCountdownCompleted()
@@ -130,6 +132,11 @@ void TransferManager::handleCountdownCompleted()
 }
 
 void TransferManager::startDelay(int seconds, int status, const QString &text)
+{
+    startDelay(seconds, status, [text] { return text; });
+}
+
+void TransferManager::startDelay(int seconds, int status, const TextBuilder &text)
 {
     if (!m_task)
         return;
@@ -158,7 +165,7 @@ void TransferManager::updateDelay()
         emit delayFinished();
         return;
     }
-    QString text = m_countdownText;
+    QString text = m_countdownText();
     m_task->setStatusText(m_countdownStatus,
                           text.replace(QLatin1String("%1"), Tools::formatDuration(remaining)));
     scheduleTick();
@@ -262,8 +269,7 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
         return;
     if (isPermanent(error))
         m_task->setTries(PermanentErrorTries);
-    const QString text = errorText(error, errorString);
-    showFailure(text, QString());
+    showFailure([error, errorString] { return errorText(error, errorString); }, QString());
     const int tries = m_task->tries();
     const int delay = retryDelay(tries);
     if (delay == 0) {
@@ -276,7 +282,24 @@ void TransferManager::fail(AbstractProvider::Error error, const QString &errorSt
     disconnect(this, SIGNAL(delayFinished()), nullptr, nullptr);
     connect(this, &TransferManager::delayFinished, this, &TransferManager::retry);
     connect(this, SIGNAL(delayFinished()), m_task, SLOT(addTries()));
-    startDelay(delay, Task::Error, text + QLatin1Char(' ') + tr("Reconnect in %1"));
+    const TextBuilder failure = m_failureText;
+    startDelay(delay, Task::Error, [failure] {
+        return failure() + QLatin1Char(' ') + tr("Reconnect in %1");
+    });
+}
+
+bool TransferManager::retranslateStatus()
+{
+    if (!m_task)
+        return false;
+    if (m_countdownRunning && m_task->status() == m_countdownStatus) {
+        updateDelay();
+        return true;
+    }
+    if (m_task->status() != Task::Error || !m_failureText)
+        return false;
+    m_task->setStatusText(Task::Error, m_failureText(), m_failureToolTip);
+    return true;
 }
 
 // No retry could find a file that somebody else put there gone: the user moves it or chooses
@@ -285,17 +308,20 @@ void TransferManager::stopAtExistingFile(const QString &path)
 {
     if (!m_task)
         return;
-    showFailure(provider()->errorString(), QDir::toNativeSeparators(path));
+    const QString text = provider()->errorString();
+    showFailure([text] { return text; }, QDir::toNativeSeparators(path));
     giveUp();
 }
 
-void TransferManager::showFailure(const QString &text, const QString &toolTip)
+void TransferManager::showFailure(const TextBuilder &text, const QString &toolTip)
 {
     creditAttempt();
     // A failed attempt moves no data, whichever way it failed.
     m_task->setActive(false);
+    m_failureText = text;
+    m_failureToolTip = toolTip;
     m_task->setStatus(Task::Error);
-    m_task->setStatusText(Task::Error, text, toolTip);
+    m_task->setStatusText(Task::Error, text(), toolTip);
 }
 
 // The task stays in Error with its text; the queue goes on without it.

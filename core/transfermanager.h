@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -24,12 +26,21 @@ public:
     // Tries from which a failing transfer gives up.
     static constexpr int GiveUpTries = 20;
 
+    // Builds a status text in the language of the moment, so that a change of language reaches
+    // a text that is shown for a while.
+    using TextBuilder = std::function<QString()>;
+
     explicit TransferManager(QObject *parent = nullptr);
     ~TransferManager() override;
 
     void Start();
     void stop(bool abort);
+    // A countdown of seconds in the status column, its text's "%1" the time left.
+    void startDelay(int seconds, int status, const TextBuilder &text);
     void startDelay(int seconds, int status, const QString &text);
+    // Writes the countdown's or the last failure's text again, in the current language; false
+    // when the status column shows neither.
+    bool retranslateStatus();
 
     Task *task() const { return m_task; }
     VexoProvider *provider();
@@ -69,7 +80,7 @@ private:
     void creditAttempt();
     void fail(AbstractProvider::Error error, const QString &errorString);
     void stopAtExistingFile(const QString &path);
-    void showFailure(const QString &text, const QString &toolTip);
+    void showFailure(const TextBuilder &text, const QString &toolTip);
     void giveUp();
     void retry();
     void finishShort();
@@ -81,7 +92,10 @@ private:
     Task *m_task = nullptr;
     VexoProvider *m_provider = nullptr;
     int m_countdownStatus = 0;
-    QString m_countdownText;
+    TextBuilder m_countdownText;
+    // The text of the failure the status column shows, while the task is in error.
+    TextBuilder m_failureText;
+    QString m_failureToolTip;
     QDateTime m_deadline;
     // Each countdown's ticks carry its number, so that a newer countdown ends the older one.
     quint64 m_countdownNumber = 0;

@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "core/boundedreply.h"
 #include "core/constants.h"
 #include "core/tools.h"
 #include "core/userauth.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int MaxGuidLength = 64;
+// What the program holds of the reply while it arrives; only its start is the identifier.
+constexpr qint64 MaxReplyBytes = 64 * 1024;
 
 // Output byte i has, at bit 7 - j, bit 7 - i of input byte j.
 void transposeBlock(const quint8 *in, quint8 *out)
@@ -74,13 +77,13 @@ QString fetchWebSessionGuid()
     request.setTransferTimeout(Session::WebSessionTimeoutMs);
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, body);
+    const BoundedReply answer(reply, MaxReplyBytes);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    const QString text = reply->error() == QNetworkReply::NoError
-            ? QString::fromUtf8(reply->read(MaxGuidLength))
-            : QString();
+    const QString text
+            = answer.succeeded() ? QString::fromUtf8(answer.body().left(MaxGuidLength)) : QString();
     delete reply;
     return text.startsWith(QLatin1Char('<')) ? QString() : text;
 }

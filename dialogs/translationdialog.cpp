@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/boundedreply.h"
 #include "core/tools.h"
 #include "dialogs/flagsprite.h"
 #include "platform/desktopservices.h"
@@ -209,17 +210,17 @@ void TranslationDialog::createTranslation()
     accept();
 }
 
+// Empty for a failed download, a page in place of the file, or a file beyond MaxDownloadBytes.
 QByteArray TranslationDialog::downloadSync(const QString &path, bool showProgress)
 {
     QNetworkAccessManager network;
     QNetworkRequest request{QUrl(webUrl(path))};
     request.setTransferTimeout(transferTimeoutMs());
     QEventLoop loop;
-    m_buffer.clear();
     QNetworkReply *reply = network.get(request);
     m_reply = reply;
+    const BoundedReply body(reply, MaxDownloadBytes);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::readyRead, this, &TranslationDialog::appendReplyData);
     if (showProgress)
         connect(reply,
                 &QNetworkReply::downloadProgress,
@@ -227,12 +228,9 @@ QByteArray TranslationDialog::downloadSync(const QString &path, bool showProgres
                 &TranslationDialog::showDownloadProgress);
     if (!reply->isFinished())
         loop.exec();
-    m_buffer += reply->readAll();
-    const bool failed = reply->error() != QNetworkReply::NoError;
+    const QByteArray data = body.succeeded() ? body.body() : QByteArray();
     delete reply;
-    const QByteArray data = m_buffer;
-    m_buffer.clear();
-    if (failed || data.startsWith("<!"))
+    if (data.startsWith("<!"))
         return QByteArray();
     return data;
 }
@@ -245,12 +243,6 @@ void TranslationDialog::downloadToFile(const QString &path, const QString &file)
     QFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         out.write(data);
-}
-
-void TranslationDialog::appendReplyData()
-{
-    if (m_reply)
-        m_buffer += m_reply->readAll();
 }
 
 void TranslationDialog::showDownloadProgress(qint64 received, qint64 total)

@@ -24,6 +24,8 @@ class TranslationDialog : public QDialog
 
 public:
     static constexpr int DefaultTransferTimeoutMs = 20000;
+    // A language file beyond this is no language file: the download yields nothing.
+    static constexpr qint64 MaxDownloadBytes = 16 * 1024 * 1024;
 
     TranslationDialog();
 
@@ -46,7 +48,6 @@ public slots:
 
 private slots:
     void createTranslation();
-    void appendReplyData();
     void onTranslationDialogFinished();
 
 private:
@@ -57,7 +58,6 @@ private:
     QLabel *m_progress;
     bool m_open = false;
     QPointer<QNetworkReply> m_reply;
-    QByteArray m_buffer;
 };
 
 using TranslationFileSelector

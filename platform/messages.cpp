@@ -1,9 +1,13 @@
 #include "platform/messages.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include "platform/systemmessages.h"
 
 static Messages *installedMessages = nullptr;
-static QWidget *currentOwner = nullptr;
+// Guarded: a dialog may go while one of its boxes is up.
+static QPointer<QWidget> currentOwner;
 
 Messages *Messages::current()
 {

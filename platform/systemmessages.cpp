@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "widgets/questiondialog.h"
 
@@ -34,10 +35,13 @@ bool SystemMessages::askRemembered(const QString &title,
                                    bool noByDefault,
                                    bool *remember)
 {
-    QuestionDialog question(title, text, warning, allowRemember, noByDefault, owner());
-    const bool yes = question.exec() == QDialog::Accepted;
+    // The window it belongs to may go while it asks, and take the question along.
+    QPointer<QuestionDialog> question
+            = new QuestionDialog(title, text, warning, allowRemember, noByDefault, owner());
+    const bool yes = question->exec() == QDialog::Accepted && question;
     if (remember)
-        *remember = question.rememberAnswer();
+        *remember = question && question->rememberAnswer();
+    delete question;
     return yes;
 }
 

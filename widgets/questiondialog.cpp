@@ -74,11 +74,8 @@ QWidget *QuestionDialog::buildButtons(bool allowRemember, bool noByDefault)
     layout->addStretch();
     auto *yes = new QPushButton(Tools::tr("&Yes"), area);
     auto *no = new QPushButton(Tools::tr("&No"), area);
-    // A focused button takes Return, so the default one starts with the focus.
-    QPushButton *preferred = noByDefault ? no : yes;
-    preferred->setDefault(true);
-    if (noByDefault)
-        preferred->setFocus();
+    // The dialog gives the default button the first focus, so Return answers with it.
+    (noByDefault ? no : yes)->setDefault(true);
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);
     connect(no, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(yes);

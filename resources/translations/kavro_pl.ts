@@ -2155,10 +2155,6 @@ Dzięki integracji z systemem Windows Kavro może sprawdzać nowe pliki, nawet g
 <context>
     <name>VexoProvider</name>
     <message>
-        <source>The file server answered with status %1</source>
-        <translation>Serwer plików odpowiedział stanem %1</translation>
-    </message>
-    <message>
         <source>The file server did not answer</source>
         <translation>Serwer plików nie odpowiedział</translation>
     </message>

@@ -7,12 +7,14 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <limits>
 #include <memory>
 
 #include "app/commandline.h"
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
 #include "core/abstractprovider.h"
+#include "core/fileserverentry.h"
 #include "core/fileserverlist.h"
 #include "core/filepasswords.h"
 #include "core/hashcode.h"
@@ -187,6 +189,7 @@ private slots:
     void droppedFiles();
     void uploadBatch_data();
     void uploadBatch();
+    void uploadToAServerNoKeyCarries();
     void uploadsAnnouncedWithReceipts();
     void anonymousAnnouncesWithoutKey();
     void premiumDownloadOpensPayments();
@@ -542,6 +545,18 @@ void TestKavroIntake::uploadBatch()
     QCOMPARE(m_chooser->folders, QStringList{QDir::homePath()});
     QCOMPARE(statuses(tasks()), expected);
     QCOMPARE(m_messages->titles(), boxes);
+}
+
+// A server id from the login host that a key's record cannot carry makes no key and no task.
+void TestKavroIntake::uploadToAServerNoKeyCarries()
+{
+    FileServerEntry *entry = FileServerList::instance()->find(TransferFixtures::ServerId);
+    entry->id = std::numeric_limits<qint32>::max();
+    m_chooser->files.append(writeFile(QStringLiteral("far.bin"), 100));
+    m_window->form().actionWyslij_plik->trigger();
+    entry->id = TransferFixtures::ServerId;
+    QCOMPARE(statuses(tasks()), QList<int>());
+    QCOMPARE(m_messages->titles(), QStringList{"Cannot upload."});
 }
 
 // Two files of one name: both announced, both with a receipt of their own, both uploaded, and

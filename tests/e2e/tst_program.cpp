@@ -116,6 +116,7 @@ private slots:
     void stalledAdFetchDoesNotHoldTheExit();
     void feedCheckDownloadsOnlyWhatIsNew();
     void feedCheckGetsPastASilentFeed();
+    void feedCheckOffersAgainAfterAFailedLogin();
     // Last: the client it logs in with stays bound to this test's proxy.
     void proxyFromTheDialogCarriesTheLogins();
 
@@ -502,6 +503,40 @@ void TestProgram::feedCheckGetsPastASilentFeed()
     closeProgram();
     QVERIFY(!QTest::currentTestFailed());
     QCOMPARE(storedCache(2), QList<quint16>{hashcodeChecksum(key)});
+}
+
+// A check whose login host cannot be reached makes no task: the file it found is not marked as
+// offered, and the next check, with the host back, fetches it.
+void TestProgram::feedCheckOffersAgainAfterAFailedLogin()
+{
+    QVERIFY(startFeedService());
+    const QString key = uploadToFeed("retried.bin");
+    QVERIFY(!key.isEmpty());
+    writeFeed(1, FeedPath);
+    {
+        QSettings settings(dataFile("settings.ini"), QSettings::IniFormat);
+        settings.remove(Key::ConnectionLoginHost);
+        UnusedAddress::pointAtNoService(&settings);
+    }
+
+    startProgram(kavroProgram(), {"check-feed"});
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(!m_peer->waitFor("web GET " + PrivatePath, WaitMs).isEmpty());
+    // The start-up waits on its failed login; whatever the check stored is on disk by then.
+    if (!m_program.waitForFinished(5000)) {
+        m_program.kill();
+        QVERIFY(m_program.waitForFinished(WaitMs));
+    }
+    QCOMPARE(storedCache(1), QList<quint16>());
+
+    QVERIFY(writeServiceSettings());
+    startProgram(kavroProgram(), {"check-feed"});
+    QVERIFY(!QTest::currentTestFailed());
+    QTRY_COMPARE_WITH_TIMEOUT(
+            TransferFixtures::readFile(feedFolder() + "/retried.bin"), m_feedFiles.at(0), WaitMs);
+    closeProgram();
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(storedCache(1), QList<quint16>{hashcodeChecksum(key)});
 }
 
 // Only the proxy front knows the login host's name, so each login that reaches the host went

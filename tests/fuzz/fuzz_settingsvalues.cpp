@@ -1,12 +1,10 @@
 #include <cstdlib>
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QMainWindow>
 #include <QSettings>
 #include <QStringList>
 #include <QToolBar>
-#include <QTreeWidget>
 
 #include "app/kavro.h"
 #include "core/settingskeys.h"
@@ -28,10 +26,7 @@ const QStringList &secretKeys()
 
 const QStringList &stateKeys()
 {
-    static const QStringList keys = {Key::StatesMainToolBars,
-                                     Key::StatesWindowGeometry,
-                                     Key::StatesDlList,
-                                     Key::StatesUlList};
+    static const QStringList keys = {Key::StatesMainToolBars, Key::StatesWindowGeometry};
     return keys;
 }
 
@@ -75,18 +70,16 @@ void readSecrets(QSettings *store)
     }
 }
 
-// The window restores its tool bars, geometry and list headers from these states.
+// The window restores its tool bars and geometry from these states. The list headers' states are
+// left out: QHeaderView::restoreState (Qt 5.15) sizes its vectors by counts it reads unchecked,
+// so a crafted state asks for any amount of memory inside Qt.
 void restoreStates(QSettings *store)
 {
     QMainWindow window;
     window.addToolBar(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
     window.addToolBar(QStringLiteral("b"))->setObjectName(QStringLiteral("b"));
-    QTreeWidget list(&window);
-    list.setColumnCount(8);
     window.restoreState(Kavro::decodeState(store->value(stateKeys().at(0)).toString()), 0);
     window.restoreGeometry(Kavro::decodeState(store->value(stateKeys().at(1)).toString()));
-    for (const QString &key : stateKeys().mid(2))
-        list.header()->restoreState(Kavro::decodeState(store->value(key).toString()));
 }
 
 } // namespace

@@ -6,10 +6,8 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryFile>
-#include <QHeaderView>
 #include <QMainWindow>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QUuid>
 
 #include <limits>
@@ -243,8 +241,6 @@ void writeSettingsSeeds()
 {
     QMainWindow window;
     window.addToolBar(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
-    QTreeWidget list;
-    list.setColumnCount(8);
     const QList<QByteArray> values
             = {"secret",
                StoredSecrets::seal(QStringLiteral("pw"), QByteArray(16, '\x2a')).toUtf8(),
@@ -252,8 +248,6 @@ void writeSettingsSeeds()
                "feed secret",
                Kavro::encodeState(window.saveState(0)).toUtf8(),
                Kavro::encodeState(window.saveGeometry()).toUtf8(),
-               Kavro::encodeState(list.header()->saveState()).toUtf8(),
-               "|",
                "0755",
                "-1",
                "2",

@@ -31,6 +31,7 @@ private slots:
     void boxesBelongToTheirDialog();
     void systemBoxesSitOnTheOwner_data();
     void systemBoxesSitOnTheOwner();
+    void ownerGoesWhileAsking();
 
 private:
     std::unique_ptr<RecordingDesktopServices> m_desktop;
@@ -135,6 +136,26 @@ void TestDialogBoxes::systemBoxesSitOnTheOwner()
         Messages::showFor(&dialog, Messages::Information, "Owned", "Owned.");
 
     QCOMPARE(parent, &dialog);
+}
+
+// The dialog closes for good while its question is up: the question goes with it, as a No.
+void TestDialogBoxes::ownerGoesWhileAsking()
+{
+    m_messages.reset();
+    auto *dialog = new QDialog(m_window.get(), Qt::Window);
+    dialog->show();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget())
+            return;
+        poll.stop();
+        delete dialog;
+    });
+    poll.start(20);
+    QTimer::singleShot(10000, &poll, &QTimer::stop);
+
+    QVERIFY(!Messages::askFor(dialog, [] { return Tools::askQuestion("Owned", "Owned?"); }));
+    QCOMPARE(Messages::owner(), nullptr);
 }
 
 QTEST_MAIN(TestDialogBoxes)

@@ -165,13 +165,13 @@ void TestKavroClose::close_data()
     const QVariant absent;
     const QVariant yes(true);
     // The settings dialog shows the box ticked on a fresh profile, so an absent key asks too.
-    QTest::newRow("asked by default, yes") << absent << true << false << false << false << false
-                                           << true << true << true << absent;
+    QTest::newRow("asked by default, yes")
+            << absent << true << false << false << false << false << true << true << true << absent;
     QTest::newRow("asked by default, no") << absent << false << false << false << false << false
                                           << true << false << false << absent;
-    QTest::newRow("not asked once switched off") << QVariant(false) << false << false << false
-                                                 << false << false << false << true << true
-                                                 << QVariant(false);
+    QTest::newRow("not asked once switched off")
+            << QVariant(false) << false << false << false << false << false << false << true << true
+            << QVariant(false);
     QTest::newRow("asked, yes") << yes << true << false << false << false << false << true << true
                                 << true << yes;
     QTest::newRow("asked, yes, don't ask again") << yes << true << true << false << false << false
@@ -184,8 +184,8 @@ void TestKavroClose::close_data()
             << yes << false << false << true << false << false << false << true << false << yes;
     QTest::newRow("shutdown in progress")
             << yes << false << false << false << true << false << false << true << true << yes;
-    QTest::newRow("headers not saved") << absent << true << false << false << false << true
-                                       << true << true << true << absent;
+    QTest::newRow("headers not saved")
+            << absent << true << false << false << false << true << true << true << true << absent;
     QTest::newRow("headers not saved, asked, no")
             << yes << false << false << false << false << true << true << false << false << yes;
 }

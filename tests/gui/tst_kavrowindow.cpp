@@ -13,6 +13,7 @@
 #include "app/kavro.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
+#include "core/task.h"
 #include "core/tools.h"
 #include "dialogs/settings.h"
 #include "paintcounter.h"
@@ -21,6 +22,7 @@
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
 #include "widgets/charttoolbar.h"
+#include "widgets/mylistwidgetitem.h"
 #include "widgets/mytabbar.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
@@ -216,6 +218,7 @@ private slots:
     void pageSwitch();
     void stackChangeIsIgnored();
     void languageChange();
+    void writtenTextsFollowTheLanguage();
 
 private:
     bool build(qint32 flags = Premium, qint32 rights = Down | Up)
@@ -772,6 +775,44 @@ void TestKavroWindow::languageChange()
     QCoreApplication::processEvents();
     QCOMPARE(polish, (QStringList{"Menu główne", "Pobierane", "Wysłane", "Pobierz plik", "Nazwa"}));
     QCOMPARE(texts(), english);
+}
+
+// Texts written from code as things change are written again at once, there and back.
+void TestKavroWindow::writtenTextsFollowTheLanguage()
+{
+    QVERIFY(build());
+    Tools *tools = Tools::instance();
+    tools->installTranslators();
+    Task *paused = WindowFixtures::addRunningTask(m_window->form().DownloadList, "p.bin", false);
+    paused->setStatus(Task::Paused, true);
+    Task *done = WindowFixtures::addRunningTask(m_window->form().DownloadList, "d.bin", false);
+    done->setStatus(Task::Done);
+    done->markRowDone();
+    m_window->UpdateStatusBar();
+    const QString title = m_window->windowTitle();
+    const auto texts = [&] {
+        return QStringList{paused->activeRow()->text(Task::StatusColumn),
+                           done->activeRow()->text(Task::StatusColumn),
+                           m_window->statusLabels().at(4)->text(),
+                           m_window->statusLabels().at(1)->text().section(' ', 0, 0)};
+    };
+    const QStringList english{"Paused", "Downloaded", "Download speed limit:", "Remaining:"};
+    QCOMPARE(texts(), english);
+
+    tools->loadTranslations(QLocale(QLocale::Polish), QString());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QStringList polish = texts();
+    const QString polishTitle = m_window->windowTitle();
+    tools->loadTranslations(QLocale(QLocale::English), QString());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(polish,
+             (QStringList{"Wstrzymane", "Pobrano", "Limit prędkości pobierania:", "Pozostało:"}));
+    QCOMPARE(polishTitle, title);
+    QCOMPARE(texts(), english);
+    QCOMPARE(m_window->windowTitle(), title);
 }
 
 QTEST_MAIN(TestKavroWindow)

@@ -15,15 +15,17 @@ namespace {
 
 struct FeedPath
 {
-    enum Mode { File, Redirect, Silent, Status };
+    enum Mode { File, Deflated, Redirect, Silent, Status };
     Mode mode = File;
     QString argument; // the file, the target or the code
+    QString bodyFile; // a redirect's body; empty: none
     QByteArray cookie; // NAME=VALUE the request must carry; empty: none
 };
 
 using FeedPaths = QHash<QByteArray, FeedPath>;
 
-const char *const Kinds[] = {"feed", "feed-cookie", "feed-redirect", "feed-silent", "feed-status"};
+const char *const Kinds[]
+        = {"feed", "feed-deflated", "feed-cookie", "feed-redirect", "feed-silent", "feed-status"};
 
 bool carriesCookie(const WebHost::Request &request, const QByteArray &cookie)
 {
@@ -34,6 +36,15 @@ bool carriesCookie(const WebHost::Request &request, const QByteArray &cookie)
     return false;
 }
 
+QByteArray fileBytes(const QString &path, bool *found = nullptr)
+{
+    QFile file(path);
+    const bool open = file.open(QIODevice::ReadOnly);
+    if (found)
+        *found = open;
+    return open ? file.readAll() : QByteArray();
+}
+
 WebHost::Reply answer(const FeedPath &feed, const WebHost::Request &request)
 {
     WebHost::Reply reply;
@@ -42,18 +53,25 @@ WebHost::Reply answer(const FeedPath &feed, const WebHost::Request &request)
         return reply;
     }
     switch (feed.mode) {
-    case FeedPath::File: {
-        QFile file(feed.argument);
+    case FeedPath::File:
+    case FeedPath::Deflated: {
+        bool found = false;
         reply.contentType = "application/rss+xml";
-        if (file.open(QIODevice::ReadOnly))
-            reply.body = file.readAll();
-        else
+        reply.body = fileBytes(feed.argument, &found);
+        if (!found)
             reply.code = 404;
+        // A zlib stream without qCompress's length prefix, which the client inflates itself.
+        if (feed.mode == FeedPath::Deflated) {
+            reply.body = qCompress(reply.body, 9).mid(4);
+            reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+        }
         break;
     }
     case FeedPath::Redirect:
         reply.code = 302;
         reply.headers.append({"Location", feed.argument.toUtf8()});
+        if (!feed.bodyFile.isEmpty())
+            reply.body = fileBytes(feed.bodyFile);
         break;
     case FeedPath::Silent:
         reply.delivery = WebHost::Unanswered;
@@ -89,8 +107,11 @@ void apply(WebHost &host,
         return;
     }
     feed.argument = argument;
+    feed.bodyFile = words.value(2);
     if (kind == QLatin1String("feed"))
         feed.mode = FeedPath::File;
+    else if (kind == QLatin1String("feed-deflated"))
+        feed.mode = FeedPath::Deflated;
     else if (kind == QLatin1String("feed-redirect"))
         feed.mode = FeedPath::Redirect;
     else if (kind == QLatin1String("feed-silent"))
@@ -109,7 +130,13 @@ void FeedRoutes::addOptions(QCommandLineParser &parser)
     };
     value("feed", "Serve GET path with the file's bytes, read at each request.", "path=file");
     value("feed-cookie", "Serve path only to requests with this cookie, else 403.", "path=n=v");
-    value("feed-redirect", "Answer path with a 302 to target as given.", "path=target");
+    value("feed-deflated",
+          "Serve GET path with the file's bytes, sent deflated (Content-Encoding).",
+          "path=file");
+    value("feed-redirect",
+          "Answer path with a 302 to target as given; as a command, a third word names a file "
+          "whose bytes are the 302's body.",
+          "path=target");
     value("feed-silent", "Read requests for path and never answer them.", "path");
     value("feed-status", "Answer path with this status and a short page.", "path=code");
 }

@@ -145,9 +145,14 @@ QObject *owner()
 
 Task *addTask(const QString &fileName, qint64 size, bool upload, int status)
 {
+    return addKeyTask(keyText(fileName, size), upload, status);
+}
+
+Task *addKeyTask(const QString &key, bool upload, int status)
+{
     Tasks *tasks = Tasks::instance();
     auto *task = new Task(owner());
-    task->hashcode()->parse(keyText(fileName, size));
+    task->hashcode()->parse(key);
     task->setUpload(upload);
     task->setFolder(QDir::tempPath());
     tasks->setSaveSuspended(true);

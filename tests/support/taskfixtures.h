@@ -50,5 +50,6 @@ QObject *owner();
 void clearTasks();
 // A task registered as the intake does it: saving suspended, row first, then a save.
 Task *addTask(const QString &fileName, qint64 size, bool upload, int status);
+Task *addKeyTask(const QString &key, bool upload, int status);
 
 } // namespace TaskFixtures

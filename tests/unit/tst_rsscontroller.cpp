@@ -9,11 +9,13 @@
 
 #include "core/rsscontroller.h"
 #include "core/settingskeys.h"
+#include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "keytextfixtures.h"
 #include "peerprocess.h"
 #include "sharedstate.h"
+#include "taskfixtures.h"
 
 using KeyTextFixtures::feedKeyText;
 
@@ -53,6 +55,19 @@ QByteArray htmlBody(const QStringList &keys)
     return body + "</body></html>";
 }
 
+// Hands the found files on as the window does: each key becomes a task in the queue, but for
+// those the queue refuses.
+void handOn(RssController &controller, const QStringList &refused = {})
+{
+    QObject receiver;
+    QObject::connect(
+            &controller, &RssController::UpdateReady, &receiver, [&refused](const QString &key) {
+                if (!refused.contains(key))
+                    TaskFixtures::addKeyTask(key, false, Task::Queued);
+            });
+    controller.Download();
+}
+
 QStringList foundTexts(const Feed &feed)
 {
     QStringList texts;
@@ -88,6 +103,11 @@ private slots:
     void filtersFileNames();
     void dropsWrongPasswordsAndNearMisses();
     void offersFilesOnce();
+    void offersAgainWhatNoTaskTook_data();
+    void offersAgainWhatNoTaskTook();
+    void redirectToItselfGivesNothing();
+    void boundsTheBody_data();
+    void boundsTheBody();
     void stalledFeedEndsAtTheTimeOut();
     void downloadEmitsSelectedFiles();
     void keepsOtherControllersSaves_data();
@@ -107,6 +127,7 @@ private:
 void TestRssController::initTestCase()
 {
     resetSharedState();
+    TaskFixtures::registerLists();
     QVERIFY(m_peer.start({QStringLiteral("--web-port"), QStringLiteral("0")}));
     for (const QString &line : m_peer.lines()) {
         if (line.startsWith(QLatin1String("web-port ")))
@@ -124,6 +145,7 @@ void TestRssController::init()
 
 void TestRssController::cleanup()
 {
+    TaskFixtures::clearTasks();
     store()->clear();
     store()->sync();
     RssController::setFetchTimeout(5000);
@@ -375,7 +397,7 @@ void TestRssController::filtersFileNames()
                        filter);
     controller.CheckFeeds(true);
     QCOMPARE(controller.feedAt(0).foundFiles.size(), accepted ? 1 : 0);
-    QCOMPARE(controller.feedAt(0).downloadCache.size(), accepted ? 1 : 0);
+    QCOMPARE(controller.hasNewFiles(), accepted);
 }
 
 // A wrong password and a text that only looks like a key text leave no trace, an inactive feed
@@ -413,6 +435,7 @@ void TestRssController::offersFilesOnce()
         QVERIFY(first.hasNewFiles());
         QCOMPARE(foundTexts(first.feedAt(0)), keys);
         QVERIFY(first.feedAt(0).foundFiles.at(1).selected());
+        handOn(first);
         first.SaveFeeds();
     }
     RssController second;
@@ -422,6 +445,92 @@ void TestRssController::offersFilesOnce()
     QVERIFY(!second.feedAt(0).foundFiles.at(0).selected());
     QCOMPARE(second.feedAt(0).downloadCache,
              (QList<quint16>{hashcodeChecksum(keys.at(0)), hashcodeChecksum(keys.at(1))}));
+}
+
+void TestRssController::offersAgainWhatNoTaskTook_data()
+{
+    QTest::addColumn<bool>("handedOn");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("never handed on") << false << false;
+    QTest::newRow("refused by the queue") << true << true;
+    QTest::newRow("queued") << true << false;
+}
+
+// A file counts as offered only once a task for it is in the queue: a check whose login failed,
+// or a key the queue refused, offers it again at the next check.
+void TestRssController::offersAgainWhatNoTaskTook()
+{
+    QFETCH(bool, handedOn);
+    QFETCH(bool, refused);
+    const QStringList keys{feedKeyText(QStringLiteral("taken.bin"), {}, 11),
+                           feedKeyText(QStringLiteral("other.bin"), {}, 12)};
+    {
+        RssController first;
+        first.addFeed(serve(QStringLiteral("/again"), rssBody(keys)), QString(), {}, {});
+        first.CheckFeeds(true);
+        if (handedOn)
+            handOn(first, refused ? QStringList{keys.at(0)} : QStringList());
+        first.SaveFeeds();
+    }
+    RssController second;
+    second.CheckFeeds(true);
+    const bool offeredAgain = !handedOn || refused;
+    QCOMPARE(second.feedAt(0).foundFiles.at(0).selected(), offeredAgain);
+    QCOMPARE(second.feedAt(0).foundFiles.at(1).selected(), !handedOn);
+    QCOMPARE(second.hasNewFiles(), offeredAgain);
+}
+
+// The body of a redirect to itself is no feed, even when it holds a key.
+void TestRssController::redirectToItselfGivesNothing()
+{
+    const QString body = m_dir.filePath(QStringLiteral("redirect-body"));
+    QFile out(body);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(rssBody({feedKeyText(QStringLiteral("inside.bin"))}));
+    out.close();
+    m_peer.command(QStringLiteral("feed-redirect /selfbody %1 %2")
+                           .arg(url(QStringLiteral("/selfbody")), body));
+    RssController controller;
+    feed(controller, QStringLiteral("/selfbody"));
+    controller.CheckFeeds(true);
+    QVERIFY(controller.feedAt(0).foundFiles.isEmpty());
+    QVERIFY(!controller.hasNewFiles());
+}
+
+void TestRssController::boundsTheBody_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("padding");
+    QTest::addColumn<bool>("found");
+    const qint64 limit = RssController::MaxFeedBytes;
+    QTest::newRow("at the limit") << "feed" << limit << true;
+    QTest::newRow("beyond the limit") << "feed" << limit + 1 << false;
+    QTest::newRow("deflated, within") << "feed-deflated" << limit << true;
+    // A few kilobytes on the wire that Qt inflates beyond the limit.
+    QTest::newRow("deflated, inflating beyond") << "feed-deflated" << 4 * limit << false;
+}
+
+// A feed beyond the limit, counted after Qt inflated it, yields nothing, as a failed fetch does;
+// its key at the start is never read.
+void TestRssController::boundsTheBody()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, padding);
+    QFETCH(bool, found);
+    const QString path
+            = QStringLiteral("/bounded/%1").arg(QTest::currentDataTag()).replace(' ', '_');
+    const QString file = m_dir.filePath(QString::number(++m_files));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    const QByteArray body = rssBody({feedKeyText(QStringLiteral("big.bin"))});
+    out.write(body);
+    out.write(QByteArray(int(padding) - body.size(), ' '));
+    out.close();
+    m_peer.command(QStringLiteral("%1 %2 %3").arg(kind, path, file));
+    RssController controller;
+    feed(controller, path);
+    controller.CheckFeeds(true);
+    QCOMPARE(controller.feedAt(0).foundFiles.size(), found ? 1 : 0);
 }
 
 void TestRssController::stalledFeedEndsAtTheTimeOut()
@@ -512,6 +621,7 @@ void TestRssController::keepsOtherControllersSaves()
     RssController check;
     check.CheckFeeds(true);
     QVERIFY(check.hasNewFiles());
+    handOn(check);
     if (dialogEdits) {
         dialog.feedAt(0).destination = QStringLiteral("/edited");
         dialog.addFeed(QStringLiteral("http://feeds.invalid/added"), QString(), {}, {});

@@ -79,6 +79,7 @@ private slots:
     void pauseInLastSecond();
     void immediatePause();
     void connectionLost();
+    void countdownFollowsTheLanguage();
     void queue();
     void stopHandlerRunsOnce();
     void forcedSaveKeepsStatuses();
@@ -230,6 +231,30 @@ void TestTaskOperations::connectionLost()
     QCOMPARE(task->status(), int(Task::Error));
     m_time->advance(1000);
     QVERIFY(statusText(task).startsWith(QStringLiteral("Connection error")));
+}
+
+// A countdown and the failure it counts down from are written again in a new language at once.
+void TestTaskOperations::countdownFollowsTheLanguage()
+{
+    Tools *tools = Tools::instance();
+    tools->installTranslators();
+    const auto retranslated = [tools](QLocale::Language language) {
+        tools->loadTranslations(QLocale(language), QString());
+        Tasks::instance()->retranslateRows();
+    };
+    Task *task = addTask(QStringLiteral("lost.bin"), 1000, true, Task::Running);
+    task->Pause(Task::ConnectionLost);
+    retranslated(QLocale::Polish);
+    QCOMPARE(statusText(task).section(QStringLiteral(" za "), 0, 0),
+             QStringLiteral("Utracono połączenie... Ponowne połączenie"));
+
+    FileServerList::instance()->load(QByteArray());
+    m_time->advance(60000);
+    QVERIFY(statusText(task).startsWith(QStringLiteral("Błąd połączenia")));
+    retranslated(QLocale::English);
+    QVERIFY2(statusText(task).startsWith(QStringLiteral("Connection error")),
+             qPrintable(statusText(task)));
+    QVERIFY(statusText(task).contains(QStringLiteral(" Reconnect in ")));
 }
 
 void TestTaskOperations::queue()

@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "core/constants.h"
@@ -373,7 +374,7 @@ void TestUserAuth::hostMessageShown()
     const QList<RecordingMessages::Message> box{{RecordingMessages::Box,
                                                  Messages::Information,
                                                  QStringLiteral("Information"),
-                                                 message}};
+                                                 Qt::convertFromPlainText(message)}};
     QCOMPARE(boxes.messages, shown ? box : QList<RecordingMessages::Message>());
 }
 
