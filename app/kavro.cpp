@@ -32,7 +32,6 @@
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
-#include "app/shutdownwarning.h"
 #include "core/adsrecord.h"
 #include "core/downloadfolders.h"
 #include "core/filepasswords.h"
@@ -163,6 +162,7 @@ QByteArray defaultToolBarPlacement()
 Kavro::Kavro(QWidget *parent, StartupMode mode)
     : QMainWindow(parent)
     , m_tray(this)
+    , m_shutdown(this)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -528,7 +528,7 @@ void Kavro::setupTray()
                  m_ui.UploadList);
     connect(this, &Kavro::signalPlaceToTray, this, &Kavro::slotPlaceToTray, Qt::QueuedConnection);
     connect(Tasks::instance(), &Tasks::signalMessage, &m_tray, &TrayController::showMessage);
-    connect(Tasks::instance(), &Tasks::signalShutdown, this, &Kavro::ShutdownActions);
+    connect(Tasks::instance(), &Tasks::signalShutdown, &m_shutdown, &ShutdownController::warn);
     connect(m_ui.actionUsu_z_dysku, &QAction::triggered, this, &Kavro::on_actionUsun_triggered);
     const QString title = windowName();
     setWindowTitle(title);
@@ -1621,12 +1621,9 @@ void Kavro::statusBarButton_triggered(bool checked)
 // ---------------------------------------------------------------------------------------------
 // Shutdown after transfers
 
-// Not modal, and one warning for each request.
 void Kavro::ShutdownActions(int action)
 {
-    auto *warning = new ShutdownWarning(action, this);
-    warning->setAttribute(Qt::WA_DeleteOnClose);
-    warning->show();
+    m_shutdown.warn(action);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "app/adspopup.h"
 #include "app/adtoolbar.h"
+#include "app/shutdowncontroller.h"
 #include "app/traycontroller.h"
 #include "core/kavrohostclient.h"
 #include "dialogs/settings.h"
@@ -256,6 +257,7 @@ private:
     Tick m_lastTick;
     bool m_windowMinimized = false;
     TrayController m_tray;
+    ShutdownController m_shutdown;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
