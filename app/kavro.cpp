@@ -15,16 +15,13 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <QTextStream>
-#include <QTreeWidgetItem>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QWidgetAction>
@@ -51,11 +48,8 @@
 #include "core/userauth.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
-#include "dialogs/modpanel.h"
 #include "dialogs/showhashcode.h"
 #include "dialogs/uploadfilechooser.h"
-#include "platform/desktopservices.h"
-#include "platform/folderchooser.h"
 #include "platform/keepawake.h"
 #include "platform/messages.h"
 #include "widgets/animator.h"
@@ -63,7 +57,6 @@
 #include "widgets/glass.h"
 #include "widgets/myheaderbutton.h"
 #include "widgets/myhoverlabel.h"
-#include "widgets/myhovermenu.h"
 #include "widgets/mylineedit.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
@@ -163,6 +156,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     : QMainWindow(parent)
     , m_tray(this)
     , m_shutdown(this)
+    , m_listActions(this, m_ui)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -223,17 +217,7 @@ QByteArray Kavro::decodeState(const QString &text)
 
 MyListWidget *Kavro::currentList(bool activeOnly)
 {
-    if (m_ui.tab->isVisible())
-        return m_ui.DownloadList;
-    if (m_ui.tab_2->isVisible())
-        return m_ui.UploadList;
-    if (activeOnly)
-        return nullptr;
-    if (m_ui.Downloaded_tab->isVisible())
-        return m_ui.DownloadedList;
-    if (m_ui.Uploaded_tab->isVisible())
-        return m_ui.UploadedList;
-    return m_ui.DownloadList;
+    return m_listActions.currentList(activeOnly);
 }
 
 QList<MyListWidget *> Kavro::lists() const
@@ -2052,398 +2036,93 @@ bool Kavro::openNewReceipt(QFile &file, const QString &base)
 // ---------------------------------------------------------------------------------------------
 // List actions and context menus
 
-bool Kavro::checkTransferLimit(bool download)
-{
-    if (Tasks::instance()->countRunning(download) < Tasks::runningLimit(!download))
-        return true;
-    Messages::current()->show(Messages::Information, tr("Limit"), limitText(download));
-    return false;
-}
-
-QString Kavro::limitText(bool download)
-{
-    if (download && !hasFlag(AccountFlag::Premium)) {
-        const QString verb = tr("download", "limit2");
-        const QUrl home(QStringLiteral("http://%1/").arg(Tools::webHost()));
-        const QString link
-                = QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(home.toString().toHtmlEscaped(), home.host().toHtmlEscaped());
-        return tr("Free accounts users can %1 only one file simultaneously. Buy premium account "
-                  "at ")
-                       .arg(verb)
-                + link + tr(" to %1 more files simultaneously.").arg(verb);
-    }
-    return tr("You can %1 max. %2 %3 at once.")
-            .arg(download ? tr("download", "limit") : tr("upload", "limit"),
-                 QString::number(Tasks::runningLimit(!download)),
-                 download ? tr("files") : tr("files", "5"));
-}
-
-QString Kavro::localFilePath(const Task *task)
-{
-    return Tools::normalizeDir(task->folder()) + task->localFileName();
-}
-
-// QUrl::fromLocalFile: a '#', '?' or '%' in a name is part of the name, not URL syntax.
-void Kavro::openTaskFile(const Task *task)
-{
-    const QString path = localFilePath(task);
-    if (QFile::exists(path))
-        DesktopServices::current()->openUrl(QUrl::fromLocalFile(path));
-}
-
 void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *item)
 {
-    const Task *task = Tasks::taskFromItem(item);
-    if (task && task->status() == Task::Done)
-        openTaskFile(task);
+    m_listActions.openActiveFile(item);
 }
 
 void Kavro::on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *item)
 {
-    if (const Task *task = Tasks::taskFromItem(item))
-        openTaskFile(task);
+    m_listActions.openFinishedFile(item);
 }
 
 void Kavro::on_actionWznow_triggered()
 {
-    MyListWidget *list = currentList(true);
-    if (!list)
-        return;
-    const bool download = list == m_ui.DownloadList;
-    if (!checkTransferLimit(download))
-        return;
-    const QList<Task *> tasks = list->selectedTasks();
-    if (tasks.isEmpty()) {
-        Tasks::instance()->StartNext(!download, true);
-        return;
-    }
-    // A task set to Starting counts as running for the next check.
-    for (Task *task : tasks) {
-        if (task->status() == Task::Running)
-            continue;
-        if (!checkTransferLimit(download))
-            break;
-        task->scheduleStart();
-    }
+    m_listActions.resume();
 }
 
 void Kavro::on_actionWstrzymaj_triggered()
 {
-    MyListWidget *list = currentList(true);
-    if (!list)
-        return;
-    QList<Task *> tasks = list->selectedTasks();
-    const bool wholeList = tasks.isEmpty();
-    if (wholeList)
-        tasks = list->tasks();
-    for (Task *task : tasks) {
-        if (!wholeList || task->status() != Task::Queued)
-            task->Pause(Task::GracefulPause);
-    }
+    m_listActions.pause();
 }
 
-// Only a visible active list: a hidden one may still hold a selection.
 void Kavro::on_actionPrzenie_do_kolejki_triggered()
 {
-    if (MyListWidget *list = currentList(true)) {
-        for (Task *task : list->selectedTasks())
-            task->Queue();
-    }
+    m_listActions.moveToQueue();
 }
 
-// The questions list names from key texts: they must read as plain text.
-bool Kavro::askDeletion(const QString &text)
-{
-    return Tools::askQuestion(tr("Confirm deletion"),
-                              Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text,
-                              false,
-                              true,
-                              0);
-}
-
-// Also the Delete key; only "From list and disk" sends the files to the trash.
+// Also "From list and disk", the only one that sends the files to the trash.
 void Kavro::on_actionUsun_triggered()
 {
-    MyListWidget *list = currentList(false);
-    const bool fromDisk = sender() == m_ui.actionUsu_z_dysku;
-    const bool active = list == m_ui.DownloadList || list == m_ui.UploadList;
-    const QList<Task *> selected = list->selectedTasks();
-    bool confirmed = false;
-    if (active && selected.size() > 1) {
-        QStringList names;
-        for (const Task *task : selected) {
-            if (task->status() != Task::Done)
-                names.append(task->hashcode()->fileName());
-        }
-        confirmed = names.isEmpty()
-                || askDeletion(tr("Do you really want to remove following files:\n%1?")
-                                       .arg(names.join(QStringLiteral(",\n"))));
-        if (!confirmed)
-            return;
-    }
-    // The questions run event loops, in which a task may go.
-    const QList<QPointer<Task>> tasks(selected.begin(), selected.end());
-    Tasks::instance()->setSaveSuspended(true);
-    for (Task *task : tasks) {
-        if (!task)
-            continue;
-        if (task->status() == Task::Done)
-            task->Remove(active ? Task::RemoveActiveRow : Task::RemoveBothRows, false);
-        else if (confirmed
-                 || askDeletion(
-                         tr("Do you really want to remove %1?").arg(task->hashcode()->fileName())))
-            task->Remove(Task::RemoveTask, fromDisk);
-    }
-    Tasks::instance()->setSaveSuspended(false);
-    Tasks::instance()->Save(false);
+    m_listActions.remove(sender() == m_ui.actionUsu_z_dysku);
 }
 
 void Kavro::on_actionDelAllDone_triggered()
 {
-    MyListWidget *list = currentList(true);
-    if (!list)
-        return;
-    for (Task *task : list->tasks()) {
-        if (task->status() == Task::Done)
-            task->Remove(Task::RemoveActiveRow, false);
-    }
+    m_listActions.removeAllFinished();
 }
 
 void Kavro::on_actionPoka_hashcode_triggered()
 {
-    for (Task *task : currentList(false)->selectedTasks()) {
-        auto *dialog = new ShowHashcode(this, task->hashcode(), false);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-    }
+    m_listActions.showHashcodes();
 }
 
 void Kavro::on_actionZmie_folder_docelowy_triggered()
 {
-    MyListWidget *list = currentList(true);
-    const QList<Task *> selected = list ? list->selectedTasks() : QList<Task *>();
-    if (selected.isEmpty())
-        return;
-    // The chooser runs an event loop, in which a task may go.
-    const QList<QPointer<Task>> tasks(selected.begin(), selected.end());
-    const QString choice = FolderChooser::current()->getExistingDirectory(
-            this, tr("Select destination directory"), selected.first()->folder());
-    if (choice.isEmpty())
-        return;
-    for (Task *task : tasks) {
-        if (task)
-            task->ChangeDownloadFolder(Tools::normalizeDir(choice));
-    }
+    m_listActions.changeFolder();
 }
 
 void Kavro::on_actionOtw_rz_folder_pobierania_triggered()
 {
-    const QList<Task *> tasks = currentList(false)->selectedTasks();
-    if (tasks.isEmpty()) {
-        Tools::openDirectory(Tools::normalizeDir(DownloadFolders::defaultFolder()));
-        return;
-    }
-    for (const Task *task : tasks) {
-        const QString path = localFilePath(task);
-        if (!QFile::exists(path) || !DesktopServices::current()->showItem(path))
-            Tools::openDirectory(Tools::normalizeDir(task->folder()));
-    }
+    m_listActions.openDownloadFolder();
 }
 
 void Kavro::on_actionOtw_rz_folder_z_danymi_upload_W_triggered()
 {
-    const QString fallback = Tools::defaultUploadsFolder();
-    Tools::openDirectory(Tools::normalizeDir(
-            Tools::store()->value(Key::MainUploadsFolder, fallback).toString()));
+    m_listActions.openUploadsFolder();
 }
-
-// Delete goes to whatever list is shown; the other keys act on the list that has them.
-void Kavro::ListKeyPress(QObject *object, QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Delete) {
-        on_actionUsun_triggered();
-        return;
-    }
-    auto *list = qobject_cast<MyListWidget *>(object);
-    if (!list)
-        return;
-    if (event->key() == Qt::Key_Escape) {
-        list->clearSelection();
-    } else if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
-        QString text;
-        for (const Task *task : list->selectedTasks())
-            text += wrapHashcodeText(task->hashcode()->toString()) + QStringLiteral("\r\n");
-        ProgramClipboard::setText(text);
-    }
-}
-
-// On empty space the selection goes; a row is added to it. True on a row.
-bool Kavro::selectForMenu(MyListWidget *list, const QPoint &pos)
-{
-    const int row = list->rowAt(pos.y());
-    if (row < 0) {
-        list->clearSelection();
-        return false;
-    }
-    list->selectRow(row);
-    return true;
-}
-
-// A copy is made under the window, the source's parent: the menu takes it, so that every menu
-// opened does not leave one behind.
-void Kavro::addClone(MyHoverMenu *menu, QAction *action, const QString &text)
-{
-    QAction *copy = MyHoverMenu::cloneAction(action);
-    copy->setParent(menu);
-    if (!text.isEmpty())
-        copy->setText(text);
-    menu->addHoverAction(copy);
-}
-
-void Kavro::addModerate(MyHoverMenu *menu)
-{
-    if (sessionRecord.hasRight(RightsFlag::Moderator))
-        menu->addHoverAction(m_ui.actionModerate);
-}
-
-// The form's own text comes back when the menu closes, or goes without having been shown.
-void Kavro::retitleHashcodeAction(MyHoverMenu *menu)
-{
-    QAction *action = m_ui.actionPoka_hashcode;
-    action->setText(tr("Show/edit hashcode"));
-    const auto restore = [action] {
-        action->setText(QCoreApplication::translate("KavroClass", "Show hashcode"));
-    };
-    connect(menu, &QMenu::aboutToHide, action, restore);
-    connect(menu, &QObject::destroyed, action, restore);
-}
-
-std::unique_ptr<MyHoverMenu> Kavro::downloadListMenu(const QPoint &pos)
-{
-    MyListWidget *list = m_ui.DownloadList;
-    auto menu = std::make_unique<MyHoverMenu>(list);
-    if (!selectForMenu(list, pos)) {
-        menu->addHoverAction(m_ui.actionDelAllDone);
-        addClone(menu.get(), m_ui.actionDodaj_plik);
-        menu->addHoverAction(m_ui.actionOtw_rz_folder_pobierania);
-        addClone(menu.get(), m_ui.actionUstawienia);
-        return menu;
-    }
-    const QList<Task *> selected = list->selectedTasks();
-    if (!selected.isEmpty() && selected.first()->status() == Task::Done) {
-        menu->addHoverAction(m_ui.actionDelAllDone);
-        menu->addSeparator();
-    }
-    addClone(menu.get(), m_ui.actionWznow);
-    addClone(menu.get(), m_ui.actionWstrzymaj);
-    menu->addHoverAction(m_ui.actionPrzenie_do_kolejki);
-    MyHoverMenu *removal = menu->addHoverMenu(QIcon(QStringLiteral(":/Kavro/menu_delete")),
-                                              m_ui.actionUsun->text(),
-                                              QStringLiteral("menu_delete"));
-    addClone(removal, m_ui.actionUsun, tr("From list"));
-    removal->addHoverAction(m_ui.actionUsu_z_dysku);
-    menu->addSeparator();
-    menu->addHoverAction(m_ui.actionPoka_hashcode);
-    addModerate(menu.get());
-    menu->addHoverAction(m_ui.actionZmie_folder_docelowy);
-    menu->addHoverAction(m_ui.actionOtw_rz_folder_pobierania);
-    return menu;
-}
-
-std::unique_ptr<MyHoverMenu> Kavro::uploadListMenu(const QPoint &pos)
-{
-    MyListWidget *list = m_ui.UploadList;
-    auto menu = std::make_unique<MyHoverMenu>(list);
-    if (!selectForMenu(list, pos)) {
-        menu->addHoverAction(m_ui.actionDelAllDone);
-        addClone(menu.get(), m_ui.actionWyslij_plik);
-        addClone(menu.get(), m_ui.actionUstawienia);
-        menu->addHoverAction(m_ui.actionOtw_rz_folder_z_danymi_upload_W);
-        return menu;
-    }
-    retitleHashcodeAction(menu.get());
-    addClone(menu.get(), m_ui.actionWznow);
-    addClone(menu.get(), m_ui.actionWstrzymaj);
-    menu->addHoverAction(m_ui.actionPrzenie_do_kolejki);
-    addClone(menu.get(), m_ui.actionUsun);
-    menu->addHoverAction(m_ui.actionPoka_hashcode);
-    addModerate(menu.get());
-    return menu;
-}
-
-std::unique_ptr<MyHoverMenu> Kavro::downloadedListMenu(const QPoint &pos)
-{
-    auto menu = std::make_unique<MyHoverMenu>(m_ui.DownloadedList);
-    if (selectForMenu(m_ui.DownloadedList, pos)) {
-        addClone(menu.get(), m_ui.actionUsun);
-        menu->addHoverAction(m_ui.actionPoka_hashcode);
-        addModerate(menu.get());
-    }
-    menu->addHoverAction(m_ui.actionOtw_rz_folder_pobierania);
-    return menu;
-}
-
-std::unique_ptr<MyHoverMenu> Kavro::uploadedListMenu(const QPoint &pos)
-{
-    auto menu = std::make_unique<MyHoverMenu>(m_ui.UploadedList);
-    if (!selectForMenu(m_ui.UploadedList, pos)) {
-        menu->addHoverAction(m_ui.actionOtw_rz_folder_z_danymi_upload_W);
-        return menu;
-    }
-    retitleHashcodeAction(menu.get());
-    addClone(menu.get(), m_ui.actionUsun);
-    menu->addHoverAction(m_ui.actionPoka_hashcode);
-    addModerate(menu.get());
-    return menu;
-}
-
-// The offset puts the menu's corner under the pointer, below the header.
-void Kavro::execListMenu(MyListWidget *list, std::unique_ptr<MyHoverMenu> menu, const QPoint &pos)
-{
-    menu->exec(list->mapToGlobal(pos + QPoint(4, 17)));
-}
-
-void Kavro::on_DownloadList_customContextMenuRequested(QPoint pos)
-{
-    execListMenu(m_ui.DownloadList, downloadListMenu(pos), pos);
-}
-
-void Kavro::on_UploadList_customContextMenuRequested(QPoint pos)
-{
-    execListMenu(m_ui.UploadList, uploadListMenu(pos), pos);
-}
-
-void Kavro::on_DownloadedList_customContextMenuRequested(QPoint pos)
-{
-    execListMenu(m_ui.DownloadedList, downloadedListMenu(pos), pos);
-}
-
-void Kavro::on_UploadedList_customContextMenuRequested(QPoint pos)
-{
-    execListMenu(m_ui.UploadedList, uploadedListMenu(pos), pos);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Moderator panel
 
 void Kavro::on_actionPanel_moderatora_triggered()
 {
-    if (!sessionRecord.hasRight(RightsFlag::Moderator))
-        return;
-    auto *panel = new ModPanel(nullptr, QString());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->show();
+    m_listActions.openModeratorPanel();
 }
 
 void Kavro::on_actionModerate_triggered()
 {
-    if (!sessionRecord.hasRight(RightsFlag::Moderator))
-        return;
-    QString text;
-    for (const Task *task : currentList(false)->selectedTasks())
-        text += task->hashcode()->toString() + QLatin1Char('\n');
-    auto *panel = new ModPanel(this, text);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->show();
+    m_listActions.moderate();
+}
+
+void Kavro::ListKeyPress(QObject *object, QKeyEvent *event)
+{
+    m_listActions.keyPressed(object, event);
+}
+
+void Kavro::on_DownloadList_customContextMenuRequested(QPoint pos)
+{
+    m_listActions.showMenu(m_ui.DownloadList, pos);
+}
+
+void Kavro::on_UploadList_customContextMenuRequested(QPoint pos)
+{
+    m_listActions.showMenu(m_ui.UploadList, pos);
+}
+
+void Kavro::on_DownloadedList_customContextMenuRequested(QPoint pos)
+{
+    m_listActions.showMenu(m_ui.DownloadedList, pos);
+}
+
+void Kavro::on_UploadedList_customContextMenuRequested(QPoint pos)
+{
+    m_listActions.showMenu(m_ui.UploadedList, pos);
 }

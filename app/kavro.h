@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -12,6 +10,7 @@
 
 #include "app/adspopup.h"
 #include "app/adtoolbar.h"
+#include "app/listactions.h"
 #include "app/shutdowncontroller.h"
 #include "app/traycontroller.h"
 #include "core/kavrohostclient.h"
@@ -26,7 +25,6 @@
 #include "widgets/transparenttoolbar.h"
 
 class ChartToolBar;
-class MyHoverMenu;
 class MyListWidget;
 class QHeaderView;
 class QKeyEvent;
@@ -92,15 +90,6 @@ public:
     QTimer *adTimer() const { return m_adTimer; }
     AdsPopup *adsPopup() const { return m_adsPopup; }
     AdToolBar *adToolBar() const { return m_adToolBar; }
-
-    // False, after the "Limit" box, when a direction runs as many transfers as it may.
-    bool checkTransferLimit(bool download);
-    // The lists' context menus for a request at pos (viewport coordinates), with the selection
-    // changed as the request changes it. Copies of the form's actions go with the menu.
-    std::unique_ptr<MyHoverMenu> downloadListMenu(const QPoint &pos);
-    std::unique_ptr<MyHoverMenu> uploadListMenu(const QPoint &pos);
-    std::unique_ptr<MyHoverMenu> downloadedListMenu(const QPoint &pos);
-    std::unique_ptr<MyHoverMenu> uploadedListMenu(const QPoint &pos);
 
 signals:
     void signalPlaceToTray();
@@ -236,16 +225,6 @@ private:
     void retranslateWrittenTexts();
     static void keepAwake(bool moving);
 
-    static QString limitText(bool download);
-    static QString localFilePath(const Task *task);
-    static void openTaskFile(const Task *task);
-    static bool askDeletion(const QString &text);
-    static bool selectForMenu(MyListWidget *list, const QPoint &pos);
-    static void addClone(MyHoverMenu *menu, QAction *action, const QString &text = QString());
-    void addModerate(MyHoverMenu *menu);
-    void retitleHashcodeAction(MyHoverMenu *menu);
-    void execListMenu(MyListWidget *list, std::unique_ptr<MyHoverMenu> menu, const QPoint &pos);
-
     Ui::KavroClass m_ui;
     bool m_interfaceReady = false;
     // What the last speed tick showed, per direction, for its texts in another language.
@@ -258,6 +237,7 @@ private:
     bool m_windowMinimized = false;
     TrayController m_tray;
     ShutdownController m_shutdown;
+    ListActions m_listActions;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
