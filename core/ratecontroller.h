@@ -44,9 +44,6 @@ public:
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
 
-    // Clamps a connected socket's window to the download limit, or lifts the clamp without one.
-    void applyWindow(RcTcpSocket *socket) const;
-
 public slots:
     void addSocket(RcTcpSocket *socket);
     void removeSocket(RcTcpSocket *socket);
@@ -65,6 +62,8 @@ private:
     using Moves = std::deque<Move>;
     static qint64 roomInSecond(Moves &moves, int limit, qint64 time);
 
+    // Clamps a connected socket's window to the download limit, or lifts the clamp without one.
+    void applyWindow(RcTcpSocket *socket) const;
     qint64 now() const;
     void refill(qint64 time);
     void readArrived(RcTcpSocket *socket);
