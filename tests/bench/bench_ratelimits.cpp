@@ -127,11 +127,11 @@ Result Bench::run()
     RateController *controller = RateController::instance();
     controller->setUploadLimit(0);
     controller->setDownloadLimit(0);
-    if (m_case.limitFirst) {
+    if (m_case.limitFirst)
         setLimit(m_case.limit);
-        // Counted from the request, connection and ramp included.
+    // Without a limit, counted from the request, connection and ramp included.
+    if (m_case.limit <= 0)
         m_clock.start();
-    }
     QObject::connect(&m_client, &QIODevice::readyRead, [this] {
         while (m_client.read(m_scratch.data(), m_scratch.size()) > 0) { }
     });
@@ -140,10 +140,12 @@ Result Bench::run()
         result.skipped = QStringLiteral("the unlimited start did not finish");
     if (!result.skipped.isEmpty())
         return result;
-    if (!m_case.limitFirst) {
+    if (!m_case.limitFirst)
         setLimit(m_case.limit);
+    // At a limit, counted from the connection, where the program sends its request, or from
+    // the hand-over.
+    if (m_case.limit > 0)
         m_clock.start();
-    }
     m_startMoved = moved();
     m_startReceived = m_server.received;
     if (m_case.changeTo >= 0) {
@@ -156,7 +158,7 @@ Result Bench::run()
     if (m_line && !m_case.upload) {
         // The wire's own clock, moved to the run's.
         const ByteTrace wire = m_line->carriedToClient();
-        const qint64 ref = m_clock.msecsSinceReference() - m_clock.elapsed();
+        const qint64 ref = m_clock.msecsSinceReference();
         const qint64 before = wire.movedBetween(0, ref);
         for (qint64 ms = 0; ms <= m_case.measureMs; ms += 10)
             result.beyond.add(ms, wire.movedBetween(0, ref + ms) - before);
