@@ -98,6 +98,7 @@ private slots:
     void averageStaysAtLimit();
     void twoSocketsShareOneBudget();
     void firstPassAfterIdleMovesOneInterval();
+    void unusedBudgetCarriesOverWhileDataWait();
     void noSecondAboveTheLimitAfterAnIdleSpell_data();
     void noSecondAboveTheLimitAfterAnIdleSpell();
     void noSecondAboveTheLimitWithALateTimer_data();
@@ -315,6 +316,31 @@ void TestRateController::firstPassAfterIdleMovesOneInterval()
     m_now += 5000;
     m_controller->transfer();
     QCOMPARE(link.client.bytesAvailable(), RateController::allowanceCap(limit));
+}
+
+// A pass that finds less in the kernel than it may move, the sender's next segment still on its
+// way, keeps the rest for the next pass while data wait: otherwise a download whose segments
+// come in bursts loses part of every pass to the gaps between them.
+void TestRateController::unusedBudgetCarriesOverWhileDataWait()
+{
+    const int limit = 65536;
+    const qint64 perPass = qint64(limit) * RateController::PassInterval / 1000;
+    m_controller->setDownloadLimit(limit);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QVERIFY(primeStopWatch(link));
+    const qint64 few = perPass / 4;
+    link.peer->write(QByteArray(int(few), 'c'));
+    QVERIFY(waitFor([&] { return link.client.bytesAvailable() == few; }, WaitMs));
+    link.readClient();
+
+    link.peer->write(QByteArray(4 * limit, 'c'));
+    QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() > 3 * perPass; }, WaitMs));
+    m_now += RateController::PassInterval;
+    m_controller->transfer();
+    link.readClient();
+    // With the primer's byte, all came out of two passes' budgets.
+    QCOMPARE(link.clientRead + 1, 2 * perPass);
 }
 
 void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell_data()
