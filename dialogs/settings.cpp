@@ -35,6 +35,8 @@
 #include "dialogs/chartstylesave.h"
 #include "dialogs/schedulerjobs.h"
 #include "dialogs/settingshost.h"
+#include "dialogs/settingspage.h"
+#include "dialogs/settingsshutdownpage.h"
 #include "dialogs/translationdialog.h"
 #include "platform/autostart.h"
 #include "platform/folderchooser.h"
@@ -64,7 +66,7 @@ Settings::Settings(QWidget *parent, bool headless)
     m_ui.browserintegration->setChecked(UrlProtocol::current()->isRegistered());
     fillConnectionPage();
     fillNotificationsPage();
-    fillShutdownPage();
+    setUpPages();
     fillDataFolderChoice();
     fillLanguages();
     fillAppearancePage();
@@ -78,8 +80,25 @@ Settings::Settings(QWidget *parent, bool headless)
     fillFeedsPage();
     applyDialogPalette();
     m_ui.systemStart->setChecked(autostartExists(QStringLiteral("Kavro")));
-    m_ready = true;
+    setReady(true);
     setSpinBoxSpecialTexts();
+}
+
+void Settings::setUpPages()
+{
+    m_ui.page_5->setUp(&m_ui);
+    connect(m_ui.page_5,
+            &SettingsShutdownPage::updateMainStatusBar,
+            this,
+            &Settings::updateMainStatusBar);
+}
+
+void Settings::setReady(bool ready)
+{
+    m_ready = ready;
+    for (int i = 0; i < m_ui.stackedWidget->count(); ++i)
+        if (auto *page = qobject_cast<SettingsPage *>(m_ui.stackedWidget->widget(i)))
+            page->setReady(ready);
 }
 
 namespace {
@@ -155,8 +174,9 @@ void Settings::fillProxy()
 
 void Settings::setSpinBoxSpecialTexts()
 {
-    for (QSpinBox *files : {m_ui.downloadShutdownFiles, m_ui.uploadShutdownFiles})
-        files->setSpecialValueText(tr("all files"));
+    for (int i = 0; i < m_ui.stackedWidget->count(); ++i)
+        if (auto *page = qobject_cast<SettingsPage *>(m_ui.stackedWidget->widget(i)))
+            page->retranslate();
     for (QSpinBox *limit : {m_ui.dlSpeedLimit, m_ui.ulSpeedLimit}) {
         limit->setSpecialValueText(tr("disabled"));
         limit->setSingleStep(50);
@@ -294,7 +314,7 @@ void Settings::setUpPageList()
 
 void Settings::retranslate()
 {
-    m_ready = false;
+    setReady(false);
     // The form refills the proxy types: the shown entry would otherwise be stored next.
     const int proxyType = m_ui.proxyType->currentIndex();
     m_ui.retranslateUi(this);
@@ -304,7 +324,7 @@ void Settings::retranslate()
     const QSignalBlocker blocker(list->selectionModel());
     list->clearSelection();
     list->doItemsLayout();
-    m_ready = true;
+    setReady(true);
 }
 
 void Settings::applyDialogPalette()
@@ -665,119 +685,6 @@ void Settings::on_quickInfoShowQueue_stateChanged(int state)
 {
     if (m_ready)
         Tools::store()->setValue(Key::NotifyIncludeQueue, state != 0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Shutdown page
-
-namespace {
-
-struct ShutdownRow
-{
-    QCheckBox *enabled;
-    QSpinBox *files;
-    QComboBox *action;
-    QString enabledKey;
-    QString filesKey;
-    QString actionKey;
-    int &finished;
-};
-
-ShutdownRow shutdownRow(const Ui::SettingsClass &ui, bool upload)
-{
-    if (upload)
-        return {ui.uploadShutdownCheckbox,
-                ui.uploadShutdownFiles,
-                ui.uploadShutdownAction,
-                Key::ShutdownUploadShutdownEnabled,
-                Key::ShutdownUploadShutdownFiles,
-                Key::ShutdownUploadShutdownAction,
-                finishedUploadCount};
-    return {ui.downloadShutownCheckbox,
-            ui.downloadShutdownFiles,
-            ui.downloadShutdownAction,
-            Key::ShutdownDownloadShutdownEnabled,
-            Key::ShutdownDownloadShutdownFiles,
-            Key::ShutdownDownloadShutdownAction,
-            finishedDownloadCount};
-}
-
-} // namespace
-
-void Settings::fillShutdownPage()
-{
-    for (const bool upload : {false, true}) {
-        const ShutdownRow row = shutdownRow(m_ui, upload);
-        row.enabled->setChecked(Tools::store()->value(row.enabledKey, false).toBool());
-        row.files->setValue(Tools::store()->value(row.filesKey, 0).toInt());
-        row.action->setCurrentIndex(Tools::store()->value(row.actionKey, 0).toInt());
-    }
-    on_downloadShutownCheckbox_stateChanged(0);
-    on_uploadShutdownCheckbox_stateChanged(0);
-}
-
-void Settings::shutdownSwitched(bool upload)
-{
-    const ShutdownRow row = shutdownRow(m_ui, upload);
-    row.files->setEnabled(row.enabled->isChecked());
-    row.action->setEnabled(row.enabled->isChecked());
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(row.enabledKey, row.enabled->isChecked());
-    Tools::store()->setValue(row.actionKey, row.action->currentIndex());
-    row.finished = 0;
-    emit updateMainStatusBar();
-}
-
-void Settings::shutdownCountChanged(bool upload, int value)
-{
-    const ShutdownRow row = shutdownRow(m_ui, upload);
-    if (value > 0)
-        row.files->setSuffix(value == 1 ? tr("file") : tr("files"));
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(row.filesKey, value);
-    row.finished = 0;
-    emit updateMainStatusBar();
-}
-
-// Only the action changes: the files counted so far still count.
-void Settings::shutdownActionChanged(bool upload, int index)
-{
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(shutdownRow(m_ui, upload).actionKey, index);
-    emit updateMainStatusBar();
-}
-
-void Settings::on_downloadShutownCheckbox_stateChanged(int)
-{
-    shutdownSwitched(false);
-}
-
-void Settings::on_uploadShutdownCheckbox_stateChanged(int)
-{
-    shutdownSwitched(true);
-}
-
-void Settings::on_downloadShutdownFiles_valueChanged(int value)
-{
-    shutdownCountChanged(false, value);
-}
-
-void Settings::on_uploadShutdownFiles_valueChanged(int value)
-{
-    shutdownCountChanged(true, value);
-}
-
-void Settings::on_downloadShutdownAction_currentIndexChanged(int index)
-{
-    shutdownActionChanged(false, index);
-}
-
-void Settings::on_uploadShutdownAction_currentIndexChanged(int index)
-{
-    shutdownActionChanged(true, index);
 }
 
 // Autostart and the scheduler's jobs.

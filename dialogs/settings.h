@@ -125,12 +125,6 @@ private slots:
     void on_QICloseOnClick_stateChanged(int state);
     void on_quickInfoShowQueue_stateChanged(int state);
 
-    void on_downloadShutownCheckbox_stateChanged(int state);
-    void on_uploadShutdownCheckbox_stateChanged(int state);
-    void on_downloadShutdownFiles_valueChanged(int value);
-    void on_uploadShutdownFiles_valueChanged(int value);
-    void on_downloadShutdownAction_currentIndexChanged(int index);
-    void on_uploadShutdownAction_currentIndexChanged(int index);
     void on_appStyle_currentIndexChanged(int index);
     void on_modifyPalette_stateChanged(int state);
     void on_PaletteModifier_valueChanged(int value);
@@ -156,6 +150,9 @@ private slots:
 
 private:
     void setUpPageList();
+    void setUpPages();
+    // Holds the writes of the dialog and of every page back (false) or lets them through.
+    void setReady(bool ready);
     void fillConnectionPage();
     void fillProxy();
     void fillPorts();
@@ -170,14 +167,10 @@ private:
     void showDataFolderInUse();
     void moveDataFiles(const QString &from, const QString &to);
     void fillNotificationsPage();
-    void fillShutdownPage();
     void storeChecked(const QString &key, const QAbstractButton *box);
     // Check boxes that show a key of the store, each with the default this dialog reads.
     static void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes);
     void chooseFolder(QLineEdit *edit, const QString &caption);
-    void shutdownSwitched(bool upload);
-    void shutdownCountChanged(bool upload, int value);
-    void shutdownActionChanged(bool upload, int index);
     void fillAppearancePage();
     void fillThemes();
     void writeAppearance(const QString &key, const QVariant &value, SkinElement el, int param);

@@ -1130,18 +1130,6 @@ Hashcode: %5<byte value="xd"/>
         <translation>wyłączony</translation>
     </message>
     <message>
-        <source>all files</source>
-        <translation>wszystkie pliki</translation>
-    </message>
-    <message>
-        <source>file</source>
-        <translation>plik</translation>
-    </message>
-    <message>
-        <source>files</source>
-        <translation>plików</translation>
-    </message>
-    <message>
         <source>Select default download folder</source>
         <translation>Wybierz domyślny folder pobierania</translation>
     </message>
@@ -1252,6 +1240,21 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Checking...</source>
         <translation>Sprawdzanie...</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsShutdownPage</name>
+    <message>
+        <source>all files</source>
+        <translation>wszystkie pliki</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>plik</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>plików</translation>
     </message>
 </context>
 <context>
