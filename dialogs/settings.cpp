@@ -35,6 +35,7 @@
 #include "dialogs/chartstylesave.h"
 #include "dialogs/schedulerjobs.h"
 #include "dialogs/settingshost.h"
+#include "dialogs/settingsnotificationspage.h"
 #include "dialogs/settingspage.h"
 #include "dialogs/settingsshutdownpage.h"
 #include "dialogs/translationdialog.h"
@@ -65,7 +66,6 @@ Settings::Settings(QWidget *parent, bool headless)
     fillGeneralPage();
     m_ui.browserintegration->setChecked(UrlProtocol::current()->isRegistered());
     fillConnectionPage();
-    fillNotificationsPage();
     setUpPages();
     fillDataFolderChoice();
     fillLanguages();
@@ -86,6 +86,7 @@ Settings::Settings(QWidget *parent, bool headless)
 
 void Settings::setUpPages()
 {
+    m_ui.page_4->setUp(&m_ui);
     m_ui.page_5->setUp(&m_ui);
     connect(m_ui.page_5,
             &SettingsShutdownPage::updateMainStatusBar,
@@ -620,71 +621,6 @@ void Settings::settingsDir_customContextMenuRequested(const QPoint &pos)
     connect(open, &QAction::triggered, open, [folder] { Tools::openDirectory(folder); });
     menu.addHoverAction(open);
     menu.exec(radio->mapToGlobal(pos));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Notifications page
-
-void Settings::fillNotificationsPage()
-{
-    m_ui.spinBox->setValue(Tools::store()->value(Key::NotifyStatusTime, 10).toInt());
-    checkFromStore({{m_ui.notifyDownloaded, Key::NotifyDownloaded, true},
-                    {m_ui.notifyUploaded, Key::NotifyUploaded, true},
-                    {m_ui.checkBox_3, Key::NotifyNotifyOnMMB, true},
-                    {m_ui.closeQITimer, Key::NotifyCloseTimer, true},
-                    {m_ui.QIDraggable, Key::NotifyDraggable, false},
-                    {m_ui.QICloseOnClick, Key::NotifyCloseOnClick, true},
-                    {m_ui.quickInfoShowQueue, Key::NotifyIncludeQueue, false},
-                    {m_ui.qiShowHovered, Key::NotifyShowWhenHovered, false}});
-}
-
-void Settings::on_notifyDownloaded_stateChanged(int)
-{
-    storeChecked(Key::NotifyDownloaded, m_ui.notifyDownloaded);
-}
-
-void Settings::on_notifyUploaded_stateChanged(int)
-{
-    storeChecked(Key::NotifyUploaded, m_ui.notifyUploaded);
-}
-
-void Settings::on_checkBox_3_stateChanged(int)
-{
-    storeChecked(Key::NotifyNotifyOnMMB, m_ui.checkBox_3);
-}
-
-void Settings::on_qiShowHovered_stateChanged(int state)
-{
-    if (m_ready)
-        Tools::store()->setValue(Key::NotifyShowWhenHovered, state != 0);
-}
-
-void Settings::on_closeQITimer_stateChanged(int)
-{
-    m_ui.spinBox->setEnabled(m_ui.closeQITimer->isChecked());
-    storeChecked(Key::NotifyCloseTimer, m_ui.closeQITimer);
-}
-
-void Settings::on_spinBox_valueChanged(int value)
-{
-    if (m_ready)
-        Tools::store()->setValue(Key::NotifyStatusTime, value);
-}
-
-void Settings::on_QIDraggable_stateChanged(int)
-{
-    storeChecked(Key::NotifyDraggable, m_ui.QIDraggable);
-}
-
-void Settings::on_QICloseOnClick_stateChanged(int)
-{
-    storeChecked(Key::NotifyCloseOnClick, m_ui.QICloseOnClick);
-}
-
-void Settings::on_quickInfoShowQueue_stateChanged(int state)
-{
-    if (m_ready)
-        Tools::store()->setValue(Key::NotifyIncludeQueue, state != 0);
 }
 
 // Autostart and the scheduler's jobs.

@@ -115,16 +115,6 @@ private slots:
     void settingsDir_toggled(bool checked);
     void settingsDir_customContextMenuRequested(const QPoint &pos);
 
-    void on_notifyDownloaded_stateChanged(int state);
-    void on_notifyUploaded_stateChanged(int state);
-    void on_checkBox_3_stateChanged(int state);
-    void on_qiShowHovered_stateChanged(int state);
-    void on_closeQITimer_stateChanged(int state);
-    void on_spinBox_valueChanged(int value);
-    void on_QIDraggable_stateChanged(int state);
-    void on_QICloseOnClick_stateChanged(int state);
-    void on_quickInfoShowQueue_stateChanged(int state);
-
     void on_appStyle_currentIndexChanged(int index);
     void on_modifyPalette_stateChanged(int state);
     void on_PaletteModifier_valueChanged(int value);
@@ -166,7 +156,6 @@ private:
     void fillDataFolderChoice();
     void showDataFolderInUse();
     void moveDataFiles(const QString &from, const QString &to);
-    void fillNotificationsPage();
     void storeChecked(const QString &key, const QAbstractButton *box);
     // Check boxes that show a key of the store, each with the default this dialog reads.
     static void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes);
