@@ -34,6 +34,7 @@
 #include "dialogs/chartstyleeditor.h"
 #include "dialogs/chartstylesave.h"
 #include "dialogs/schedulerjobs.h"
+#include "dialogs/settingsconnectionpage.h"
 #include "dialogs/settingshost.h"
 #include "dialogs/settingsnotificationspage.h"
 #include "dialogs/settingspage.h"
@@ -65,7 +66,6 @@ Settings::Settings(QWidget *parent, bool headless)
     setAttribute(Qt::WA_QuitOnClose, false);
     fillGeneralPage();
     m_ui.browserintegration->setChecked(UrlProtocol::current()->isRegistered());
-    fillConnectionPage();
     setUpPages();
     fillDataFolderChoice();
     fillLanguages();
@@ -80,14 +80,24 @@ Settings::Settings(QWidget *parent, bool headless)
     fillFeedsPage();
     applyDialogPalette();
     m_ui.systemStart->setChecked(autostartExists(QStringLiteral("Kavro")));
+    retranslatePages();
     setReady(true);
-    setSpinBoxSpecialTexts();
 }
 
 void Settings::setUpPages()
 {
+    m_ui.page_3->setUp(&m_ui);
     m_ui.page_4->setUp(&m_ui);
     m_ui.page_5->setUp(&m_ui);
+    SettingsConnectionPage *connection = m_ui.page_3;
+    connect(connection, &SettingsConnectionPage::showDlGraph, this, &Settings::showDlGraph);
+    connect(connection, &SettingsConnectionPage::hideDlGraph, this, &Settings::hideDlGraph);
+    connect(connection, &SettingsConnectionPage::showUlGraph, this, &Settings::showUlGraph);
+    connect(connection, &SettingsConnectionPage::hideUlGraph, this, &Settings::hideUlGraph);
+    connect(connection,
+            &SettingsConnectionPage::updateMainStatusBar,
+            this,
+            &Settings::updateMainStatusBar);
     connect(m_ui.page_5,
             &SettingsShutdownPage::updateMainStatusBar,
             this,
@@ -102,207 +112,11 @@ void Settings::setReady(bool ready)
             page->setReady(ready);
 }
 
-namespace {
-
-const QStringList FileServerPorts = {"47624",
-                                     "44949",
-                                     "41119",
-                                     "27030",
-                                     "15003",
-                                     "9922",
-                                     "8553",
-                                     "8080",
-                                     "8000",
-                                     "5075",
-                                     "587",
-                                     "465",
-                                     "80"};
-const QStringList LoginHostPorts
-        = {"47624", "44949", "41119", "27030", "15003", "8553", "8080", "8000", "5075"};
-
-void selectPort(QComboBox *box, const QStringList &ports, const QString &key)
-{
-    box->addItems(ports);
-    box->setCurrentIndex(ports.indexOf(QString::number(Tools::store()->value(key, 47624).toInt())));
-}
-
-} // namespace
-
-void Settings::fillConnectionPage()
-{
-    m_ui.showDlGraph->setChecked(
-            Tools::store()->value(Key::ConnectionDisplayDownloadSpeedChart, true).toBool());
-    m_ui.showUlGraph->setChecked(
-            Tools::store()->value(Key::ConnectionDisplayUploadSpeedChart, true).toBool());
-    m_ui.DownloadSpeedChartAlwaysVisible->setChecked(
-            Tools::store()->value(Key::ConnectionDownloadSpeedChartAlwaysVisible, false).toBool());
-    m_ui.UploadSpeedChartAlwaysVisible->setChecked(
-            Tools::store()->value(Key::ConnectionUploadSpeedChartAlwaysVisible, false).toBool());
-    // The form checks both chart boxes, so loading may not have changed them.
-    on_showDlGraph_stateChanged(m_ui.showDlGraph->checkState());
-    on_showUlGraph_stateChanged(m_ui.showUlGraph->checkState());
-    m_ui.titleSpeedInfo->setChecked(
-            Tools::store()->value(Key::ConnectionTitleSpeedInfo, true).toBool());
-    m_ui.dlSpeedLimit->setValue(
-            Tools::store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt());
-    m_ui.ulSpeedLimit->setValue(Tools::store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt());
-    fillProxy();
-    selectPort(m_ui.fsport, FileServerPorts, Key::ConnectionFSPort);
-    selectPort(m_ui.lsport, LoginHostPorts, Key::ConnectionLSPort);
-}
-
-void Settings::fillProxy()
-{
-    m_ui.proxyGroupBox->setChecked(
-            Tools::store()->value(Key::ConnectionProxyEnabled, false).toBool());
-    m_ui.proxyType->setCurrentIndex(Tools::store()->value(Key::ConnectionProxyType, 0).toInt());
-    m_ui.proxyHost->setText(Tools::store()->value(Key::ConnectionProxyHost).toString());
-    m_ui.proxyPort->setValue(Tools::store()->value(Key::ConnectionProxyPort, 9050).toInt());
-    m_ui.proxyAuth->setChecked(Tools::store()->value(Key::ConnectionProxyAuth, false).toBool());
-    m_ui.proxyLogin->setText(Tools::store()->value(Key::ConnectionProxyUsername).toString());
-    m_ui.proxyPass->setText(StoredSecrets::read(Tools::store(), Key::ConnectionProxyPassword));
-    connect(m_ui.proxyGroupBox, &QGroupBox::toggled, this, &Settings::setProxy);
-    connect(m_ui.proxyType,
-            QOverload<int>::of(&QComboBox::currentIndexChanged),
-            this,
-            &Settings::setProxy);
-    connect(m_ui.proxyAuth, &QCheckBox::stateChanged, this, &Settings::setProxy);
-    connect(m_ui.proxyPort, QOverload<int>::of(&QSpinBox::valueChanged), this, &Settings::setProxy);
-    for (QLineEdit *edit : {m_ui.proxyHost, m_ui.proxyLogin, m_ui.proxyPass})
-        connect(edit, &QLineEdit::textChanged, this, &Settings::setProxy);
-    on_proxyAuth_stateChanged(m_ui.proxyAuth->checkState());
-}
-
-void Settings::setSpinBoxSpecialTexts()
+void Settings::retranslatePages()
 {
     for (int i = 0; i < m_ui.stackedWidget->count(); ++i)
         if (auto *page = qobject_cast<SettingsPage *>(m_ui.stackedWidget->widget(i)))
             page->retranslate();
-    for (QSpinBox *limit : {m_ui.dlSpeedLimit, m_ui.ulSpeedLimit}) {
-        limit->setSpecialValueText(tr("disabled"));
-        limit->setSingleStep(50);
-    }
-}
-
-void Settings::setProxy()
-{
-    if (!m_ready)
-        return;
-    QSettings *settings = Tools::store();
-    settings->setValue(Key::ConnectionProxyEnabled, m_ui.proxyGroupBox->isChecked());
-    settings->setValue(Key::ConnectionProxyType, m_ui.proxyType->currentIndex());
-    settings->setValue(Key::ConnectionProxyHost, m_ui.proxyHost->text());
-    settings->setValue(Key::ConnectionProxyPort, m_ui.proxyPort->value());
-    settings->setValue(Key::ConnectionProxyAuth, m_ui.proxyAuth->isChecked());
-    settings->setValue(Key::ConnectionProxyUsername, m_ui.proxyLogin->text());
-    StoredSecrets::write(settings, Key::ConnectionProxyPassword, m_ui.proxyPass->text());
-    Tools::instance()->applyProxy();
-}
-
-void Settings::on_proxyAuth_stateChanged(int state)
-{
-    const bool enabled = state != 0 && m_ui.proxyGroupBox->isChecked();
-    for (QWidget *widget : {static_cast<QWidget *>(m_ui.proxyLogin),
-                            static_cast<QWidget *>(m_ui.proxyPass),
-                            static_cast<QWidget *>(m_ui.label_12),
-                            static_cast<QWidget *>(m_ui.label_13)})
-        widget->setEnabled(enabled);
-}
-
-void Settings::storePort(const QString &key, const QString &text)
-{
-    if (m_ready)
-        Tools::store()->setValue(key, text.toInt());
-}
-
-void Settings::on_fsport_currentIndexChanged(const QString &text)
-{
-    storePort(Key::ConnectionFSPort, text);
-}
-
-void Settings::on_lsport_currentIndexChanged(const QString &text)
-{
-    storePort(Key::ConnectionLSPort, text);
-}
-
-// Limits of 1 to 10 KB/s are neither stored nor announced.
-void Settings::storeSpeedLimit(const QString &key, int value)
-{
-    if (!m_ready || (value != 0 && value <= 10))
-        return;
-    Tools::store()->setValue(key, value);
-    emit updateMainStatusBar();
-}
-
-void Settings::on_dlSpeedLimit_valueChanged(int value)
-{
-    storeSpeedLimit(Key::ConnectionDownloadSpeedLimit, value);
-}
-
-void Settings::on_ulSpeedLimit_valueChanged(int value)
-{
-    storeSpeedLimit(Key::ConnectionUploadSpeedLimit, value);
-}
-
-void Settings::on_showDlGraph_stateChanged(int)
-{
-    m_ui.DownloadSpeedChartAlwaysVisible->setEnabled(m_ui.showDlGraph->isChecked());
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::ConnectionDisplayDownloadSpeedChart,
-                             m_ui.showDlGraph->isChecked());
-    chooseDownloadChart();
-}
-
-void Settings::on_showUlGraph_stateChanged(int)
-{
-    m_ui.UploadSpeedChartAlwaysVisible->setEnabled(m_ui.showUlGraph->isChecked());
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::ConnectionDisplayUploadSpeedChart, m_ui.showUlGraph->isChecked());
-    chooseUploadChart();
-}
-
-void Settings::on_DownloadSpeedChartAlwaysVisible_stateChanged(int)
-{
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::ConnectionDownloadSpeedChartAlwaysVisible,
-                             m_ui.DownloadSpeedChartAlwaysVisible->isChecked());
-    on_showDlGraph_stateChanged(m_ui.showDlGraph->checkState());
-}
-
-void Settings::on_UploadSpeedChartAlwaysVisible_stateChanged(int)
-{
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::ConnectionUploadSpeedChartAlwaysVisible,
-                             m_ui.UploadSpeedChartAlwaysVisible->isChecked());
-    on_showUlGraph_stateChanged(m_ui.showUlGraph->checkState());
-}
-
-void Settings::chooseDownloadChart()
-{
-    if (!m_ui.showDlGraph->isChecked())
-        emit hideDlGraph();
-    else if (Tools::store()->value(Key::MainActiveTab).toInt() == 0
-             || m_ui.DownloadSpeedChartAlwaysVisible->isChecked())
-        emit showDlGraph();
-}
-
-void Settings::chooseUploadChart()
-{
-    if (!m_ui.showUlGraph->isChecked())
-        emit hideUlGraph();
-    else if (Tools::store()->value(Key::MainActiveTab).toInt() == 1
-             || m_ui.UploadSpeedChartAlwaysVisible->isChecked())
-        emit showUlGraph();
-}
-
-void Settings::on_titleSpeedInfo_stateChanged(int)
-{
-    if (m_ready)
-        Tools::store()->setValue(Key::ConnectionTitleSpeedInfo, m_ui.titleSpeedInfo->isChecked());
 }
 
 void Settings::setUpPageList()
@@ -316,11 +130,8 @@ void Settings::setUpPageList()
 void Settings::retranslate()
 {
     setReady(false);
-    // The form refills the proxy types: the shown entry would otherwise be stored next.
-    const int proxyType = m_ui.proxyType->currentIndex();
     m_ui.retranslateUi(this);
-    m_ui.proxyType->setCurrentIndex(proxyType);
-    setSpinBoxSpecialTexts();
+    retranslatePages();
     QListWidget *list = m_ui.listWidget;
     const QSignalBlocker blocker(list->selectionModel());
     list->clearSelection();

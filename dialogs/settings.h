@@ -82,17 +82,6 @@ protected:
 private slots:
     void on_listWidget_itemSelectionChanged();
 
-    void setProxy();
-    void on_proxyAuth_stateChanged(int state);
-    void on_fsport_currentIndexChanged(const QString &text);
-    void on_lsport_currentIndexChanged(const QString &text);
-    void on_dlSpeedLimit_valueChanged(int value);
-    void on_ulSpeedLimit_valueChanged(int value);
-    void on_showDlGraph_stateChanged(int state);
-    void on_showUlGraph_stateChanged(int state);
-    void on_DownloadSpeedChartAlwaysVisible_stateChanged(int state);
-    void on_UploadSpeedChartAlwaysVisible_stateChanged(int state);
-    void on_titleSpeedInfo_stateChanged(int state);
     // Registers the program for "kavro:" links (non-zero) or removes it (0).
     void on_browserintegration_stateChanged(int state);
 
@@ -141,16 +130,9 @@ private slots:
 private:
     void setUpPageList();
     void setUpPages();
+    void retranslatePages();
     // Holds the writes of the dialog and of every page back (false) or lets them through.
     void setReady(bool ready);
-    void fillConnectionPage();
-    void fillProxy();
-    void fillPorts();
-    void setSpinBoxSpecialTexts();
-    void storeSpeedLimit(const QString &key, int value);
-    void storePort(const QString &key, const QString &text);
-    void chooseDownloadChart();
-    void chooseUploadChart();
 
     void fillGeneralPage();
     void fillDataFolderChoice();

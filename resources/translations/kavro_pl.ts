@@ -1126,10 +1126,6 @@ Hashcode: %5<byte value="xd"/>
         <translation>Ustawienia</translation>
     </message>
     <message>
-        <source>disabled</source>
-        <translation>wyłączony</translation>
-    </message>
-    <message>
         <source>Select default download folder</source>
         <translation>Wybierz domyślny folder pobierania</translation>
     </message>
@@ -1240,6 +1236,13 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Checking...</source>
         <translation>Sprawdzanie...</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsConnectionPage</name>
+    <message>
+        <source>disabled</source>
+        <translation>wyłączony</translation>
     </message>
 </context>
 <context>
