@@ -34,6 +34,7 @@
 #include "dialogs/chartstyleeditor.h"
 #include "dialogs/chartstylesave.h"
 #include "dialogs/schedulerjobs.h"
+#include "dialogs/settingsappearancepage.h"
 #include "dialogs/settingsconnectionpage.h"
 #include "dialogs/settingshost.h"
 #include "dialogs/settingsnotificationspage.h"
@@ -69,7 +70,6 @@ Settings::Settings(QWidget *parent, bool headless)
     setUpPages();
     fillDataFolderChoice();
     fillLanguages();
-    fillAppearancePage();
     Tools *tools = Tools::instance();
     tools->registerWidget(m_ui.listWidget);
     tools->registerWidget(m_ui.stackedWidget);
@@ -84,11 +84,23 @@ Settings::Settings(QWidget *parent, bool headless)
     setReady(true);
 }
 
+QList<SettingsPage *> Settings::pages() const
+{
+    QList<SettingsPage *> pages;
+    for (int i = 0; i < m_ui.stackedWidget->count(); ++i)
+        if (auto *page = qobject_cast<SettingsPage *>(m_ui.stackedWidget->widget(i)))
+            pages.append(page);
+    return pages;
+}
+
 void Settings::setUpPages()
 {
-    m_ui.page_3->setUp(&m_ui);
-    m_ui.page_4->setUp(&m_ui);
-    m_ui.page_5->setUp(&m_ui);
+    m_ui.page_7->setHost(m_host);
+    for (SettingsPage *page : pages()) {
+        page->setUp(&m_ui);
+        connect(page, &SettingsPage::waitStarted, this, &Settings::beginWait);
+        connect(page, &SettingsPage::waitEnded, this, &Settings::endWait);
+    }
     SettingsConnectionPage *connection = m_ui.page_3;
     connect(connection, &SettingsConnectionPage::showDlGraph, this, &Settings::showDlGraph);
     connect(connection, &SettingsConnectionPage::hideDlGraph, this, &Settings::hideDlGraph);
@@ -102,21 +114,27 @@ void Settings::setUpPages()
             &SettingsShutdownPage::updateMainStatusBar,
             this,
             &Settings::updateMainStatusBar);
+    connect(m_ui.page_7,
+            &SettingsAppearancePage::updateAppearance,
+            this,
+            [this](int element, int param) { emit updateAppearance(SkinElement(element), param); });
+    connect(m_ui.page_7,
+            &SettingsAppearancePage::paletteChanged,
+            this,
+            &Settings::applyDialogPalette);
 }
 
 void Settings::setReady(bool ready)
 {
     m_ready = ready;
-    for (int i = 0; i < m_ui.stackedWidget->count(); ++i)
-        if (auto *page = qobject_cast<SettingsPage *>(m_ui.stackedWidget->widget(i)))
-            page->setReady(ready);
+    for (SettingsPage *page : pages())
+        page->setReady(ready);
 }
 
 void Settings::retranslatePages()
 {
-    for (int i = 0; i < m_ui.stackedWidget->count(); ++i)
-        if (auto *page = qobject_cast<SettingsPage *>(m_ui.stackedWidget->widget(i)))
-            page->retranslate();
+    for (SettingsPage *page : pages())
+        page->retranslate();
 }
 
 void Settings::setUpPageList()
@@ -468,351 +486,6 @@ void Settings::reportAutostartFailure()
                               tr("System integration"),
                               tr("Kavro could not change how the system starts it. The "
                                  "setting stays as chosen, but the system may not follow it."));
-}
-
-// Appearance page
-
-namespace {
-
-Settings::StyleFactory &styleFactory()
-{
-    static Settings::StyleFactory factory;
-    return factory;
-}
-
-QStyle *createStyle(const QString &name)
-{
-    return styleFactory() ? styleFactory()(name) : QStyleFactory::create(name);
-}
-
-// The chart in a preview of each style, and in the editor's live preview.
-const int PreviewSamples[] = {450, 500, 512, 498, 485, 500, 470, 532, 320, 160, 200, 20,  0,
-                              0,   0,   0,   50,  100, 0,   450, 500, 512, 498, 485, 500, 470,
-                              532, 450, 500, 512, 498, 485, 500, 470, 532, 0,   0,   0,   0};
-
-QString chartStyleKey(bool download)
-{
-    return download ? Key::AppearanceDownloadChartStyle : Key::AppearanceUploadChartStyle;
-}
-
-// No background cache while a chart's style changes, so the new look shows at once.
-void restyleChart(PerformanceChart *chart, const QString &text)
-{
-    chart->setCacheMode(QGraphicsView::CacheNone);
-    ChartStyleEditor::showStyle(chart, text);
-    chart->setCacheMode(QGraphicsView::CacheBackground);
-}
-
-} // namespace
-
-void Settings::setStyleFactory(const StyleFactory &factory)
-{
-    styleFactory() = factory;
-}
-
-void Settings::fillAppearancePage()
-{
-    fillThemes();
-    const bool modify = Tools::store()->value(Key::MainModifyPalette, false).toBool();
-    m_ui.modifyPalette->setChecked(modify);
-    m_ui.PaletteModifier->setEnabled(modify);
-    m_ui.PaletteModifier->setValue(Tools::store()->value(Key::MainPaletteModifier, 0).toInt());
-    const QList<QPair<QCheckBox *, QPair<QString, bool>>> boxes
-            = {{m_ui.systemListItems, {Key::AppearanceSystemListItems, true}},
-               {m_ui.systemProgressBar, {Key::AppearanceSystemProgressBar, false}},
-               {m_ui.transparentStatusBar, {Key::AppearanceTransparentStatusBar, false}},
-               {m_ui.transparentMainWindow, {Key::AppearanceTransparentMainWindow, true}},
-               {m_ui.smallMenuIcons, {Key::AppearanceSmallMenuIcons, true}},
-               {m_ui.smallMenuDrag, {Key::AppearanceDraggableSmallMenu, false}},
-               {m_ui.downloadChartNearTabs, {Key::AppearanceDownloadChartNearTabs, true}},
-               {m_ui.uploadChartNearTabs, {Key::AppearanceUploadChartNearTabs, true}},
-               {m_ui.bigMenuIcons, {Key::AppearanceBigMenuIcons, false}},
-               {m_ui.systemTabs, {Key::AppearanceSystemTabs, false}}};
-    for (const auto &box : boxes)
-        box.first->setChecked(Tools::store()->value(box.second.first, box.second.second).toBool());
-    m_ui.tabRoundness->setValue(Tools::store()->value(Key::AppearanceTabRoundness, 10).toInt());
-    m_ui.performanceChartHeight->setValue(
-            Tools::store()->value(Key::AppearanceSpeedChartHeight, 24).toInt());
-
-    m_presetChartStyles = PerformanceChart::presetStyles();
-    m_customChartStyles = Tools::store()->value(Key::AppearanceCustomChartStyles).toStringList();
-    loadChartStyles(false, false);
-    for (bool download : {true, false})
-        chartStyleBox(download)->setCurrentIndex(
-                Tools::store()->value(chartStyleKey(download), 0).toInt());
-    for (QComboBox *box : {m_ui.downloadChartStyle, m_ui.uploadChartStyle})
-        connect(box,
-                &QWidget::customContextMenuRequested,
-                this,
-                &Settings::editChartStyleContextMenu);
-    if (!isCompositionEnabled()) {
-        m_ui.transparentMainWindow->hide();
-        m_ui.transparentStatusBar->hide();
-    }
-}
-
-// This platform's factory offers no themes of another name to show.
-void Settings::fillThemes()
-{
-    QStringList names = QStyleFactory::keys();
-    names.removeAll(QStringLiteral("GTK+"));
-    const QString theme
-            = Tools::store()->value(Key::MainApplicationTheme, QStringLiteral("Fusion")).toString();
-    m_ui.appStyle->addItems(names);
-    m_ui.appStyle->setCurrentIndex(names.indexOf(theme));
-}
-
-void Settings::on_appStyle_currentIndexChanged(int)
-{
-    if (!m_ready)
-        return;
-    const QString name = m_ui.appStyle->currentText();
-    QStyle *style = createStyle(name);
-    if (!style)
-        return;
-    // Outside the box's own signal, and on even when the dialog closes meanwhile.
-    auto *timer = new QTimer;
-    timer->setSingleShot(true);
-    const QPointer<Settings> dialog(this);
-    connect(timer, &QTimer::timeout, [timer, style, dialog, name] {
-        applyStyleLater(style, dialog, name);
-        timer->deleteLater();
-    });
-    timer->start(0);
-    Tools::store()->setValue(Key::MainApplicationTheme, name);
-}
-
-void Settings::applyStyleLater(QStyle *style, Settings *dialog, const QString &name)
-{
-    QApplication::setStyle(style);
-    const QPalette standard = style->standardPalette();
-    QApplication::setPalette(standard);
-    Tools::instance()->applyWidgetStyles(standard);
-    if (Tools::store()->value(Key::MainModifyPalette, false).toBool())
-        Tools::applyPalette(QApplication::palette(),
-                            Tools::store()->value(Key::MainPaletteModifier, 0).toInt(),
-                            name.contains(QLatin1String("Windows ")));
-    if (dialog)
-        dialog->applyDialogPalette();
-}
-
-void Settings::applyPaletteModifier(int value)
-{
-    Tools::applyPalette(QApplication::palette(),
-                        value,
-                        m_ui.appStyle->currentText().contains(QLatin1String("Windows ")));
-    applyDialogPalette();
-}
-
-void Settings::on_modifyPalette_stateChanged(int state)
-{
-    m_ui.PaletteModifier->setEnabled(state != 0);
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::MainModifyPalette, state != 0);
-    if (state != 0) {
-        applyPaletteModifier(m_ui.PaletteModifier->value());
-        return;
-    }
-    qApp->setStyleSheet(QString());
-    const QPalette standard = QApplication::style()->standardPalette();
-    QApplication::setPalette(standard);
-    Tools::instance()->applyWidgetStyles(standard);
-    applyDialogPalette();
-}
-
-void Settings::on_PaletteModifier_valueChanged(int value)
-{
-    if (!m_ready)
-        return;
-    applyPaletteModifier(value);
-    Tools::store()->setValue(Key::MainPaletteModifier, value);
-}
-
-void Settings::writeAppearance(const QString &key, const QVariant &value, SkinElement el, int param)
-{
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(key, value);
-    emit updateAppearance(el, param);
-}
-
-void Settings::on_transparentMainWindow_stateChanged(int state)
-{
-    writeAppearance(
-            Key::AppearanceTransparentMainWindow, state != 0, MainWindowTransparency, state);
-}
-
-void Settings::on_systemTabs_stateChanged(int state)
-{
-    for (QWidget *widget : {static_cast<QWidget *>(m_ui.tabRoundness),
-                            static_cast<QWidget *>(m_ui.tabRoundnessLabel),
-                            static_cast<QWidget *>(m_ui.label_28)})
-        widget->setEnabled(state == 0);
-    writeAppearance(Key::AppearanceSystemTabs, state != 0, Tabs, 0);
-}
-
-void Settings::on_tabRoundness_valueChanged(int value)
-{
-    m_ui.tabRoundnessLabel->setText(QString::number(value) + QLatin1String(" px"));
-    writeAppearance(Key::AppearanceTabRoundness, value, Tabs, value);
-}
-
-void Settings::on_smallMenuIcons_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceSmallMenuIcons, state != 0, SmallMenu, state);
-}
-
-void Settings::on_smallMenuDrag_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceDraggableSmallMenu, state != 0, SmallMenuDraggable, state);
-}
-
-void Settings::on_bigMenuIcons_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceBigMenuIcons, state != 0, BigMenu, state);
-}
-
-void Settings::on_systemListItems_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceSystemListItems, state != 0, ListItems, 0);
-}
-
-void Settings::on_systemProgressBar_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceSystemProgressBar, state != 0, ListItems, 0);
-}
-
-void Settings::on_transparentStatusBar_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceTransparentStatusBar, state != 0, StatusBar, 0);
-}
-
-void Settings::on_performanceChartHeight_valueChanged(int value)
-{
-    m_ui.performanceChartHeightLabel->setText(QString::number(value) + QLatin1String(" px"));
-    writeAppearance(Key::AppearanceSpeedChartHeight, value, ChartHeight, value);
-}
-
-void Settings::on_downloadChartNearTabs_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceDownloadChartNearTabs, state != 0, DownloadChartNearTabs, state);
-}
-
-void Settings::on_uploadChartNearTabs_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceUploadChartNearTabs, state != 0, UploadChartNearTabs, state);
-}
-
-// Chart styles
-
-QComboBox *Settings::chartStyleBox(bool download) const
-{
-    return download ? m_ui.downloadChartStyle : m_ui.uploadChartStyle;
-}
-
-QString Settings::styleAt(int index) const
-{
-    const QStringList styles = m_presetChartStyles + m_customChartStyles;
-    return index >= 0 && index < styles.size() ? styles.at(index)
-                                               : PerformanceChart::styleAt(index);
-}
-
-void Settings::loadChartStyles(bool selectLast, bool download)
-{
-    QComboBox *downloads = m_ui.downloadChartStyle;
-    QComboBox *uploads = m_ui.uploadChartStyle;
-    {
-        const QSignalBlocker blockDownloads(downloads), blockUploads(uploads);
-        const int downloadIndex = downloads->currentIndex();
-        const int uploadIndex = uploads->currentIndex();
-        downloads->clear();
-        uploads->clear();
-        PerformanceChart preview(this, 360, 45, true);
-        preview.setCacheMode(QGraphicsView::CacheNone);
-        for (int sample : PreviewSamples)
-            preview.addValue(sample);
-        const int count = m_presetChartStyles.size() + m_customChartStyles.size();
-        for (int i = 0; i < count; ++i) {
-            preview.setStyle(PerformanceChart::expandStyle(styleAt(i)));
-            const QIcon icon(preview.grab());
-            downloads->addItem(icon, QString());
-            uploads->addItem(icon, QString());
-        }
-        downloads->setCurrentIndex(selectLast && download ? count - 1 : downloadIndex);
-        uploads->setCurrentIndex(selectLast && !download ? count - 1 : uploadIndex);
-    }
-    if (!m_ready)
-        return;
-    on_downloadChartStyle_currentIndexChanged(downloads->currentIndex());
-    on_uploadChartStyle_currentIndexChanged(uploads->currentIndex());
-}
-
-void Settings::chooseChartStyle(bool download, int index)
-{
-    if (!m_ready || index < 0)
-        return;
-    if (m_host)
-        restyleChart(m_host->speedChart(download), PerformanceChart::expandStyle(styleAt(index)));
-    Tools::store()->setValue(chartStyleKey(download), index);
-}
-
-void Settings::on_downloadChartStyle_currentIndexChanged(int index)
-{
-    chooseChartStyle(true, index);
-}
-
-void Settings::on_uploadChartStyle_currentIndexChanged(int index)
-{
-    chooseChartStyle(false, index);
-}
-
-void Settings::editChartStyleContextMenu(const QPoint &pos)
-{
-    auto *box = qobject_cast<QComboBox *>(sender());
-    if (!box || !m_host)
-        return;
-    QMenu menu(box);
-    const QAction *edit = menu.addAction(QIcon(QStringLiteral(":/Kavro/edit")), tr("Edit"));
-    if (menu.exec(box->mapToGlobal(pos)) != edit)
-        return;
-    beginWait();
-    editChartStyle(box == m_ui.downloadChartStyle);
-    endWait();
-}
-
-void Settings::editChartStyle(bool download)
-{
-    PerformanceChart *chart = m_host->speedChart(download);
-    chart->setCacheMode(QGraphicsView::CacheNone);
-    const QString start = chart->styleText();
-    ChartStyleEditor editor(chart, start);
-    if (editor.exec() == QDialog::Accepted)
-        saveChartStyle(download, chart->styleText());
-    else
-        ChartStyleEditor::showStyle(chart, start);
-    chart->setCacheMode(QGraphicsView::CacheBackground);
-}
-
-void Settings::saveChartStyle(bool download, const QString &text)
-{
-    QComboBox *box = chartStyleBox(download);
-    QComboBox *other = chartStyleBox(!download);
-    const int presets = m_presetChartStyles.size();
-    const int index = box->currentIndex();
-    const QString preset = index >= 0 && index < presets
-            ? PerformanceChart::expandStyle(m_presetChartStyles.at(index))
-            : QString();
-    const ChartStyleSave::Outcome outcome = ChartStyleSave::apply(
-            presets, m_customChartStyles, index, other->currentIndex(), text, preset);
-    m_customChartStyles = outcome.customStyles;
-    if (outcome.reload) {
-        loadChartStyles(outcome.selectLast, download);
-        other->setCurrentIndex(outcome.otherIndex);
-    }
-    Tools::store()->setValue(Key::AppearanceCustomChartStyles, m_customChartStyles);
-    if (outcome.index >= 0)
-        Tools::store()->setValue(chartStyleKey(download), outcome.index);
 }
 
 // Language

@@ -29,6 +29,11 @@ public:
     // Applies the texts the form does not carry, anew in the language just loaded.
     virtual void retranslate() { }
 
+signals:
+    // Around a wait in a local event loop, during which the dialog must not close.
+    void waitStarted();
+    void waitEnded();
+
 protected:
     virtual void load() = 0;
     const Ui::SettingsClass &ui() const { return *m_ui; }

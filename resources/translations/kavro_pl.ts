@@ -1166,10 +1166,6 @@ Hashcode: %5<byte value="xd"/>
         <translation>Niepoprawny styl</translation>
     </message>
     <message>
-        <source>Edit</source>
-        <translation>Edytuj</translation>
-    </message>
-    <message>
         <source>Create new translation</source>
         <translation>Utwórz nowe tłumaczenie</translation>
     </message>
@@ -1236,6 +1232,13 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Checking...</source>
         <translation>Sprawdzanie...</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsAppearancePage</name>
+    <message>
+        <source>Edit</source>
+        <translation>Edytuj</translation>
     </message>
 </context>
 <context>
