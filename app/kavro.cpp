@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDir>
 #include <QEasingCurve>
 #include <QFile>
@@ -33,7 +32,6 @@
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
-#include "app/shutdownwarning.h"
 #include "core/adsrecord.h"
 #include "core/downloadfolders.h"
 #include "core/filepasswords.h"
@@ -60,7 +58,6 @@
 #include "platform/folderchooser.h"
 #include "platform/keepawake.h"
 #include "platform/messages.h"
-#include "platform/trayservices.h"
 #include "widgets/animator.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
@@ -82,7 +79,6 @@ namespace {
 
 constexpr int ChartWidth = 205;
 constexpr int ChartHeight = 45;
-constexpr int BalloonMs = 10000;
 constexpr int SpeedIntervalMs = 2000;
 constexpr int SizeIntervalMs = 100;
 constexpr int StatusLabelCount = 5;
@@ -96,7 +92,6 @@ constexpr int LinksWidth = 180;
 constexpr int LinksHeight = 20;
 constexpr int FeedCheckDelayMs = 10;
 constexpr int MinuteMs = 60000;
-constexpr int HoverDelayMs = 500;
 // Hashcode::generate reads exactly nine digits out of the server's file name.
 constexpr int ServerNameDigits = 9;
 constexpr int MaxReceiptCopies = 10000;
@@ -166,7 +161,8 @@ QByteArray defaultToolBarPlacement()
 
 Kavro::Kavro(QWidget *parent, StartupMode mode)
     : QMainWindow(parent)
-    , m_trayIcon(this)
+    , m_tray(this)
+    , m_shutdown(this)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -207,15 +203,10 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
 // finished row that goes updates the status bar.
 Kavro::~Kavro()
 {
-    delete m_quickInfo.data();
+    delete m_tray.quickInfo();
     delete m_adsPopup.data();
     qDeleteAll(findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly));
     qDeleteAll(m_statusLabels);
-}
-
-QuickInfo *Kavro::quickInfo() const
-{
-    return m_quickInfo;
 }
 
 QString Kavro::encodeState(const QByteArray &state)
@@ -533,19 +524,16 @@ void Kavro::setupTabs(bool canDownload, bool canUpload)
 
 void Kavro::setupTray()
 {
-    m_trayMenu.addAction(m_ui.actionInfo);
-    m_trayMenu.addAction(m_ui.actionPrzywr);
-    m_trayMenu.addAction(m_ui.actionZako_cz);
-    m_trayIcon.setIcon(QIcon(QStringLiteral(":/Kavro/icon")));
-    m_trayIcon.setContextMenu(&m_trayMenu);
+    m_tray.setup({m_ui.actionInfo, m_ui.actionPrzywr, m_ui.actionZako_cz},
+                 m_ui.DownloadList,
+                 m_ui.UploadList);
     connect(this, &Kavro::signalPlaceToTray, this, &Kavro::slotPlaceToTray, Qt::QueuedConnection);
-    connect(&m_trayIcon, &QSystemTrayIcon::activated, this, &Kavro::iconActivated);
-    connect(Tasks::instance(), &Tasks::signalMessage, this, &Kavro::showTrayMessage);
-    connect(Tasks::instance(), &Tasks::signalShutdown, this, &Kavro::ShutdownActions);
+    connect(Tasks::instance(), &Tasks::signalMessage, &m_tray, &TrayController::showMessage);
+    connect(Tasks::instance(), &Tasks::signalShutdown, &m_shutdown, &ShutdownController::warn);
     connect(m_ui.actionUsu_z_dysku, &QAction::triggered, this, &Kavro::on_actionUsun_triggered);
     const QString title = windowName();
     setWindowTitle(title);
-    m_trayIcon.setToolTip(title);
+    m_tray.icon()->setToolTip(title);
     m_windowMinimized = false;
 }
 
@@ -669,8 +657,7 @@ void Kavro::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange) {
         m_windowMinimized = isMinimized();
-        if (m_windowMinimized && TrayServices::current()->isAvailable()
-            && setting(Key::MainMinimizeToTray, true)) {
+        if (m_windowMinimized && m_tray.takesMinimisedWindow()) {
             emit signalPlaceToTray();
             event->ignore();
             return;
@@ -688,99 +675,22 @@ void Kavro::changeEvent(QEvent *event)
 
 void Kavro::slotPlaceToTray()
 {
-    m_trayIcon.show();
-    hide();
-}
-
-void Kavro::restoreFromTray()
-{
-    m_trayIcon.hide();
-    setWindowState(Qt::WindowActive);
-    show();
-    activateWindow();
+    m_tray.placeWindowInTray();
 }
 
 void Kavro::on_actionPrzywr_triggered()
 {
-    restoreFromTray();
-}
-
-// A D-Bus tray reports every click as a trigger and never as a double click.
-void Kavro::iconActivated(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason == QSystemTrayIcon::DoubleClick
-        || (reason == QSystemTrayIcon::Trigger && TrayServices::current()->isDBusTray()))
-        restoreFromTray();
-    else if (reason == QSystemTrayIcon::MiddleClick && setting(Key::NotifyNotifyOnMMB, true))
-        on_actionInfo_triggered();
-}
-
-void Kavro::showTrayMessage(QString title, QString text)
-{
-    if (m_trayIcon.isVisible())
-        TrayServices::current()->showMessage(&m_trayIcon, title, text, BalloonMs);
-}
-
-void Kavro::showQuickInfo(bool show)
-{
-    if (show && !m_quickInfo) {
-        openQuickInfo();
-    } else if (!show && m_quickInfo) {
-        m_trayIcon.setShownOnHover(false);
-        Tools::instance()->unregisterWidget(m_quickInfo);
-        closeQuickInfo();
-    }
-}
-
-// The pop-up rebuilds its rows only when told, so it follows both active lists' models.
-void Kavro::openQuickInfo()
-{
-    m_quickInfo = new QuickInfo(this, m_ui.DownloadList, m_ui.UploadList);
-    for (MyListWidget *list : {m_ui.DownloadList, m_ui.UploadList}) {
-        QAbstractItemModel *model = list->model();
-        connect(model, &QAbstractItemModel::layoutChanged, m_quickInfo, &QuickInfo::updateTasks);
-        connect(model, &QAbstractItemModel::rowsInserted, m_quickInfo, &QuickInfo::updateTasks);
-        connect(model, &QAbstractItemModel::rowsRemoved, m_quickInfo, &QuickInfo::updateTasks);
-    }
-    connect(m_quickInfo, &QuickInfo::closed, this, &Kavro::forgetQuickInfo, Qt::DirectConnection);
-    Tools::instance()->registerWidget(m_quickInfo);
-    m_quickInfo->show();
-    m_quickInfoShown = true;
-}
-
-// The pop-up's own close handling usually forgets it already.
-void Kavro::closeQuickInfo()
-{
-    m_quickInfo->close();
-    delete m_quickInfo.data();
-    m_quickInfoShown = false;
-}
-
-// The pop-up deletes itself after this returns.
-void Kavro::forgetQuickInfo()
-{
-    m_quickInfo.clear();
-    m_quickInfoShown = false;
+    m_tray.restoreWindow();
 }
 
 void Kavro::on_actionInfo_triggered()
 {
-    showQuickInfo(!m_quickInfo);
-}
-
-void Kavro::ShowHoveredQI()
-{
-    if (closingApplication || !m_trayIcon.isVisible() || !m_trayIconRect.contains(QCursor::pos()))
-        return;
-    if (!m_quickInfoShown)
-        m_trayIcon.setShownOnHover(true);
-    showQuickInfo(true);
+    m_tray.toggleQuickInfo();
 }
 
 void Kavro::on_actionZako_cz_triggered()
 {
-    if (m_quickInfoShown && m_quickInfo)
-        closeQuickInfo();
+    m_tray.closeQuickInfoForExit();
     close();
 }
 
@@ -1388,7 +1298,7 @@ void Kavro::closeEvent(QCloseEvent *event)
             return;
         }
         // The pop-up paints tasks; it must be gone before they are torn down.
-        showQuickInfo(false);
+        m_tray.showQuickInfo(false);
         m_speedTimer.stop();
         m_sizeTimer.stop();
         closingApplication = true;
@@ -1716,12 +1626,9 @@ void Kavro::statusBarButton_triggered(bool checked)
 // ---------------------------------------------------------------------------------------------
 // Shutdown after transfers
 
-// Not modal, and one warning for each request.
 void Kavro::ShutdownActions(int action)
 {
-    auto *warning = new ShutdownWarning(action, this);
-    warning->setAttribute(Qt::WA_DeleteOnClose);
-    warning->show();
+    m_shutdown.warn(action);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1732,7 +1639,7 @@ void Kavro::UpdateSpeeds()
     applyLimits();
     float speeds[2] = {0, 0};
     qint64 remaining[2] = {0, 0};
-    const bool rows = !m_windowMinimized || m_quickInfoShown;
+    const bool rows = !m_windowMinimized || m_tray.quickInfoShown();
     for (Task *task : Tasks::instance()->activeTasks()) {
         const int direction = task->isUpload() ? 1 : 0;
         const float speed = task->computeSpeed();
@@ -1755,7 +1662,7 @@ void Kavro::UpdateSpeeds()
     }
     updateTitle(speeds[0], speeds[1]);
     m_statusToolBar.update();
-    updateTrayRect();
+    m_tray.updateHoverArea(m_windowMinimized);
     keepAwake(speeds[0] > 0 || speeds[1] > 0);
 }
 
@@ -1808,18 +1715,6 @@ void Kavro::updateTitle(float downloadSpeed, float uploadSpeed)
     setWindowTitle(prefix + windowName());
 }
 
-// A D-Bus tray gives its icon no geometry, which switches the hover off there.
-void Kavro::updateTrayRect()
-{
-    m_trayIconRect = QRect();
-    if (m_windowMinimized && m_trayIcon.isVisible() && setting(Key::MainMinimizeToTray, true)
-        && setting(Key::NotifyShowWhenHovered, false)) {
-        const QRect rect = TrayServices::current()->geometry(&m_trayIcon);
-        if (!rect.isEmpty())
-            m_trayIconRect = rect;
-    }
-}
-
 // One lock while data move, not one per tick.
 void Kavro::keepAwake(bool moving)
 {
@@ -1836,25 +1731,7 @@ void Kavro::UpdateSizes()
         for (Task *task : Tasks::instance()->activeTasks())
             task->showProgress();
     }
-    checkTrayHover();
-}
-
-void Kavro::checkTrayHover()
-{
-    if (m_trayIconRect.isNull() || closingApplication)
-        return;
-    if (m_trayIconRect.contains(QCursor::pos())) {
-        if (!m_trayIcon.hoverPending()) {
-            TimeSource::current()->singleShot(HoverDelayMs, this, [this] { ShowHoveredQI(); });
-            m_trayIcon.setHoverPending(true);
-        }
-        return;
-    }
-    m_trayIcon.setHoverPending(false);
-    if (m_trayIcon.shownOnHover()) {
-        showQuickInfo(false);
-        m_trayIcon.setShownOnHover(false);
-    }
+    m_tray.checkHover();
 }
 
 // ---------------------------------------------------------------------------------------------

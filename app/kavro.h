@@ -4,17 +4,16 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QMenu>
 #include <QPointer>
-#include <QRect>
 #include <QSpinBox>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
 #include "app/adspopup.h"
 #include "app/adtoolbar.h"
+#include "app/shutdowncontroller.h"
+#include "app/traycontroller.h"
 #include "core/kavrohostclient.h"
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
@@ -25,7 +24,6 @@
 #include "widgets/performancechart.h"
 #include "widgets/statustoolbar.h"
 #include "widgets/transparenttoolbar.h"
-#include "widgets/trayicon.h"
 
 class ChartToolBar;
 class MyHoverMenu;
@@ -35,7 +33,6 @@ class QKeyEvent;
 class QTreeWidgetItem;
 class QFile;
 class QFileInfo;
-class QuickInfo;
 class Task;
 class TabsStretch;
 class Win7Label;
@@ -65,13 +62,8 @@ public:
     MyListWidget *currentList(bool activeOnly);
     // Uploads files with password (in and out); with no files the chooser asks for them.
     void uploadFiles(QStringList files, QString &password);
-    void showQuickInfo(bool show);
     void retranslateTexts();
 
-    QuickInfo *quickInfo() const;
-    bool quickInfoShown() const { return m_quickInfoShown; }
-    TrayIcon *trayIcon() { return &m_trayIcon; }
-    QMenu *trayMenu() { return &m_trayMenu; }
     QToolBar *mainToolBar() { return m_ui.toolBar; }
     TransparentToolBar *smallMenu() { return &m_smallMenu; }
     StatusToolBar *statusToolBar() { return &m_statusToolBar; }
@@ -141,7 +133,6 @@ private slots:
     void updateLimitSpinBox();
     void updateAppearance(Settings::SkinElement el, int param);
     void checkFeed();
-    void ShowHoveredQI();
     void statusBarButton_triggered(bool checked);
     void statusBarLimitBox_valueChanged(int value);
     void on_DownloadList_itemDoubleClicked(QTreeWidgetItem *item);
@@ -173,12 +164,9 @@ private slots:
     void on_actionUstawienia_triggered();
     void on_actionAccount_Information_triggered();
     void on_actionWyslij_plik_triggered();
-    void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void slotPlaceToTray();
     void clipboardChanged();
     void processDroppedFiles(QList<QUrl> urls);
-    void showTrayMessage(QString title, QString text);
-    void forgetQuickInfo();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -217,7 +205,6 @@ private:
     void showAtStart();
     void showChartBarsFor(int page);
     void retranslateTabs();
-    void restoreFromTray();
     void buildLoginForm();
     void buildLoginLinks();
     void prepareAds();
@@ -225,8 +212,6 @@ private:
     void slideLinks(const QSize &from, const QSize &to);
     QList<QWidget *> loginControls() const;
     void showLoginResult(KavroHostClient::LoginStatus status);
-    void openQuickInfo();
-    void closeQuickInfo();
     void saveStates();
     QList<MyListWidget *> lists() const;
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
@@ -250,9 +235,7 @@ private:
     void applyLimit(bool upload, int limit);
     void updateTitle(float downloadSpeed, float uploadSpeed);
     void retranslateWrittenTexts();
-    void updateTrayRect();
     static void keepAwake(bool moving);
-    void checkTrayHover();
 
     static QString limitText(bool download);
     static QString localFilePath(const Task *task);
@@ -264,8 +247,6 @@ private:
     void retitleHashcodeAction(MyHoverMenu *menu);
     void execListMenu(MyListWidget *list, std::unique_ptr<MyHoverMenu> menu, const QPoint &pos);
 
-    QPointer<QuickInfo> m_quickInfo;
-    bool m_quickInfoShown = false;
     Ui::KavroClass m_ui;
     bool m_interfaceReady = false;
     // What the last speed tick showed, per direction, for its texts in another language.
@@ -276,9 +257,8 @@ private:
     };
     Tick m_lastTick;
     bool m_windowMinimized = false;
-    TrayIcon m_trayIcon;
-    QRect m_trayIconRect;
-    QMenu m_trayMenu;
+    TrayController m_tray;
+    ShutdownController m_shutdown;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/traycontroller.h"
 #include "core/abstractprovider.h"
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
@@ -339,24 +340,25 @@ void TestKavroUpdates::trayHover()
     QFETCH(bool, showWhenHovered);
     QFETCH(QRect, geometry);
     QFETCH(bool, opens);
+    TrayController *tray = m_window->findChild<TrayController *>();
     store()->setValue("Notify/ShowWhenHovered", showWhenHovered);
     m_tray->iconGeometry = geometry;
     m_window->setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
-    QVERIFY(m_window->trayIcon()->isVisible());
+    QVERIFY(tray->icon()->isVisible());
     QCursor::setPos(110, 110);
     tick(2000);
     QMetaObject::invokeMethod(m_window.get(), "UpdateSizes");
     m_time->advance(499);
-    QVERIFY(!m_window->quickInfoShown());
+    QVERIFY(!tray->quickInfoShown());
     m_time->advance(1);
-    QCOMPARE(m_window->quickInfoShown(), opens);
+    QCOMPARE(tray->quickInfoShown(), opens);
     if (!opens)
         return;
     QCursor::setPos(300, 300);
     QMetaObject::invokeMethod(m_window.get(), "UpdateSizes");
-    QVERIFY(!m_window->quickInfoShown());
-    QVERIFY(!m_window->trayIcon()->hoverPending());
+    QVERIFY(!tray->quickInfoShown());
+    QVERIFY(!tray->icon()->hoverPending());
 }
 
 QTEST_MAIN(TestKavroUpdates)

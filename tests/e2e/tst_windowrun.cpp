@@ -11,6 +11,7 @@
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
 #include "app/shutdownwarning.h"
+#include "app/traycontroller.h"
 #include "core/appflags.h"
 #include "core/ratecontroller.h"
 #include "core/settingskeys.h"
@@ -206,7 +207,7 @@ void TestWindowRun::dialogClosedInTheTrayKeepsTheProgramRunning()
     const auto steps = [](Kavro &window) {
         window.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(window.isHidden());
-        QVERIFY(window.trayIcon()->isVisible());
+        QVERIFY(window.findChild<TrayController *>()->icon()->isVisible());
         QDialog dialog(&window);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

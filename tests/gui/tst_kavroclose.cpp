@@ -8,6 +8,7 @@
 
 #include "app/kavro.h"
 #include "app/shutdownwarning.h"
+#include "app/traycontroller.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
 #include "core/settingskeys.h"
@@ -479,7 +480,7 @@ void TestKavroClose::warningClosesTheProgram()
     if (inTray) {
         m_window->setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(m_window->isHidden());
-        QVERIFY(m_window->trayIcon()->isVisible());
+        QVERIFY(m_window->findChild<TrayController *>()->icon()->isVisible());
     }
     ShutdownWarning *warning = openWarning(action);
     QVERIFY(warning);

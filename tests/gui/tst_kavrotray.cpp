@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/traycontroller.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
@@ -60,7 +61,8 @@ private slots:
 
 private:
     void minimiseWindow(Qt::WindowStates before = Qt::WindowNoState);
-    QuickInfo *popUp() const { return m_window->quickInfo(); }
+    TrayController *controller() const { return m_window->findChild<TrayController *>(); }
+    QuickInfo *popUp() const { return controller()->quickInfo(); }
 
     std::unique_ptr<RecordingDesktopServices> m_desktop;
     std::unique_ptr<RecordingTrayServices> m_tray;
@@ -102,12 +104,12 @@ void TestKavroTray::minimiseWindow(Qt::WindowStates before)
 void TestKavroTray::trayIconAndMenu()
 {
     QVERIFY((m_window = buildQuietWindow()));
-    TrayIcon *tray = m_window->trayIcon();
+    TrayIcon *tray = controller()->icon();
     QVERIFY(!tray->isVisible());
     QCOMPARE(tray->toolTip(), QStringLiteral("Kavro v2.0"));
-    QCOMPARE(tray->contextMenu(), m_window->trayMenu());
+    QCOMPARE(tray->contextMenu(), controller()->menu());
     const Ui::KavroClass &form = m_window->form();
-    QCOMPARE(m_window->trayMenu()->actions(),
+    QCOMPARE(controller()->menu()->actions(),
              (QList<QAction *>{form.actionInfo, form.actionPrzywr, form.actionZako_cz}));
 }
 
@@ -172,7 +174,7 @@ void TestKavroTray::minimise()
     QCoreApplication::processEvents();
     QVERIFY(m_window->windowMinimized());
     QCOMPARE(m_window->isHidden(), inTray);
-    QCOMPARE(m_window->trayIcon()->isVisible(), inTray);
+    QCOMPARE(controller()->icon()->isVisible(), inTray);
     if (!inTray) {
         QVERIFY(m_window->isMinimized());
         return;
@@ -181,10 +183,10 @@ void TestKavroTray::minimise()
     if (returnBy == RestoreAction)
         m_window->form().actionPrzywr->trigger();
     else
-        emit m_window->trayIcon()->activated(QSystemTrayIcon::ActivationReason(returnBy));
+        emit controller()->icon()->activated(QSystemTrayIcon::ActivationReason(returnBy));
     QCoreApplication::processEvents();
     QCOMPARE(m_window->isVisible(), returns);
-    QCOMPARE(m_window->trayIcon()->isVisible(), !returns);
+    QCOMPARE(controller()->icon()->isVisible(), !returns);
     if (!returns)
         return;
     QCOMPARE(m_window->windowState(), Qt::WindowStates(Qt::WindowActive));
@@ -212,10 +214,10 @@ void TestKavroTray::middleClick()
         setSetting(QStringLiteral("Notify/NotifyOnMMB"), notifyOnMiddleClick);
     QVERIFY((m_window = buildQuietWindow()));
     for (int click = 0; click < clicks; ++click)
-        emit m_window->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
+        emit controller()->icon()->activated(QSystemTrayIcon::MiddleClick);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(popUp() != nullptr, opens);
-    QCOMPARE(m_window->quickInfoShown(), opens);
+    QCOMPARE(controller()->quickInfoShown(), opens);
     if (opens)
         QVERIFY(popUp()->isVisible());
     QCOMPARE(m_window->findChildren<QuickInfo *>().size(), opens ? 1 : 0);
@@ -230,7 +232,7 @@ void TestKavroTray::balloonsOnlyInTheTray()
 
     minimiseWindow();
     QCoreApplication::processEvents();
-    QVERIFY(m_window->trayIcon()->isVisible());
+    QVERIFY(controller()->icon()->isVisible());
     tasks->showMessage(QStringLiteral("Upload finished"), QStringLiteral("tray.bin"));
     QCOMPARE(m_tray->balloons.size(), 1);
     QCOMPARE(m_tray->balloons.at(0).title, QStringLiteral("Upload finished"));
@@ -277,7 +279,7 @@ void TestKavroTray::popUpFollowsTheLists()
     m_window->form().actionInfo->trigger();
     QPointer<QuickInfo> info = popUp();
     QVERIFY(info);
-    QVERIFY(m_window->quickInfoShown());
+    QVERIFY(controller()->quickInfoShown());
     QCOMPARE(Tools::instance()->registeredWidgetCount(), registered + 1);
     QCOMPARE(info->height(), popUpHeight(0));
 
@@ -290,12 +292,12 @@ void TestKavroTray::popUpFollowsTheLists()
     QCOMPARE(info->height(), popUpHeight(1));
 
     // Closed by the window, the pop-up no longer counts as opened by hovering.
-    m_window->trayIcon()->setShownOnHover(true);
+    controller()->icon()->setShownOnHover(true);
     m_window->form().actionInfo->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(info.isNull());
-    QVERIFY(!m_window->quickInfoShown());
-    QVERIFY(!m_window->trayIcon()->shownOnHover());
+    QVERIFY(!controller()->quickInfoShown());
+    QVERIFY(!controller()->icon()->shownOnHover());
     QCOMPARE(Tools::instance()->registeredWidgetCount(), registered);
 }
 
@@ -309,7 +311,7 @@ void TestKavroTray::popUpClosesItself()
     QVERIFY(info);
     info->close();
     QVERIFY(!popUp());
-    QVERIFY(!m_window->quickInfoShown());
+    QVERIFY(!controller()->quickInfoShown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(info.isNull());
     // The next opening builds a new one.
@@ -331,7 +333,7 @@ void TestKavroTray::closeWithPopUp()
     QFETCH(bool, byExit);
     QVERIFY((m_window = buildQuietWindow()));
     addRunningTask(m_window->form().DownloadList, QStringLiteral("running.bin"), false);
-    emit m_window->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
+    emit controller()->icon()->activated(QSystemTrayIcon::MiddleClick);
     QPointer<QuickInfo> info = popUp();
     QVERIFY(info);
 
@@ -341,7 +343,7 @@ void TestKavroTray::closeWithPopUp()
         QVERIFY(m_window->close());
     QVERIFY(!m_window->isVisible());
     QVERIFY(!popUp());
-    QVERIFY(!m_window->quickInfoShown());
+    QVERIFY(!controller()->quickInfoShown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(info.isNull());
     resetSharedState();
