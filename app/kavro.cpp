@@ -303,6 +303,7 @@ void Kavro::registerLists()
     tasks->addListWidget(m_ui.DownloadedList);
     tasks->addListWidget(m_ui.UploadList);
     tasks->addListWidget(m_ui.UploadedList);
+    connect(tasks, &Tasks::activeTasksChanged, this, &Kavro::applyLimits);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Kavro::clipboardChanged);
     connect(&m_keyFilter, &KeyEventFilter::KeyPressed, this, &Kavro::ListKeyPress);
 }
@@ -845,6 +846,7 @@ void Kavro::on_actionUstawienia_triggered()
     connect(m_settingsDialog, &Settings::hideUlGraph, m_uploadChartBar, &QWidget::hide);
     connect(m_settingsDialog, &Settings::updateAppearance, this, &Kavro::updateAppearance);
     connect(m_settingsDialog, SIGNAL(updateMainStatusBar()), this, SLOT(UpdateStatusBar()));
+    connect(m_settingsDialog, SIGNAL(updateMainStatusBar()), this, SLOT(applyLimits()));
     m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_settingsDialog->show();
 }
@@ -1136,8 +1138,10 @@ void Kavro::handleLogin(KavroHostClient::LoginStatus status)
     }
     for (QWidget *control : loginControls())
         control->setEnabled(true);
-    if (status == KavroHostClient::LoggedIn)
+    if (status == KavroHostClient::LoggedIn) {
         UpdateAccountStatus(false);
+        applyLimits();
+    }
     auth->deleteLater();
 }
 
@@ -1583,6 +1587,7 @@ void Kavro::statusBarLimitBox_valueChanged(int value)
         return;
     }
     Tools::store()->setValue(directionKeys(upload).speedLimit, value);
+    applyLimits();
 }
 
 void Kavro::statusBarButton_triggered(bool checked)
@@ -1615,23 +1620,14 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    int limits[2] = {qMax(Tools::store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt(), 0),
-                     qMax(Tools::store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt(), 0)};
-    bool active[2] = {false, false};
+    applyLimits();
     float speeds[2] = {0, 0};
     qint64 remaining[2] = {0, 0};
     const bool rows = !m_windowMinimized || m_tray.quickInfoShown();
-    const FileServerList *servers = FileServerList::instance();
-    const int accountLimits[2] = {servers->accountDownloadLimit(), servers->accountUploadLimit()};
     for (Task *task : Tasks::instance()->activeTasks()) {
         const int direction = task->isUpload() ? 1 : 0;
         const float speed = task->computeSpeed();
         speeds[direction] += qMax(speed, 0.0f);
-        active[direction] = true;
-        if (const FileServerEntry *entry = task->hashcode()->server())
-            limits[direction] = smallestLimit(
-                    limits[direction], direction ? entry->uploadLimit : entry->downloadLimit);
-        limits[direction] = smallestLimit(limits[direction], accountLimits[direction]);
         if (rows)
             remaining[direction] += task->showSpeed(speed);
         if (speed == -1) {
@@ -1639,10 +1635,6 @@ void Kavro::UpdateSpeeds()
             task->setStatus(Task::Error);
             task->Pause(Task::ConnectionLost);
         }
-    }
-    for (int direction = 0; direction < 2; ++direction) {
-        if (active[direction])
-            applyLimit(direction == 1, limits[direction]);
     }
     m_lastTick = {{speeds[0], speeds[1]}, {remaining[0], remaining[1]}};
     m_downloadChart.addValue(qRound(speeds[0] / 1024));
@@ -1656,6 +1648,26 @@ void Kavro::UpdateSpeeds()
     m_statusToolBar.update();
     m_tray.updateHoverArea(m_windowMinimized);
     keepAwake(speeds[0] > 0 || speeds[1] > 0);
+}
+
+// Per direction the smallest positive among the setting, the account limit and the servers of
+// the active tasks, handed over at every change as well as on the tick: a transfer that started
+// between two ticks would otherwise run its first seconds, or a whole small file, unlimited.
+void Kavro::applyLimits()
+{
+    int limits[2] = {qMax(Tools::store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt(), 0),
+                     qMax(Tools::store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt(), 0)};
+    const FileServerList *servers = FileServerList::instance();
+    limits[0] = smallestLimit(limits[0], servers->accountDownloadLimit());
+    limits[1] = smallestLimit(limits[1], servers->accountUploadLimit());
+    for (Task *task : Tasks::instance()->activeTasks()) {
+        const int direction = task->isUpload() ? 1 : 0;
+        if (const FileServerEntry *entry = task->hashcode()->server())
+            limits[direction] = smallestLimit(
+                    limits[direction], direction ? entry->uploadLimit : entry->downloadLimit);
+    }
+    applyLimit(false, limits[0]);
+    applyLimit(true, limits[1]);
 }
 
 // The rate controller takes bytes per second as an int.

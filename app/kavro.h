@@ -148,6 +148,7 @@ private slots:
     void on_actionWznow_triggered();
     void on_actionDodaj_plik_triggered();
     void UpdateSpeeds();
+    void applyLimits();
     void UpdateSizes();
     void on_actionUstawienia_triggered();
     void on_actionAccount_Information_triggered();

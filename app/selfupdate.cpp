@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include "app/updatesignature.h"
@@ -18,6 +19,12 @@
 #include "platform/messages.h"
 
 namespace {
+
+SelfUpdate::FreeSpaceQuery &freeSpaceQuery()
+{
+    static SelfUpdate::FreeSpaceQuery query;
+    return query;
+}
 
 QByteArray versionText(float version)
 {
@@ -90,11 +97,13 @@ bool SelfUpdate::openTarget(QFile &target) const
 
 bool SelfUpdate::fetchVerified(QFile &target) const
 {
-    const bool downloaded = download(QStringLiteral("/updates/Kavro.exe"), target);
+    const bool downloaded
+            = download(QStringLiteral("/updates/Kavro.exe"), target, MaxProgramBytes, true);
     target.close();
     QBuffer signature;
     signature.open(QIODevice::WriteOnly);
-    if (!downloaded || !download(QStringLiteral("/updates/Kavro.exe.sig"), signature))
+    if (!downloaded
+        || !download(QStringLiteral("/updates/Kavro.exe.sig"), signature, MaxSignatureBytes, false))
         return false;
     if (!target.open(QIODevice::ReadOnly))
         return false;
@@ -106,31 +115,62 @@ bool SelfUpdate::fetchVerified(QFile &target) const
 }
 
 // Qt 5 follows no redirect: a redirect's body ends with its status, never taken for the file.
-bool SelfUpdate::download(const QString &path, QIODevice &sink) const
+// A body beyond limit, or one that would leave less than KeptFreeBytes on the program's disk,
+// is aborted: the download fails.
+bool SelfUpdate::download(const QString &path, QIODevice &sink, qint64 limit, bool onDisk) const
 {
+    if (onDisk && !leavesRoom(0)) {
+        qWarning("Update: too little free space in %s", qPrintable(m_folder));
+        return false;
+    }
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(QStringLiteral("http://") + Tools::webHost() + path));
     request.setTransferTimeout(TransferTimeoutMs);
     const std::unique_ptr<QNetworkReply> reply(network.get(request));
     QEventLoop loop;
+    qint64 total = 0;
     bool written = true;
-    const auto store = [&] { written = sink.write(reply->readAll()) >= 0 && written; };
+    const auto store = [&] {
+        if (!written)
+            return;
+        const QByteArray piece = reply->read(qMin(reply->bytesAvailable(), limit + 1 - total));
+        total += piece.size();
+        written = total <= limit && (!onDisk || leavesRoom(piece.size()))
+                && sink.write(piece) == piece.size();
+        if (!written)
+            reply->abort();
+    };
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply.get(), &QIODevice::readyRead, &loop, store);
     QObject::connect(reply.get(),
                      &QNetworkReply::downloadProgress,
                      &m_splash,
                      &SplashScreen::downloadingUpdate);
-    loop.exec();
+    if (!reply->isFinished())
+        loop.exec();
     store();
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = reply->error() == QNetworkReply::NoError && code == 200 && written;
     if (!ok)
-        qWarning("Update: GET %s failed: %d %s",
+        qWarning("Update: GET %s failed: %d %s%s",
                  qPrintable(path),
                  code,
-                 qPrintable(reply->errorString()));
+                 qPrintable(reply->errorString()),
+                 written ? "" : " (too large, or too little free space)");
     return ok;
+}
+
+// A disk whose free space cannot be told is not held against the update.
+bool SelfUpdate::leavesRoom(qint64 bytes) const
+{
+    const qint64 available = freeSpaceQuery() ? freeSpaceQuery()(m_folder)
+                                              : QStorageInfo(m_folder).bytesAvailable();
+    return available < 0 || available - bytes >= KeptFreeBytes;
+}
+
+void SelfUpdate::setFreeSpaceQuery(const FreeSpaceQuery &query)
+{
+    freeSpaceQuery() = query;
 }
 
 bool SelfUpdate::start(const QString &path) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -18,6 +20,13 @@ public:
     // Transfers that receive nothing for this long fail, so a stalled web host cannot hold the
     // start for ever.
     static constexpr int TransferTimeoutMs = 30000;
+    // Sizes no release reaches; a larger body is no program, nor a signature.
+    static constexpr qint64 MaxProgramBytes = 256 * 1024 * 1024;
+    static constexpr qint64 MaxSignatureBytes = 64 * 1024;
+    // The download stops rather than leave less than this free on the program's disk.
+    static constexpr qint64 KeptFreeBytes = 64 * 1024 * 1024;
+    // Free bytes on the disk of a folder, -1 when unknown; tests stand in for the disk.
+    using FreeSpaceQuery = std::function<qint64(const QString &folder)>;
 
     SelfUpdate(SplashScreen &splash, const QString &programPath);
 
@@ -27,10 +36,13 @@ public:
     // Downloads, checks and starts version; true when the new program was started.
     bool run(float version);
     static QString targetName(float version);
+    // An empty query asks the disk again.
+    static void setFreeSpaceQuery(const FreeSpaceQuery &query);
 
 private:
     bool openTarget(QFile &target) const;
-    bool download(const QString &path, QIODevice &sink) const;
+    bool download(const QString &path, QIODevice &sink, qint64 limit, bool onDisk) const;
+    bool leavesRoom(qint64 bytes) const;
     bool fetchVerified(QFile &target) const;
     bool start(const QString &path) const;
     static void fail(const QString &path, const QString &text);

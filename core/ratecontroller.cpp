@@ -1,10 +1,9 @@
 #include "core/ratecontroller.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QGlobalStatic>
-
-#include "core/rctcpsocket.h"
 
 Q_GLOBAL_STATIC(RateController, rateController)
 
@@ -15,13 +14,11 @@ constexpr int CatchUpMs = 100;
 // What a second may carry above the limit: a pass of twice the interval, as a late timer gives,
 // would otherwise be taken back from the rate.
 constexpr int BurstMs = 2 * RateController::PassInterval;
-// The receiver opens its window in steps of about what the buffer holds, so at a low limit a
-// larger one lets whole seconds through at once; below one segment (64 KiB over loopback) the
-// sender waits on window probes and stalls.
-constexpr int MinReceiveBuffer = 4096;
-// Linux's usual ceiling for a receive buffer a program sets; above it the kernel's auto-tuning
-// does better than a clamped fixed size.
-constexpr int MaxReceiveBuffer = 212992;
+// How often the window clamps follow what the kernel has learnt of each link.
+constexpr int WindowRefreshMs = 1000;
+// An upload may always leave this much to the kernel, so a pass's few bytes at a low limit do
+// not wait on each acknowledgement.
+constexpr qint64 MinUnsent = 64 << 10;
 
 qint64 passBudget(int limit)
 {
@@ -52,14 +49,16 @@ int RateController::downloadLimit() const
     return m_downloadLimit;
 }
 
-// The kernel is the only buffer ahead of the controller. Asked for one pass's budget, which it
-// doubles for its bookkeeping, it lets in a little more than a pass; whatever it lets in beyond
-// what the controller moves shows on the wire above the limit, at the start above all.
-int RateController::receiveBufferFor(int downloadLimit, int segmentSize)
+// The sender keeps the segment size of the largest window it has seen, and sends nothing
+// larger than the window: a clamp under a few of its segments would leave it waiting on window
+// probes. Above that the kernel holds what the controller does not read in a round trip and two
+// passes, twice over, so that the link never runs dry while the limit is kept in user space.
+int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInfo &link)
 {
-    const qint64 size
-            = std::max<qint64>({MinReceiveBuffer, segmentSize, passBudget(downloadLimit)});
-    return size <= MaxReceiveBuffer ? int(size) : 0;
+    const qint64 coverUs = qint64(link.roundTripUs) + 2000 * RateController::PassInterval;
+    const qint64 bytes = std::max<qint64>(4 * qint64(link.arrivingSegment),
+                                          2 * qint64(downloadLimit) * coverUs / 1000000);
+    return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
 // The bucket catches up on late timers and on passes the one-second window held back; the
@@ -69,16 +68,25 @@ qint64 RateController::allowanceCap(int limit)
     return qMax<qint64>(1, qint64(limit) * CatchUpMs / 1000);
 }
 
-void RateController::applyBuffers(RcTcpSocket *socket) const
+// On a long link at a high limit the kernel would otherwise take what the controller hands it
+// while the connection's window is still small, and send it in a burst as the window opens.
+qint64 RateController::unsentCap(int limit)
 {
-    socket->setReceiveBufferSize(
-            m_downloadLimited ? receiveBufferFor(m_downloadLimit, socket->segmentSize()) : 0);
+    return qMax(MinUnsent, 2 * passBudget(limit));
+}
+
+void RateController::applyWindow(RcTcpSocket *socket) const
+{
+    socket->setWindowClamp(m_downloadLimited ? windowClampFor(m_downloadLimit, socket->linkInfo())
+                                             : 0);
 }
 
 void RateController::setClock(Clock clock)
 {
     m_clock = std::move(clock);
     m_stopWatch = -1;
+    m_refilledAt = -1;
+    m_windowsAt = -1;
 }
 
 void RateController::addSocket(RcTcpSocket *socket)
@@ -88,7 +96,8 @@ void RateController::addSocket(RcTcpSocket *socket)
     connect(socket, &RcTcpSocket::readyToTransfer, this, &RateController::scheduleTransfer);
     // A socket deleted with its provider must not stay behind as a dangling entry.
     connect(socket, &QObject::destroyed, this, [this, socket] { m_sockets.remove(socket); });
-    applyBuffers(socket);
+    connect(socket, &RcTcpSocket::dataArrived, this, [this, socket] { readArrived(socket); });
+    applyWindow(socket);
     m_sockets.insert(socket);
     scheduleTransfer();
 }
@@ -103,6 +112,9 @@ void RateController::removeSocket(RcTcpSocket *socket)
 
 void RateController::setUploadLimit(int bytesPerSecond)
 {
+    // What moved before a limit was set is no part of its second.
+    if (bytesPerSecond > 0 && !m_uploadLimited)
+        m_upMoves.clear();
     m_uploadLimit = bytesPerSecond > 0 ? bytesPerSecond : NoLimit;
     m_uploadLimited = bytesPerSecond > 0;
     m_upAllowance = qMin(m_upAllowance, allowanceCap(m_uploadLimit));
@@ -114,11 +126,13 @@ void RateController::setDownloadLimit(int bytesPerSecond)
     const bool limited = bytesPerSecond > 0;
     if (limit == m_downloadLimit && limited == m_downloadLimited)
         return;
+    if (limited && !m_downloadLimited)
+        m_downMoves.clear();
     m_downloadLimit = limit;
     m_downloadLimited = limited;
     m_downAllowance = qMin(m_downAllowance, allowanceCap(limit));
     for (RcTcpSocket *socket : qAsConst(m_sockets))
-        applyBuffers(socket);
+        applyWindow(socket);
 }
 
 void RateController::scheduleTransfer()
@@ -137,18 +151,10 @@ void RateController::transfer()
     m_transferScheduled = false;
     if (m_sockets.isEmpty())
         return;
-    // A pass held up while data waited catches up as far as the bucket holds. An idle
-    // controller has nothing to catch up: its first pass gets one interval, as the very first
-    // does, since a whole second at once would burst at twice the limit.
     const qint64 time = now();
-    const qint64 elapsed = m_stopWatch < 0
-            ? PassInterval
-            : qBound<qint64>(0, time - m_stopWatch, m_flowing ? 1000 : PassInterval);
+    refill(time);
     m_stopWatch = time;
-    m_upAllowance = qMin(allowanceCap(m_uploadLimit),
-                         m_upAllowance + qint64(m_uploadLimit) * elapsed / 1000);
-    m_downAllowance = qMin(allowanceCap(m_downloadLimit),
-                           m_downAllowance + qint64(m_downloadLimit) * elapsed / 1000);
+    refreshWindows(time);
     // The window keeps a limit the user set free of bursts; without one it would only take back
     // what the bucket caught up after a late pass.
     const qint64 upRoom = roomInSecond(m_upMoves, m_uploadLimit, time);
@@ -160,33 +166,94 @@ void RateController::transfer()
         return;
     }
     QList<RcTcpSocket *> pending;
+    bool upWaiting = false;
+    bool downWaiting = false;
     for (RcTcpSocket *socket : qAsConst(m_sockets)) {
-        if (socket->hasPendingData())
-            pending.append(socket);
+        if (!socket->hasPendingData())
+            continue;
+        pending.append(socket);
+        upWaiting = upWaiting || socket->bytesToWrite() > socket->socketBytesToWrite();
+        downWaiting = downWaiting || socket->socketBytesAvailable() > 0;
     }
-    // What the window holds back waits for the next pass; what a pass leaves for want of data
-    // does not, or a connection would start with a burst of what it saved while it waited.
-    m_upAllowance -= upStart;
-    m_downAllowance -= downStart;
     if (pending.isEmpty()) {
+        m_upAllowance -= upStart;
+        m_downAllowance -= downStart;
         m_flowing = false;
         return;
     }
     qint64 upBudget = upStart;
     qint64 downBudget = downStart;
     bool canTransferMore = false;
+    m_uploadHeld = false;
     while (!pending.isEmpty()) {
         canTransferMore = transferRound(pending, upBudget, downBudget);
         if (!canTransferMore || (upBudget <= 0 && downBudget <= 0))
             break;
     }
+    // While data wait, what a pass could not use is the next one's: a pass that found the kernel
+    // empty for a moment would otherwise lose it. A direction with nothing waiting saves nothing,
+    // or a connection would start with a burst of what it saved while it waited.
+    m_upAllowance -= upWaiting ? upStart - upBudget : upStart;
+    m_downAllowance -= downWaiting ? downStart - downBudget : downStart;
     // Stamped when the pass ends: readers woken by its moves may have taken milliseconds.
     const qint64 end = now();
     m_upMoves.push_back({end, upStart - upBudget});
     m_downMoves.push_back({end, downStart - downBudget});
-    m_flowing = canTransferMore || upBudget <= 0 || downBudget <= 0;
+    m_flowing = canTransferMore || m_uploadHeld || upBudget <= 0 || downBudget <= 0;
     if (m_flowing)
         scheduleTransfer();
+}
+
+// A pass held up while data waited catches up as far as the bucket holds, and so does one that
+// follows a short lull, when the kernel ran dry for a moment. A controller idle for longer has
+// nothing to catch up: its first pass gets one interval, as the very first does, since a whole
+// second at once would burst at twice the limit.
+void RateController::refill(qint64 time)
+{
+    const qint64 gap = m_refilledAt < 0 ? -1 : time - m_refilledAt;
+    if (gap == 0)
+        return;
+    m_refilledAt = time;
+    if (!m_flowing && (gap < 0 || gap > CatchUpMs)) {
+        m_upAllowance = passBudget(m_uploadLimit);
+        m_downAllowance = passBudget(m_downloadLimit);
+        return;
+    }
+    const qint64 elapsed = qBound<qint64>(0, gap, 1000);
+    m_upAllowance = qMin(allowanceCap(m_uploadLimit),
+                         m_upAllowance + qint64(m_uploadLimit) * elapsed / 1000);
+    m_downAllowance = qMin(allowanceCap(m_downloadLimit),
+                           m_downAllowance + qint64(m_downloadLimit) * elapsed / 1000);
+}
+
+// Without a limit a download is read as it arrives: reading only at the passes leaves the
+// kernel's window shut for most of a pass, which on a short round trip the sender takes for a
+// slow link. The bucket still holds the rate to its ceiling; what it cannot take waits for a
+// pass.
+void RateController::readArrived(RcTcpSocket *socket)
+{
+    if (m_downloadLimited || !m_sockets.contains(socket)
+        || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const qint64 time = now();
+    refill(time);
+    const qint64 toRead = qMin(socket->socketBytesAvailable(), m_downAllowance);
+    const qint64 got = toRead > 0 ? socket->fillIncoming(toRead) : 0;
+    m_downAllowance -= got;
+    m_flowing = m_flowing || got > 0;
+    if (m_sockets.contains(socket) && socket->socketBytesAvailable() > 0)
+        scheduleTransfer();
+}
+
+// The kernel learns the arriving segment size and the round trip as data flow; a clamp fitted
+// when the limit was set may be too small for what it learnt since.
+void RateController::refreshWindows(qint64 time)
+{
+    if (!m_downloadLimited || (m_windowsAt >= 0 && time - m_windowsAt < WindowRefreshMs))
+        return;
+    m_windowsAt = time;
+    for (RcTcpSocket *socket : qAsConst(m_sockets))
+        applyWindow(socket);
 }
 
 qint64 RateController::roomInSecond(Moves &moves, int limit, qint64 time)
@@ -212,7 +279,7 @@ bool RateController::transferRound(QList<RcTcpSocket *> &pending,
     const qint64 count = pending.size();
     const qint64 writeShare = qMax<qint64>(1, upBudget / count);
     const qint64 readShare = qMax<qint64>(1, downBudget / count);
-    const qint64 maxQueued = 2 * qint64(m_uploadLimit);
+    const qint64 maxUnsent = unsentCap(m_uploadLimit);
     QList<RcTcpSocket *> next;
     for (int i = 0; i < pending.size(); ++i) {
         RcTcpSocket *socket = pending.at(i);
@@ -232,14 +299,16 @@ bool RateController::transferRound(QList<RcTcpSocket *> &pending,
         }
         if (!m_sockets.contains(socket))
             continue;
-        const qint64 queued = socket->socketBytesToWrite();
-        if (queued < maxQueued) {
-            const qint64 toWrite = std::min({writeShare, upBudget, maxQueued - queued});
-            if (toWrite > 0) {
-                const qint64 sent = socket->flushOutgoing(toWrite);
-                upBudget -= sent;
-                moved = moved || sent > 0;
-            }
+        const qint64 unsent = socket->bytesToWrite() > socket->socketBytesToWrite()
+                ? socket->socketBytesUnsent()
+                : 0;
+        if (unsent >= maxUnsent)
+            m_uploadHeld = true;
+        const qint64 toWrite = std::min({writeShare, upBudget, maxUnsent - unsent});
+        if (toWrite > 0) {
+            const qint64 sent = socket->flushOutgoing(toWrite);
+            upBudget -= sent;
+            moved = moved || sent > 0;
         }
         if (moved && socket->hasPendingData()) {
             canTransferMore = true;

@@ -8,7 +8,7 @@
 #include <deque>
 #include <functional>
 
-class RcTcpSocket;
+#include "core/rctcpsocket.h"
 
 // Shares the two process-wide bandwidth limits among the rate-limited sockets: every 25 ms
 // while there is something to move, it moves a budget of bytes between each socket's own
@@ -21,8 +21,7 @@ public:
     // Bytes per second used for a direction whose limit is 0 or less.
     static constexpr int NoLimit = 52428800;
     // Milliseconds from one pass to the next while data flow. A second at a limit carries about
-    // one pass above it, and the kernel's window, sized to a pass, about one more: at 25 ms both
-    // stay near 2.5 % of the limit.
+    // one pass above it: at 25 ms near 2.5 % of the limit.
     static constexpr int PassInterval = 25;
 
     // Null once the process-wide controller has been destroyed at exit.
@@ -33,19 +32,17 @@ public:
     int uploadLimit() const;
     int downloadLimit() const;
 
-    // The inner socket's kernel receive buffer at a limit, so that TCP holds the sender to it,
-    // never under one segment of the connection; 0 where the kernel's auto-tuning is left alone.
-    static int receiveBufferFor(int downloadLimit, int segmentSize);
+    // The window the kernel may offer the sender at a download limit: room for the limit over
+    // the round trip and the passes, and never under a few of the segments that arrive.
+    static int windowClampFor(int downloadLimit, const RcTcpSocket::LinkInfo &link);
     // The most a direction may move in one pass after a pause.
     static qint64 allowanceCap(int limit);
+    // The most an upload may leave unsent in its socket and the kernel at a limit.
+    static qint64 unsentCap(int limit);
 
     // Milliseconds from a monotonic source; tests pass a clock of their own.
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
-
-    // Sizes a socket's kernel receive buffer for the limit before it connects: the kernel sizes
-    // the connection's window from it at its start.
-    void applyBuffers(RcTcpSocket *socket) const;
 
 public slots:
     void addSocket(RcTcpSocket *socket);
@@ -65,14 +62,25 @@ private:
     using Moves = std::deque<Move>;
     static qint64 roomInSecond(Moves &moves, int limit, qint64 time);
 
+    // Clamps a connected socket's window to the download limit, or lifts the clamp without one.
+    void applyWindow(RcTcpSocket *socket) const;
     qint64 now() const;
+    void refill(qint64 time);
+    void readArrived(RcTcpSocket *socket);
+    void refreshWindows(qint64 time);
     bool transferRound(QList<RcTcpSocket *> &pending, qint64 &upBudget, qint64 &downBudget);
 
     qint64 m_stopWatch = -1;
+    // When the buckets were last refilled, by a pass or by bytes read as they arrived.
+    qint64 m_refilledAt = -1;
+    // When the window clamps were last fitted to what the kernel measured of each link.
+    qint64 m_windowsAt = -1;
     QSet<RcTcpSocket *> m_sockets;
     bool m_transferScheduled = false;
     // The last pass left work for the next one, so a late timer held data back.
     bool m_flowing = false;
+    // An upload waits for the kernel to send what it holds, which no signal tells of.
+    bool m_uploadHeld = false;
     int m_uploadLimit = NoLimit;
     int m_downloadLimit = NoLimit;
     bool m_uploadLimited = false;

@@ -1,17 +1,17 @@
 #include "core/rctcpsocket.h"
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include <QHostAddress>
-#include <QNetworkProxy>
 #include <QMetaObject>
 
 RcTcpSocket::RcTcpSocket(QObject *parent)
@@ -54,28 +54,10 @@ void RcTcpSocket::connectToHost(const QString &hostName,
     m_movedIn = 0;
     m_movedOut = 0;
     setOpenMode(mode);
-    m_receiveBufferSet = false;
-    bindForReceiveBuffer(hostName, port);
+    m_ownWindowClamp = -1;
     // Unbuffered, the inner socket leaves what the controller has not moved in the kernel,
-    // whose window then holds the sender to the limit, and reads go straight into ours.
+    // and reads go straight into ours.
     m_socket.connectToHost(hostName, port, mode | Unbuffered, protocol);
-}
-
-// The connection's first segment fixes its window scale and first window, so the size must be
-// on the socket before it connects; only a bound socket exists that early. A proxy's engine
-// binds on the proxy, so there the size follows once connected.
-void RcTcpSocket::bindForReceiveBuffer(const QString &hostName, quint16 port)
-{
-    if (m_receiveBufferSize <= 0)
-        return;
-    QNetworkProxy proxy = m_socket.proxy();
-    if (proxy.type() == QNetworkProxy::DefaultProxy)
-        proxy = QNetworkProxyFactory::proxyForQuery(
-                        QNetworkProxyQuery(
-                                hostName, port, QString(), QNetworkProxyQuery::TcpSocket))
-                        .value(0);
-    if (proxy.type() == QNetworkProxy::NoProxy && m_socket.bind(QHostAddress(QHostAddress::Any), 0))
-        applyReceiveBufferSize();
 }
 
 void RcTcpSocket::disconnectFromHost()
@@ -90,22 +72,29 @@ void RcTcpSocket::setReadBufferSize(qint64 size)
             this, "_setReadBufferSize", Qt::QueuedConnection, Q_ARG(qlonglong, size));
 }
 
-void RcTcpSocket::setReceiveBufferSize(int size)
+// A clamp bounds only the window, so the kernel keeps the window scale it chose when the
+// connection opened and its buffer's auto-tuning, and lifting the clamp gives a running
+// connection its full speed back. The kernel refuses a clamp of 0 on an open connection, so
+// lifting puts back the value it had chosen itself.
+bool RcTcpSocket::setWindowClamp(int bytes)
 {
-    m_receiveBufferSize = size;
-    applyReceiveBufferSize();
-}
-
-// Setting a size turns the kernel's auto-tuning off for the connection; going back to no
-// limit asks for the most the kernel allows instead.
-void RcTcpSocket::applyReceiveBufferSize()
-{
-    if (m_socket.socketDescriptor() < 0 || (m_receiveBufferSize <= 0 && !m_receiveBufferSet))
-        return;
-    const int size
-            = m_receiveBufferSize > 0 ? m_receiveBufferSize : std::numeric_limits<int>::max() / 2;
-    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, size);
-    m_receiveBufferSet = true;
+#ifdef Q_OS_LINUX
+    const int fd = int(m_socket.socketDescriptor());
+    if (fd < 0 || m_socket.state() != ConnectedState)
+        return false;
+    if (m_ownWindowClamp < 0) {
+        if (bytes <= 0)
+            return true;
+        socklen_t length = sizeof m_ownWindowClamp;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &m_ownWindowClamp, &length) != 0)
+            return false;
+    }
+    const int value = bytes > 0 ? bytes : m_ownWindowClamp;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &value, sizeof value) == 0;
+#else
+    Q_UNUSED(bytes)
+    return false;
+#endif
 }
 
 void RcTcpSocket::abort()
@@ -125,24 +114,32 @@ qint64 RcTcpSocket::socketBytesToWrite() const
     return m_socket.bytesToWrite();
 }
 
-int RcTcpSocket::socketReceiveBufferSize() const
+qint64 RcTcpSocket::socketBytesUnsent() const
 {
-    // QAbstractSocket::socketOption() only reads, but is not const.
-    auto &socket = const_cast<RcTcpSocketHelper &>(m_socket);
-    return socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    qint64 unsent = m_socket.bytesToWrite();
+#ifdef Q_OS_LINUX
+    int held = 0;
+    const int fd = int(m_socket.socketDescriptor());
+    if (fd >= 0 && ::ioctl(fd, SIOCOUTQNSD, &held) == 0)
+        unsent += held;
+#endif
+    return unsent;
 }
 
-int RcTcpSocket::segmentSize() const
+RcTcpSocket::LinkInfo RcTcpSocket::linkInfo() const
 {
-#ifdef Q_OS_UNIX
-    int size = 0;
-    socklen_t length = sizeof size;
+    LinkInfo info;
+#ifdef Q_OS_LINUX
+    tcp_info tcp{};
+    socklen_t length = sizeof tcp;
     const int fd = int(m_socket.socketDescriptor());
     if (m_socket.state() == ConnectedState && fd >= 0
-        && ::getsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &size, &length) == 0)
-        return size;
+        && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &tcp, &length) == 0) {
+        info.arrivingSegment = int(tcp.tcpi_rcv_mss);
+        info.roundTripUs = int(qMax(tcp.tcpi_rtt, tcp.tcpi_rcv_rtt));
+    }
 #endif
-    return 0;
+    return info;
 }
 
 bool RcTcpSocket::hasPendingData() const
@@ -213,6 +210,10 @@ void RcTcpSocket::socketStateChanged(QAbstractSocket::SocketState state)
     setPeerName(m_socket.peerName());
     setPeerAddress(m_socket.peerAddress());
     setPeerPort(m_socket.peerPort());
+    // A limit lets a pass's bytes out at once, and an upload's last piece must not wait for an
+    // acknowledgement the peer delays.
+    if (state == ConnectedState)
+        m_socket.setSocketOption(LowDelayOption, 1);
     setSocketState(state);
     emit stateChanged(state);
 }
@@ -298,6 +299,7 @@ void RcTcpSocket::socketReadyRead()
             m_movedIn += got;
         }
     }
+    emit dataArrived();
     emit readyRead();
 }
 

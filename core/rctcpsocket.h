@@ -23,8 +23,9 @@ public:
                        NetworkLayerProtocol protocol = AnyIPProtocol) override;
     void disconnectFromHost() override;
     void setReadBufferSize(qint64 size) override;
-    // The inner socket's kernel receive buffer; 0 leaves it to the kernel's auto-tuning.
-    void setReceiveBufferSize(int size);
+    // The most the kernel may offer the sender as its window, once connected; 0 gives the
+    // kernel back its own bound. False where the kernel would not take it.
+    bool setWindowClamp(int bytes);
 
     // QAbstractSocket::abort() is not virtual: callers holding a QTcpSocket pointer must reach
     // this one through the derived type, or the base would disconnect gracefully instead.
@@ -32,9 +33,19 @@ public:
 
     qint64 socketBytesAvailable() const;
     qint64 socketBytesToWrite() const;
-    int socketReceiveBufferSize() const;
-    // The connection's TCP segment size, once connected; 0 before or where it is not known.
-    int segmentSize() const;
+    // What was written but has not yet left for the network: the inner socket's queue and what
+    // the kernel holds unsent.
+    qint64 socketBytesUnsent() const;
+
+    // What the kernel has measured of the connection; zeros before it connects or where unknown.
+    struct LinkInfo
+    {
+        // The size of the segments that arrive, which may differ from those the socket sends.
+        int arrivingSegment = 0;
+        // The larger of the round trips measured sending and receiving.
+        int roundTripUs = 0;
+    };
+    LinkInfo linkInfo() const;
     bool hasPendingData() const;
     // Bytes moved between the two sockets since the connection was opened, as the limits count
     // them: in from the network, out to it.
@@ -53,6 +64,8 @@ public:
 
 signals:
     void readyToTransfer();
+    // Bytes reached the inner socket, for a controller that reads them at once.
+    void dataArrived();
 
 public slots:
     void socketStateChanged(QAbstractSocket::SocketState state);
@@ -74,8 +87,6 @@ private:
     void writeFailed();
     void reportDirectWrites();
     void clearBuffers();
-    void bindForReceiveBuffer(const QString &hostName, quint16 port);
-    void applyReceiveBufferSize();
     void compactIncoming();
     void consumeIncoming(qint64 n);
     static void resetBuffer(QByteArray &buffer, qint64 &pos);
@@ -91,7 +102,7 @@ private:
     qint64 m_movedIn = 0;
     qint64 m_movedOut = 0;
     qint64 m_writtenDirectly = 0;
-    int m_receiveBufferSize = 0;
-    bool m_receiveBufferSet = false;
+    // The kernel's own window clamp, read before the first one of ours; -1 while untouched.
+    int m_ownWindowClamp = -1;
     RcTcpSocketHelper m_socket;
 };

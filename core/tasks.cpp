@@ -181,9 +181,12 @@ void Tasks::removeTask(Task *task, bool keep)
 
 void Tasks::updateActive(Task *task)
 {
-    m_activeTasks.removeAll(task);
-    if (task->isActive() && m_tasks.contains(task))
+    const bool was = m_activeTasks.removeAll(task) > 0;
+    const bool is = task->isActive() && m_tasks.contains(task);
+    if (is)
         m_activeTasks.append(task);
+    if (was != is)
+        emit activeTasksChanged();
 }
 
 int Tasks::countRunning(bool downloads, int serverId) const

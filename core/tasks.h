@@ -78,6 +78,8 @@ public:
 
 signals:
     void signalShutdown(int action);
+    // A task became active or stopped being so; its server's limits may now apply.
+    void activeTasksChanged();
     void signalMessage(QString title, QString text);
     // Each write of the task file.
     void saved();

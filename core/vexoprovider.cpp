@@ -149,9 +149,6 @@ void VexoProvider::connectToFirstPort()
 {
     if (m_state != StateConnecting || m_stopRequested || m_ports.isEmpty())
         return;
-    RateController *controller = RateController::instance();
-    if (auto *limited = qobject_cast<RcTcpSocket *>(m_socket); limited && controller)
-        controller->applyBuffers(limited);
     m_socket->connectToHost(m_host, m_ports.first(), QIODevice::ReadWrite);
     m_connectTimer.start(connectTimeoutMs);
 }

@@ -34,7 +34,12 @@
 #include "dialogs/chartstyleeditor.h"
 #include "dialogs/chartstylesave.h"
 #include "dialogs/schedulerjobs.h"
+#include "dialogs/settingsappearancepage.h"
+#include "dialogs/settingsconnectionpage.h"
 #include "dialogs/settingshost.h"
+#include "dialogs/settingsnotificationspage.h"
+#include "dialogs/settingspage.h"
+#include "dialogs/settingsshutdownpage.h"
 #include "dialogs/translationdialog.h"
 #include "platform/autostart.h"
 #include "platform/folderchooser.h"
@@ -62,12 +67,9 @@ Settings::Settings(QWidget *parent, bool headless)
     setAttribute(Qt::WA_QuitOnClose, false);
     fillGeneralPage();
     m_ui.browserintegration->setChecked(UrlProtocol::current()->isRegistered());
-    fillConnectionPage();
-    fillNotificationsPage();
-    fillShutdownPage();
+    setUpPages();
     fillDataFolderChoice();
     fillLanguages();
-    fillAppearancePage();
     Tools *tools = Tools::instance();
     tools->registerWidget(m_ui.listWidget);
     tools->registerWidget(m_ui.stackedWidget);
@@ -78,210 +80,61 @@ Settings::Settings(QWidget *parent, bool headless)
     fillFeedsPage();
     applyDialogPalette();
     m_ui.systemStart->setChecked(autostartExists(QStringLiteral("Kavro")));
-    m_ready = true;
-    setSpinBoxSpecialTexts();
+    retranslatePages();
+    setReady(true);
 }
 
-namespace {
-
-const QStringList FileServerPorts = {"47624",
-                                     "44949",
-                                     "41119",
-                                     "27030",
-                                     "15003",
-                                     "9922",
-                                     "8553",
-                                     "8080",
-                                     "8000",
-                                     "5075",
-                                     "587",
-                                     "465",
-                                     "80"};
-const QStringList LoginHostPorts
-        = {"47624", "44949", "41119", "27030", "15003", "8553", "8080", "8000", "5075"};
-
-void selectPort(QComboBox *box, const QStringList &ports, const QString &key)
+QList<SettingsPage *> Settings::pages() const
 {
-    box->addItems(ports);
-    box->setCurrentIndex(ports.indexOf(QString::number(Tools::store()->value(key, 47624).toInt())));
+    QList<SettingsPage *> pages;
+    for (int i = 0; i < m_ui.stackedWidget->count(); ++i)
+        if (auto *page = qobject_cast<SettingsPage *>(m_ui.stackedWidget->widget(i)))
+            pages.append(page);
+    return pages;
 }
 
-} // namespace
-
-void Settings::fillConnectionPage()
+void Settings::setUpPages()
 {
-    m_ui.showDlGraph->setChecked(
-            Tools::store()->value(Key::ConnectionDisplayDownloadSpeedChart, true).toBool());
-    m_ui.showUlGraph->setChecked(
-            Tools::store()->value(Key::ConnectionDisplayUploadSpeedChart, true).toBool());
-    m_ui.DownloadSpeedChartAlwaysVisible->setChecked(
-            Tools::store()->value(Key::ConnectionDownloadSpeedChartAlwaysVisible, false).toBool());
-    m_ui.UploadSpeedChartAlwaysVisible->setChecked(
-            Tools::store()->value(Key::ConnectionUploadSpeedChartAlwaysVisible, false).toBool());
-    // The form checks both chart boxes, so loading may not have changed them.
-    on_showDlGraph_stateChanged(m_ui.showDlGraph->checkState());
-    on_showUlGraph_stateChanged(m_ui.showUlGraph->checkState());
-    m_ui.titleSpeedInfo->setChecked(
-            Tools::store()->value(Key::ConnectionTitleSpeedInfo, true).toBool());
-    m_ui.dlSpeedLimit->setValue(
-            Tools::store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt());
-    m_ui.ulSpeedLimit->setValue(Tools::store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt());
-    fillProxy();
-    selectPort(m_ui.fsport, FileServerPorts, Key::ConnectionFSPort);
-    selectPort(m_ui.lsport, LoginHostPorts, Key::ConnectionLSPort);
-}
-
-void Settings::fillProxy()
-{
-    m_ui.proxyGroupBox->setChecked(
-            Tools::store()->value(Key::ConnectionProxyEnabled, false).toBool());
-    m_ui.proxyType->setCurrentIndex(Tools::store()->value(Key::ConnectionProxyType, 0).toInt());
-    m_ui.proxyHost->setText(Tools::store()->value(Key::ConnectionProxyHost).toString());
-    m_ui.proxyPort->setValue(Tools::store()->value(Key::ConnectionProxyPort, 9050).toInt());
-    m_ui.proxyAuth->setChecked(Tools::store()->value(Key::ConnectionProxyAuth, false).toBool());
-    m_ui.proxyLogin->setText(Tools::store()->value(Key::ConnectionProxyUsername).toString());
-    m_ui.proxyPass->setText(StoredSecrets::read(Tools::store(), Key::ConnectionProxyPassword));
-    connect(m_ui.proxyGroupBox, &QGroupBox::toggled, this, &Settings::setProxy);
-    connect(m_ui.proxyType,
-            QOverload<int>::of(&QComboBox::currentIndexChanged),
-            this,
-            &Settings::setProxy);
-    connect(m_ui.proxyAuth, &QCheckBox::stateChanged, this, &Settings::setProxy);
-    connect(m_ui.proxyPort, QOverload<int>::of(&QSpinBox::valueChanged), this, &Settings::setProxy);
-    for (QLineEdit *edit : {m_ui.proxyHost, m_ui.proxyLogin, m_ui.proxyPass})
-        connect(edit, &QLineEdit::textChanged, this, &Settings::setProxy);
-    on_proxyAuth_stateChanged(m_ui.proxyAuth->checkState());
-}
-
-void Settings::setSpinBoxSpecialTexts()
-{
-    for (QSpinBox *files : {m_ui.downloadShutdownFiles, m_ui.uploadShutdownFiles})
-        files->setSpecialValueText(tr("all files"));
-    for (QSpinBox *limit : {m_ui.dlSpeedLimit, m_ui.ulSpeedLimit}) {
-        limit->setSpecialValueText(tr("disabled"));
-        limit->setSingleStep(50);
+    m_ui.page_7->setHost(m_host);
+    for (SettingsPage *page : pages()) {
+        page->setUp(&m_ui);
+        connect(page, &SettingsPage::waitStarted, this, &Settings::beginWait);
+        connect(page, &SettingsPage::waitEnded, this, &Settings::endWait);
     }
+    SettingsConnectionPage *connection = m_ui.page_3;
+    connect(connection, &SettingsConnectionPage::showDlGraph, this, &Settings::showDlGraph);
+    connect(connection, &SettingsConnectionPage::hideDlGraph, this, &Settings::hideDlGraph);
+    connect(connection, &SettingsConnectionPage::showUlGraph, this, &Settings::showUlGraph);
+    connect(connection, &SettingsConnectionPage::hideUlGraph, this, &Settings::hideUlGraph);
+    connect(connection,
+            &SettingsConnectionPage::updateMainStatusBar,
+            this,
+            &Settings::updateMainStatusBar);
+    connect(m_ui.page_5,
+            &SettingsShutdownPage::updateMainStatusBar,
+            this,
+            &Settings::updateMainStatusBar);
+    connect(m_ui.page_7,
+            &SettingsAppearancePage::updateAppearance,
+            this,
+            [this](int element, int param) { emit updateAppearance(SkinElement(element), param); });
+    connect(m_ui.page_7,
+            &SettingsAppearancePage::paletteChanged,
+            this,
+            &Settings::applyDialogPalette);
 }
 
-void Settings::setProxy()
+void Settings::setReady(bool ready)
 {
-    if (!m_ready)
-        return;
-    QSettings *settings = Tools::store();
-    settings->setValue(Key::ConnectionProxyEnabled, m_ui.proxyGroupBox->isChecked());
-    settings->setValue(Key::ConnectionProxyType, m_ui.proxyType->currentIndex());
-    settings->setValue(Key::ConnectionProxyHost, m_ui.proxyHost->text());
-    settings->setValue(Key::ConnectionProxyPort, m_ui.proxyPort->value());
-    settings->setValue(Key::ConnectionProxyAuth, m_ui.proxyAuth->isChecked());
-    settings->setValue(Key::ConnectionProxyUsername, m_ui.proxyLogin->text());
-    StoredSecrets::write(settings, Key::ConnectionProxyPassword, m_ui.proxyPass->text());
-    Tools::instance()->applyProxy();
+    m_ready = ready;
+    for (SettingsPage *page : pages())
+        page->setReady(ready);
 }
 
-void Settings::on_proxyAuth_stateChanged(int state)
+void Settings::retranslatePages()
 {
-    const bool enabled = state != 0 && m_ui.proxyGroupBox->isChecked();
-    for (QWidget *widget : {static_cast<QWidget *>(m_ui.proxyLogin),
-                            static_cast<QWidget *>(m_ui.proxyPass),
-                            static_cast<QWidget *>(m_ui.label_12),
-                            static_cast<QWidget *>(m_ui.label_13)})
-        widget->setEnabled(enabled);
-}
-
-void Settings::storePort(const QString &key, const QString &text)
-{
-    if (m_ready)
-        Tools::store()->setValue(key, text.toInt());
-}
-
-void Settings::on_fsport_currentIndexChanged(const QString &text)
-{
-    storePort(Key::ConnectionFSPort, text);
-}
-
-void Settings::on_lsport_currentIndexChanged(const QString &text)
-{
-    storePort(Key::ConnectionLSPort, text);
-}
-
-// Limits of 1 to 10 KB/s are neither stored nor announced.
-void Settings::storeSpeedLimit(const QString &key, int value)
-{
-    if (!m_ready || (value != 0 && value <= 10))
-        return;
-    Tools::store()->setValue(key, value);
-    emit updateMainStatusBar();
-}
-
-void Settings::on_dlSpeedLimit_valueChanged(int value)
-{
-    storeSpeedLimit(Key::ConnectionDownloadSpeedLimit, value);
-}
-
-void Settings::on_ulSpeedLimit_valueChanged(int value)
-{
-    storeSpeedLimit(Key::ConnectionUploadSpeedLimit, value);
-}
-
-void Settings::on_showDlGraph_stateChanged(int)
-{
-    m_ui.DownloadSpeedChartAlwaysVisible->setEnabled(m_ui.showDlGraph->isChecked());
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::ConnectionDisplayDownloadSpeedChart,
-                             m_ui.showDlGraph->isChecked());
-    chooseDownloadChart();
-}
-
-void Settings::on_showUlGraph_stateChanged(int)
-{
-    m_ui.UploadSpeedChartAlwaysVisible->setEnabled(m_ui.showUlGraph->isChecked());
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::ConnectionDisplayUploadSpeedChart, m_ui.showUlGraph->isChecked());
-    chooseUploadChart();
-}
-
-void Settings::on_DownloadSpeedChartAlwaysVisible_stateChanged(int)
-{
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::ConnectionDownloadSpeedChartAlwaysVisible,
-                             m_ui.DownloadSpeedChartAlwaysVisible->isChecked());
-    on_showDlGraph_stateChanged(m_ui.showDlGraph->checkState());
-}
-
-void Settings::on_UploadSpeedChartAlwaysVisible_stateChanged(int)
-{
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::ConnectionUploadSpeedChartAlwaysVisible,
-                             m_ui.UploadSpeedChartAlwaysVisible->isChecked());
-    on_showUlGraph_stateChanged(m_ui.showUlGraph->checkState());
-}
-
-void Settings::chooseDownloadChart()
-{
-    if (!m_ui.showDlGraph->isChecked())
-        emit hideDlGraph();
-    else if (Tools::store()->value(Key::MainActiveTab).toInt() == 0
-             || m_ui.DownloadSpeedChartAlwaysVisible->isChecked())
-        emit showDlGraph();
-}
-
-void Settings::chooseUploadChart()
-{
-    if (!m_ui.showUlGraph->isChecked())
-        emit hideUlGraph();
-    else if (Tools::store()->value(Key::MainActiveTab).toInt() == 1
-             || m_ui.UploadSpeedChartAlwaysVisible->isChecked())
-        emit showUlGraph();
-}
-
-void Settings::on_titleSpeedInfo_stateChanged(int)
-{
-    if (m_ready)
-        Tools::store()->setValue(Key::ConnectionTitleSpeedInfo, m_ui.titleSpeedInfo->isChecked());
+    for (SettingsPage *page : pages())
+        page->retranslate();
 }
 
 void Settings::setUpPageList()
@@ -294,17 +147,14 @@ void Settings::setUpPageList()
 
 void Settings::retranslate()
 {
-    m_ready = false;
-    // The form refills the proxy types: the shown entry would otherwise be stored next.
-    const int proxyType = m_ui.proxyType->currentIndex();
+    setReady(false);
     m_ui.retranslateUi(this);
-    m_ui.proxyType->setCurrentIndex(proxyType);
-    setSpinBoxSpecialTexts();
+    retranslatePages();
     QListWidget *list = m_ui.listWidget;
     const QSignalBlocker blocker(list->selectionModel());
     list->clearSelection();
     list->doItemsLayout();
-    m_ready = true;
+    setReady(true);
 }
 
 void Settings::applyDialogPalette()
@@ -602,184 +452,6 @@ void Settings::settingsDir_customContextMenuRequested(const QPoint &pos)
     menu.exec(radio->mapToGlobal(pos));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Notifications page
-
-void Settings::fillNotificationsPage()
-{
-    m_ui.spinBox->setValue(Tools::store()->value(Key::NotifyStatusTime, 10).toInt());
-    checkFromStore({{m_ui.notifyDownloaded, Key::NotifyDownloaded, true},
-                    {m_ui.notifyUploaded, Key::NotifyUploaded, true},
-                    {m_ui.checkBox_3, Key::NotifyNotifyOnMMB, true},
-                    {m_ui.closeQITimer, Key::NotifyCloseTimer, true},
-                    {m_ui.QIDraggable, Key::NotifyDraggable, false},
-                    {m_ui.QICloseOnClick, Key::NotifyCloseOnClick, true},
-                    {m_ui.quickInfoShowQueue, Key::NotifyIncludeQueue, false},
-                    {m_ui.qiShowHovered, Key::NotifyShowWhenHovered, false}});
-}
-
-void Settings::on_notifyDownloaded_stateChanged(int)
-{
-    storeChecked(Key::NotifyDownloaded, m_ui.notifyDownloaded);
-}
-
-void Settings::on_notifyUploaded_stateChanged(int)
-{
-    storeChecked(Key::NotifyUploaded, m_ui.notifyUploaded);
-}
-
-void Settings::on_checkBox_3_stateChanged(int)
-{
-    storeChecked(Key::NotifyNotifyOnMMB, m_ui.checkBox_3);
-}
-
-void Settings::on_qiShowHovered_stateChanged(int state)
-{
-    if (m_ready)
-        Tools::store()->setValue(Key::NotifyShowWhenHovered, state != 0);
-}
-
-void Settings::on_closeQITimer_stateChanged(int)
-{
-    m_ui.spinBox->setEnabled(m_ui.closeQITimer->isChecked());
-    storeChecked(Key::NotifyCloseTimer, m_ui.closeQITimer);
-}
-
-void Settings::on_spinBox_valueChanged(int value)
-{
-    if (m_ready)
-        Tools::store()->setValue(Key::NotifyStatusTime, value);
-}
-
-void Settings::on_QIDraggable_stateChanged(int)
-{
-    storeChecked(Key::NotifyDraggable, m_ui.QIDraggable);
-}
-
-void Settings::on_QICloseOnClick_stateChanged(int)
-{
-    storeChecked(Key::NotifyCloseOnClick, m_ui.QICloseOnClick);
-}
-
-void Settings::on_quickInfoShowQueue_stateChanged(int state)
-{
-    if (m_ready)
-        Tools::store()->setValue(Key::NotifyIncludeQueue, state != 0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Shutdown page
-
-namespace {
-
-struct ShutdownRow
-{
-    QCheckBox *enabled;
-    QSpinBox *files;
-    QComboBox *action;
-    QString enabledKey;
-    QString filesKey;
-    QString actionKey;
-    int &finished;
-};
-
-ShutdownRow shutdownRow(const Ui::SettingsClass &ui, bool upload)
-{
-    if (upload)
-        return {ui.uploadShutdownCheckbox,
-                ui.uploadShutdownFiles,
-                ui.uploadShutdownAction,
-                Key::ShutdownUploadShutdownEnabled,
-                Key::ShutdownUploadShutdownFiles,
-                Key::ShutdownUploadShutdownAction,
-                finishedUploadCount};
-    return {ui.downloadShutownCheckbox,
-            ui.downloadShutdownFiles,
-            ui.downloadShutdownAction,
-            Key::ShutdownDownloadShutdownEnabled,
-            Key::ShutdownDownloadShutdownFiles,
-            Key::ShutdownDownloadShutdownAction,
-            finishedDownloadCount};
-}
-
-} // namespace
-
-void Settings::fillShutdownPage()
-{
-    for (const bool upload : {false, true}) {
-        const ShutdownRow row = shutdownRow(m_ui, upload);
-        row.enabled->setChecked(Tools::store()->value(row.enabledKey, false).toBool());
-        row.files->setValue(Tools::store()->value(row.filesKey, 0).toInt());
-        row.action->setCurrentIndex(Tools::store()->value(row.actionKey, 0).toInt());
-    }
-    on_downloadShutownCheckbox_stateChanged(0);
-    on_uploadShutdownCheckbox_stateChanged(0);
-}
-
-void Settings::shutdownSwitched(bool upload)
-{
-    const ShutdownRow row = shutdownRow(m_ui, upload);
-    row.files->setEnabled(row.enabled->isChecked());
-    row.action->setEnabled(row.enabled->isChecked());
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(row.enabledKey, row.enabled->isChecked());
-    Tools::store()->setValue(row.actionKey, row.action->currentIndex());
-    row.finished = 0;
-    emit updateMainStatusBar();
-}
-
-void Settings::shutdownCountChanged(bool upload, int value)
-{
-    const ShutdownRow row = shutdownRow(m_ui, upload);
-    if (value > 0)
-        row.files->setSuffix(value == 1 ? tr("file") : tr("files"));
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(row.filesKey, value);
-    row.finished = 0;
-    emit updateMainStatusBar();
-}
-
-// Only the action changes: the files counted so far still count.
-void Settings::shutdownActionChanged(bool upload, int index)
-{
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(shutdownRow(m_ui, upload).actionKey, index);
-    emit updateMainStatusBar();
-}
-
-void Settings::on_downloadShutownCheckbox_stateChanged(int)
-{
-    shutdownSwitched(false);
-}
-
-void Settings::on_uploadShutdownCheckbox_stateChanged(int)
-{
-    shutdownSwitched(true);
-}
-
-void Settings::on_downloadShutdownFiles_valueChanged(int value)
-{
-    shutdownCountChanged(false, value);
-}
-
-void Settings::on_uploadShutdownFiles_valueChanged(int value)
-{
-    shutdownCountChanged(true, value);
-}
-
-void Settings::on_downloadShutdownAction_currentIndexChanged(int index)
-{
-    shutdownActionChanged(false, index);
-}
-
-void Settings::on_uploadShutdownAction_currentIndexChanged(int index)
-{
-    shutdownActionChanged(true, index);
-}
-
 // Autostart and the scheduler's jobs.
 
 void Settings::runSchedulerJob(std::function<bool()> job)
@@ -814,351 +486,6 @@ void Settings::reportAutostartFailure()
                               tr("System integration"),
                               tr("Kavro could not change how the system starts it. The "
                                  "setting stays as chosen, but the system may not follow it."));
-}
-
-// Appearance page
-
-namespace {
-
-Settings::StyleFactory &styleFactory()
-{
-    static Settings::StyleFactory factory;
-    return factory;
-}
-
-QStyle *createStyle(const QString &name)
-{
-    return styleFactory() ? styleFactory()(name) : QStyleFactory::create(name);
-}
-
-// The chart in a preview of each style, and in the editor's live preview.
-const int PreviewSamples[] = {450, 500, 512, 498, 485, 500, 470, 532, 320, 160, 200, 20,  0,
-                              0,   0,   0,   50,  100, 0,   450, 500, 512, 498, 485, 500, 470,
-                              532, 450, 500, 512, 498, 485, 500, 470, 532, 0,   0,   0,   0};
-
-QString chartStyleKey(bool download)
-{
-    return download ? Key::AppearanceDownloadChartStyle : Key::AppearanceUploadChartStyle;
-}
-
-// No background cache while a chart's style changes, so the new look shows at once.
-void restyleChart(PerformanceChart *chart, const QString &text)
-{
-    chart->setCacheMode(QGraphicsView::CacheNone);
-    ChartStyleEditor::showStyle(chart, text);
-    chart->setCacheMode(QGraphicsView::CacheBackground);
-}
-
-} // namespace
-
-void Settings::setStyleFactory(const StyleFactory &factory)
-{
-    styleFactory() = factory;
-}
-
-void Settings::fillAppearancePage()
-{
-    fillThemes();
-    const bool modify = Tools::store()->value(Key::MainModifyPalette, false).toBool();
-    m_ui.modifyPalette->setChecked(modify);
-    m_ui.PaletteModifier->setEnabled(modify);
-    m_ui.PaletteModifier->setValue(Tools::store()->value(Key::MainPaletteModifier, 0).toInt());
-    const QList<QPair<QCheckBox *, QPair<QString, bool>>> boxes
-            = {{m_ui.systemListItems, {Key::AppearanceSystemListItems, true}},
-               {m_ui.systemProgressBar, {Key::AppearanceSystemProgressBar, false}},
-               {m_ui.transparentStatusBar, {Key::AppearanceTransparentStatusBar, false}},
-               {m_ui.transparentMainWindow, {Key::AppearanceTransparentMainWindow, true}},
-               {m_ui.smallMenuIcons, {Key::AppearanceSmallMenuIcons, true}},
-               {m_ui.smallMenuDrag, {Key::AppearanceDraggableSmallMenu, false}},
-               {m_ui.downloadChartNearTabs, {Key::AppearanceDownloadChartNearTabs, true}},
-               {m_ui.uploadChartNearTabs, {Key::AppearanceUploadChartNearTabs, true}},
-               {m_ui.bigMenuIcons, {Key::AppearanceBigMenuIcons, false}},
-               {m_ui.systemTabs, {Key::AppearanceSystemTabs, false}}};
-    for (const auto &box : boxes)
-        box.first->setChecked(Tools::store()->value(box.second.first, box.second.second).toBool());
-    m_ui.tabRoundness->setValue(Tools::store()->value(Key::AppearanceTabRoundness, 10).toInt());
-    m_ui.performanceChartHeight->setValue(
-            Tools::store()->value(Key::AppearanceSpeedChartHeight, 24).toInt());
-
-    m_presetChartStyles = PerformanceChart::presetStyles();
-    m_customChartStyles = Tools::store()->value(Key::AppearanceCustomChartStyles).toStringList();
-    loadChartStyles(false, false);
-    for (bool download : {true, false})
-        chartStyleBox(download)->setCurrentIndex(
-                Tools::store()->value(chartStyleKey(download), 0).toInt());
-    for (QComboBox *box : {m_ui.downloadChartStyle, m_ui.uploadChartStyle})
-        connect(box,
-                &QWidget::customContextMenuRequested,
-                this,
-                &Settings::editChartStyleContextMenu);
-    if (!isCompositionEnabled()) {
-        m_ui.transparentMainWindow->hide();
-        m_ui.transparentStatusBar->hide();
-    }
-}
-
-// This platform's factory offers no themes of another name to show.
-void Settings::fillThemes()
-{
-    QStringList names = QStyleFactory::keys();
-    names.removeAll(QStringLiteral("GTK+"));
-    const QString theme
-            = Tools::store()->value(Key::MainApplicationTheme, QStringLiteral("Fusion")).toString();
-    m_ui.appStyle->addItems(names);
-    m_ui.appStyle->setCurrentIndex(names.indexOf(theme));
-}
-
-void Settings::on_appStyle_currentIndexChanged(int)
-{
-    if (!m_ready)
-        return;
-    const QString name = m_ui.appStyle->currentText();
-    QStyle *style = createStyle(name);
-    if (!style)
-        return;
-    // Outside the box's own signal, and on even when the dialog closes meanwhile.
-    auto *timer = new QTimer;
-    timer->setSingleShot(true);
-    const QPointer<Settings> dialog(this);
-    connect(timer, &QTimer::timeout, [timer, style, dialog, name] {
-        applyStyleLater(style, dialog, name);
-        timer->deleteLater();
-    });
-    timer->start(0);
-    Tools::store()->setValue(Key::MainApplicationTheme, name);
-}
-
-void Settings::applyStyleLater(QStyle *style, Settings *dialog, const QString &name)
-{
-    QApplication::setStyle(style);
-    const QPalette standard = style->standardPalette();
-    QApplication::setPalette(standard);
-    Tools::instance()->applyWidgetStyles(standard);
-    if (Tools::store()->value(Key::MainModifyPalette, false).toBool())
-        Tools::applyPalette(QApplication::palette(),
-                            Tools::store()->value(Key::MainPaletteModifier, 0).toInt(),
-                            name.contains(QLatin1String("Windows ")));
-    if (dialog)
-        dialog->applyDialogPalette();
-}
-
-void Settings::applyPaletteModifier(int value)
-{
-    Tools::applyPalette(QApplication::palette(),
-                        value,
-                        m_ui.appStyle->currentText().contains(QLatin1String("Windows ")));
-    applyDialogPalette();
-}
-
-void Settings::on_modifyPalette_stateChanged(int state)
-{
-    m_ui.PaletteModifier->setEnabled(state != 0);
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(Key::MainModifyPalette, state != 0);
-    if (state != 0) {
-        applyPaletteModifier(m_ui.PaletteModifier->value());
-        return;
-    }
-    qApp->setStyleSheet(QString());
-    const QPalette standard = QApplication::style()->standardPalette();
-    QApplication::setPalette(standard);
-    Tools::instance()->applyWidgetStyles(standard);
-    applyDialogPalette();
-}
-
-void Settings::on_PaletteModifier_valueChanged(int value)
-{
-    if (!m_ready)
-        return;
-    applyPaletteModifier(value);
-    Tools::store()->setValue(Key::MainPaletteModifier, value);
-}
-
-void Settings::writeAppearance(const QString &key, const QVariant &value, SkinElement el, int param)
-{
-    if (!m_ready)
-        return;
-    Tools::store()->setValue(key, value);
-    emit updateAppearance(el, param);
-}
-
-void Settings::on_transparentMainWindow_stateChanged(int state)
-{
-    writeAppearance(
-            Key::AppearanceTransparentMainWindow, state != 0, MainWindowTransparency, state);
-}
-
-void Settings::on_systemTabs_stateChanged(int state)
-{
-    for (QWidget *widget : {static_cast<QWidget *>(m_ui.tabRoundness),
-                            static_cast<QWidget *>(m_ui.tabRoundnessLabel),
-                            static_cast<QWidget *>(m_ui.label_28)})
-        widget->setEnabled(state == 0);
-    writeAppearance(Key::AppearanceSystemTabs, state != 0, Tabs, 0);
-}
-
-void Settings::on_tabRoundness_valueChanged(int value)
-{
-    m_ui.tabRoundnessLabel->setText(QString::number(value) + QLatin1String(" px"));
-    writeAppearance(Key::AppearanceTabRoundness, value, Tabs, value);
-}
-
-void Settings::on_smallMenuIcons_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceSmallMenuIcons, state != 0, SmallMenu, state);
-}
-
-void Settings::on_smallMenuDrag_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceDraggableSmallMenu, state != 0, SmallMenuDraggable, state);
-}
-
-void Settings::on_bigMenuIcons_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceBigMenuIcons, state != 0, BigMenu, state);
-}
-
-void Settings::on_systemListItems_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceSystemListItems, state != 0, ListItems, 0);
-}
-
-void Settings::on_systemProgressBar_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceSystemProgressBar, state != 0, ListItems, 0);
-}
-
-void Settings::on_transparentStatusBar_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceTransparentStatusBar, state != 0, StatusBar, 0);
-}
-
-void Settings::on_performanceChartHeight_valueChanged(int value)
-{
-    m_ui.performanceChartHeightLabel->setText(QString::number(value) + QLatin1String(" px"));
-    writeAppearance(Key::AppearanceSpeedChartHeight, value, ChartHeight, value);
-}
-
-void Settings::on_downloadChartNearTabs_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceDownloadChartNearTabs, state != 0, DownloadChartNearTabs, state);
-}
-
-void Settings::on_uploadChartNearTabs_stateChanged(int state)
-{
-    writeAppearance(Key::AppearanceUploadChartNearTabs, state != 0, UploadChartNearTabs, state);
-}
-
-// Chart styles
-
-QComboBox *Settings::chartStyleBox(bool download) const
-{
-    return download ? m_ui.downloadChartStyle : m_ui.uploadChartStyle;
-}
-
-QString Settings::styleAt(int index) const
-{
-    const QStringList styles = m_presetChartStyles + m_customChartStyles;
-    return index >= 0 && index < styles.size() ? styles.at(index)
-                                               : PerformanceChart::styleAt(index);
-}
-
-void Settings::loadChartStyles(bool selectLast, bool download)
-{
-    QComboBox *downloads = m_ui.downloadChartStyle;
-    QComboBox *uploads = m_ui.uploadChartStyle;
-    {
-        const QSignalBlocker blockDownloads(downloads), blockUploads(uploads);
-        const int downloadIndex = downloads->currentIndex();
-        const int uploadIndex = uploads->currentIndex();
-        downloads->clear();
-        uploads->clear();
-        PerformanceChart preview(this, 360, 45, true);
-        preview.setCacheMode(QGraphicsView::CacheNone);
-        for (int sample : PreviewSamples)
-            preview.addValue(sample);
-        const int count = m_presetChartStyles.size() + m_customChartStyles.size();
-        for (int i = 0; i < count; ++i) {
-            preview.setStyle(PerformanceChart::expandStyle(styleAt(i)));
-            const QIcon icon(preview.grab());
-            downloads->addItem(icon, QString());
-            uploads->addItem(icon, QString());
-        }
-        downloads->setCurrentIndex(selectLast && download ? count - 1 : downloadIndex);
-        uploads->setCurrentIndex(selectLast && !download ? count - 1 : uploadIndex);
-    }
-    if (!m_ready)
-        return;
-    on_downloadChartStyle_currentIndexChanged(downloads->currentIndex());
-    on_uploadChartStyle_currentIndexChanged(uploads->currentIndex());
-}
-
-void Settings::chooseChartStyle(bool download, int index)
-{
-    if (!m_ready || index < 0)
-        return;
-    if (m_host)
-        restyleChart(m_host->speedChart(download), PerformanceChart::expandStyle(styleAt(index)));
-    Tools::store()->setValue(chartStyleKey(download), index);
-}
-
-void Settings::on_downloadChartStyle_currentIndexChanged(int index)
-{
-    chooseChartStyle(true, index);
-}
-
-void Settings::on_uploadChartStyle_currentIndexChanged(int index)
-{
-    chooseChartStyle(false, index);
-}
-
-void Settings::editChartStyleContextMenu(const QPoint &pos)
-{
-    auto *box = qobject_cast<QComboBox *>(sender());
-    if (!box || !m_host)
-        return;
-    QMenu menu(box);
-    const QAction *edit = menu.addAction(QIcon(QStringLiteral(":/Kavro/edit")), tr("Edit"));
-    if (menu.exec(box->mapToGlobal(pos)) != edit)
-        return;
-    beginWait();
-    editChartStyle(box == m_ui.downloadChartStyle);
-    endWait();
-}
-
-void Settings::editChartStyle(bool download)
-{
-    PerformanceChart *chart = m_host->speedChart(download);
-    chart->setCacheMode(QGraphicsView::CacheNone);
-    const QString start = chart->styleText();
-    ChartStyleEditor editor(chart, start);
-    if (editor.exec() == QDialog::Accepted)
-        saveChartStyle(download, chart->styleText());
-    else
-        ChartStyleEditor::showStyle(chart, start);
-    chart->setCacheMode(QGraphicsView::CacheBackground);
-}
-
-void Settings::saveChartStyle(bool download, const QString &text)
-{
-    QComboBox *box = chartStyleBox(download);
-    QComboBox *other = chartStyleBox(!download);
-    const int presets = m_presetChartStyles.size();
-    const int index = box->currentIndex();
-    const QString preset = index >= 0 && index < presets
-            ? PerformanceChart::expandStyle(m_presetChartStyles.at(index))
-            : QString();
-    const ChartStyleSave::Outcome outcome = ChartStyleSave::apply(
-            presets, m_customChartStyles, index, other->currentIndex(), text, preset);
-    m_customChartStyles = outcome.customStyles;
-    if (outcome.reload) {
-        loadChartStyles(outcome.selectLast, download);
-        other->setCurrentIndex(outcome.otherIndex);
-    }
-    Tools::store()->setValue(Key::AppearanceCustomChartStyles, m_customChartStyles);
-    if (outcome.index >= 0)
-        Tools::store()->setValue(chartStyleKey(download), outcome.index);
 }
 
 // Language

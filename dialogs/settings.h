@@ -16,6 +16,7 @@ class QDirModel;
 class KeyEventFilter;
 class QStyle;
 class SettingsHost;
+class SettingsPage;
 class QKeyEvent;
 class QTreeWidgetItem;
 class RssController;
@@ -59,12 +60,6 @@ public:
     void beginWait();
     void endWait();
 
-    using StyleFactory = std::function<QStyle *(const QString &)>;
-    // Replaces the widget-style factory of the theme box, for tests; an empty one restores Qt's.
-    static void setStyleFactory(const StyleFactory &factory);
-    // Refills both chart-style boxes with a preview of every style.
-    void loadChartStyles(bool selectLast, bool download);
-
 public slots:
     void reject() override;
 
@@ -82,17 +77,6 @@ protected:
 private slots:
     void on_listWidget_itemSelectionChanged();
 
-    void setProxy();
-    void on_proxyAuth_stateChanged(int state);
-    void on_fsport_currentIndexChanged(const QString &text);
-    void on_lsport_currentIndexChanged(const QString &text);
-    void on_dlSpeedLimit_valueChanged(int value);
-    void on_ulSpeedLimit_valueChanged(int value);
-    void on_showDlGraph_stateChanged(int state);
-    void on_showUlGraph_stateChanged(int state);
-    void on_DownloadSpeedChartAlwaysVisible_stateChanged(int state);
-    void on_UploadSpeedChartAlwaysVisible_stateChanged(int state);
-    void on_titleSpeedInfo_stateChanged(int state);
     // Registers the program for "kavro:" links (non-zero) or removes it (0).
     void on_browserintegration_stateChanged(int state);
 
@@ -115,79 +99,26 @@ private slots:
     void settingsDir_toggled(bool checked);
     void settingsDir_customContextMenuRequested(const QPoint &pos);
 
-    void on_notifyDownloaded_stateChanged(int state);
-    void on_notifyUploaded_stateChanged(int state);
-    void on_checkBox_3_stateChanged(int state);
-    void on_qiShowHovered_stateChanged(int state);
-    void on_closeQITimer_stateChanged(int state);
-    void on_spinBox_valueChanged(int value);
-    void on_QIDraggable_stateChanged(int state);
-    void on_QICloseOnClick_stateChanged(int state);
-    void on_quickInfoShowQueue_stateChanged(int state);
-
-    void on_downloadShutownCheckbox_stateChanged(int state);
-    void on_uploadShutdownCheckbox_stateChanged(int state);
-    void on_downloadShutdownFiles_valueChanged(int value);
-    void on_uploadShutdownFiles_valueChanged(int value);
-    void on_downloadShutdownAction_currentIndexChanged(int index);
-    void on_uploadShutdownAction_currentIndexChanged(int index);
-    void on_appStyle_currentIndexChanged(int index);
-    void on_modifyPalette_stateChanged(int state);
-    void on_PaletteModifier_valueChanged(int value);
-    void on_transparentMainWindow_stateChanged(int state);
-    void on_systemTabs_stateChanged(int state);
-    void on_tabRoundness_valueChanged(int value);
-    void on_smallMenuIcons_stateChanged(int state);
-    void on_smallMenuDrag_stateChanged(int state);
-    void on_bigMenuIcons_stateChanged(int state);
-    void on_systemListItems_stateChanged(int state);
-    void on_systemProgressBar_stateChanged(int state);
-    void on_transparentStatusBar_stateChanged(int state);
-    void on_performanceChartHeight_valueChanged(int value);
-    void on_downloadChartNearTabs_stateChanged(int state);
-    void on_uploadChartNearTabs_stateChanged(int state);
-    void on_downloadChartStyle_currentIndexChanged(int index);
-    void on_uploadChartStyle_currentIndexChanged(int index);
-    void editChartStyleContextMenu(const QPoint &pos);
-
     void on_language_currentIndexChanged(int index);
     void langFileDropped(QList<QUrl> urls);
     void languageContextMenu(const QPoint &pos);
 
 private:
     void setUpPageList();
-    void fillConnectionPage();
-    void fillProxy();
-    void fillPorts();
-    void setSpinBoxSpecialTexts();
-    void storeSpeedLimit(const QString &key, int value);
-    void storePort(const QString &key, const QString &text);
-    void chooseDownloadChart();
-    void chooseUploadChart();
+    QList<SettingsPage *> pages() const;
+    void setUpPages();
+    void retranslatePages();
+    // Holds the writes of the dialog and of every page back (false) or lets them through.
+    void setReady(bool ready);
 
     void fillGeneralPage();
     void fillDataFolderChoice();
     void showDataFolderInUse();
     void moveDataFiles(const QString &from, const QString &to);
-    void fillNotificationsPage();
-    void fillShutdownPage();
     void storeChecked(const QString &key, const QAbstractButton *box);
     // Check boxes that show a key of the store, each with the default this dialog reads.
     static void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes);
     void chooseFolder(QLineEdit *edit, const QString &caption);
-    void shutdownSwitched(bool upload);
-    void shutdownCountChanged(bool upload, int value);
-    void shutdownActionChanged(bool upload, int index);
-    void fillAppearancePage();
-    void fillThemes();
-    void writeAppearance(const QString &key, const QVariant &value, SkinElement el, int param);
-    void applyPaletteModifier(int value);
-    static void applyStyleLater(QStyle *style, Settings *dialog, const QString &name);
-    QComboBox *chartStyleBox(bool download) const;
-    QString styleAt(int index) const;
-    void chooseChartStyle(bool download, int index);
-    void editChartStyle(bool download);
-    void saveChartStyle(bool download, const QString &text);
 
     void fillLanguages();
     void addLanguageEntry(const QString &path);
@@ -218,8 +149,6 @@ private:
 
     bool m_autostartFailureShown = false;
 
-    QStringList m_presetChartStyles;
-    QStringList m_customChartStyles;
     KeyEventFilter *m_keyFilter = nullptr;
 
     // The Feeds page, in dialogs/settingsfeeds.cpp.

@@ -1126,22 +1126,6 @@ Hashcode: %5<byte value="xd"/>
         <translation>Ustawienia</translation>
     </message>
     <message>
-        <source>disabled</source>
-        <translation>wyłączony</translation>
-    </message>
-    <message>
-        <source>all files</source>
-        <translation>wszystkie pliki</translation>
-    </message>
-    <message>
-        <source>file</source>
-        <translation>plik</translation>
-    </message>
-    <message>
-        <source>files</source>
-        <translation>plików</translation>
-    </message>
-    <message>
         <source>Select default download folder</source>
         <translation>Wybierz domyślny folder pobierania</translation>
     </message>
@@ -1180,10 +1164,6 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Invalid style</source>
         <translation>Niepoprawny styl</translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation>Edytuj</translation>
     </message>
     <message>
         <source>Create new translation</source>
@@ -1252,6 +1232,35 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Checking...</source>
         <translation>Sprawdzanie...</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsAppearancePage</name>
+    <message>
+        <source>Edit</source>
+        <translation>Edytuj</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsConnectionPage</name>
+    <message>
+        <source>disabled</source>
+        <translation>wyłączony</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsShutdownPage</name>
+    <message>
+        <source>all files</source>
+        <translation>wszystkie pliki</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>plik</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>plików</translation>
     </message>
 </context>
 <context>

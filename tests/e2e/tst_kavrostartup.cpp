@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "app/kavro.h"
+#include "app/selfupdate.h"
 #include "app/updatesignature.h"
 #include "core/appflags.h"
 #include "core/tools.h"
@@ -203,6 +204,7 @@ void TestKavroStartup::init()
 
 void TestKavroStartup::cleanup()
 {
+    SelfUpdate::setFreeSpaceQuery({});
     storedUserData.clear();
     removeDownloads();
     if (m_current != &m_service)
@@ -467,19 +469,26 @@ void TestKavroStartup::noNumberNoUpdate()
 void TestKavroStartup::failedUpdates_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("not found") << "404";
-    QTest::newRow("redirect") << "redirect";
-    QTest::newRow("cut short") << "cut";
-    QTest::newRow("wrong signature") << "bad-signature";
+    // Free bytes on the program's disk; -1: the disk's own.
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::newRow("not found") << "404" << qint64(-1);
+    QTest::newRow("redirect") << "redirect" << qint64(-1);
+    QTest::newRow("cut short") << "cut" << qint64(-1);
+    QTest::newRow("wrong signature") << "bad-signature" << qint64(-1);
     // Waits out the transfer time-out, once.
-    QTest::newRow("stalled") << "stalled";
+    QTest::newRow("stalled") << "stalled" << qint64(-1);
+    QTest::newRow("disk nearly full") << "none" << SelfUpdate::KeptFreeBytes - 1;
+    QTest::newRow("disk filling up") << "none" << SelfUpdate::KeptFreeBytes + 1;
 }
 
 void TestKavroStartup::failedUpdates()
 {
     QFETCH(QString, fault);
+    QFETCH(qint64, freeBytes);
     if (!UpdateSignature::hasTrustedKey())
         QSKIP("this build holds no trusted update key");
+    if (freeBytes >= 0)
+        SelfUpdate::setFreeSpaceQuery([freeBytes](const QString &) { return freeBytes; });
     usePeer(m_newer);
     m_newer.command("update-fault " + fault);
     RecordingMessages boxes;

@@ -68,6 +68,8 @@ private slots:
     void cleanup();
     void limits_data();
     void limits();
+    void limitsApplyAtOnce_data();
+    void limitsApplyAtOnce();
     void title_data();
     void title();
     void stallPausesWithCountdown();
@@ -200,14 +202,48 @@ void TestKavroUpdates::limits()
     else
         servers->setAccountDownloadLimit(account);
     RateController *controller = RateController::instance();
-    // The other direction has no active task: it keeps what it had.
+    // The other direction has no active task, and none of its limits is set.
     if (upload)
         controller->setDownloadLimit(Untouched);
     else
         controller->setUploadLimit(Untouched);
     tick(2000);
     QCOMPARE(upload ? controller->uploadLimit() : controller->downloadLimit(), expected);
-    QCOMPARE(upload ? controller->downloadLimit() : controller->uploadLimit(), Untouched);
+    QCOMPARE(upload ? controller->downloadLimit() : controller->uploadLimit(),
+             RateController::NoLimit);
+}
+
+void TestKavroUpdates::limitsApplyAtOnce_data()
+{
+    QTest::addColumn<bool>("fromBox");
+    QTest::newRow("a transfer starts under a server limit") << false;
+    QTest::newRow("the limit box changes") << true;
+}
+
+// Between two ticks, as a transfer's first bytes or the user's new limit come: the limit must
+// be with the controller before the next tick, or a small file goes through unlimited.
+void TestKavroUpdates::limitsApplyAtOnce()
+{
+    QFETCH(bool, fromBox);
+    RateController *controller = RateController::instance();
+    if (fromBox) {
+        // The box takes no value above a limited account's own.
+        FileServerList::instance()->setAccountDownloadLimit(500);
+        tick(2000);
+        QCOMPARE(controller->downloadLimit(), 500 * 1024);
+        m_window->limitBox()->setValue(300);
+        QCOMPARE(controller->downloadLimit(), 300 * 1024);
+        return;
+    }
+    tick(2000);
+    QCOMPARE(controller->downloadLimit(), RateController::NoLimit);
+    FileServerList::instance()->find(TransferFixtures::ServerId)->downloadLimit = 200;
+    Task *task = addActiveTask(TransferFixtures::ServerId, false);
+    QVERIFY(task);
+    task->setActive(false);
+    QCOMPARE(controller->downloadLimit(), RateController::NoLimit);
+    task->setActive(true);
+    QCOMPARE(controller->downloadLimit(), 200 * 1024);
 }
 
 void TestKavroUpdates::title_data()

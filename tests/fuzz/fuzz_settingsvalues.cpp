@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QStringList>
-#include <QToolBar>
 
 #include "app/kavro.h"
 #include "core/settingskeys.h"
@@ -26,7 +25,7 @@ const QStringList &secretKeys()
 
 const QStringList &stateKeys()
 {
-    static const QStringList keys = {Key::StatesMainToolBars, Key::StatesWindowGeometry};
+    static const QStringList keys = {Key::StatesWindowGeometry};
     return keys;
 }
 
@@ -70,16 +69,14 @@ void readSecrets(QSettings *store)
     }
 }
 
-// The window restores its tool bars and geometry from these states. The list headers' states are
-// left out: QHeaderView::restoreState (Qt 5.15) sizes its vectors by counts it reads unchecked,
-// so a crafted state asks for any amount of memory inside Qt.
+// The window restores its geometry from this state. The tool bars' and the list headers' states
+// are left out: QMainWindow::restoreState and QHeaderView::restoreState (Qt 5.15) take counts
+// they read unchecked, so a crafted state makes Qt itself loop for millions of entries or ask
+// for any amount of memory.
 void restoreStates(QSettings *store)
 {
     QMainWindow window;
-    window.addToolBar(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
-    window.addToolBar(QStringLiteral("b"))->setObjectName(QStringLiteral("b"));
-    window.restoreState(Kavro::decodeState(store->value(stateKeys().at(0)).toString()), 0);
-    window.restoreGeometry(Kavro::decodeState(store->value(stateKeys().at(1)).toString()));
+    window.restoreGeometry(Kavro::decodeState(store->value(stateKeys().at(0)).toString()));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QTemporaryFile>
 #include <QMainWindow>
-#include <QToolBar>
 #include <QUuid>
 
 #include <limits>
@@ -240,13 +239,11 @@ void writeTextSeeds()
 void writeSettingsSeeds()
 {
     QMainWindow window;
-    window.addToolBar(QStringLiteral("a"))->setObjectName(QStringLiteral("a"));
     const QList<QByteArray> values
             = {"secret",
                StoredSecrets::seal(QStringLiteral("pw"), QByteArray(16, '\x2a')).toUtf8(),
                "",
                "feed secret",
-               Kavro::encodeState(window.saveState(0)).toUtf8(),
                Kavro::encodeState(window.saveGeometry()).toUtf8(),
                "0755",
                "-1",

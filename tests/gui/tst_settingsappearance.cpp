@@ -131,7 +131,7 @@ void TestSettingsAppearance::initTestCase()
 
 void TestSettingsAppearance::cleanup()
 {
-    Settings::setStyleFactory({});
+    SettingsAppearancePage::setStyleFactory({});
     if (QApplication::style()->objectName() != m_startStyle)
         QApplication::setStyle(m_startStyle);
     QApplication::setPalette(QApplication::style()->standardPalette());
@@ -257,7 +257,7 @@ void TestSettingsAppearance::paletteModifierGreysAndRestores()
 
 void TestSettingsAppearance::failingStyleFactoryKeepsTheStyle()
 {
-    Settings::setStyleFactory([](const QString &) { return nullptr; });
+    SettingsAppearancePage::setStyleFactory([](const QString &) { return nullptr; });
     Settings dialog(nullptr, false);
     dialog.form().appStyle->setCurrentText("Windows");
     QCoreApplication::processEvents();

@@ -52,8 +52,6 @@ struct Link
         });
         QObject::connect(
                 &client, &QAbstractSocket::bytesWritten, [this](qint64 n) { clientFlushed += n; });
-        // As a provider does: the kernel sizes the connection's window at its start.
-        controller->applyBuffers(&client);
         client.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
         if (!waitFor([this] { return server.hasPendingConnections(); }, WaitMs))
             return false;
@@ -100,15 +98,17 @@ private slots:
     void averageStaysAtLimit();
     void twoSocketsShareOneBudget();
     void firstPassAfterIdleMovesOneInterval();
+    void unusedBudgetCarriesOverWhileDataWait();
     void noSecondAboveTheLimitAfterAnIdleSpell_data();
     void noSecondAboveTheLimitAfterAnIdleSpell();
     void noSecondAboveTheLimitWithALateTimer_data();
     void noSecondAboveTheLimitWithALateTimer();
     void noLimitHoldsOnlyWhatAPassMoves();
     void noLimitKeepsWhatALatePassCaughtUp();
-    void limitSizesTheKernelReceiveBuffer();
+    void limitAfterConnectingLeavesRoomForArrivingSegments();
     void noByteLostToALowerLimitOrADrop();
-    void innerWriteQueueStaysUnderTwiceTheUploadLimit();
+    void unsentUploadStaysUnderItsCap_data();
+    void unsentUploadStaysUnderItsCap();
 
 private:
     // Runs passes one interval of simulated time apart, unless `step` says otherwise, until the
@@ -318,6 +318,31 @@ void TestRateController::firstPassAfterIdleMovesOneInterval()
     QCOMPARE(link.client.bytesAvailable(), RateController::allowanceCap(limit));
 }
 
+// A pass that finds less in the kernel than it may move, the sender's next segment still on its
+// way, keeps the rest for the next pass while data wait: otherwise a download whose segments
+// come in bursts loses part of every pass to the gaps between them.
+void TestRateController::unusedBudgetCarriesOverWhileDataWait()
+{
+    const int limit = 65536;
+    const qint64 perPass = qint64(limit) * RateController::PassInterval / 1000;
+    m_controller->setDownloadLimit(limit);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QVERIFY(primeStopWatch(link));
+    const qint64 few = perPass / 4;
+    link.peer->write(QByteArray(int(few), 'c'));
+    QVERIFY(waitFor([&] { return link.client.bytesAvailable() == few; }, WaitMs));
+    link.readClient();
+
+    link.peer->write(QByteArray(4 * limit, 'c'));
+    QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() > 3 * perPass; }, WaitMs));
+    m_now += RateController::PassInterval;
+    m_controller->transfer();
+    link.readClient();
+    // With the primer's byte, all came out of two passes' budgets.
+    QCOMPARE(link.clientRead + 1, 2 * perPass);
+}
+
 void TestRateController::noSecondAboveTheLimitAfterAnIdleSpell_data()
 {
     QTest::addColumn<int>("limit");
@@ -446,33 +471,58 @@ void TestRateController::noLimitKeepsWhatALatePassCaughtUp()
     QVERIFY2(smallest > perPass / 2, qPrintable(QString::number(smallest)));
 }
 
-// At a limit the kernel must not take in megabytes ahead of the controller, nor less than one
-// segment, below which the sender stalls; without a limit its auto-tuning may. The size must
-// be there before the connection's first segment, which fixes the window it may grow to.
-void TestRateController::limitSizesTheKernelReceiveBuffer()
+// The program hands a limit over while the connection stands, after loopback has grown its
+// segments to tens of kilobytes. The kernel must still take in more than one of them while the
+// controller holds the reader back, or the sender, which sends nothing larger than the window,
+// waits on window probes and the download runs at a fraction of the limit.
+void TestRateController::limitAfterConnectingLeavesRoomForArrivingSegments()
 {
-    m_controller->setDownloadLimit(65536);
     Link link;
-    QVERIFY(link.server.listen(QHostAddress::LocalHost, 0));
-    m_controller->applyBuffers(&link.client);
-    link.client.connectToHost(QStringLiteral("127.0.0.1"), link.server.serverPort());
-    // Linux doubles what it is asked for, for its own bookkeeping.
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * 4096);
-    QVERIFY(waitFor([&] { return link.client.state() == QAbstractSocket::ConnectedState; },
-                    WaitMs));
-    m_controller->addSocket(&link.client);
-    const int segment = link.client.segmentSize();
+    QVERIFY(link.open(m_controller.get()));
+    const QByteArray block(1 << 20, 'w');
+    const qint64 grown = 8 * block.size();
+    for (int i = 0; i < 8; ++i)
+        link.peer->write(block);
+    while (link.clientRead < grown) {
+        QVERIFY(waitFor(
+                [&] {
+                    return link.client.socketBytesAvailable() > 0
+                            || link.client.bytesAvailable() > 0;
+                },
+                WaitMs));
+        m_now += 50;
+        m_controller->transfer();
+        link.readClient();
+    }
+    const int segment = link.client.linkInfo().arrivingSegment;
     QVERIFY(segment > 0);
-    QCOMPARE(link.client.socketReceiveBufferSize(), 2 * qMax(4096, segment));
 
-    // One pass's budget.
-    const int limit = 4194304;
-    m_controller->setDownloadLimit(limit);
-    QCOMPARE(link.client.socketReceiveBufferSize(),
-             2 * qMax(limit * RateController::PassInterval / 1000, segment));
-    // Without a limit the most the kernel allows, which is more than any limit asks for.
-    m_controller->setDownloadLimit(0);
-    QVERIFY(link.client.socketReceiveBufferSize() >= 2 * 212992);
+    m_controller->setDownloadLimit(65536);
+    for (int i = 0; i < 8; ++i)
+        link.peer->write(block);
+    // The simulated clock stands, so passes move next to nothing. Once the window offered before
+    // the limit is used up, the peer holds bytes back; from then on, what the kernel takes in is
+    // what the window at the limit lets through.
+    QElapsedTimer steady;
+    qint64 lastHeld = -1;
+    QVERIFY(waitFor(
+            [&] {
+                const qint64 held = link.client.socketBytesAvailable();
+                if (held != lastHeld || link.peerUnsent() == 0) {
+                    lastHeld = held;
+                    steady.start();
+                }
+                return steady.elapsed() >= 200;
+            },
+            WaitMs));
+    link.client.drainSocket();
+    link.readClient();
+    const bool room = waitFor(
+            [&] { return link.client.socketBytesAvailable() >= 2 * qint64(segment); }, WaitMs);
+    QVERIFY2(room,
+             qPrintable(QStringLiteral("%1 bytes held, segments of %2")
+                                .arg(link.client.socketBytesAvailable())
+                                .arg(segment)));
 }
 
 void TestRateController::noByteLostToALowerLimitOrADrop()
@@ -509,25 +559,34 @@ void TestRateController::noByteLostToALowerLimitOrADrop()
     QVERIFY(got == data);
 }
 
-// A peer that stops reading must not make the inner socket queue the whole upload.
-void TestRateController::innerWriteQueueStaysUnderTwiceTheUploadLimit()
+void TestRateController::unsentUploadStaysUnderItsCap_data()
 {
-    const int limit = 1048576;
+    QTest::addColumn<int>("limit");
+    QTest::newRow("1 MB/s") << 1048576;
+    QTest::newRow("20 MB/s") << 20971520;
+}
+
+// A peer that stops reading must not make the socket and the kernel hold the whole upload, nor,
+// on a link whose window is still small, more than the kernel may send in a burst later.
+void TestRateController::unsentUploadStaysUnderItsCap()
+{
+    QFETCH(int, limit);
+    const qint64 cap = RateController::unsentCap(limit);
     m_controller->setUploadLimit(limit);
     Link link;
     QVERIFY(link.open(m_controller.get()));
     QObject::disconnect(link.peer, &QIODevice::readyRead, nullptr, nullptr);
     link.peer->setReadBufferSize(4096);
     link.client.write(QByteArray(32 << 20, 'q'));
-    // Once the queue is near its cap, forty more passes could add three megabytes.
+    // Once the unsent bytes are near their cap, forty more passes could add megabytes.
     int reached = -1;
     for (int pass = 0; pass < 2000 && (reached < 0 || pass < reached + 40); ++pass) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         m_now += 50;
         m_controller->transfer();
-        const qint64 queued = link.client.socketBytesToWrite();
-        QVERIFY2(queued <= 2 * limit, qPrintable(QString::number(queued)));
-        if (reached < 0 && queued >= 2 * limit - limit / 10)
+        const qint64 unsent = link.client.socketBytesUnsent();
+        QVERIFY2(unsent <= cap, qPrintable(QString::number(unsent)));
+        if (reached < 0 && unsent >= cap - cap / 10)
             reached = pass;
     }
     QVERIFY(reached >= 0);
