@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QEasingCurve>
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,19 +20,17 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSignalBlocker>
-#include <QTextStream>
 #include <QUrlQuery>
-#include <QUuid>
 #include <QWidgetAction>
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
+#include "app/taskintake.h"
 #include "core/adsrecord.h"
 #include "core/downloadfolders.h"
 #include "core/filepasswords.h"
 #include "core/hashcode.h"
-#include "core/kavrohostpacket.h"
 #include "core/ratecontroller.h"
 #include "core/rsscontroller.h"
 #include "core/appflags.h"
@@ -49,7 +46,6 @@
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
 #include "dialogs/showhashcode.h"
-#include "dialogs/uploadfilechooser.h"
 #include "platform/keepawake.h"
 #include "platform/messages.h"
 #include "widgets/animator.h"
@@ -85,9 +81,6 @@ constexpr int LinksWidth = 180;
 constexpr int LinksHeight = 20;
 constexpr int FeedCheckDelayMs = 10;
 constexpr int MinuteMs = 60000;
-// Hashcode::generate reads exactly nine digits out of the server's file name.
-constexpr int ServerNameDigits = 9;
-constexpr int MaxReceiptCopies = 10000;
 
 bool setting(const QString &key, bool fallback)
 {
@@ -157,6 +150,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_tray(this)
     , m_shutdown(this)
     , m_listActions(this, m_ui)
+    , m_uploads(this, m_ui)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -1753,31 +1747,11 @@ void Kavro::AddDownloadTask(QString hashcode, QString folder, bool queue)
     QDir().mkpath(folder);
     task->setFolder(folder);
     task->setUpload(false);
-    registerTask(task,
-                 m_ui.DownloadList,
-                 Tools::fileIcon(Tools::sanitizeFileName(task->hashcode()->fileName()), false));
-    startOrQueue(task, queue || Tasks::instance()->countRunning(true) > 0);
-}
-
-// A task without rows would be dropped by a save in between.
-void Kavro::registerTask(Task *task, MyListWidget *list, const QIcon &icon)
-{
-    Tasks *tasks = Tasks::instance();
-    const bool suspended = tasks->saveSuspended();
-    tasks->setSaveSuspended(true);
-    tasks->addTask(task);
-    task->PrepareRow(list, Task::ActiveRow, icon, false);
-    tasks->setSaveSuspended(suspended);
-}
-
-void Kavro::startOrQueue(Task *task, bool queue)
-{
-    if (queue)
-        task->setStatus(Task::Queued, true);
-    else
-        task->scheduleStart();
-    task->setTransferred(0);
-    Tasks::instance()->Save(false);
+    TaskIntake::registerTask(
+            task,
+            m_ui.DownloadList,
+            Tools::fileIcon(Tools::sanitizeFileName(task->hashcode()->fileName()), false));
+    TaskIntake::startOrQueue(task, queue || Tasks::instance()->countRunning(true) > 0);
 }
 
 void Kavro::downloadFromText(QString text)
@@ -1880,17 +1854,9 @@ void Kavro::ProcessMessage(QString message)
     }
 }
 
-// A folder also "exists": only regular files become uploads.
 void Kavro::processDroppedFiles(QList<QUrl> urls)
 {
-    QStringList files;
-    for (const QUrl &url : urls) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            files.append(url.toLocalFile());
-    }
-    QString password = FilePasswords::defaultPassword();
-    if (!files.isEmpty())
-        uploadFiles(files, password);
+    m_uploads.uploadDropped(urls);
 }
 
 void Kavro::on_actionDodaj_plik_triggered()
@@ -1903,146 +1869,12 @@ void Kavro::on_actionDodaj_plik_triggered()
 
 void Kavro::on_actionWyslij_plik_triggered()
 {
-    QString password = FilePasswords::defaultPassword();
-    if (sessionRecord.hasRight(RightsFlag::CanUpload))
-        uploadFiles(QStringList(), password);
+    m_uploads.chooseAndUpload();
 }
 
 void Kavro::uploadFiles(QStringList files, QString &password)
 {
-    if (!sessionRecord.hasRight(RightsFlag::CanUpload))
-        return;
-    if (files.isEmpty()) {
-        const QString start
-                = Tools::store()->value(Key::MainUploadLastDir, QDir::homePath()).toString();
-        files = selectUploadFiles(this, tr("Select file to upload"), start, password);
-        if (files.isEmpty())
-            return;
-    }
-    FileServerList::instance()->refreshSpace();
-    Tasks *tasks = Tasks::instance();
-    tasks->setSaveSuspended(true);
-    m_ui.UploadList->setSortingEnabled(false);
-    for (const QString &path : files)
-        uploadFile(path, password);
-    m_ui.UploadList->setSortingEnabled(true);
-    tasks->setSaveSuspended(false);
-    tasks->Save(false);
-}
-
-void Kavro::uploadFile(const QString &path, const QString &password)
-{
-    const QFileInfo info(path);
-    qint64 size = info.size();
-    if (info.isSymLink()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            size = file.size();
-    }
-    if (quint64(size) >= quint64(sessionRecord.maxUploadSize)) {
-        Messages::current()->show(Messages::Warning,
-                                  tr("File is too big!"),
-                                  tr("\"%1\" size is %2. Maximum file size is %3!")
-                                          .arg(info.fileName(),
-                                               Tools::formatSize(size),
-                                               Tools::formatSize(sessionRecord.maxUploadSize)));
-        return;
-    }
-    Tools::store()->setValue(Key::MainUploadLastDir, info.absolutePath());
-    auto *task = new Task(this);
-    const FileServerEntry entry = FileServerList::instance()->choose(size);
-    const QString serverPath = entry.address.isEmpty()
-            ? QString()
-            : makeUploadKey(task, info, size, entry.id, password);
-    if (serverPath.isEmpty()) {
-        Messages::current()->show(Messages::Warning,
-                                  tr("Cannot upload."),
-                                  tr("Cannot upload this file right now. Please try again later."));
-        delete task;
-        return;
-    }
-    task->setFolder(QFileInfo(path).path());
-    task->setUpload(true);
-    registerTask(task, m_ui.UploadList, Tools::fileIcon(path, false));
-    announceUpload(task, serverPath, password);
-    startOrQueue(task, Tasks::instance()->countRunning(false) > 0);
-    writeReceipt(info.fileName(), password, task);
-}
-
-// The server's free space is taken at once, so that the next files of a batch see it gone.
-// Returns the file's path on the server, empty when its key could not be made.
-QString Kavro::makeUploadKey(
-        Task *task, const QFileInfo &info, qint64 size, qint32 serverId, const QString &password)
-{
-    if (FileServerEntry *listed = FileServerList::instance()->find(serverId))
-        listed->freeSpace -= size;
-    QString name = Tools::randomLetters();
-    for (int i = 0; i < ServerNameDigits; ++i)
-        name.insert(Tools::randomInt(0, name.size()),
-                    QChar(QLatin1Char('0').unicode() + Tools::randomInt(0, 10)));
-    const QString deletionKey = QUuid::createUuid().toString(QUuid::Id128);
-    Hashcode *hashcode = task->hashcode();
-    hashcode->setFileName(info.fileName());
-    hashcode->setSize(size);
-    hashcode->setPath(name + QStringLiteral(".bin"));
-    hashcode->setServerId(serverId);
-    hashcode->setHashModifier(Tools::randomInt(0, std::numeric_limits<int>::max()));
-    hashcode->setPassword(password);
-    if (!hashcode->parse(hashcode->generate()))
-        return QString();
-    task->setPassword(deletionKey);
-    return name + QStringLiteral(".bin");
-}
-
-// Every account announces its uploads; the anonymous one has no password to lock the key with.
-void Kavro::announceUpload(const Task *task, const QString &serverPath, const QString &password)
-{
-    const Hashcode *hashcode = task->hashcode();
-    QByteArray key;
-    if (!hasFlag(AccountFlag::Anonymous))
-        key = Tools::encryptWithPassword(hashcode->toString().toLatin1(), UserAuth().password());
-    KavroHostPacket packet(HostCommand::RegisterUpload);
-    packet << hashcode->serverId() << serverPath << key << password << task->password();
-    KavroHostClient::instance()->Request(this, packet);
-}
-
-void Kavro::writeReceipt(const QString &fileName, const QString &password, const Task *task)
-{
-    const QString fallback = Tools::normalizeDir(Tools::defaultUploadsFolder());
-    const QString folder = Tools::normalizeDir(
-            Tools::store()->value(Key::MainUploadsFolder, fallback).toString());
-    QDir().mkpath(folder);
-    QFile file;
-    if (!openNewReceipt(file, folder + Tools::sanitizeFileName(fileName)))
-        return;
-    const Hashcode *hashcode = task->hashcode();
-    QTextStream out(&file);
-    // Linux's own encoding, also in a session of the C locale.
-    out.setCodec("UTF-8");
-    out << tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: "
-              "%4\r\nHashcode: %5\r\n")
-                    .arg(fileName,
-                         Tools::formatSize(hashcode->size()),
-                         password,
-                         task->password(),
-                         wrapHashcodeText(hashcode->toString()));
-}
-
-// A receipt holds the only copy of a file's password and delete key: never overwritten, and
-// readable by the user alone.
-bool Kavro::openNewReceipt(QFile &file, const QString &base)
-{
-    for (int copy = 1; copy < MaxReceiptCopies; ++copy) {
-        file.setFileName(copy == 1 ? base + QStringLiteral(".txt")
-                                   : QStringLiteral("%1 (%2).txt").arg(base).arg(copy));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            return true;
-        }
-        if (!file.exists())
-            return false;
-    }
-    return false;
+    m_uploads.uploadFiles(files, password);
 }
 
 // ---------------------------------------------------------------------------------------------

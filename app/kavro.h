@@ -13,6 +13,7 @@
 #include "app/listactions.h"
 #include "app/shutdowncontroller.h"
 #include "app/traycontroller.h"
+#include "app/uploadintake.h"
 #include "core/kavrohostclient.h"
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
@@ -29,8 +30,6 @@ class MyListWidget;
 class QHeaderView;
 class QKeyEvent;
 class QTreeWidgetItem;
-class QFile;
-class QFileInfo;
 class Task;
 class TabsStretch;
 class Win7Label;
@@ -210,17 +209,6 @@ private:
                          const QString &folder,
                          const QString &password,
                          QStringList *left);
-    void uploadFile(const QString &path, const QString &password);
-    QString makeUploadKey(Task *task,
-                          const QFileInfo &info,
-                          qint64 size,
-                          qint32 serverId,
-                          const QString &password);
-    void announceUpload(const Task *task, const QString &serverPath, const QString &password);
-    void writeReceipt(const QString &fileName, const QString &password, const Task *task);
-    static bool openNewReceipt(QFile &file, const QString &base);
-    static void startOrQueue(Task *task, bool queue);
-    void registerTask(Task *task, MyListWidget *list, const QIcon &icon);
     void applyLimit(bool upload, int limit);
     void updateTitle(float downloadSpeed, float uploadSpeed);
     void retranslateWrittenTexts();
@@ -239,6 +227,7 @@ private:
     TrayController m_tray;
     ShutdownController m_shutdown;
     ListActions m_listActions;
+    UploadIntake m_uploads;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
