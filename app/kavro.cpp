@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QEasingCurve>
 #include <QFile>
 #include <QFont>
@@ -20,7 +19,6 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSignalBlocker>
-#include <QUrlQuery>
 #include <QWidgetAction>
 
 #include "app/commandline.h"
@@ -28,9 +26,6 @@
 #include "app/listcolumns.h"
 #include "app/taskintake.h"
 #include "core/adsrecord.h"
-#include "core/downloadfolders.h"
-#include "core/filepasswords.h"
-#include "core/hashcode.h"
 #include "core/ratecontroller.h"
 #include "core/rsscontroller.h"
 #include "core/appflags.h"
@@ -45,7 +40,6 @@
 #include "core/userauth.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
-#include "dialogs/showhashcode.h"
 #include "platform/keepawake.h"
 #include "platform/messages.h"
 #include "widgets/animator.h"
@@ -57,7 +51,6 @@
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
-#include "widgets/programclipboard.h"
 #include "widgets/quickinfo.h"
 #include "widgets/tabsstretch.h"
 #include "widgets/toolbarspacer.h"
@@ -151,6 +144,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_shutdown(this)
     , m_listActions(this, m_ui)
     , m_uploads(this, m_ui)
+    , m_downloads(this, m_ui)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -298,7 +292,14 @@ void Kavro::registerLists()
     tasks->addListWidget(m_ui.UploadList);
     tasks->addListWidget(m_ui.UploadedList);
     connect(tasks, &Tasks::activeTasksChanged, this, &Kavro::applyLimits);
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Kavro::clipboardChanged);
+    connect(QApplication::clipboard(),
+            &QClipboard::dataChanged,
+            &m_downloads,
+            &DownloadIntake::checkClipboard);
+    connect(&m_downloads, &DownloadIntake::dialogRequested, this, &Kavro::openAddDownloadDialog);
+    connect(&m_downloads, &DownloadIntake::uploadRequested, this, [this](QString password) {
+        m_uploads.uploadFiles(QStringList(), password);
+    });
     connect(&m_keyFilter, &KeyEventFilter::KeyPressed, this, &Kavro::ListKeyPress);
 }
 
@@ -1727,90 +1728,20 @@ PerformanceChart *Kavro::speedChart(bool download)
 
 void Kavro::AddDownloadTask(QString hashcode, QString folder, bool queue)
 {
-    if (!sessionRecord.hasRight(RightsFlag::CanDownload) || hashcode.isEmpty() || folder.isEmpty())
-        return;
-    auto *task = new Task(this);
-    if (!task->hashcode()->parse(hashcode)) {
-        Messages::current()->show(
-                Messages::Information, tr("Invalid hashcode!"), tr("Invalid hashcode!"));
-        delete task;
-        return;
-    }
-    const FileServerEntry *server = task->hashcode()->server();
-    if (!server || !server->downloadEnabled) {
-        Messages::current()->show(Messages::Information,
-                                  tr("Cannot download this file!"),
-                                  tr("Unfortunately downloads from this server were disabled."));
-        delete task;
-        return;
-    }
-    QDir().mkpath(folder);
-    task->setFolder(folder);
-    task->setUpload(false);
-    TaskIntake::registerTask(
-            task,
-            m_ui.DownloadList,
-            Tools::fileIcon(Tools::sanitizeFileName(task->hashcode()->fileName()), false));
-    TaskIntake::startOrQueue(task, queue || Tasks::instance()->countRunning(true) > 0);
+    m_downloads.addTask(hashcode, folder, queue);
 }
 
 void Kavro::downloadFromText(QString text)
 {
-    QStringList keys = extractHashcodes(text);
-    if (keys.isEmpty())
-        return;
-    if (setting(Key::MainClipboardAutoDownload, false)) {
-        QStringList history = DownloadFolders::history();
-        if (Tools::store()->value(Key::MainClipboardAutoLocation, QStringLiteral("Last")).toString()
-            == QLatin1String("Default"))
-            history.prepend(DownloadFolders::defaultFolder());
-        const QString folder
-                = history.isEmpty() ? DownloadFolders::defaultFolder() : history.first();
-        addDownloadKeys(keys, folder, FilePasswords::lastDownloadPassword(), &keys);
-    }
-    if (!keys.isEmpty())
-        openAddDownloadDialog(keys.join(QStringLiteral("\r\n")));
+    m_downloads.downloadFromText(text);
 }
 
-// Adds the keys that parse and open with password; left receives the others.
-void Kavro::addDownloadKeys(const QStringList &keys,
-                            const QString &folder,
-                            const QString &password,
-                            QStringList *left)
-{
-    Tasks *tasks = Tasks::instance();
-    tasks->setSaveSuspended(true);
-    m_ui.DownloadList->setSortingEnabled(false);
-    QStringList rest;
-    for (const QString &key : keys) {
-        Hashcode hashcode;
-        if (!hashcode.parse(key) || !hashcode.checkPassword(password)) {
-            rest.append(key);
-            continue;
-        }
-        AddDownloadTask(key, folder, false);
-    }
-    m_ui.DownloadList->setSortingEnabled(true);
-    tasks->setSaveSuspended(false);
-    tasks->Save(false);
-    *left = rest;
-}
-
+// The dialog hands its keys to the window.
 void Kavro::openAddDownloadDialog(const QString &text)
 {
     auto *dialog = new AddDownloadDialog(this, text);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
-}
-
-// The program's own copies come back through a clipboard manager: they are no new text.
-void Kavro::clipboardChanged()
-{
-    if (!setting(Key::MainLookForHashcodeInClipboard, false))
-        return;
-    const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
-    if (!ProgramClipboard::isOwnText(text))
-        downloadFromText(text);
 }
 
 void Kavro::checkFeed()
@@ -1829,29 +1760,7 @@ void Kavro::ProcessMessage(QString message)
         feeds.SaveFeeds();
         return;
     }
-    const QUrl url(message, QUrl::TolerantMode);
-    const QUrlQuery query(url);
-    // Links carry their values percent-encoded twice.
-    const auto item = [&query](const QString &key) {
-        return QString::fromUtf8(QByteArray::fromPercentEncoding(
-                query.queryItemValue(key, QUrl::FullyDecoded).toLatin1()));
-    };
-    const QString host = url.host(QUrl::FullyDecoded).toLower();
-    if (host == QLatin1String("upload")) {
-        QString password = item(QStringLiteral("password"));
-        if (password.isEmpty())
-            password = FilePasswords::defaultPassword();
-        uploadFiles(QStringList(), password);
-    } else if (host == QLatin1String("download")) {
-        downloadFromText(item(QStringLiteral("hashcode")));
-    } else if (host == QLatin1String("edit")) {
-        auto *dialog = new ShowHashcode(this, item(QStringLiteral("hashcode")), false);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        if (dialog->isEnabled())
-            dialog->show();
-        else
-            dialog->deleteLater();
-    }
+    m_downloads.openLink(message);
 }
 
 void Kavro::processDroppedFiles(QList<QUrl> urls)

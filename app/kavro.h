@@ -10,6 +10,7 @@
 
 #include "app/adspopup.h"
 #include "app/adtoolbar.h"
+#include "app/downloadintake.h"
 #include "app/listactions.h"
 #include "app/shutdowncontroller.h"
 #include "app/traycontroller.h"
@@ -153,7 +154,6 @@ private slots:
     void on_actionAccount_Information_triggered();
     void on_actionWyslij_plik_triggered();
     void slotPlaceToTray();
-    void clipboardChanged();
     void processDroppedFiles(QList<QUrl> urls);
 
 protected:
@@ -205,10 +205,6 @@ private:
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
     static QByteArray defaultToolBarState();
     void openAddDownloadDialog(const QString &text);
-    void addDownloadKeys(const QStringList &keys,
-                         const QString &folder,
-                         const QString &password,
-                         QStringList *left);
     void applyLimit(bool upload, int limit);
     void updateTitle(float downloadSpeed, float uploadSpeed);
     void retranslateWrittenTexts();
@@ -228,6 +224,7 @@ private:
     ShutdownController m_shutdown;
     ListActions m_listActions;
     UploadIntake m_uploads;
+    DownloadIntake m_downloads;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
