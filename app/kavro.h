@@ -12,6 +12,7 @@
 #include "app/adtoolbar.h"
 #include "app/downloadintake.h"
 #include "app/listactions.h"
+#include "app/loginform.h"
 #include "app/shutdowncontroller.h"
 #include "app/traycontroller.h"
 #include "app/uploadintake.h"
@@ -85,8 +86,6 @@ public:
     bool windowMinimized() const { return m_windowMinimized; }
     bool glassEnabled() const { return m_glassEnabled; }
     bool interfaceReady() const { return m_interfaceReady; }
-    TransparentToolBar *loginForm() const { return m_loginForm; }
-    MyHeaderButton *loginLinks() const { return m_loginLinks; }
     QTimer *adTimer() const { return m_adTimer; }
     AdsPopup *adsPopup() const { return m_adsPopup; }
     AdToolBar *adToolBar() const { return m_adToolBar; }
@@ -113,10 +112,6 @@ private slots:
     void downloadFromText(QString text);
     void handleLogin(KavroHostClient::LoginStatus status);
     void Login(bool remember);
-    void hidePrompt();
-    void hideExtLoginForm();
-    void showExtLoginForm();
-    void loginSlot();
     void on_actionDodaj_transfer_triggered();
     void on_actionZmie_folder_docelowy_triggered();
     void updateLimitSpinBox();
@@ -193,12 +188,7 @@ private:
     void showAtStart();
     void showChartBarsFor(int page);
     void retranslateTabs();
-    void buildLoginForm();
-    void buildLoginLinks();
     void prepareAds();
-    QWidget *buildRememberPrompt();
-    void slideLinks(const QSize &from, const QSize &to);
-    QList<QWidget *> loginControls() const;
     void showLoginResult(KavroHostClient::LoginStatus status);
     void saveStates();
     QList<MyListWidget *> lists() const;
@@ -225,6 +215,7 @@ private:
     ListActions m_listActions;
     UploadIntake m_uploads;
     DownloadIntake m_downloads;
+    LoginForm m_login;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
@@ -233,9 +224,6 @@ private:
     MyTabBar m_finishedTabBar;
     TransparentToolBar m_smallMenu;
     TabsStretch *m_tabsStretch = nullptr;
-    // Both delete themselves on close.
-    QPointer<TransparentToolBar> m_loginForm;
-    QPointer<MyHeaderButton> m_loginLinks;
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
     QPointer<QTimer> m_adTimer;

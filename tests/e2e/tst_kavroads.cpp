@@ -11,6 +11,7 @@
 
 #include "app/adwidget.h"
 #include "app/kavro.h"
+#include "app/loginform.h"
 #include "core/adsrecord.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
@@ -175,8 +176,9 @@ void TestKavroAds::loginFromTheForm()
     QPointer<AdsPopup> popup = m_window->adsPopup();
     QPointer<AdToolBar> bar = m_window->adToolBar();
     QVERIFY(timer && popup && bar);
-    auto *name = m_window->loginForm()->findChild<QLineEdit *>("loginEdit");
-    auto *password = m_window->loginForm()->findChild<QLineEdit *>("passEdit");
+    const LoginForm *form = m_window->findChild<LoginForm *>();
+    auto *name = form->form()->findChild<QLineEdit *>("loginEdit");
+    auto *password = form->form()->findChild<QLineEdit *>("passEdit");
     QTest::keyClicks(name, login);
     QTest::keyClicks(password, login);
     QTest::keyClick(password, Qt::Key_Return);
@@ -187,7 +189,7 @@ void TestKavroAds::loginFromTheForm()
     }
     QVERIFY(no);
     QTest::mouseClick(no, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->loginForm(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->form(), 10000);
 
     QTRY_VERIFY(!timer && !popup);
     QCOMPARE(!m_window->adTimer(), premium);
