@@ -11,9 +11,6 @@
 #include "ui_settings.h"
 
 class QAbstractButton;
-class QCompleter;
-class QDirModel;
-class KeyEventFilter;
 class QStyle;
 class SettingsHost;
 class SettingsPage;
@@ -80,29 +77,6 @@ private slots:
     // Registers the program for "kavro:" links (non-zero) or removes it (0).
     void on_browserintegration_stateChanged(int state);
 
-    void on_downloadFolder_textChanged(const QString &text);
-    void on_uploadFolder_textChanged(const QString &text);
-    void on_toolButton_2_clicked();
-    void on_toolButton_clicked();
-    void on_autocleanup_stateChanged(int state);
-    void on_downloadFromClipboardAutomatically_toggled(bool checked);
-    void on_clipDlLocationLast_toggled(bool checked);
-    void on_clipDlLocationDefault_toggled(bool checked);
-    void on_defaultPassword_textChanged(const QString &text);
-    void on_startMinimized_stateChanged(int state);
-    void on_minimizeToTray_stateChanged(int state);
-    void on_lookForHashcode_stateChanged(int state);
-    void on_win7TaskbarMode_stateChanged(int state);
-    void on_askBeforeClosing_stateChanged(int state);
-    void on_showSplash_stateChanged(int state);
-    // Moves the data files towards the folder of the radio button just checked.
-    void settingsDir_toggled(bool checked);
-    void settingsDir_customContextMenuRequested(const QPoint &pos);
-
-    void on_language_currentIndexChanged(int index);
-    void langFileDropped(QList<QUrl> urls);
-    void languageContextMenu(const QPoint &pos);
-
 private:
     void setUpPageList();
     QList<SettingsPage *> pages() const;
@@ -110,19 +84,9 @@ private:
     void retranslatePages();
     // Holds the writes of the dialog and of every page back (false) or lets them through.
     void setReady(bool ready);
-
-    void fillGeneralPage();
-    void fillDataFolderChoice();
-    void showDataFolderInUse();
-    void moveDataFiles(const QString &from, const QString &to);
     void storeChecked(const QString &key, const QAbstractButton *box);
     // Check boxes that show a key of the store, each with the default this dialog reads.
     static void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes);
-    void chooseFolder(QLineEdit *edit, const QString &caption);
-
-    void fillLanguages();
-    void addLanguageEntry(const QString &path);
-    void addTranslationFile(const QString &path);
 
     Ui::SettingsClass m_ui;
     // The main window when it is the parent; null for a parent that is not one.
@@ -130,9 +94,6 @@ private:
     bool m_ready = false;
     int m_waits = 0;
     bool m_closeHeldBack = false;
-    // The directory completer of the folder edits, and its model.
-    QCompleter *m_completer = nullptr;
-    QDirModel *m_dirModel = nullptr;
 
     // Autostart and the scheduler's jobs.
 public:
@@ -140,16 +101,11 @@ public:
     // comes back while the dialog exists is reported as a failed entry.
     void runSchedulerJob(std::function<bool()> job);
 
-private slots:
-    void on_systemStart_stateChanged(int state);
-
 private:
     // A failed entry is logged each time and shown to the user once per dialog.
     void reportAutostartFailure();
 
     bool m_autostartFailureShown = false;
-
-    KeyEventFilter *m_keyFilter = nullptr;
 
     // The Feeds page, in dialogs/settingsfeeds.cpp.
 public:

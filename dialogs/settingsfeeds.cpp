@@ -17,6 +17,7 @@
 #include "core/tools.h"
 #include "dialogs/feedschedule.h"
 #include "dialogs/settingshost.h"
+#include "dialogs/settingspage.h"
 #include "platform/autostart.h"
 #include "platform/desktopservices.h"
 #include "platform/folderchooser.h"
@@ -79,6 +80,18 @@ Settings::~Settings()
         m_rss->SaveFeeds();
 }
 
+void Settings::checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes)
+{
+    for (const auto &[box, key, byDefault] : boxes)
+        box->setChecked(Tools::store()->value(key, byDefault).toBool());
+}
+
+void Settings::storeChecked(const QString &key, const QAbstractButton *box)
+{
+    if (m_ready)
+        Tools::store()->setValue(key, box->isChecked());
+}
+
 void Settings::fillFeedsPage()
 {
     checkFromStore({{m_ui.rssDownloadAutomatically, Key::FeedDownloadAutomatically, true},
@@ -93,8 +106,9 @@ void Settings::fillFeedsPage()
     m_ui.checkDays->setCheckedItems(Tools::store()->value(Key::FeedCheckDays).toStringList());
     m_ui.rssCheckWithSystemStart->setChecked(autostartExists(BootEntry));
 
-    connect(m_keyFilter, &KeyEventFilter::KeyPressed, this, &Settings::rssListKeyPress);
-    m_ui.rssList->installEventFilter(m_keyFilter);
+    auto *keyFilter = new KeyEventFilter(this);
+    connect(keyFilter, &KeyEventFilter::KeyPressed, this, &Settings::rssListKeyPress);
+    m_ui.rssList->installEventFilter(keyFilter);
     on_checkDaily_stateChanged(m_ui.checkDaily->checkState());
     on_checkHourly_stateChanged(m_ui.checkHourly->checkState());
     if (m_host)
@@ -108,7 +122,7 @@ void Settings::fillFeedsPage()
     MyComboEdit *destination = m_ui.rssDestination;
     destination->addItems(DownloadFolders::history());
     destination->setCurrentIndex(0);
-    destination->setCompleter(m_completer);
+    destination->setCompleter(SettingsPage::newFolderCompleter(this));
     destination->setResetValue(DownloadFolders::defaultFolder());
     fillRssList();
 }

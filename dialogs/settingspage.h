@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QCompleter;
 
 namespace Ui {
 class SettingsClass;
@@ -28,6 +29,8 @@ public:
     void setReady(bool ready) { m_ready = ready; }
     // Applies the texts the form does not carry, anew in the language just loaded.
     virtual void retranslate() { }
+    // A completer of folder names for the page's folder edits.
+    static QCompleter *newFolderCompleter(QObject *parent);
 
 signals:
     // Around a wait in a local event loop, during which the dialog must not close.
