@@ -1,61 +1,29 @@
 #include "dialogs/settings.h"
 
-#include <tuple>
-
-#include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QCompleter>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QDirModel>
-#include <QFile>
-#include <QFileInfo>
-#include <QGraphicsScene>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
-#include <QMenu>
 #include <QPalette>
-#include <QPointer>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QSpinBox>
-#include <QStyle>
-#include <QStyleFactory>
-#include <QTimer>
 
-#include "core/rsscontroller.h"
 #include "core/settingskeys.h"
-#include "core/storedsecrets.h"
-#include "core/tasks.h"
 #include "core/tools.h"
-#include "dialogs/chartstyleeditor.h"
-#include "dialogs/chartstylesave.h"
-#include "dialogs/schedulerjobs.h"
 #include "dialogs/settingsappearancepage.h"
 #include "dialogs/settingsconnectionpage.h"
+#include "dialogs/settingsfeedspage.h"
 #include "dialogs/settingsgeneralpage.h"
 #include "dialogs/settingshost.h"
 #include "dialogs/settingsnotificationspage.h"
 #include "dialogs/settingspage.h"
 #include "dialogs/settingsshutdownpage.h"
-#include "dialogs/translationdialog.h"
-#include "platform/autostart.h"
-#include "platform/folderchooser.h"
 #include "platform/messages.h"
 #include "platform/urlprotocol.h"
-#include "widgets/glass.h"
-#include "widgets/keyeventfilter.h"
-#include "widgets/myhovermenu.h"
-#include "widgets/performancechart.h"
 #include "widgets/settingsitemdelegate.h"
 
 Settings::Settings(QWidget *parent, bool headless)
     : QDialog(parent)
     , m_host(dynamic_cast<SettingsHost *>(parent))
-    , m_rss(new RssController(this))
 {
     if (headless) {
         m_ready = true;
@@ -72,7 +40,6 @@ Settings::Settings(QWidget *parent, bool headless)
     tools->registerWidget(m_ui.downloadChartStyle);
     tools->registerWidget(m_ui.uploadChartStyle);
     setUpPageList();
-    fillFeedsPage();
     applyDialogPalette();
     retranslatePages();
     setReady(true);
@@ -90,16 +57,14 @@ QList<SettingsPage *> Settings::pages() const
 void Settings::setUpPages()
 {
     m_ui.page_7->setHost(m_host);
-    connect(m_ui.page_2, &SettingsGeneralPage::languageChanged, this, &Settings::retranslate);
-    connect(m_ui.page_2,
-            &SettingsGeneralPage::autostartFailed,
-            this,
-            &Settings::reportAutostartFailure);
+    m_ui.page_6->setHost(m_host);
     for (SettingsPage *page : pages()) {
         page->setUp(&m_ui);
         connect(page, &SettingsPage::waitStarted, this, &Settings::beginWait);
         connect(page, &SettingsPage::waitEnded, this, &Settings::endWait);
+        connect(page, &SettingsPage::autostartFailed, this, &Settings::reportAutostartFailure);
     }
+    connect(m_ui.page_2, &SettingsGeneralPage::languageChanged, this, &Settings::retranslate);
     SettingsConnectionPage *connection = m_ui.page_3;
     connect(connection, &SettingsConnectionPage::showDlGraph, this, &Settings::showDlGraph);
     connect(connection, &SettingsConnectionPage::hideDlGraph, this, &Settings::hideDlGraph);
@@ -202,7 +167,7 @@ void Settings::closeEvent(QCloseEvent *event)
     tools->unregisterWidget(m_ui.listWidget);
     tools->unregisterWidget(m_ui.downloadChartStyle);
     tools->unregisterWidget(m_ui.uploadChartStyle);
-    m_rss->SaveFeeds();
+    m_ui.page_6->saveFeeds();
 }
 
 void Settings::on_listWidget_itemSelectionChanged()
@@ -221,16 +186,6 @@ void Settings::on_browserintegration_stateChanged(int state)
     else
         UrlProtocol::current()->unregisterHandler();
     Tools::store()->setValue(Key::MainBrowserIntegration, state != 0);
-}
-
-// Autostart and the scheduler's jobs.
-
-void Settings::runSchedulerJob(std::function<bool()> job)
-{
-    SchedulerJobs::start(std::move(job), this, [this](bool written) {
-        if (!written)
-            reportAutostartFailure();
-    });
 }
 
 void Settings::reportAutostartFailure()

@@ -19,8 +19,6 @@ public:
 signals:
     // A language was loaded, in which the dialog shows its texts anew.
     void languageChanged();
-    // The system's start entry could not be written or removed.
-    void autostartFailed();
 
 protected:
     void load() override;

@@ -1185,6 +1185,9 @@ Hashcode: %5<byte value="xd"/>
         <source>Downloading language files - %1%</source>
         <translation>Pobieranie plików językowych - %1%</translation>
     </message>
+</context>
+<context>
+    <name>SettingsFeedsPage</name>
     <message>
         <source>[New entry]</source>
         <translation>[Nowy wpis]</translation>
