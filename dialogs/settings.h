@@ -10,8 +10,8 @@ class SettingsPage;
 
 // The program's one settings window: the list of its pages, each a widget of its own that writes
 // every change to the settings store at once; the dialog tells the main window through the
-// signals below when it has to follow. Built
-// headless, it has no form and serves only slots invoked by name.
+// signals below when it has to follow. Built headless, it has no form and serves only slots
+// invoked by name.
 class Settings : public QDialog
 {
     Q_OBJECT
