@@ -8,35 +8,24 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QEasingCurve>
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSignalBlocker>
-#include <QTextDocument>
-#include <QTextStream>
-#include <QTreeWidgetItem>
-#include <QUrlQuery>
-#include <QUuid>
 #include <QWidgetAction>
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
+#include "app/taskintake.h"
 #include "core/adsrecord.h"
-#include "core/downloadfolders.h"
-#include "core/filepasswords.h"
-#include "core/hashcode.h"
-#include "core/kavrohostpacket.h"
 #include "core/ratecontroller.h"
 #include "core/rsscontroller.h"
 #include "core/appflags.h"
@@ -51,11 +40,6 @@
 #include "core/userauth.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
-#include "dialogs/modpanel.h"
-#include "dialogs/showhashcode.h"
-#include "dialogs/uploadfilechooser.h"
-#include "platform/desktopservices.h"
-#include "platform/folderchooser.h"
 #include "platform/keepawake.h"
 #include "platform/messages.h"
 #include "widgets/animator.h"
@@ -63,12 +47,10 @@
 #include "widgets/glass.h"
 #include "widgets/myheaderbutton.h"
 #include "widgets/myhoverlabel.h"
-#include "widgets/myhovermenu.h"
 #include "widgets/mylineedit.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
-#include "widgets/programclipboard.h"
 #include "widgets/quickinfo.h"
 #include "widgets/tabsstretch.h"
 #include "widgets/toolbarspacer.h"
@@ -92,9 +74,6 @@ constexpr int LinksWidth = 180;
 constexpr int LinksHeight = 20;
 constexpr int FeedCheckDelayMs = 10;
 constexpr int MinuteMs = 60000;
-// Hashcode::generate reads exactly nine digits out of the server's file name.
-constexpr int ServerNameDigits = 9;
-constexpr int MaxReceiptCopies = 10000;
 
 bool setting(const QString &key, bool fallback)
 {
@@ -163,6 +142,9 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     : QMainWindow(parent)
     , m_tray(this)
     , m_shutdown(this)
+    , m_listActions(this, m_ui)
+    , m_uploads(this, m_ui)
+    , m_downloads(this, m_ui)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -223,17 +205,7 @@ QByteArray Kavro::decodeState(const QString &text)
 
 MyListWidget *Kavro::currentList(bool activeOnly)
 {
-    if (m_ui.tab->isVisible())
-        return m_ui.DownloadList;
-    if (m_ui.tab_2->isVisible())
-        return m_ui.UploadList;
-    if (activeOnly)
-        return nullptr;
-    if (m_ui.Downloaded_tab->isVisible())
-        return m_ui.DownloadedList;
-    if (m_ui.Uploaded_tab->isVisible())
-        return m_ui.UploadedList;
-    return m_ui.DownloadList;
+    return m_listActions.currentList(activeOnly);
 }
 
 QList<MyListWidget *> Kavro::lists() const
@@ -320,7 +292,14 @@ void Kavro::registerLists()
     tasks->addListWidget(m_ui.UploadList);
     tasks->addListWidget(m_ui.UploadedList);
     connect(tasks, &Tasks::activeTasksChanged, this, &Kavro::applyLimits);
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Kavro::clipboardChanged);
+    connect(QApplication::clipboard(),
+            &QClipboard::dataChanged,
+            &m_downloads,
+            &DownloadIntake::checkClipboard);
+    connect(&m_downloads, &DownloadIntake::dialogRequested, this, &Kavro::openAddDownloadDialog);
+    connect(&m_downloads, &DownloadIntake::uploadRequested, this, [this](QString password) {
+        m_uploads.uploadFiles(QStringList(), password);
+    });
     connect(&m_keyFilter, &KeyEventFilter::KeyPressed, this, &Kavro::ListKeyPress);
 }
 
@@ -1749,110 +1728,20 @@ PerformanceChart *Kavro::speedChart(bool download)
 
 void Kavro::AddDownloadTask(QString hashcode, QString folder, bool queue)
 {
-    if (!sessionRecord.hasRight(RightsFlag::CanDownload) || hashcode.isEmpty() || folder.isEmpty())
-        return;
-    auto *task = new Task(this);
-    if (!task->hashcode()->parse(hashcode)) {
-        Messages::current()->show(
-                Messages::Information, tr("Invalid hashcode!"), tr("Invalid hashcode!"));
-        delete task;
-        return;
-    }
-    const FileServerEntry *server = task->hashcode()->server();
-    if (!server || !server->downloadEnabled) {
-        Messages::current()->show(Messages::Information,
-                                  tr("Cannot download this file!"),
-                                  tr("Unfortunately downloads from this server were disabled."));
-        delete task;
-        return;
-    }
-    QDir().mkpath(folder);
-    task->setFolder(folder);
-    task->setUpload(false);
-    registerTask(task,
-                 m_ui.DownloadList,
-                 Tools::fileIcon(Tools::sanitizeFileName(task->hashcode()->fileName()), false));
-    startOrQueue(task, queue || Tasks::instance()->countRunning(true) > 0);
-}
-
-// A task without rows would be dropped by a save in between.
-void Kavro::registerTask(Task *task, MyListWidget *list, const QIcon &icon)
-{
-    Tasks *tasks = Tasks::instance();
-    const bool suspended = tasks->saveSuspended();
-    tasks->setSaveSuspended(true);
-    tasks->addTask(task);
-    task->PrepareRow(list, Task::ActiveRow, icon, false);
-    tasks->setSaveSuspended(suspended);
-}
-
-void Kavro::startOrQueue(Task *task, bool queue)
-{
-    if (queue)
-        task->setStatus(Task::Queued, true);
-    else
-        task->scheduleStart();
-    task->setTransferred(0);
-    Tasks::instance()->Save(false);
+    m_downloads.addTask(hashcode, folder, queue);
 }
 
 void Kavro::downloadFromText(QString text)
 {
-    QStringList keys = extractHashcodes(text);
-    if (keys.isEmpty())
-        return;
-    if (setting(Key::MainClipboardAutoDownload, false)) {
-        QStringList history = DownloadFolders::history();
-        if (Tools::store()->value(Key::MainClipboardAutoLocation, QStringLiteral("Last")).toString()
-            == QLatin1String("Default"))
-            history.prepend(DownloadFolders::defaultFolder());
-        const QString folder
-                = history.isEmpty() ? DownloadFolders::defaultFolder() : history.first();
-        addDownloadKeys(keys, folder, FilePasswords::lastDownloadPassword(), &keys);
-    }
-    if (!keys.isEmpty())
-        openAddDownloadDialog(keys.join(QStringLiteral("\r\n")));
+    m_downloads.downloadFromText(text);
 }
 
-// Adds the keys that parse and open with password; left receives the others.
-void Kavro::addDownloadKeys(const QStringList &keys,
-                            const QString &folder,
-                            const QString &password,
-                            QStringList *left)
-{
-    Tasks *tasks = Tasks::instance();
-    tasks->setSaveSuspended(true);
-    m_ui.DownloadList->setSortingEnabled(false);
-    QStringList rest;
-    for (const QString &key : keys) {
-        Hashcode hashcode;
-        if (!hashcode.parse(key) || !hashcode.checkPassword(password)) {
-            rest.append(key);
-            continue;
-        }
-        AddDownloadTask(key, folder, false);
-    }
-    m_ui.DownloadList->setSortingEnabled(true);
-    tasks->setSaveSuspended(false);
-    tasks->Save(false);
-    *left = rest;
-}
-
+// The dialog hands its keys to the window.
 void Kavro::openAddDownloadDialog(const QString &text)
 {
     auto *dialog = new AddDownloadDialog(this, text);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
-}
-
-// The program's own copies come back through a clipboard manager: they are no new text.
-void Kavro::clipboardChanged()
-{
-    if (!setting(Key::MainLookForHashcodeInClipboard, false))
-        return;
-    const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
-    if (!ProgramClipboard::isOwnText(text))
-        downloadFromText(text);
 }
 
 void Kavro::checkFeed()
@@ -1871,42 +1760,12 @@ void Kavro::ProcessMessage(QString message)
         feeds.SaveFeeds();
         return;
     }
-    const QUrl url(message, QUrl::TolerantMode);
-    const QUrlQuery query(url);
-    // Links carry their values percent-encoded twice.
-    const auto item = [&query](const QString &key) {
-        return QString::fromUtf8(QByteArray::fromPercentEncoding(
-                query.queryItemValue(key, QUrl::FullyDecoded).toLatin1()));
-    };
-    const QString host = url.host(QUrl::FullyDecoded).toLower();
-    if (host == QLatin1String("upload")) {
-        QString password = item(QStringLiteral("password"));
-        if (password.isEmpty())
-            password = FilePasswords::defaultPassword();
-        uploadFiles(QStringList(), password);
-    } else if (host == QLatin1String("download")) {
-        downloadFromText(item(QStringLiteral("hashcode")));
-    } else if (host == QLatin1String("edit")) {
-        auto *dialog = new ShowHashcode(this, item(QStringLiteral("hashcode")), false);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        if (dialog->isEnabled())
-            dialog->show();
-        else
-            dialog->deleteLater();
-    }
+    m_downloads.openLink(message);
 }
 
-// A folder also "exists": only regular files become uploads.
 void Kavro::processDroppedFiles(QList<QUrl> urls)
 {
-    QStringList files;
-    for (const QUrl &url : urls) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            files.append(url.toLocalFile());
-    }
-    QString password = FilePasswords::defaultPassword();
-    if (!files.isEmpty())
-        uploadFiles(files, password);
+    m_uploads.uploadDropped(urls);
 }
 
 void Kavro::on_actionDodaj_plik_triggered()
@@ -1919,543 +1778,104 @@ void Kavro::on_actionDodaj_plik_triggered()
 
 void Kavro::on_actionWyslij_plik_triggered()
 {
-    QString password = FilePasswords::defaultPassword();
-    if (sessionRecord.hasRight(RightsFlag::CanUpload))
-        uploadFiles(QStringList(), password);
+    m_uploads.chooseAndUpload();
 }
 
 void Kavro::uploadFiles(QStringList files, QString &password)
 {
-    if (!sessionRecord.hasRight(RightsFlag::CanUpload))
-        return;
-    if (files.isEmpty()) {
-        const QString start
-                = Tools::store()->value(Key::MainUploadLastDir, QDir::homePath()).toString();
-        files = selectUploadFiles(this, tr("Select file to upload"), start, password);
-        if (files.isEmpty())
-            return;
-    }
-    FileServerList::instance()->refreshSpace();
-    Tasks *tasks = Tasks::instance();
-    tasks->setSaveSuspended(true);
-    m_ui.UploadList->setSortingEnabled(false);
-    for (const QString &path : files)
-        uploadFile(path, password);
-    m_ui.UploadList->setSortingEnabled(true);
-    tasks->setSaveSuspended(false);
-    tasks->Save(false);
-}
-
-void Kavro::uploadFile(const QString &path, const QString &password)
-{
-    const QFileInfo info(path);
-    qint64 size = info.size();
-    if (info.isSymLink()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            size = file.size();
-    }
-    if (quint64(size) >= quint64(sessionRecord.maxUploadSize)) {
-        Messages::current()->show(Messages::Warning,
-                                  tr("File is too big!"),
-                                  tr("\"%1\" size is %2. Maximum file size is %3!")
-                                          .arg(info.fileName(),
-                                               Tools::formatSize(size),
-                                               Tools::formatSize(sessionRecord.maxUploadSize)));
-        return;
-    }
-    Tools::store()->setValue(Key::MainUploadLastDir, info.absolutePath());
-    auto *task = new Task(this);
-    const FileServerEntry entry = FileServerList::instance()->choose(size);
-    const QString serverPath = entry.address.isEmpty()
-            ? QString()
-            : makeUploadKey(task, info, size, entry.id, password);
-    if (serverPath.isEmpty()) {
-        Messages::current()->show(Messages::Warning,
-                                  tr("Cannot upload."),
-                                  tr("Cannot upload this file right now. Please try again later."));
-        delete task;
-        return;
-    }
-    task->setFolder(QFileInfo(path).path());
-    task->setUpload(true);
-    registerTask(task, m_ui.UploadList, Tools::fileIcon(path, false));
-    announceUpload(task, serverPath, password);
-    startOrQueue(task, Tasks::instance()->countRunning(false) > 0);
-    writeReceipt(info.fileName(), password, task);
-}
-
-// The server's free space is taken at once, so that the next files of a batch see it gone.
-// Returns the file's path on the server, empty when its key could not be made.
-QString Kavro::makeUploadKey(
-        Task *task, const QFileInfo &info, qint64 size, qint32 serverId, const QString &password)
-{
-    if (FileServerEntry *listed = FileServerList::instance()->find(serverId))
-        listed->freeSpace -= size;
-    QString name = Tools::randomLetters();
-    for (int i = 0; i < ServerNameDigits; ++i)
-        name.insert(Tools::randomInt(0, name.size()),
-                    QChar(QLatin1Char('0').unicode() + Tools::randomInt(0, 10)));
-    const QString deletionKey = QUuid::createUuid().toString(QUuid::Id128);
-    Hashcode *hashcode = task->hashcode();
-    hashcode->setFileName(info.fileName());
-    hashcode->setSize(size);
-    hashcode->setPath(name + QStringLiteral(".bin"));
-    hashcode->setServerId(serverId);
-    hashcode->setHashModifier(Tools::randomInt(0, std::numeric_limits<int>::max()));
-    hashcode->setPassword(password);
-    if (!hashcode->parse(hashcode->generate()))
-        return QString();
-    task->setPassword(deletionKey);
-    return name + QStringLiteral(".bin");
-}
-
-// Every account announces its uploads; the anonymous one has no password to lock the key with.
-void Kavro::announceUpload(const Task *task, const QString &serverPath, const QString &password)
-{
-    const Hashcode *hashcode = task->hashcode();
-    QByteArray key;
-    if (!hasFlag(AccountFlag::Anonymous))
-        key = Tools::encryptWithPassword(hashcode->toString().toLatin1(), UserAuth().password());
-    KavroHostPacket packet(HostCommand::RegisterUpload);
-    packet << hashcode->serverId() << serverPath << key << password << task->password();
-    KavroHostClient::instance()->Request(this, packet);
-}
-
-void Kavro::writeReceipt(const QString &fileName, const QString &password, const Task *task)
-{
-    const QString fallback = Tools::normalizeDir(Tools::defaultUploadsFolder());
-    const QString folder = Tools::normalizeDir(
-            Tools::store()->value(Key::MainUploadsFolder, fallback).toString());
-    QDir().mkpath(folder);
-    QFile file;
-    if (!openNewReceipt(file, folder + Tools::sanitizeFileName(fileName)))
-        return;
-    const Hashcode *hashcode = task->hashcode();
-    QTextStream out(&file);
-    // Linux's own encoding, also in a session of the C locale.
-    out.setCodec("UTF-8");
-    out << tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: "
-              "%4\r\nHashcode: %5\r\n")
-                    .arg(fileName,
-                         Tools::formatSize(hashcode->size()),
-                         password,
-                         task->password(),
-                         wrapHashcodeText(hashcode->toString()));
-}
-
-// A receipt holds the only copy of a file's password and delete key: never overwritten, and
-// readable by the user alone.
-bool Kavro::openNewReceipt(QFile &file, const QString &base)
-{
-    for (int copy = 1; copy < MaxReceiptCopies; ++copy) {
-        file.setFileName(copy == 1 ? base + QStringLiteral(".txt")
-                                   : QStringLiteral("%1 (%2).txt").arg(base).arg(copy));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            return true;
-        }
-        if (!file.exists())
-            return false;
-    }
-    return false;
+    m_uploads.uploadFiles(files, password);
 }
 
 // ---------------------------------------------------------------------------------------------
 // List actions and context menus
 
-bool Kavro::checkTransferLimit(bool download)
-{
-    if (Tasks::instance()->countRunning(download) < Tasks::runningLimit(!download))
-        return true;
-    Messages::current()->show(Messages::Information, tr("Limit"), limitText(download));
-    return false;
-}
-
-QString Kavro::limitText(bool download)
-{
-    if (download && !hasFlag(AccountFlag::Premium)) {
-        const QString verb = tr("download", "limit2");
-        const QUrl home(QStringLiteral("http://%1/").arg(Tools::webHost()));
-        const QString link
-                = QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(home.toString().toHtmlEscaped(), home.host().toHtmlEscaped());
-        return tr("Free accounts users can %1 only one file simultaneously. Buy premium account "
-                  "at ")
-                       .arg(verb)
-                + link + tr(" to %1 more files simultaneously.").arg(verb);
-    }
-    return tr("You can %1 max. %2 %3 at once.")
-            .arg(download ? tr("download", "limit") : tr("upload", "limit"),
-                 QString::number(Tasks::runningLimit(!download)),
-                 download ? tr("files") : tr("files", "5"));
-}
-
-QString Kavro::localFilePath(const Task *task)
-{
-    return Tools::normalizeDir(task->folder()) + task->localFileName();
-}
-
-// QUrl::fromLocalFile: a '#', '?' or '%' in a name is part of the name, not URL syntax.
-void Kavro::openTaskFile(const Task *task)
-{
-    const QString path = localFilePath(task);
-    if (QFile::exists(path))
-        DesktopServices::current()->openUrl(QUrl::fromLocalFile(path));
-}
-
 void Kavro::on_DownloadList_itemDoubleClicked(QTreeWidgetItem *item)
 {
-    const Task *task = Tasks::taskFromItem(item);
-    if (task && task->status() == Task::Done)
-        openTaskFile(task);
+    m_listActions.openActiveFile(item);
 }
 
 void Kavro::on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *item)
 {
-    if (const Task *task = Tasks::taskFromItem(item))
-        openTaskFile(task);
+    m_listActions.openFinishedFile(item);
 }
 
 void Kavro::on_actionWznow_triggered()
 {
-    MyListWidget *list = currentList(true);
-    if (!list)
-        return;
-    const bool download = list == m_ui.DownloadList;
-    if (!checkTransferLimit(download))
-        return;
-    const QList<Task *> tasks = list->selectedTasks();
-    if (tasks.isEmpty()) {
-        Tasks::instance()->StartNext(!download, true);
-        return;
-    }
-    // A task set to Starting counts as running for the next check.
-    for (Task *task : tasks) {
-        if (task->status() == Task::Running)
-            continue;
-        if (!checkTransferLimit(download))
-            break;
-        task->scheduleStart();
-    }
+    m_listActions.resume();
 }
 
 void Kavro::on_actionWstrzymaj_triggered()
 {
-    MyListWidget *list = currentList(true);
-    if (!list)
-        return;
-    QList<Task *> tasks = list->selectedTasks();
-    const bool wholeList = tasks.isEmpty();
-    if (wholeList)
-        tasks = list->tasks();
-    for (Task *task : tasks) {
-        if (!wholeList || task->status() != Task::Queued)
-            task->Pause(Task::GracefulPause);
-    }
+    m_listActions.pause();
 }
 
-// Only a visible active list: a hidden one may still hold a selection.
 void Kavro::on_actionPrzenie_do_kolejki_triggered()
 {
-    if (MyListWidget *list = currentList(true)) {
-        for (Task *task : list->selectedTasks())
-            task->Queue();
-    }
+    m_listActions.moveToQueue();
 }
 
-// The questions list names from key texts: they must read as plain text.
-bool Kavro::askDeletion(const QString &text)
-{
-    return Tools::askQuestion(tr("Confirm deletion"),
-                              Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text,
-                              false,
-                              true,
-                              0);
-}
-
-// Also the Delete key; only "From list and disk" sends the files to the trash.
+// Also "From list and disk", the only one that sends the files to the trash.
 void Kavro::on_actionUsun_triggered()
 {
-    MyListWidget *list = currentList(false);
-    const bool fromDisk = sender() == m_ui.actionUsu_z_dysku;
-    const bool active = list == m_ui.DownloadList || list == m_ui.UploadList;
-    const QList<Task *> selected = list->selectedTasks();
-    bool confirmed = false;
-    if (active && selected.size() > 1) {
-        QStringList names;
-        for (const Task *task : selected) {
-            if (task->status() != Task::Done)
-                names.append(task->hashcode()->fileName());
-        }
-        confirmed = names.isEmpty()
-                || askDeletion(tr("Do you really want to remove following files:\n%1?")
-                                       .arg(names.join(QStringLiteral(",\n"))));
-        if (!confirmed)
-            return;
-    }
-    // The questions run event loops, in which a task may go.
-    const QList<QPointer<Task>> tasks(selected.begin(), selected.end());
-    Tasks::instance()->setSaveSuspended(true);
-    for (Task *task : tasks) {
-        if (!task)
-            continue;
-        if (task->status() == Task::Done)
-            task->Remove(active ? Task::RemoveActiveRow : Task::RemoveBothRows, false);
-        else if (confirmed
-                 || askDeletion(
-                         tr("Do you really want to remove %1?").arg(task->hashcode()->fileName())))
-            task->Remove(Task::RemoveTask, fromDisk);
-    }
-    Tasks::instance()->setSaveSuspended(false);
-    Tasks::instance()->Save(false);
+    m_listActions.remove(sender() == m_ui.actionUsu_z_dysku);
 }
 
 void Kavro::on_actionDelAllDone_triggered()
 {
-    MyListWidget *list = currentList(true);
-    if (!list)
-        return;
-    for (Task *task : list->tasks()) {
-        if (task->status() == Task::Done)
-            task->Remove(Task::RemoveActiveRow, false);
-    }
+    m_listActions.removeAllFinished();
 }
 
 void Kavro::on_actionPoka_hashcode_triggered()
 {
-    for (Task *task : currentList(false)->selectedTasks()) {
-        auto *dialog = new ShowHashcode(this, task->hashcode(), false);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-    }
+    m_listActions.showHashcodes();
 }
 
 void Kavro::on_actionZmie_folder_docelowy_triggered()
 {
-    MyListWidget *list = currentList(true);
-    const QList<Task *> selected = list ? list->selectedTasks() : QList<Task *>();
-    if (selected.isEmpty())
-        return;
-    // The chooser runs an event loop, in which a task may go.
-    const QList<QPointer<Task>> tasks(selected.begin(), selected.end());
-    const QString choice = FolderChooser::current()->getExistingDirectory(
-            this, tr("Select destination directory"), selected.first()->folder());
-    if (choice.isEmpty())
-        return;
-    for (Task *task : tasks) {
-        if (task)
-            task->ChangeDownloadFolder(Tools::normalizeDir(choice));
-    }
+    m_listActions.changeFolder();
 }
 
 void Kavro::on_actionOtw_rz_folder_pobierania_triggered()
 {
-    const QList<Task *> tasks = currentList(false)->selectedTasks();
-    if (tasks.isEmpty()) {
-        Tools::openDirectory(Tools::normalizeDir(DownloadFolders::defaultFolder()));
-        return;
-    }
-    for (const Task *task : tasks) {
-        const QString path = localFilePath(task);
-        if (!QFile::exists(path) || !DesktopServices::current()->showItem(path))
-            Tools::openDirectory(Tools::normalizeDir(task->folder()));
-    }
+    m_listActions.openDownloadFolder();
 }
 
 void Kavro::on_actionOtw_rz_folder_z_danymi_upload_W_triggered()
 {
-    const QString fallback = Tools::defaultUploadsFolder();
-    Tools::openDirectory(Tools::normalizeDir(
-            Tools::store()->value(Key::MainUploadsFolder, fallback).toString()));
+    m_listActions.openUploadsFolder();
 }
-
-// Delete goes to whatever list is shown; the other keys act on the list that has them.
-void Kavro::ListKeyPress(QObject *object, QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Delete) {
-        on_actionUsun_triggered();
-        return;
-    }
-    auto *list = qobject_cast<MyListWidget *>(object);
-    if (!list)
-        return;
-    if (event->key() == Qt::Key_Escape) {
-        list->clearSelection();
-    } else if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
-        QString text;
-        for (const Task *task : list->selectedTasks())
-            text += wrapHashcodeText(task->hashcode()->toString()) + QStringLiteral("\r\n");
-        ProgramClipboard::setText(text);
-    }
-}
-
-// On empty space the selection goes; a row is added to it. True on a row.
-bool Kavro::selectForMenu(MyListWidget *list, const QPoint &pos)
-{
-    const int row = list->rowAt(pos.y());
-    if (row < 0) {
-        list->clearSelection();
-        return false;
-    }
-    list->selectRow(row);
-    return true;
-}
-
-// A copy is made under the window, the source's parent: the menu takes it, so that every menu
-// opened does not leave one behind.
-void Kavro::addClone(MyHoverMenu *menu, QAction *action, const QString &text)
-{
-    QAction *copy = MyHoverMenu::cloneAction(action);
-    copy->setParent(menu);
-    if (!text.isEmpty())
-        copy->setText(text);
-    menu->addHoverAction(copy);
-}
-
-void Kavro::addModerate(MyHoverMenu *menu)
-{
-    if (sessionRecord.hasRight(RightsFlag::Moderator))
-        menu->addHoverAction(m_ui.actionModerate);
-}
-
-// The form's own text comes back when the menu closes, or goes without having been shown.
-void Kavro::retitleHashcodeAction(MyHoverMenu *menu)
-{
-    QAction *action = m_ui.actionPoka_hashcode;
-    action->setText(tr("Show/edit hashcode"));
-    const auto restore = [action] {
-        action->setText(QCoreApplication::translate("KavroClass", "Show hashcode"));
-    };
-    connect(menu, &QMenu::aboutToHide, action, restore);
-    connect(menu, &QObject::destroyed, action, restore);
-}
-
-std::unique_ptr<MyHoverMenu> Kavro::downloadListMenu(const QPoint &pos)
-{
-    MyListWidget *list = m_ui.DownloadList;
-    auto menu = std::make_unique<MyHoverMenu>(list);
-    if (!selectForMenu(list, pos)) {
-        menu->addHoverAction(m_ui.actionDelAllDone);
-        addClone(menu.get(), m_ui.actionDodaj_plik);
-        menu->addHoverAction(m_ui.actionOtw_rz_folder_pobierania);
-        addClone(menu.get(), m_ui.actionUstawienia);
-        return menu;
-    }
-    const QList<Task *> selected = list->selectedTasks();
-    if (!selected.isEmpty() && selected.first()->status() == Task::Done) {
-        menu->addHoverAction(m_ui.actionDelAllDone);
-        menu->addSeparator();
-    }
-    addClone(menu.get(), m_ui.actionWznow);
-    addClone(menu.get(), m_ui.actionWstrzymaj);
-    menu->addHoverAction(m_ui.actionPrzenie_do_kolejki);
-    MyHoverMenu *removal = menu->addHoverMenu(QIcon(QStringLiteral(":/Kavro/menu_delete")),
-                                              m_ui.actionUsun->text(),
-                                              QStringLiteral("menu_delete"));
-    addClone(removal, m_ui.actionUsun, tr("From list"));
-    removal->addHoverAction(m_ui.actionUsu_z_dysku);
-    menu->addSeparator();
-    menu->addHoverAction(m_ui.actionPoka_hashcode);
-    addModerate(menu.get());
-    menu->addHoverAction(m_ui.actionZmie_folder_docelowy);
-    menu->addHoverAction(m_ui.actionOtw_rz_folder_pobierania);
-    return menu;
-}
-
-std::unique_ptr<MyHoverMenu> Kavro::uploadListMenu(const QPoint &pos)
-{
-    MyListWidget *list = m_ui.UploadList;
-    auto menu = std::make_unique<MyHoverMenu>(list);
-    if (!selectForMenu(list, pos)) {
-        menu->addHoverAction(m_ui.actionDelAllDone);
-        addClone(menu.get(), m_ui.actionWyslij_plik);
-        addClone(menu.get(), m_ui.actionUstawienia);
-        menu->addHoverAction(m_ui.actionOtw_rz_folder_z_danymi_upload_W);
-        return menu;
-    }
-    retitleHashcodeAction(menu.get());
-    addClone(menu.get(), m_ui.actionWznow);
-    addClone(menu.get(), m_ui.actionWstrzymaj);
-    menu->addHoverAction(m_ui.actionPrzenie_do_kolejki);
-    addClone(menu.get(), m_ui.actionUsun);
-    menu->addHoverAction(m_ui.actionPoka_hashcode);
-    addModerate(menu.get());
-    return menu;
-}
-
-std::unique_ptr<MyHoverMenu> Kavro::downloadedListMenu(const QPoint &pos)
-{
-    auto menu = std::make_unique<MyHoverMenu>(m_ui.DownloadedList);
-    if (selectForMenu(m_ui.DownloadedList, pos)) {
-        addClone(menu.get(), m_ui.actionUsun);
-        menu->addHoverAction(m_ui.actionPoka_hashcode);
-        addModerate(menu.get());
-    }
-    menu->addHoverAction(m_ui.actionOtw_rz_folder_pobierania);
-    return menu;
-}
-
-std::unique_ptr<MyHoverMenu> Kavro::uploadedListMenu(const QPoint &pos)
-{
-    auto menu = std::make_unique<MyHoverMenu>(m_ui.UploadedList);
-    if (!selectForMenu(m_ui.UploadedList, pos)) {
-        menu->addHoverAction(m_ui.actionOtw_rz_folder_z_danymi_upload_W);
-        return menu;
-    }
-    retitleHashcodeAction(menu.get());
-    addClone(menu.get(), m_ui.actionUsun);
-    menu->addHoverAction(m_ui.actionPoka_hashcode);
-    addModerate(menu.get());
-    return menu;
-}
-
-// The offset puts the menu's corner under the pointer, below the header.
-void Kavro::execListMenu(MyListWidget *list, std::unique_ptr<MyHoverMenu> menu, const QPoint &pos)
-{
-    menu->exec(list->mapToGlobal(pos + QPoint(4, 17)));
-}
-
-void Kavro::on_DownloadList_customContextMenuRequested(QPoint pos)
-{
-    execListMenu(m_ui.DownloadList, downloadListMenu(pos), pos);
-}
-
-void Kavro::on_UploadList_customContextMenuRequested(QPoint pos)
-{
-    execListMenu(m_ui.UploadList, uploadListMenu(pos), pos);
-}
-
-void Kavro::on_DownloadedList_customContextMenuRequested(QPoint pos)
-{
-    execListMenu(m_ui.DownloadedList, downloadedListMenu(pos), pos);
-}
-
-void Kavro::on_UploadedList_customContextMenuRequested(QPoint pos)
-{
-    execListMenu(m_ui.UploadedList, uploadedListMenu(pos), pos);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Moderator panel
 
 void Kavro::on_actionPanel_moderatora_triggered()
 {
-    if (!sessionRecord.hasRight(RightsFlag::Moderator))
-        return;
-    auto *panel = new ModPanel(nullptr, QString());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->show();
+    m_listActions.openModeratorPanel();
 }
 
 void Kavro::on_actionModerate_triggered()
 {
-    if (!sessionRecord.hasRight(RightsFlag::Moderator))
-        return;
-    QString text;
-    for (const Task *task : currentList(false)->selectedTasks())
-        text += task->hashcode()->toString() + QLatin1Char('\n');
-    auto *panel = new ModPanel(this, text);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->show();
+    m_listActions.moderate();
+}
+
+void Kavro::ListKeyPress(QObject *object, QKeyEvent *event)
+{
+    m_listActions.keyPressed(object, event);
+}
+
+void Kavro::on_DownloadList_customContextMenuRequested(QPoint pos)
+{
+    m_listActions.showMenu(m_ui.DownloadList, pos);
+}
+
+void Kavro::on_UploadList_customContextMenuRequested(QPoint pos)
+{
+    m_listActions.showMenu(m_ui.UploadList, pos);
+}
+
+void Kavro::on_DownloadedList_customContextMenuRequested(QPoint pos)
+{
+    m_listActions.showMenu(m_ui.DownloadedList, pos);
+}
+
+void Kavro::on_UploadedList_customContextMenuRequested(QPoint pos)
+{
+    m_listActions.showMenu(m_ui.UploadedList, pos);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -12,8 +10,11 @@
 
 #include "app/adspopup.h"
 #include "app/adtoolbar.h"
+#include "app/downloadintake.h"
+#include "app/listactions.h"
 #include "app/shutdowncontroller.h"
 #include "app/traycontroller.h"
+#include "app/uploadintake.h"
 #include "core/kavrohostclient.h"
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
@@ -26,13 +27,10 @@
 #include "widgets/transparenttoolbar.h"
 
 class ChartToolBar;
-class MyHoverMenu;
 class MyListWidget;
 class QHeaderView;
 class QKeyEvent;
 class QTreeWidgetItem;
-class QFile;
-class QFileInfo;
 class Task;
 class TabsStretch;
 class Win7Label;
@@ -92,15 +90,6 @@ public:
     QTimer *adTimer() const { return m_adTimer; }
     AdsPopup *adsPopup() const { return m_adsPopup; }
     AdToolBar *adToolBar() const { return m_adToolBar; }
-
-    // False, after the "Limit" box, when a direction runs as many transfers as it may.
-    bool checkTransferLimit(bool download);
-    // The lists' context menus for a request at pos (viewport coordinates), with the selection
-    // changed as the request changes it. Copies of the form's actions go with the menu.
-    std::unique_ptr<MyHoverMenu> downloadListMenu(const QPoint &pos);
-    std::unique_ptr<MyHoverMenu> uploadListMenu(const QPoint &pos);
-    std::unique_ptr<MyHoverMenu> downloadedListMenu(const QPoint &pos);
-    std::unique_ptr<MyHoverMenu> uploadedListMenu(const QPoint &pos);
 
 signals:
     void signalPlaceToTray();
@@ -165,7 +154,6 @@ private slots:
     void on_actionAccount_Information_triggered();
     void on_actionWyslij_plik_triggered();
     void slotPlaceToTray();
-    void clipboardChanged();
     void processDroppedFiles(QList<QUrl> urls);
 
 protected:
@@ -217,35 +205,10 @@ private:
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
     static QByteArray defaultToolBarState();
     void openAddDownloadDialog(const QString &text);
-    void addDownloadKeys(const QStringList &keys,
-                         const QString &folder,
-                         const QString &password,
-                         QStringList *left);
-    void uploadFile(const QString &path, const QString &password);
-    QString makeUploadKey(Task *task,
-                          const QFileInfo &info,
-                          qint64 size,
-                          qint32 serverId,
-                          const QString &password);
-    void announceUpload(const Task *task, const QString &serverPath, const QString &password);
-    void writeReceipt(const QString &fileName, const QString &password, const Task *task);
-    static bool openNewReceipt(QFile &file, const QString &base);
-    static void startOrQueue(Task *task, bool queue);
-    void registerTask(Task *task, MyListWidget *list, const QIcon &icon);
     void applyLimit(bool upload, int limit);
     void updateTitle(float downloadSpeed, float uploadSpeed);
     void retranslateWrittenTexts();
     static void keepAwake(bool moving);
-
-    static QString limitText(bool download);
-    static QString localFilePath(const Task *task);
-    static void openTaskFile(const Task *task);
-    static bool askDeletion(const QString &text);
-    static bool selectForMenu(MyListWidget *list, const QPoint &pos);
-    static void addClone(MyHoverMenu *menu, QAction *action, const QString &text = QString());
-    void addModerate(MyHoverMenu *menu);
-    void retitleHashcodeAction(MyHoverMenu *menu);
-    void execListMenu(MyListWidget *list, std::unique_ptr<MyHoverMenu> menu, const QPoint &pos);
 
     Ui::KavroClass m_ui;
     bool m_interfaceReady = false;
@@ -259,6 +222,9 @@ private:
     bool m_windowMinimized = false;
     TrayController m_tray;
     ShutdownController m_shutdown;
+    ListActions m_listActions;
+    UploadIntake m_uploads;
+    DownloadIntake m_downloads;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;

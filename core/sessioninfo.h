@@ -28,6 +28,7 @@ struct SessionInfo
     QString email;
 
     bool hasRight(RightsFlag::Flag right) const { return rights & right; }
+    bool hasFlag(AccountFlag::Flag flag) const { return accountFlags & flag; }
 };
 
 extern SessionInfo sessionRecord;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/listactions.h"
 #include "core/hashcode.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -103,6 +104,7 @@ private:
     MyListWidget *list(int page) const;
     Task *addTask(int page, const QString &name, int status);
     QString writeTaskFile(const Task *task);
+    ListActions *listActions() const { return m_window->findChild<ListActions *>(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingDesktopServices> m_desktop;
@@ -208,7 +210,7 @@ void TestKavroLists::checkTransferLimit()
         addTask(page, QStringLiteral("r%1.bin").arg(i), Task::Running);
     // The other direction does not count.
     addTask(download ? ActiveUploadsPage : ActiveDownloadsPage, "other.bin", Task::Running);
-    QCOMPARE(m_window->checkTransferLimit(download), box.isEmpty());
+    QCOMPARE(listActions()->checkTransferLimit(download), box.isEmpty());
     QCOMPARE(m_messages->messages.size(), box.isEmpty() ? 0 : 1);
     if (box.isEmpty())
         return;
@@ -410,12 +412,12 @@ void TestKavroLists::menus()
         target = finished ? task->finishedRow() : task->activeRow();
         pos = shown->visualItemRect(target).center();
     }
-    using Builder = std::unique_ptr<MyHoverMenu> (Kavro::*)(const QPoint &);
-    const Builder builders[] = {&Kavro::downloadListMenu,
-                                &Kavro::uploadListMenu,
-                                &Kavro::downloadedListMenu,
-                                &Kavro::uploadedListMenu};
-    const std::unique_ptr<MyHoverMenu> menu = (m_window.get()->*builders[page])(pos);
+    using Builder = std::unique_ptr<MyHoverMenu> (ListActions::*)(const QPoint &);
+    const Builder builders[] = {&ListActions::downloadListMenu,
+                                &ListActions::uploadListMenu,
+                                &ListActions::downloadedListMenu,
+                                &ListActions::uploadedListMenu};
+    const std::unique_ptr<MyHoverMenu> menu = (listActions()->*builders[page])(pos);
     QCOMPARE(menu->parent(), shown);
     QCOMPARE(menuText(menu.get()), entries);
     QCOMPARE(shown->selectedItems().size(), target ? 2 : 0);
@@ -434,13 +436,13 @@ void TestKavroLists::menuLeavesNothingBehind()
     const QAction *hashcode = m_window->form().actionPoka_hashcode;
     const auto actions = [this] { return m_window->findChildren<QAction *>().size(); };
     const auto fades = [this] { return m_window->findChildren<HoverPixmap *>().size(); };
-    m_window->uploadListMenu(row).reset();
-    m_window->downloadListMenu(QPoint(10, 200)).reset();
+    listActions()->uploadListMenu(row).reset();
+    listActions()->downloadListMenu(QPoint(10, 200)).reset();
     const int actionCount = actions();
     const int fadeCount = fades();
     QCOMPARE(hashcode->text(), QStringLiteral("Show hashcode"));
 
-    std::unique_ptr<MyHoverMenu> menu = m_window->uploadListMenu(row);
+    std::unique_ptr<MyHoverMenu> menu = listActions()->uploadListMenu(row);
     QSignalSpy resumed(m_window->form().actionWznow, &QAction::triggered);
     QCOMPARE(menu->actions().first()->text(), QStringLiteral("Resume"));
     menu->actions().first()->trigger();
@@ -450,8 +452,8 @@ void TestKavroLists::menuLeavesNothingBehind()
     menu->hide();
     QCOMPARE(hashcode->text(), QStringLiteral("Show hashcode"));
     menu.reset();
-    m_window->downloadListMenu(QPoint(10, 200)).reset();
-    m_window->uploadListMenu(row).reset();
+    listActions()->downloadListMenu(QPoint(10, 200)).reset();
+    listActions()->uploadListMenu(row).reset();
     QCOMPARE(actions(), actionCount);
     QCOMPARE(fades(), fadeCount);
     task->setStatus(Task::Paused);
