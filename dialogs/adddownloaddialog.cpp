@@ -11,7 +11,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/kavro.h"
 #include "core/downloadfolders.h"
 #include "core/filepasswords.h"
 #include "core/hashcode.h"
@@ -20,6 +19,7 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "core/websession.h"
+#include "dialogs/downloadhost.h"
 #include "platform/desktopservices.h"
 #include "platform/folderchooser.h"
 #include "platform/messages.h"
@@ -58,7 +58,7 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, const QString &text)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
     buildForm();
-    m_mainWindow = qobject_cast<Kavro *>(parent);
+    m_host = dynamic_cast<DownloadHost *>(parent);
     connect(&m_textEdit, &QTextEdit::textChanged, this, &AddDownloadDialog::updateSizeInfoLabel);
     connect(&m_lineEdit,
             &QComboBox::editTextChanged,
@@ -326,8 +326,8 @@ bool AddDownloadDialog::addKeys(const QStringList &keys)
         } else if (!hashcode.checkPassword(m_password.text())) {
             inform(tr("Incorrect password"), tr("Incorrect password."));
             allGood = false;
-        } else if (m_mainWindow) {
-            m_mainWindow->AddDownloadTask(key, m_lineEdit.currentText(), m_addToQueue.isChecked());
+        } else if (m_host) {
+            m_host->addDownload(key, m_lineEdit.currentText(), m_addToQueue.isChecked());
         }
     }
     return allGood;

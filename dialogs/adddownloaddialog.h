@@ -14,11 +14,12 @@
 
 #include "widgets/mycomboedit.h"
 
-class Kavro;
+class DownloadHost;
 
 // The "Download file" window: hashcodes in, a folder and a password chosen, each good key
-// handed to the main window's AddDownloadTask. It shows the names and total size of the keys,
-// what is queued on the same volume and that volume's free space, in red when they do not fit.
+// handed to the parent, the main window, as its `DownloadHost`. It shows the names and total
+// size of the keys, what is queued on the same volume and that volume's free space, in red when
+// they do not fit.
 class AddDownloadDialog : public QDialog
 {
     Q_OBJECT
@@ -61,7 +62,7 @@ private:
     bool addKeys(const QStringList &keys);
     void inform(const QString &title, const QString &text);
 
-    Kavro *m_mainWindow = nullptr;
+    DownloadHost *m_host = nullptr;
     QLabel m_label5;
     QWidget m_gridWidget;
     QTextEdit m_textEdit;

@@ -1,30 +1,17 @@
 #pragma once
 
-#include <functional>
-#include <tuple>
-
 #include <QDialog>
 #include <QList>
-#include <QStringList>
-#include <QUrl>
 
 #include "ui_settings.h"
 
-class QAbstractButton;
-class QCompleter;
-class QDirModel;
-class KeyEventFilter;
-class QStyle;
 class SettingsHost;
 class SettingsPage;
-class QKeyEvent;
-class QTreeWidgetItem;
-class RssController;
-struct Feed;
 
-// The program's one settings window. Its pages write every change to the settings store at
-// once and tell the main window through the signals below when it has to follow. Built
-// headless, it has no form and serves only slots invoked by name.
+// The program's one settings window: the list of its pages, each a widget of its own that writes
+// every change to the settings store at once; the dialog tells the main window through the
+// signals below when it has to follow. Built headless, it has no form and serves only slots
+// invoked by name.
 class Settings : public QDialog
 {
     Q_OBJECT
@@ -80,29 +67,6 @@ private slots:
     // Registers the program for "kavro:" links (non-zero) or removes it (0).
     void on_browserintegration_stateChanged(int state);
 
-    void on_downloadFolder_textChanged(const QString &text);
-    void on_uploadFolder_textChanged(const QString &text);
-    void on_toolButton_2_clicked();
-    void on_toolButton_clicked();
-    void on_autocleanup_stateChanged(int state);
-    void on_downloadFromClipboardAutomatically_toggled(bool checked);
-    void on_clipDlLocationLast_toggled(bool checked);
-    void on_clipDlLocationDefault_toggled(bool checked);
-    void on_defaultPassword_textChanged(const QString &text);
-    void on_startMinimized_stateChanged(int state);
-    void on_minimizeToTray_stateChanged(int state);
-    void on_lookForHashcode_stateChanged(int state);
-    void on_win7TaskbarMode_stateChanged(int state);
-    void on_askBeforeClosing_stateChanged(int state);
-    void on_showSplash_stateChanged(int state);
-    // Moves the data files towards the folder of the radio button just checked.
-    void settingsDir_toggled(bool checked);
-    void settingsDir_customContextMenuRequested(const QPoint &pos);
-
-    void on_language_currentIndexChanged(int index);
-    void langFileDropped(QList<QUrl> urls);
-    void languageContextMenu(const QPoint &pos);
-
 private:
     void setUpPageList();
     QList<SettingsPage *> pages() const;
@@ -110,19 +74,8 @@ private:
     void retranslatePages();
     // Holds the writes of the dialog and of every page back (false) or lets them through.
     void setReady(bool ready);
-
-    void fillGeneralPage();
-    void fillDataFolderChoice();
-    void showDataFolderInUse();
-    void moveDataFiles(const QString &from, const QString &to);
-    void storeChecked(const QString &key, const QAbstractButton *box);
-    // Check boxes that show a key of the store, each with the default this dialog reads.
-    static void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes);
-    void chooseFolder(QLineEdit *edit, const QString &caption);
-
-    void fillLanguages();
-    void addLanguageEntry(const QString &path);
-    void addTranslationFile(const QString &path);
+    // A failed entry is logged each time and shown to the user once per dialog.
+    void reportAutostartFailure();
 
     Ui::SettingsClass m_ui;
     // The main window when it is the parent; null for a parent that is not one.
@@ -130,70 +83,5 @@ private:
     bool m_ready = false;
     int m_waits = 0;
     bool m_closeHeldBack = false;
-    // The directory completer of the folder edits, and its model.
-    QCompleter *m_completer = nullptr;
-    QDirModel *m_dirModel = nullptr;
-
-    // Autostart and the scheduler's jobs.
-public:
-    // Runs job on the scheduler's thread after those started before it; a false result that
-    // comes back while the dialog exists is reported as a failed entry.
-    void runSchedulerJob(std::function<bool()> job);
-
-private slots:
-    void on_systemStart_stateChanged(int state);
-
-private:
-    // A failed entry is logged each time and shown to the user once per dialog.
-    void reportAutostartFailure();
-
     bool m_autostartFailureShown = false;
-
-    KeyEventFilter *m_keyFilter = nullptr;
-
-    // The Feeds page, in dialogs/settingsfeeds.cpp.
-public:
-    // Saves feed edits that no close event saved.
-    ~Settings() override;
-    // The feed list the page edits; saved when the dialog closes.
-    RssController *rss() const { return m_rss; }
-
-private slots:
-    void rssListKeyPress(QObject *obj, QKeyEvent *event);
-    void on_rssList_customContextMenuRequested(const QPoint &pos);
-    void on_rssCheckNow_clicked();
-    void on_rssDestinationBrowse_clicked();
-    void on_rssSource_textChanged(const QString &text);
-    void on_rssFilter_textChanged(const QString &text);
-    void on_rssPassword_textChanged(const QString &text);
-    void on_rssDestination_editTextChanged(const QString &text);
-    void on_rssItemGroupBox_toggled(bool on);
-    void on_rssDownloadAutomatically_stateChanged(int state);
-    void on_rssCheckWithProgramStart_stateChanged(int state);
-    void on_rssCheckWithSystemStart_stateChanged(int state);
-    void on_rssCheckWhenIdle_stateChanged(int state);
-    void on_checkHourly_stateChanged(int state);
-    void on_checkDaily_stateChanged(int state);
-    void on_rssHoursInterval_valueChanged(double value);
-    void on_checkTime_timeChanged(const QTime &time);
-    void on_checkDays_checkedItemsChanged(const QStringList &items);
-    // Hands the page's schedule, read here on the GUI thread, to the scheduler's job.
-    void updateSystemScheduler();
-
-private:
-    void fillFeedsPage();
-    void fillRssList();
-    void updateRssRow(int row, const Feed &feed);
-    void updateRssHeader();
-    void onRssItemChanged(QTreeWidgetItem *item, int column);
-    void onRssHeaderCheckStateChanged(int state);
-    void onRssSelectionChanged();
-    int selectedRssRow() const;
-    // The row of the selected feed for an edit, creating the feed first on the new-entry row,
-    // which keeps the focus where the user types; -1 for none.
-    int editedRssRow();
-    void removeRssFeed(int row);
-    void storeSchedule(const QString &key, const QVariant &value);
-
-    RssController *m_rss = nullptr;
 };

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "dialogs/downloadhost.h"
 
 class PerformanceChart;
 
 // What the settings dialog needs of the main window: new downloads from the feeds and the two
 // speed charts that the chart-style editor previews on. The main window implements it; tests
 // pass a stand-in parent.
-class SettingsHost
+class SettingsHost : public DownloadHost
 {
 public:
-    virtual ~SettingsHost() = default;
-
-    virtual void addDownload(const QString &hashcode, const QString &folder, bool queueOnly) = 0;
     // The download chart for true, the upload chart for false; never null.
     virtual PerformanceChart *speedChart(bool download) = 0;
 };

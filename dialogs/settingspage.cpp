@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QDirModel>
 #include <QSettings>
 
 #include "core/tools.h"
@@ -28,4 +30,16 @@ void SettingsPage::checkFromStore(const QList<std::tuple<QCheckBox *, QString, b
 {
     for (const auto &[box, key, byDefault] : boxes)
         box->setChecked(Tools::store()->value(key, byDefault).toBool());
+}
+
+QCompleter *SettingsPage::newFolderCompleter(QObject *parent)
+{
+    auto *completer = new QCompleter(parent);
+    auto *model = new QDirModel(completer);
+    model->setFilter(QDir::Dirs | QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    completer->setModel(model);
+    completer->setMaxVisibleItems(15);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    return completer;
 }

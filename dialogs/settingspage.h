@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QCompleter;
 
 namespace Ui {
 class SettingsClass;
@@ -33,11 +34,15 @@ signals:
     // Around a wait in a local event loop, during which the dialog must not close.
     void waitStarted();
     void waitEnded();
+    // An entry for the system's start of the program could not be written or removed.
+    void autostartFailed();
 
 protected:
     virtual void load() = 0;
     const Ui::SettingsClass &ui() const { return *m_ui; }
     bool isReady() const { return m_ready; }
+    // A completer of folder names for the page's folder edits.
+    static QCompleter *newFolderCompleter(QObject *parent);
     void storeChecked(const QString &key, const QAbstractButton *box) const;
     // Check boxes that show a key of the store, each with the default this page reads.
     static void checkFromStore(const QList<std::tuple<QCheckBox *, QString, bool>> &boxes);

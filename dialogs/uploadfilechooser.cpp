@@ -1,10 +1,10 @@
 #include "dialogs/uploadfilechooser.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 
-#include "app/kavro.h"
 #include "core/sessioninfo.h"
 #include "core/tools.h"
 
@@ -58,7 +58,7 @@ void UploadFileChooser::placePasswordRow()
     auto *typeCombo = findChild<QWidget *>(QStringLiteral("fileTypeCombo"));
     if (!grid || !typeLabel || !typeCombo)
         return;
-    typeLabel->setText(Kavro::tr("Password to file: "));
+    typeLabel->setText(QCoreApplication::translate("Kavro", "Password to file: "));
     typeLabel->setBuddy(&m_password);
     const int index = grid->indexOf(typeCombo);
     int row = 0, column = 0, rowSpan = 1, columnSpan = 1;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Fails when a folder includes one above it: core/ must not reach app/ or dialogs/, nor widgets/
 # outside the task and its collection (they fill their rows in the lists); widgets/ must not
-# reach app/ or dialogs/. The feed controller alone may show its Feeds dialog.
+# reach app/ or dialogs/; dialogs/ must not reach app/, the window takes what a dialog hands on.
+# The feed controller alone may show its Feeds dialog.
 cd "${1:-$(dirname "$0")/..}" || exit 2
 status=0
 forbid() {
@@ -36,5 +37,6 @@ done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"dialogs/' core/r
     grep -v '"dialogs/feedsdialog\.h"')
 forbid 'widgets' "${core_outside_tasks[@]}"
 forbid 'app|dialogs' widgets/*.h widgets/*.cpp
+forbid 'app' dialogs/*.h dialogs/*.cpp
 [ $status -eq 0 ] && echo "include rules hold"
 exit $status

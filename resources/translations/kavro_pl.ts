@@ -1126,18 +1126,6 @@ Hashcode: %5<byte value="xd"/>
         <translation>Ustawienia</translation>
     </message>
     <message>
-        <source>Select default download folder</source>
-        <translation>Wybierz domyślny folder pobierania</translation>
-    </message>
-    <message>
-        <source>Select default uploads folder</source>
-        <translation>Wybierz domyślny folder wysyłania</translation>
-    </message>
-    <message>
-        <source>Open directory</source>
-        <translation>Otwórz katalog</translation>
-    </message>
-    <message>
         <source>System integration</source>
         <translation>Integracja z systemem</translation>
     </message>
@@ -1170,18 +1158,6 @@ Hashcode: %5<byte value="xd"/>
         <translation>Utwórz nowe tłumaczenie</translation>
     </message>
     <message>
-        <source>Load translation file</source>
-        <translation>Wczytaj plik tłumaczenia</translation>
-    </message>
-    <message>
-        <source>Select translation file</source>
-        <translation>Wybierz plik tłumaczenia</translation>
-    </message>
-    <message>
-        <source>Translation files (*.qm)</source>
-        <translation>Pliki tłumaczeń (*.qm)</translation>
-    </message>
-    <message>
         <source>Select language</source>
         <translation>Wybierz język</translation>
     </message>
@@ -1209,6 +1185,9 @@ Hashcode: %5<byte value="xd"/>
         <source>Downloading language files - %1%</source>
         <translation>Pobieranie plików językowych - %1%</translation>
     </message>
+</context>
+<context>
+    <name>SettingsFeedsPage</name>
     <message>
         <source>[New entry]</source>
         <translation>[Nowy wpis]</translation>
@@ -1232,6 +1211,37 @@ Hashcode: %5<byte value="xd"/>
     <message>
         <source>Checking...</source>
         <translation>Sprawdzanie...</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsGeneralPage</name>
+    <message>
+        <source>Select default download folder</source>
+        <translation>Wybierz domyślny folder pobierania</translation>
+    </message>
+    <message>
+        <source>Select default uploads folder</source>
+        <translation>Wybierz domyślny folder wysyłania</translation>
+    </message>
+    <message>
+        <source>Open directory</source>
+        <translation>Otwórz katalog</translation>
+    </message>
+    <message>
+        <source>Create new translation</source>
+        <translation>Utwórz nowe tłumaczenie</translation>
+    </message>
+    <message>
+        <source>Load translation file</source>
+        <translation>Wczytaj plik tłumaczenia</translation>
+    </message>
+    <message>
+        <source>Select translation file</source>
+        <translation>Wybierz plik tłumaczenia</translation>
+    </message>
+    <message>
+        <source>Translation files (*.qm)</source>
+        <translation>Pliki tłumaczeń (*.qm)</translation>
     </message>
 </context>
 <context>

@@ -358,12 +358,18 @@ void BenchRateLimits::limited()
     if (skip(result))
         return;
     const double average = ratio(result.atSocket.total(), c.measureMs, limit);
+    // The same without a long link's first round trips and ramp, which no budget may make up
+    // for without a burst.
+    const double settled
+            = ratio(result.atSocket.movedBetween(2000, c.measureMs), c.measureMs - 2000, limit);
     const double busiest = result.atSocket.busiestSecond() / double(limit);
-    qInfo("FIGURE limited %s: average %.3f x the limit (goal >= 0.97): %s; busiest second at the "
-          "socket %.3f (goal <= 1.05): %s",
+    qInfo("FIGURE limited %s: average %.3f x the limit (goal >= 0.97): %s; from 2 s on %.3f "
+          "(goal >= 0.97): %s; busiest second at the socket %.3f (goal <= 1.05): %s",
           QTest::currentDataTag(),
           average,
           goalText(average >= 0.97),
+          settled,
+          goalText(settled >= 0.97),
           busiest,
           goalText(busiest <= 1.05));
     if (segment > 0 && result.beyondKnown) {

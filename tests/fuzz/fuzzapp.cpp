@@ -19,7 +19,9 @@ void start()
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    // Never destroyed: its teardown at exit would run Qt's clean-up routines after the statics
+    // they reach are gone.
+    new QApplication(argc, argv);
     FileServerList::instance()->load(TaskFixtures::serverBlob());
 }
 

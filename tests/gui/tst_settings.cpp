@@ -373,8 +373,8 @@ void TestSettings::schedulerJobReportsToItsDialogOnly()
     Settings dialog(nullptr, false);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be written"));
-    dialog.runSchedulerJob(job);
-    dialog.runSchedulerJob(job);
+    dialog.form().page_6->runSchedulerJob(job);
+    dialog.form().page_6->runSchedulerJob(job);
     SchedulerJobs::waitForDone();
     QTRY_COMPARE(messages.messages.size(), 1);
     QCoreApplication::processEvents();
@@ -383,7 +383,7 @@ void TestSettings::schedulerJobReportsToItsDialogOnly()
     QPointer<Settings> closed = new Settings(nullptr, false);
     closed->setAttribute(Qt::WA_DeleteOnClose);
     m_runner.hold();
-    closed->runSchedulerJob(job);
+    closed->form().page_6->runSchedulerJob(job);
     QVERIFY(m_runner.waitForHeldCall(5000));
     closed->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

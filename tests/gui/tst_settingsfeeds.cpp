@@ -218,7 +218,7 @@ void TestSettingsFeeds::emptyListShowsTheNewEntryRow()
     QVERIFY(form.rssPassword->text().isEmpty());
     QCOMPARE(form.rssFilter->text(), QString("*.*"));
     QCOMPARE(form.rssList->headerView()->checkState(), 0);
-    QCOMPARE(dialog.rss()->feedCount(), 0);
+    QCOMPARE(dialog.form().page_6->rss()->feedCount(), 0);
 }
 
 using Edit = std::function<void(const Ui::SettingsClass &)>;
@@ -279,7 +279,7 @@ void TestSettingsFeeds::newEntryRowCreatesAFeed()
     }
     edit(form);
 
-    RssController *rss = dialog.rss();
+    RssController *rss = dialog.form().page_6->rss();
     QCOMPARE(rss->feedCount(), 1);
     const Feed &feed = rss->feedAt(0);
     QCOMPARE(feed.source, source);
@@ -317,11 +317,12 @@ void TestSettingsFeeds::headerBoxTicksEveryFeedRow()
     QCOMPARE(header->checkState(), 2);
     clickHeaderCheckBox(form);
     QCOMPARE(rowChecks(form), (QList<QVariant>{Qt::Unchecked, Qt::Unchecked, QVariant()}));
-    QVERIFY(!dialog.rss()->feedAt(0).active);
+    QVERIFY(!dialog.form().page_6->rss()->feedAt(0).active);
     QCOMPARE(header->checkState(), 0);
     clickHeaderCheckBox(form);
     QCOMPARE(rowChecks(form), (QList<QVariant>{Qt::Checked, Qt::Checked, QVariant()}));
-    QVERIFY(dialog.rss()->feedAt(0).active && dialog.rss()->feedAt(1).active);
+    QVERIFY(dialog.form().page_6->rss()->feedAt(0).active
+            && dialog.form().page_6->rss()->feedAt(1).active);
     QVERIFY(form.rssItemGroupBox->isChecked());
     QCOMPARE(header->checkState(), 1);
 
@@ -339,7 +340,7 @@ void TestSettingsFeeds::deletingTheLastFeedSelectsTheNewEntryRow()
     QVERIFY(showWithFeeds(dialog, {"http://a", "http://b"}));
     QTest::keyClicks(form.rssPassword, "secret");
     QTest::keyClick(form.language, Qt::Key_Delete);
-    QCOMPARE(dialog.rss()->feedCount(), 2);
+    QCOMPARE(dialog.form().page_6->rss()->feedCount(), 2);
 
     QTest::keyClick(form.rssList, Qt::Key_Delete);
     QCOMPARE(rowTexts(form), (QStringList{"http://a", NewEntryText}));
@@ -347,11 +348,11 @@ void TestSettingsFeeds::deletingTheLastFeedSelectsTheNewEntryRow()
     QCOMPARE(form.rssFilter->text(), QString("*.*"));
     QVERIFY(form.rssSource->text().isEmpty());
     QVERIFY(form.rssPassword->text().isEmpty());
-    QCOMPARE(dialog.rss()->feedCount(), 1);
-    QCOMPARE(dialog.rss()->feedAt(0).source, QString("http://a"));
+    QCOMPARE(dialog.form().page_6->rss()->feedCount(), 1);
+    QCOMPARE(dialog.form().page_6->rss()->feedAt(0).source, QString("http://a"));
 
     QTest::keyClick(form.rssList, Qt::Key_Delete);
-    QCOMPARE(dialog.rss()->feedCount(), 1);
+    QCOMPARE(dialog.form().page_6->rss()->feedCount(), 1);
     QCOMPARE(form.rssList->topLevelItemCount(), 2);
 }
 
@@ -403,7 +404,7 @@ void TestSettingsFeeds::foundFilesReachTheHost()
 {
     SettingsHostStandIn host;
     Settings dialog(&host, false);
-    emit dialog.rss()->UpdateReady("<-hkey->", "/srv/in/", true);
+    emit dialog.form().page_6->rss()->UpdateReady("<-hkey->", "/srv/in/", true);
     QCOMPARE(host.downloads.size(), 1);
     QCOMPARE(host.downloads.first().hashcode, QString("<-hkey->"));
     QCOMPARE(host.downloads.first().folder, QString("/srv/in/"));

@@ -1,6 +1,4 @@
-// The Feeds page of the settings dialog: the feed list, its editors and the feed schedule.
-
-#include "dialogs/settings.h"
+#include "dialogs/settingsfeedspage.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -17,6 +15,7 @@
 #include "core/tools.h"
 #include "dialogs/feedschedule.h"
 #include "dialogs/settingshost.h"
+#include "dialogs/schedulerjobs.h"
 #include "platform/autostart.h"
 #include "platform/desktopservices.h"
 #include "platform/folderchooser.h"
@@ -24,6 +23,7 @@
 #include "widgets/myheaderview.h"
 #include "widgets/myhovermenu.h"
 #include "widgets/mylistwidgetitem.h"
+#include "ui_settings.h"
 
 namespace {
 
@@ -72,31 +72,51 @@ std::function<bool()> feedCheckEntry(const QString &name, bool on, AutostartTrig
 
 } // namespace
 
-Settings::~Settings()
+SettingsFeedsPage::SettingsFeedsPage(QWidget *parent)
+    : SettingsPage(parent)
+    , m_rss(new RssController(this))
+{
+}
+
+SettingsFeedsPage::~SettingsFeedsPage()
 {
     // Escape, and the main window's end, delete the dialog without a close event.
     if (m_rss->hasUnsavedEdits())
         m_rss->SaveFeeds();
 }
 
-void Settings::fillFeedsPage()
+void SettingsFeedsPage::saveFeeds()
 {
-    checkFromStore({{m_ui.rssDownloadAutomatically, Key::FeedDownloadAutomatically, true},
-                    {m_ui.rssCheckWithProgramStart, Key::FeedCheckWithProgramStart, true},
-                    {m_ui.rssCheckWhenIdle, Key::FeedCheckOnSystemIdle, false},
-                    {m_ui.checkHourly, Key::FeedCheckHourly, false},
-                    {m_ui.checkDaily, Key::FeedCheckDaily, false}});
-    m_ui.rssHoursInterval->setValue(Tools::store()->value(Key::FeedHoursInterval, 2).toDouble());
+    m_rss->SaveFeeds();
+}
+
+void SettingsFeedsPage::runSchedulerJob(std::function<bool()> job)
+{
+    SchedulerJobs::start(std::move(job), this, [this](bool written) {
+        if (!written)
+            emit autostartFailed();
+    });
+}
+
+void SettingsFeedsPage::load()
+{
+    checkFromStore({{ui().rssDownloadAutomatically, Key::FeedDownloadAutomatically, true},
+                    {ui().rssCheckWithProgramStart, Key::FeedCheckWithProgramStart, true},
+                    {ui().rssCheckWhenIdle, Key::FeedCheckOnSystemIdle, false},
+                    {ui().checkHourly, Key::FeedCheckHourly, false},
+                    {ui().checkDaily, Key::FeedCheckDaily, false}});
+    ui().rssHoursInterval->setValue(Tools::store()->value(Key::FeedHoursInterval, 2).toDouble());
     const QTime time = Tools::store()->value(Key::FeedCheckTime).toTime();
     if (time.isValid())
-        m_ui.checkTime->setTime(time);
-    m_ui.checkDays->setCheckedItems(Tools::store()->value(Key::FeedCheckDays).toStringList());
-    m_ui.rssCheckWithSystemStart->setChecked(autostartExists(BootEntry));
+        ui().checkTime->setTime(time);
+    ui().checkDays->setCheckedItems(Tools::store()->value(Key::FeedCheckDays).toStringList());
+    ui().rssCheckWithSystemStart->setChecked(autostartExists(BootEntry));
 
-    connect(m_keyFilter, &KeyEventFilter::KeyPressed, this, &Settings::rssListKeyPress);
-    m_ui.rssList->installEventFilter(m_keyFilter);
-    on_checkDaily_stateChanged(m_ui.checkDaily->checkState());
-    on_checkHourly_stateChanged(m_ui.checkHourly->checkState());
+    auto *keyFilter = new KeyEventFilter(this);
+    connect(keyFilter, &KeyEventFilter::KeyPressed, this, &SettingsFeedsPage::rssListKeyPress);
+    ui().rssList->installEventFilter(keyFilter);
+    on_checkDaily_stateChanged(ui().checkDaily->checkState());
+    on_checkHourly_stateChanged(ui().checkHourly->checkState());
     if (m_host)
         connect(m_rss,
                 &RssController::UpdateReady,
@@ -105,17 +125,17 @@ void Settings::fillFeedsPage()
                     m_host->addDownload(hashcode, folder, queueOnly);
                 });
 
-    MyComboEdit *destination = m_ui.rssDestination;
+    MyComboEdit *destination = ui().rssDestination;
     destination->addItems(DownloadFolders::history());
     destination->setCurrentIndex(0);
-    destination->setCompleter(m_completer);
+    destination->setCompleter(newFolderCompleter(this));
     destination->setResetValue(DownloadFolders::defaultFolder());
     fillRssList();
 }
 
-void Settings::fillRssList()
+void SettingsFeedsPage::fillRssList()
 {
-    MyListWidget *list = m_ui.rssList;
+    MyListWidget *list = ui().rssList;
     MyHeaderView *header = list->headerView();
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     header->setHighlightSections(false);
@@ -133,12 +153,15 @@ void Settings::fillRssList()
     header->setCheckBoxOffset(QPoint(3, 0));
     {
         const QSignalBlocker blocker(list);
-        connect(list, &QTreeWidget::itemChanged, this, &Settings::onRssItemChanged);
+        connect(list, &QTreeWidget::itemChanged, this, &SettingsFeedsPage::onRssItemChanged);
         connect(header,
                 &MyHeaderView::checkBoxStateChanged,
                 this,
-                &Settings::onRssHeaderCheckStateChanged);
-        connect(list, &QTreeWidget::itemSelectionChanged, this, &Settings::onRssSelectionChanged);
+                &SettingsFeedsPage::onRssHeaderCheckStateChanged);
+        connect(list,
+                &QTreeWidget::itemSelectionChanged,
+                this,
+                &SettingsFeedsPage::onRssSelectionChanged);
         for (int row = 0; row < m_rss->feedCount(); ++row)
             updateRssRow(row, m_rss->feedAt(row));
         updateRssHeader();
@@ -156,137 +179,137 @@ void Settings::fillRssList()
     list->selectRow(0);
 }
 
-void Settings::updateRssRow(int row, const Feed &feed)
+void SettingsFeedsPage::updateRssRow(int row, const Feed &feed)
 {
     auto *item = new MyListWidgetItem(0);
     item->setCheckState(0, checkState(feed.active));
     item->setText(1, feed.source);
-    m_ui.rssList->insertTopLevelItem(row, item);
+    ui().rssList->insertTopLevelItem(row, item);
 }
 
-void Settings::updateRssHeader()
+void SettingsFeedsPage::updateRssHeader()
 {
     int active = 0;
     for (int row = 0; row < m_rss->feedCount(); ++row)
         active += m_rss->feedAt(row).active ? 1 : 0;
-    m_ui.rssList->headerView()->setCheckState(active == 0 ? 0
+    ui().rssList->headerView()->setCheckState(active == 0 ? 0
                                                           : (active == m_rss->feedCount() ? 1 : 2));
 }
 
-int Settings::selectedRssRow() const
+int SettingsFeedsPage::selectedRssRow() const
 {
-    const QList<QTreeWidgetItem *> selected = m_ui.rssList->selectedItems();
-    return selected.isEmpty() ? -1 : m_ui.rssList->indexOfTopLevelItem(selected.first());
+    const QList<QTreeWidgetItem *> selected = ui().rssList->selectedItems();
+    return selected.isEmpty() ? -1 : ui().rssList->indexOfTopLevelItem(selected.first());
 }
 
-void Settings::onRssItemChanged(QTreeWidgetItem *item, int column)
+void SettingsFeedsPage::onRssItemChanged(QTreeWidgetItem *item, int column)
 {
-    const int row = m_ui.rssList->indexOfTopLevelItem(item);
+    const int row = ui().rssList->indexOfTopLevelItem(item);
     if (column != 0 || row < 0 || row >= m_rss->feedCount())
         return;
     const bool active = item->checkState(0) == Qt::Checked;
     m_rss->feedAt(row).active = active;
     if (row == selectedRssRow())
-        m_ui.rssItemGroupBox->setChecked(active);
+        ui().rssItemGroupBox->setChecked(active);
     updateRssHeader();
 }
 
-void Settings::onRssHeaderCheckStateChanged(int state)
+void SettingsFeedsPage::onRssHeaderCheckStateChanged(int state)
 {
     for (int row = 0; row < m_rss->feedCount(); ++row)
-        m_ui.rssList->topLevelItem(row)->setCheckState(0, checkState(state > 0));
+        ui().rssList->topLevelItem(row)->setCheckState(0, checkState(state > 0));
 }
 
-void Settings::onRssSelectionChanged()
+void SettingsFeedsPage::onRssSelectionChanged()
 {
     const int row = selectedRssRow();
     if (row < 0)
         return;
     if (row < m_rss->feedCount()) {
         const Feed &feed = m_rss->feedAt(row);
-        showText(m_ui.rssSource, feed.source);
-        showText(m_ui.rssDestination->lineEdit(), feed.destination);
-        showText(m_ui.rssPassword, feed.password);
-        showText(m_ui.rssFilter, feed.filter);
-        m_ui.rssItemGroupBox->setChecked(feed.active);
+        showText(ui().rssSource, feed.source);
+        showText(ui().rssDestination->lineEdit(), feed.destination);
+        showText(ui().rssPassword, feed.password);
+        showText(ui().rssFilter, feed.filter);
+        ui().rssItemGroupBox->setChecked(feed.active);
         return;
     }
-    const QSignalBlocker source(m_ui.rssSource), password(m_ui.rssPassword), filter(m_ui.rssFilter);
-    m_ui.rssSource->clear();
-    m_ui.rssPassword->clear();
-    m_ui.rssFilter->setText(QStringLiteral("*.*"));
+    const QSignalBlocker source(ui().rssSource), password(ui().rssPassword), filter(ui().rssFilter);
+    ui().rssSource->clear();
+    ui().rssPassword->clear();
+    ui().rssFilter->setText(QStringLiteral("*.*"));
 }
 
-int Settings::editedRssRow()
+int SettingsFeedsPage::editedRssRow()
 {
-    const int row = m_ready ? selectedRssRow() : -1;
+    const int row = isReady() ? selectedRssRow() : -1;
     if (row < 0 || row < m_rss->feedCount())
         return row;
-    Feed &feed = m_rss->addFeed(m_ui.rssSource->text(),
-                                m_ui.rssDestination->currentText(),
-                                m_ui.rssPassword->text(),
-                                m_ui.rssFilter->text());
+    Feed &feed = m_rss->addFeed(ui().rssSource->text(),
+                                ui().rssDestination->currentText(),
+                                ui().rssPassword->text(),
+                                ui().rssFilter->text());
     // Only the group box can be unticked here, and its slot would untick the feed next.
-    feed.active = m_ui.rssItemGroupBox->isChecked();
+    feed.active = ui().rssItemGroupBox->isChecked();
     updateRssRow(row, feed);
     updateRssHeader();
-    m_ui.rssList->clearSelection();
-    m_ui.rssList->selectRow(row);
+    ui().rssList->clearSelection();
+    ui().rssList->selectRow(row);
     return row;
 }
 
-void Settings::on_rssSource_textChanged(const QString &text)
+void SettingsFeedsPage::on_rssSource_textChanged(const QString &text)
 {
     const int row = editedRssRow();
     if (row < 0)
         return;
     m_rss->feedAt(row).source = text;
-    m_ui.rssList->topLevelItem(row)->setText(1, text);
+    ui().rssList->topLevelItem(row)->setText(1, text);
 }
 
-void Settings::on_rssDestination_editTextChanged(const QString &text)
+void SettingsFeedsPage::on_rssDestination_editTextChanged(const QString &text)
 {
     const int row = editedRssRow();
     if (row >= 0)
         m_rss->feedAt(row).destination = text;
 }
 
-void Settings::on_rssPassword_textChanged(const QString &text)
+void SettingsFeedsPage::on_rssPassword_textChanged(const QString &text)
 {
     const int row = editedRssRow();
     if (row >= 0)
         m_rss->feedAt(row).password = text;
 }
 
-void Settings::on_rssFilter_textChanged(const QString &text)
+void SettingsFeedsPage::on_rssFilter_textChanged(const QString &text)
 {
     const int row = editedRssRow();
     if (row >= 0)
         m_rss->feedAt(row).filter = text;
 }
 
-void Settings::on_rssItemGroupBox_toggled(bool on)
+void SettingsFeedsPage::on_rssItemGroupBox_toggled(bool on)
 {
     const int row = editedRssRow();
     if (row < 0)
         return;
     m_rss->feedAt(row).active = on;
-    m_ui.rssList->topLevelItem(row)->setCheckState(0, checkState(on));
+    ui().rssList->topLevelItem(row)->setCheckState(0, checkState(on));
 }
 
-void Settings::on_rssDestinationBrowse_clicked()
+void SettingsFeedsPage::on_rssDestinationBrowse_clicked()
 {
     const QString folder = FolderChooser::current()->getExistingDirectory(
             this,
             tr("Select directory for files from this feed"),
-            m_ui.rssDestination->currentText());
+            ui().rssDestination->currentText());
     if (!folder.isEmpty())
-        m_ui.rssDestination->setEditText(QDir::toNativeSeparators(Tools::normalizeDir(folder)));
+        ui().rssDestination->setEditText(QDir::toNativeSeparators(Tools::normalizeDir(folder)));
 }
 
-void Settings::on_rssList_customContextMenuRequested(const QPoint &pos)
+void SettingsFeedsPage::on_rssList_customContextMenuRequested(const QPoint &pos)
 {
-    MyListWidget *list = m_ui.rssList;
+    MyListWidget *list = ui().rssList;
     const int row = list->rowAt(pos.y());
     if (row < 0 || row >= m_rss->feedCount())
         return;
@@ -313,9 +336,9 @@ void Settings::on_rssList_customContextMenuRequested(const QPoint &pos)
     }
 }
 
-void Settings::rssListKeyPress(QObject *obj, QKeyEvent *event)
+void SettingsFeedsPage::rssListKeyPress(QObject *obj, QKeyEvent *event)
 {
-    if (obj != m_ui.rssList || event->key() != Qt::Key_Delete)
+    if (obj != ui().rssList || event->key() != Qt::Key_Delete)
         return;
     const int row = selectedRssRow();
     if (row >= 0 && row < m_rss->feedCount())
@@ -324,9 +347,9 @@ void Settings::rssListKeyPress(QObject *obj, QKeyEvent *event)
 
 // Selecting the row that takes the place shows its fields. The header keeps its state until the
 // next change of a check box.
-void Settings::removeRssFeed(int row)
+void SettingsFeedsPage::removeRssFeed(int row)
 {
-    MyListWidget *list = m_ui.rssList;
+    MyListWidget *list = ui().rssList;
     {
         const QSignalBlocker blocker(list);
         m_rss->removeFeed(row);
@@ -335,93 +358,93 @@ void Settings::removeRssFeed(int row)
     list->selectRow(row);
 }
 
-void Settings::on_rssCheckNow_clicked()
+void SettingsFeedsPage::on_rssCheckNow_clicked()
 {
-    QPushButton *button = m_ui.rssCheckNow;
+    QPushButton *button = ui().rssCheckNow;
     const QString text = button->text();
     button->setText(tr("Checking..."));
     button->setEnabled(false);
     // The check waits in local event loops, where a close would delete the dialog and its list.
-    beginWait();
+    emit waitStarted();
     m_rss->CheckFeeds(false);
     button->setText(text);
     button->setEnabled(true);
-    endWait();
+    emit waitEnded();
 }
 
-void Settings::on_rssDownloadAutomatically_stateChanged(int)
+void SettingsFeedsPage::on_rssDownloadAutomatically_stateChanged(int)
 {
-    storeChecked(Key::FeedDownloadAutomatically, m_ui.rssDownloadAutomatically);
+    storeChecked(Key::FeedDownloadAutomatically, ui().rssDownloadAutomatically);
 }
 
-void Settings::on_rssCheckWithProgramStart_stateChanged(int)
+void SettingsFeedsPage::on_rssCheckWithProgramStart_stateChanged(int)
 {
-    storeChecked(Key::FeedCheckWithProgramStart, m_ui.rssCheckWithProgramStart);
+    storeChecked(Key::FeedCheckWithProgramStart, ui().rssCheckWithProgramStart);
 }
 
-void Settings::on_rssCheckWithSystemStart_stateChanged(int state)
+void SettingsFeedsPage::on_rssCheckWithSystemStart_stateChanged(int state)
 {
-    if (m_ready)
+    if (isReady())
         runSchedulerJob(feedCheckEntry(BootEntry, state != 0, AutostartTrigger::AtLogon));
 }
 
-void Settings::on_rssCheckWhenIdle_stateChanged(int state)
+void SettingsFeedsPage::on_rssCheckWhenIdle_stateChanged(int state)
 {
-    if (!m_ready)
+    if (!isReady())
         return;
     Tools::store()->setValue(Key::FeedCheckOnSystemIdle, state != 0);
     runSchedulerJob(feedCheckEntry(IdleEntry, state != 0, AutostartTrigger::WhenIdle));
 }
 
-void Settings::on_checkHourly_stateChanged(int state)
+void SettingsFeedsPage::on_checkHourly_stateChanged(int state)
 {
-    m_ui.rssHoursInterval->setEnabled(state != 0);
-    m_ui.label_21->setEnabled(state != 0);
+    ui().rssHoursInterval->setEnabled(state != 0);
+    ui().label_21->setEnabled(state != 0);
     storeSchedule(Key::FeedCheckHourly, state != 0);
 }
 
-void Settings::on_checkDaily_stateChanged(int state)
+void SettingsFeedsPage::on_checkDaily_stateChanged(int state)
 {
-    for (QWidget *widget : {static_cast<QWidget *>(m_ui.checkDays),
-                            static_cast<QWidget *>(m_ui.checkTime),
-                            static_cast<QWidget *>(m_ui.label_20)})
+    for (QWidget *widget : {static_cast<QWidget *>(ui().checkDays),
+                            static_cast<QWidget *>(ui().checkTime),
+                            static_cast<QWidget *>(ui().label_20)})
         widget->setEnabled(state != 0);
     storeSchedule(Key::FeedCheckDaily, state != 0);
 }
 
-void Settings::on_rssHoursInterval_valueChanged(double value)
+void SettingsFeedsPage::on_rssHoursInterval_valueChanged(double value)
 {
     storeSchedule(Key::FeedHoursInterval, value);
 }
 
-void Settings::on_checkTime_timeChanged(const QTime &time)
+void SettingsFeedsPage::on_checkTime_timeChanged(const QTime &time)
 {
     storeSchedule(Key::FeedCheckTime, time);
 }
 
-void Settings::on_checkDays_checkedItemsChanged(const QStringList &items)
+void SettingsFeedsPage::on_checkDays_checkedItemsChanged(const QStringList &items)
 {
     storeSchedule(Key::FeedCheckDays, items);
 }
 
-void Settings::storeSchedule(const QString &key, const QVariant &value)
+void SettingsFeedsPage::storeSchedule(const QString &key, const QVariant &value)
 {
-    if (!m_ready)
+    if (!isReady())
         return;
     Tools::store()->setValue(key, value);
     updateSystemScheduler();
 }
 
-void Settings::updateSystemScheduler()
+void SettingsFeedsPage::updateSystemScheduler()
 {
-    if (!m_ready)
+    if (!isReady())
         return;
     FeedSchedule schedule;
-    schedule.hourly = m_ui.checkHourly->isChecked();
-    schedule.daily = m_ui.checkDaily->isChecked();
-    schedule.hours = m_ui.rssHoursInterval->value();
-    schedule.time = m_ui.checkTime->time();
+    schedule.hourly = ui().checkHourly->isChecked();
+    schedule.daily = ui().checkDaily->isChecked();
+    schedule.hours = ui().rssHoursInterval->value();
+    schedule.time = ui().checkTime->time();
     for (int day = 0; day < int(schedule.days.size()); ++day)
-        schedule.days[day] = m_ui.checkDays->itemCheckState(day) == Qt::Checked;
+        schedule.days[day] = ui().checkDays->itemCheckState(day) == Qt::Checked;
     runSchedulerJob([schedule] { return scheduleFeedChecks(schedule); });
 }
