@@ -20,24 +20,22 @@
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
-#include "app/taskintake.h"
 #include "core/adsrecord.h"
 #include "core/ratecontroller.h"
 #include "core/rsscontroller.h"
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/fileserverlist.h"
+#include "core/kavrohostclient.h"
 #include "core/sessioninfo.h"
 #include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
 #include "core/tools.h"
-#include "core/userauth.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
 #include "platform/keepawake.h"
-#include "platform/messages.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
 #include "widgets/myheaderbutton.h"
@@ -133,6 +131,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_uploads(this, m_ui)
     , m_downloads(this, m_ui)
     , m_login(this)
+    , m_account(this)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -301,8 +300,13 @@ void Kavro::startTimers()
             &KavroHostClient::forceLogout,
             this,
             &Kavro::userLoggedOut);
-    connect(&m_login, &LoginForm::loginStarted, this, [this](UserAuth *auth) {
-        connect(auth, &UserAuth::loginStatus, this, &Kavro::handleLogin);
+    connect(&m_login, &LoginForm::loginStarted, &m_account, &AccountState::watch);
+    connect(&m_account, &AccountState::loginFinished, &m_login, [this] {
+        m_login.setControlsEnabled(true);
+    });
+    connect(&m_account, &AccountState::loggedIn, this, [this] {
+        UpdateAccountStatus(false);
+        applyLimits();
     });
 }
 
@@ -903,98 +907,10 @@ void Kavro::Login(bool remember)
     m_login.login(remember);
 }
 
-void Kavro::handleLogin(KavroHostClient::LoginStatus status)
-{
-    auto *auth = qobject_cast<UserAuth *>(sender());
-    if (!auth)
-        return;
-    showLoginResult(status);
-    if (status == KavroHostClient::LoggedIn) {
-        storedUserData = auth->encodeStoredCredentials();
-        // The relogin after a logout carries no "remember" and forgets the stored one.
-        if (auth->property("remember").toBool())
-            Tools::store()->setValue(Key::MainUserData, storedUserData);
-        else
-            Tools::store()->remove(Key::MainUserData);
-    } else if (status == KavroHostClient::TooManySessions
-               && Tools::askQuestion(tr("Too many users on this account."),
-                                     tr("Maximum number of users logged in simultaneously to "
-                                        "this account has been exceed. In order to login from "
-                                        "this computer, all other users has to be logged out. "
-                                        "Do you want to do that?"),
-                                     false,
-                                     true,
-                                     0)) {
-        auth->logoutOtherSessions(this);
-    }
-    m_login.setControlsEnabled(true);
-    if (status == KavroHostClient::LoggedIn) {
-        UpdateAccountStatus(false);
-        applyLimits();
-    }
-    auth->deleteLater();
-}
-
-void Kavro::showLoginResult(KavroHostClient::LoginStatus status)
-{
-    QString title;
-    QString text;
-    switch (status) {
-    case KavroHostClient::UnknownError:
-        title = tr("Unknown error");
-        text = tr("Unknown error occurred. Try again in few minutes.");
-        break;
-    case KavroHostClient::LoggedIn:
-        if (hasFlag(AccountFlag::Anonymous))
-            return;
-        title = tr("Logged in successfully");
-        if (!hasFlag(AccountFlag::Premium))
-            text = tr("Logged in successfully as free account. Free account has bandwidth limit "
-                      "and you can download only one file at once. <br />If you want to "
-                      "download files with no limits, buy premium account at ")
-                    + QStringLiteral("<a href=\"http://%1/\">%1</a>. <br /> ")
-                              .arg(Tools::webHost());
-        else if (sessionRecord.premiumExpiry >= QDate::currentDate())
-            text = tr("Logged in successfully. Premium account expires after <b style=\"color: "
-                      "green;\">%1</b>.<br />Happy file-sharing!")
-                           .arg(sessionRecord.premiumExpiry.toString(tr("yyyy-MM-dd")));
-        else
-            text = tr("Logged in successfully. You have <b style=\"color: green;\">%1</b> "
-                      "transfer left.<br />Happy file-sharing!")
-                           .arg(Tools::formatSize(sessionRecord.transferLeft));
-        break;
-    case KavroHostClient::EmptyFields:
-        title = tr("Enter login and password");
-        text = tr("Both fields must be filled!");
-        break;
-    case KavroHostClient::UserNotFound:
-        title = tr("Incorrect login");
-        text = tr("Username not found in our database.");
-        break;
-    case KavroHostClient::WrongPassword:
-        title = tr("Incorrect login or password");
-        text = tr("Login and password doesn't match.");
-        break;
-    case KavroHostClient::Maintenance:
-        title = tr("Server unavailable");
-        text = tr("Kavro's servers are being maintenanced. They will be online as soon as "
-                  "possible. Please be patient.");
-        break;
-    default:
-        return;
-    }
-    Messages::current()->show(Messages::Information, title, text);
-}
-
 void Kavro::UpdateAccountStatus(bool relogin)
 {
     if (relogin) {
-        auto *auth = new UserAuth();
-        if (!auth->isValid())
-            auth->setCredentials(QLatin1String(Session::AnonymousAccount),
-                                 QLatin1String(Session::AnonymousAccount));
-        connect(auth, &UserAuth::loginStatus, this, &Kavro::handleLogin);
-        auth->Login();
+        m_account.relogin();
         return;
     }
     correctToolbarButtons();
@@ -1022,22 +938,7 @@ void Kavro::on_actionDodaj_transfer_triggered()
 // Another computer has logged in to this account.
 void Kavro::userLoggedOut()
 {
-    closingApplication = true;
-    Tasks::instance()->Save(true);
-    Messages::current()->show(
-            Messages::Critical,
-            tr("Error!"),
-            tr("Somebody just logged in to this account from another computer and this instance "
-               "can't stay running and application will be closed.\nMake sure nobody knows your "
-               "password. If this problem will keep occuring contact us at ")
-                    + Tools::store()
-                              ->value(Key::ConnectionSupportMail,
-                                      QLatin1String(Session::DefaultSupportMail))
-                              .toString());
-    exitRequested = true;
-    // closeAllWindows skips hidden windows, and this one may be in the tray.
-    close();
-    QApplication::closeAllWindows();
+    m_account.forceLogout();
 }
 
 void Kavro::saveStates()

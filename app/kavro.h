@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/accountstate.h"
 #include "app/adspopup.h"
 #include "app/adtoolbar.h"
 #include "app/downloadintake.h"
@@ -16,7 +17,6 @@
 #include "app/shutdowncontroller.h"
 #include "app/traycontroller.h"
 #include "app/uploadintake.h"
-#include "core/kavrohostclient.h"
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
 #include "ui_kavro.h"
@@ -110,7 +110,6 @@ private slots:
     void prepareAnonymousWidgets();
     void UpdateAccountStatus(bool relogin);
     void downloadFromText(QString text);
-    void handleLogin(KavroHostClient::LoginStatus status);
     void Login(bool remember);
     void on_actionDodaj_transfer_triggered();
     void on_actionZmie_folder_docelowy_triggered();
@@ -189,7 +188,6 @@ private:
     void showChartBarsFor(int page);
     void retranslateTabs();
     void prepareAds();
-    void showLoginResult(KavroHostClient::LoginStatus status);
     void saveStates();
     QList<MyListWidget *> lists() const;
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
@@ -216,6 +214,7 @@ private:
     UploadIntake m_uploads;
     DownloadIntake m_downloads;
     LoginForm m_login;
+    AccountState m_account;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
