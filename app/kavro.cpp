@@ -1,6 +1,5 @@
 #include "app/kavro.h"
 
-#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -20,7 +19,6 @@
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
-#include "core/adsrecord.h"
 #include "core/ratecontroller.h"
 #include "core/rsscontroller.h"
 #include "core/appflags.h"
@@ -58,7 +56,6 @@ constexpr int StatusLabelCount = 5;
 constexpr int UsableHeaderLength = 100;
 constexpr double FirstCurrentStateVersion = 1.96;
 constexpr int FeedCheckDelayMs = 10;
-constexpr int MinuteMs = 60000;
 
 bool setting(const QString &key, bool fallback)
 {
@@ -132,6 +129,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_downloads(this, m_ui)
     , m_login(this)
     , m_account(this)
+    , m_ads(this)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -173,7 +171,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
 Kavro::~Kavro()
 {
     delete m_tray.quickInfo();
-    delete m_adsPopup.data();
+    delete m_ads.popUp();
     qDeleteAll(findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly));
     qDeleteAll(m_statusLabels);
 }
@@ -858,48 +856,12 @@ void Kavro::prepareAnonymousWidgets()
             return;
         m_login.build(static_cast<QBoxLayout *>(m_tabsStretch->layout()));
     }
-    prepareAds();
-    QTimer::singleShot(0, this, &Kavro::LoadAds);
+    m_ads.prepare();
 }
 
-// The pop-up and its timer are made anew at every account update; the tool bar once. Both
-// show themselves when their advertisement has loaded.
-void Kavro::prepareAds()
-{
-    if (!hasFlag(AccountFlag::Premium)) {
-        if (m_adTimer)
-            m_adTimer->deleteLater();
-        if (m_adsPopup)
-            m_adsPopup->deleteLater();
-        m_adTimer = new QTimer(this);
-        connect(m_adTimer, &QTimer::timeout, this, &Kavro::LoadAds);
-        m_adsPopup = new AdsPopup();
-        // The service's minutes can exceed what a timer holds: the longest interval stands in.
-        if (adsRecord.popUpInterval > 0)
-            m_adTimer->start(int(std::min<qint64>(qint64(adsRecord.popUpInterval) * MinuteMs,
-                                                  std::numeric_limits<int>::max())));
-        if (adsRecord.popUpAtOnce)
-            m_adsPopup->setAd(adsRecord.popUp);
-        if (!m_adToolBar && adsRecord.toolBar.id != 0) {
-            m_adToolBar = new AdToolBar();
-            m_adToolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
-            addToolBar(Qt::BottomToolBarArea, m_adToolBar);
-        }
-    }
-    if (m_adToolBar)
-        m_adToolBar->hide();
-}
-
-// From the 0 ms single shot the tool bar's advertisement; from the timer the pop-up's, unless
-// the pop-up is still open.
 void Kavro::LoadAds()
 {
-    if (sender() == m_adTimer) {
-        if (m_adsPopup && !m_adsPopup->isVisible())
-            m_adsPopup->setAd(adsRecord.popUp);
-    } else if (m_adToolBar) {
-        m_adToolBar->setAd(adsRecord.toolBar);
-    }
+    m_ads.loadToolBarAd();
 }
 
 void Kavro::Login(bool remember)
@@ -922,11 +884,7 @@ void Kavro::UpdateAccountStatus(bool relogin)
     m_login.close();
     if (!hasFlag(AccountFlag::Premium))
         return;
-    // Deleting stops the timer and takes the pop-up and the tool bar off the screen; the
-    // guarded pointers turn null.
-    delete m_adTimer.data();
-    delete m_adsPopup.data();
-    delete m_adToolBar.data();
+    m_ads.remove();
 }
 
 // The window may go while the session id is fetched; nothing opens then.

@@ -9,8 +9,7 @@
 #include <QUrl>
 
 #include "app/accountstate.h"
-#include "app/adspopup.h"
-#include "app/adtoolbar.h"
+#include "app/adscontroller.h"
 #include "app/downloadintake.h"
 #include "app/listactions.h"
 #include "app/loginform.h"
@@ -86,9 +85,6 @@ public:
     bool windowMinimized() const { return m_windowMinimized; }
     bool glassEnabled() const { return m_glassEnabled; }
     bool interfaceReady() const { return m_interfaceReady; }
-    QTimer *adTimer() const { return m_adTimer; }
-    AdsPopup *adsPopup() const { return m_adsPopup; }
-    AdToolBar *adToolBar() const { return m_adToolBar; }
 
 signals:
     void signalPlaceToTray();
@@ -187,7 +183,6 @@ private:
     void showAtStart();
     void showChartBarsFor(int page);
     void retranslateTabs();
-    void prepareAds();
     void saveStates();
     QList<MyListWidget *> lists() const;
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
@@ -215,6 +210,7 @@ private:
     DownloadIntake m_downloads;
     LoginForm m_login;
     AccountState m_account;
+    AdsController m_ads;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
@@ -225,9 +221,6 @@ private:
     TabsStretch *m_tabsStretch = nullptr;
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
-    QPointer<QTimer> m_adTimer;
-    QPointer<AdsPopup> m_adsPopup;
-    QPointer<AdToolBar> m_adToolBar;
     StatusToolBar m_statusToolBar;
     QList<Win7Label *> m_statusLabels;
     QSpinBox m_limitBox;
