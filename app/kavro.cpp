@@ -36,7 +36,6 @@
 #include "platform/keepawake.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
-#include "widgets/myheaderbutton.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"

@@ -20,7 +20,6 @@
 #include "dialogs/settingshost.h"
 #include "ui_kavro.h"
 #include "widgets/keyeventfilter.h"
-#include "widgets/myheaderbutton.h"
 #include "widgets/mytabbar.h"
 #include "widgets/performancechart.h"
 #include "widgets/statustoolbar.h"
