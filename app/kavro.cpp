@@ -1,6 +1,5 @@
 #include "app/kavro.h"
 
-#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -8,46 +7,36 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QEasingCurve>
 #include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QSignalBlocker>
 #include <QWidgetAction>
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
-#include "app/taskintake.h"
-#include "core/adsrecord.h"
 #include "core/ratecontroller.h"
 #include "core/rsscontroller.h"
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/fileserverlist.h"
+#include "core/kavrohostclient.h"
 #include "core/sessioninfo.h"
 #include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/timesource.h"
 #include "core/tools.h"
-#include "core/userauth.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
 #include "platform/keepawake.h"
-#include "platform/messages.h"
-#include "widgets/animator.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
 #include "widgets/myheaderbutton.h"
-#include "widgets/myhoverlabel.h"
-#include "widgets/mylineedit.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
@@ -66,14 +55,7 @@ constexpr int SizeIntervalMs = 100;
 constexpr int StatusLabelCount = 5;
 constexpr int UsableHeaderLength = 100;
 constexpr double FirstCurrentStateVersion = 1.96;
-constexpr int PromptSlideMs = 500;
-constexpr int PromptCloseMs = 300;
-constexpr int PromptHeight = 21;
-constexpr int LoginEditWidth = 70;
-constexpr int LinksWidth = 180;
-constexpr int LinksHeight = 20;
 constexpr int FeedCheckDelayMs = 10;
-constexpr int MinuteMs = 60000;
 
 bool setting(const QString &key, bool fallback)
 {
@@ -145,6 +127,9 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_listActions(this, m_ui)
     , m_uploads(this, m_ui)
     , m_downloads(this, m_ui)
+    , m_login(this)
+    , m_account(this)
+    , m_ads(this)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -186,7 +171,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
 Kavro::~Kavro()
 {
     delete m_tray.quickInfo();
-    delete m_adsPopup.data();
+    delete m_ads.popUp();
     qDeleteAll(findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly));
     qDeleteAll(m_statusLabels);
 }
@@ -313,6 +298,14 @@ void Kavro::startTimers()
             &KavroHostClient::forceLogout,
             this,
             &Kavro::userLoggedOut);
+    connect(&m_login, &LoginForm::loginStarted, &m_account, &AccountState::watch);
+    connect(&m_account, &AccountState::loginFinished, &m_login, [this] {
+        m_login.setControlsEnabled(true);
+    });
+    connect(&m_account, &AccountState::loggedIn, this, [this] {
+        UpdateAccountStatus(false);
+        applyLimits();
+    });
 }
 
 void Kavro::setupStatusBar()
@@ -846,29 +839,6 @@ void Kavro::on_actionUstawienia_triggered()
     m_settingsDialog->show();
 }
 
-// The prompt is the parent of the button that was clicked; it slides down while the login form
-// slides back into its place.
-void Kavro::hidePrompt()
-{
-    auto *button = qobject_cast<QWidget *>(sender());
-    if (!m_loginForm || !button || !button->parentWidget())
-        return;
-    QWidget *prompt = button->parentWidget();
-    auto *group = new QParallelAnimationGroup(m_loginForm);
-    auto *down = new QPropertyAnimation(prompt, "pos", group);
-    down->setDuration(PromptSlideMs);
-    down->setEasingCurve(QEasingCurve::OutQuart);
-    down->setStartValue(prompt->pos());
-    down->setEndValue(prompt->pos() + QPoint(0, PromptHeight));
-    auto *back = new QPropertyAnimation(m_loginForm, "pos", group);
-    back->setDuration(PromptSlideMs);
-    back->setEasingCurve(QEasingCurve::OutQuart);
-    back->setStartValue(QPoint(m_loginForm->x(), PromptHeight));
-    back->setEndValue(QPoint(m_loginForm->x(), 0));
-    group->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(PromptCloseMs, prompt, &QWidget::close);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Login form and account
 
@@ -882,324 +852,27 @@ void Kavro::on_actionAccount_Information_triggered()
 void Kavro::prepareAnonymousWidgets()
 {
     if (hasFlag(AccountFlag::Anonymous)) {
-        if (m_loginForm && m_loginLinks) {
-            m_loginForm->show();
-            m_loginLinks->show();
+        if (m_login.showAgain())
             return;
-        }
-        buildLoginForm();
-        buildLoginLinks();
+        m_login.build(static_cast<QBoxLayout *>(m_tabsStretch->layout()));
     }
-    prepareAds();
-    QTimer::singleShot(0, this, &Kavro::LoadAds);
+    m_ads.prepare();
 }
 
-// The pop-up and its timer are made anew at every account update; the tool bar once. Both
-// show themselves when their advertisement has loaded.
-void Kavro::prepareAds()
-{
-    if (!hasFlag(AccountFlag::Premium)) {
-        if (m_adTimer)
-            m_adTimer->deleteLater();
-        if (m_adsPopup)
-            m_adsPopup->deleteLater();
-        m_adTimer = new QTimer(this);
-        connect(m_adTimer, &QTimer::timeout, this, &Kavro::LoadAds);
-        m_adsPopup = new AdsPopup();
-        // The service's minutes can exceed what a timer holds: the longest interval stands in.
-        if (adsRecord.popUpInterval > 0)
-            m_adTimer->start(int(std::min<qint64>(qint64(adsRecord.popUpInterval) * MinuteMs,
-                                                  std::numeric_limits<int>::max())));
-        if (adsRecord.popUpAtOnce)
-            m_adsPopup->setAd(adsRecord.popUp);
-        if (!m_adToolBar && adsRecord.toolBar.id != 0) {
-            m_adToolBar = new AdToolBar();
-            m_adToolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
-            addToolBar(Qt::BottomToolBarArea, m_adToolBar);
-        }
-    }
-    if (m_adToolBar)
-        m_adToolBar->hide();
-}
-
-// From the 0 ms single shot the tool bar's advertisement; from the timer the pop-up's, unless
-// the pop-up is still open.
 void Kavro::LoadAds()
 {
-    if (sender() == m_adTimer) {
-        if (m_adsPopup && !m_adsPopup->isVisible())
-            m_adsPopup->setAd(adsRecord.popUp);
-    } else if (m_adToolBar) {
-        m_adToolBar->setAd(adsRecord.toolBar);
-    }
-}
-
-void Kavro::buildLoginForm()
-{
-    m_loginForm = new TransparentToolBar(nullptr);
-    m_loginForm->setObjectName(QStringLiteral("loginForm"));
-    m_loginForm->setStyleSheet(QStringLiteral("margin-left: 5px;"));
-    m_loginForm->setFixedHeight(24);
-    m_loginForm->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
-    m_loginForm->setAttribute(Qt::WA_DeleteOnClose);
-    const QString tip = tr("Use login and password from ") + Tools::webHost();
-    const QList<QPair<const char *, QString>> edits
-            = {{"loginEdit", tr("Login")}, {"passEdit", tr("Password")}};
-    for (const auto &entry : edits) {
-        auto *edit = new MyLineEdit(m_loginForm);
-        edit->setObjectName(QLatin1String(entry.first));
-        edit->setPlaceholderText(entry.second);
-        edit->setFixedWidth(Tools::fontScaled(LoginEditWidth, edit->font()));
-        edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: "
-                                           "3px; margin: 0 3px 0 0; }"));
-        edit->setToolTip(tip);
-        connect(edit, &MyLineEdit::focusIn, this, &Kavro::showExtLoginForm);
-        connect(edit, &MyLineEdit::focusOut, this, &Kavro::hideExtLoginForm);
-        connect(edit, &QLineEdit::returnPressed, this, &Kavro::loginSlot);
-        m_loginForm->addWidget(edit);
-    }
-    m_loginForm->findChild<QLineEdit *>(QStringLiteral("passEdit"))
-            ->setEchoMode(QLineEdit::Password);
-    auto *button = new MyHeaderButton(m_loginForm);
-    button->setText(tr(">"));
-    button->setFixedHeight(18);
-    connect(button, &QAbstractButton::clicked, this, &Kavro::loginSlot);
-    m_loginForm->addWidget(button);
-    // The small menu sits first in the row unless it is a tool bar of its own.
-    auto *layout = static_cast<QBoxLayout *>(m_tabsStretch->layout());
-    const int index = setting(Key::AppearanceDraggableSmallMenu, false) ? 0 : 1;
-    layout->insertWidget(qMin(index, layout->count()), m_loginForm, 0, Qt::AlignBottom);
-    m_loginForm->show();
-}
-
-void Kavro::buildLoginLinks()
-{
-    m_loginLinks = new MyHeaderButton(this);
-    m_loginLinks->setPanelMode(true);
-    m_loginLinks->setAttribute(Qt::WA_DeleteOnClose);
-    m_loginLinks->hide();
-    m_loginLinks->resize(LinksWidth, 0);
-    auto *layout = new QHBoxLayout(m_loginLinks);
-    layout->setContentsMargins(3, 3, 3, 3);
-    layout->setSpacing(0);
-    const QString site = QStringLiteral("http://") + Tools::webHost();
-    auto *remind = new MyHoverLabel(
-            site + QStringLiteral("/lost_password.html"), tr("Remind password"), m_loginLinks);
-    auto *signUp
-            = new MyHoverLabel(site + QStringLiteral("/signup.html"), tr("Sign up"), m_loginLinks);
-    for (QLabel *label : {static_cast<QLabel *>(remind), static_cast<QLabel *>(signUp)})
-        label->setStyleSheet(QStringLiteral("font-size: 10px; margin: 0 1px;"));
-    layout->addWidget(remind);
-    layout->addStretch();
-    layout->addWidget(signUp);
-}
-
-QList<QWidget *> Kavro::loginControls() const
-{
-    if (!m_loginForm)
-        return {};
-    return {m_loginForm->findChild<QLineEdit *>(QStringLiteral("loginEdit")),
-            m_loginForm->findChild<QLineEdit *>(QStringLiteral("passEdit")),
-            m_loginForm->findChild<MyHeaderButton *>()};
-}
-
-void Kavro::slideLinks(const QSize &from, const QSize &to)
-{
-    auto *slide
-            = new Animator(m_loginLinks, "size", from, to, PromptSlideMs, QEasingCurve::OutQuart);
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void Kavro::showExtLoginForm()
-{
-    const QSize open(LinksWidth, LinksHeight);
-    if (!m_loginForm || !m_loginLinks || m_loginLinks->size() == open)
-        return;
-    m_loginLinks->move(m_loginForm->mapTo(this, QPoint(0, 0)) + QPoint(-13, 22));
-    m_loginLinks->show();
-    slideLinks(m_loginLinks->size(), open);
-}
-
-// A focus-out arrives before the focus lands elsewhere; the check runs once it has landed.
-void Kavro::hideExtLoginForm()
-{
-    if (!m_loginForm || !m_loginLinks)
-        return;
-    if (qobject_cast<QLineEdit *>(sender())) {
-        QTimer::singleShot(0, this, &Kavro::hideExtLoginForm);
-        return;
-    }
-    const QList<QWidget *> controls = loginControls();
-    QWidget *focus = QApplication::focusWidget();
-    if (focus == controls.at(0) || focus == controls.at(1))
-        return;
-    slideLinks(QSize(LinksWidth, LinksHeight), QSize(LinksWidth, 0));
-}
-
-// The prompt rises into the form's place while the form sinks out of sight.
-void Kavro::loginSlot()
-{
-    if (!m_loginForm)
-        return;
-    QWidget *prompt = buildRememberPrompt();
-    const QPoint place = m_loginForm->mapTo(this, QPoint(0, 4));
-    // A login may close the form while it still sinks.
-    auto *group = new QParallelAnimationGroup(m_loginForm);
-    auto *rise = new Animator(prompt,
-                              "pos",
-                              place + QPoint(0, PromptHeight),
-                              place,
-                              PromptSlideMs,
-                              QEasingCurve::OutQuart);
-    connect(rise, &QVariantAnimation::valueChanged, this, QOverload<>::of(&QWidget::update));
-    group->addAnimation(rise);
-    group->addAnimation(new Animator(m_loginForm,
-                                     "pos",
-                                     QPoint(m_loginForm->x(), 0),
-                                     QPoint(m_loginForm->x(), PromptHeight),
-                                     PromptSlideMs,
-                                     QEasingCurve::OutQuart));
-    group->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-QWidget *Kavro::buildRememberPrompt()
-{
-    auto *prompt = new QWidget(this);
-    prompt->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QHBoxLayout(prompt);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(new Win7Label(tr("Remember password?"), prompt, true));
-    const auto addButton = [prompt, layout](const QString &text) {
-        auto *button = new MyHeaderButton(prompt);
-        button->setText(text);
-        button->setFixedSize(button->fontMetrics().horizontalAdvance(text) + 12, 17);
-        layout->addWidget(button);
-        return button;
-    };
-    MyHeaderButton *yes = addButton(tr("Yes"));
-    MyHeaderButton *no = addButton(tr("No"));
-    connect(yes, &QAbstractButton::clicked, this, &Kavro::hidePrompt);
-    connect(yes, &QAbstractButton::clicked, this, [this] { Login(true); });
-    connect(no, &QAbstractButton::clicked, this, &Kavro::hidePrompt);
-    connect(no, &QAbstractButton::clicked, this, [this] { Login(false); });
-    prompt->show();
-    prompt->adjustSize();
-    auto *keys = new KeyEventFilter(yes);
-    yes->installEventFilter(keys);
-    connect(keys, &KeyEventFilter::AcceptCommand, yes, &QAbstractButton::click);
-    connect(keys, &KeyEventFilter::RejectCommand, no, &QAbstractButton::click);
-    yes->setFocus();
-    return prompt;
+    m_ads.loadToolBarAd();
 }
 
 void Kavro::Login(bool remember)
 {
-    if (!m_loginForm)
-        return;
-    const QList<QWidget *> controls = loginControls();
-    for (QWidget *control : controls)
-        control->setEnabled(false);
-    auto *auth = new UserAuth(static_cast<QLineEdit *>(controls.at(0))->text(),
-                              static_cast<QLineEdit *>(controls.at(1))->text());
-    auth->setProperty("remember", remember);
-    connect(auth, &UserAuth::loginStatus, this, &Kavro::handleLogin);
-    auth->Login();
-}
-
-void Kavro::handleLogin(KavroHostClient::LoginStatus status)
-{
-    auto *auth = qobject_cast<UserAuth *>(sender());
-    if (!auth)
-        return;
-    showLoginResult(status);
-    if (status == KavroHostClient::LoggedIn) {
-        storedUserData = auth->encodeStoredCredentials();
-        // The relogin after a logout carries no "remember" and forgets the stored one.
-        if (auth->property("remember").toBool())
-            Tools::store()->setValue(Key::MainUserData, storedUserData);
-        else
-            Tools::store()->remove(Key::MainUserData);
-    } else if (status == KavroHostClient::TooManySessions
-               && Tools::askQuestion(tr("Too many users on this account."),
-                                     tr("Maximum number of users logged in simultaneously to "
-                                        "this account has been exceed. In order to login from "
-                                        "this computer, all other users has to be logged out. "
-                                        "Do you want to do that?"),
-                                     false,
-                                     true,
-                                     0)) {
-        auth->logoutOtherSessions(this);
-    }
-    for (QWidget *control : loginControls())
-        control->setEnabled(true);
-    if (status == KavroHostClient::LoggedIn) {
-        UpdateAccountStatus(false);
-        applyLimits();
-    }
-    auth->deleteLater();
-}
-
-void Kavro::showLoginResult(KavroHostClient::LoginStatus status)
-{
-    QString title;
-    QString text;
-    switch (status) {
-    case KavroHostClient::UnknownError:
-        title = tr("Unknown error");
-        text = tr("Unknown error occurred. Try again in few minutes.");
-        break;
-    case KavroHostClient::LoggedIn:
-        if (hasFlag(AccountFlag::Anonymous))
-            return;
-        title = tr("Logged in successfully");
-        if (!hasFlag(AccountFlag::Premium))
-            text = tr("Logged in successfully as free account. Free account has bandwidth limit "
-                      "and you can download only one file at once. <br />If you want to "
-                      "download files with no limits, buy premium account at ")
-                    + QStringLiteral("<a href=\"http://%1/\">%1</a>. <br /> ")
-                              .arg(Tools::webHost());
-        else if (sessionRecord.premiumExpiry >= QDate::currentDate())
-            text = tr("Logged in successfully. Premium account expires after <b style=\"color: "
-                      "green;\">%1</b>.<br />Happy file-sharing!")
-                           .arg(sessionRecord.premiumExpiry.toString(tr("yyyy-MM-dd")));
-        else
-            text = tr("Logged in successfully. You have <b style=\"color: green;\">%1</b> "
-                      "transfer left.<br />Happy file-sharing!")
-                           .arg(Tools::formatSize(sessionRecord.transferLeft));
-        break;
-    case KavroHostClient::EmptyFields:
-        title = tr("Enter login and password");
-        text = tr("Both fields must be filled!");
-        break;
-    case KavroHostClient::UserNotFound:
-        title = tr("Incorrect login");
-        text = tr("Username not found in our database.");
-        break;
-    case KavroHostClient::WrongPassword:
-        title = tr("Incorrect login or password");
-        text = tr("Login and password doesn't match.");
-        break;
-    case KavroHostClient::Maintenance:
-        title = tr("Server unavailable");
-        text = tr("Kavro's servers are being maintenanced. They will be online as soon as "
-                  "possible. Please be patient.");
-        break;
-    default:
-        return;
-    }
-    Messages::current()->show(Messages::Information, title, text);
+    m_login.login(remember);
 }
 
 void Kavro::UpdateAccountStatus(bool relogin)
 {
     if (relogin) {
-        auto *auth = new UserAuth();
-        if (!auth->isValid())
-            auth->setCredentials(QLatin1String(Session::AnonymousAccount),
-                                 QLatin1String(Session::AnonymousAccount));
-        connect(auth, &UserAuth::loginStatus, this, &Kavro::handleLogin);
-        auth->Login();
+        m_account.relogin();
         return;
     }
     correctToolbarButtons();
@@ -1208,19 +881,10 @@ void Kavro::UpdateAccountStatus(bool relogin)
     Tasks::instance()->restartRunning();
     if (hasFlag(AccountFlag::Anonymous))
         return;
-    if (m_loginForm)
-        m_loginForm->close();
-    if (m_loginLinks)
-        m_loginLinks->close();
-    m_loginForm = nullptr;
-    m_loginLinks = nullptr;
+    m_login.close();
     if (!hasFlag(AccountFlag::Premium))
         return;
-    // Deleting stops the timer and takes the pop-up and the tool bar off the screen; the
-    // guarded pointers turn null.
-    delete m_adTimer.data();
-    delete m_adsPopup.data();
-    delete m_adToolBar.data();
+    m_ads.remove();
 }
 
 // The window may go while the session id is fetched; nothing opens then.
@@ -1232,22 +896,7 @@ void Kavro::on_actionDodaj_transfer_triggered()
 // Another computer has logged in to this account.
 void Kavro::userLoggedOut()
 {
-    closingApplication = true;
-    Tasks::instance()->Save(true);
-    Messages::current()->show(
-            Messages::Critical,
-            tr("Error!"),
-            tr("Somebody just logged in to this account from another computer and this instance "
-               "can't stay running and application will be closed.\nMake sure nobody knows your "
-               "password. If this problem will keep occuring contact us at ")
-                    + Tools::store()
-                              ->value(Key::ConnectionSupportMail,
-                                      QLatin1String(Session::DefaultSupportMail))
-                              .toString());
-    exitRequested = true;
-    // closeAllWindows skips hidden windows, and this one may be in the tray.
-    close();
-    QApplication::closeAllWindows();
+    m_account.forceLogout();
 }
 
 void Kavro::saveStates()

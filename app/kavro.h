@@ -8,14 +8,14 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/adspopup.h"
-#include "app/adtoolbar.h"
+#include "app/accountstate.h"
+#include "app/adscontroller.h"
 #include "app/downloadintake.h"
 #include "app/listactions.h"
+#include "app/loginform.h"
 #include "app/shutdowncontroller.h"
 #include "app/traycontroller.h"
 #include "app/uploadintake.h"
-#include "core/kavrohostclient.h"
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
 #include "ui_kavro.h"
@@ -85,11 +85,6 @@ public:
     bool windowMinimized() const { return m_windowMinimized; }
     bool glassEnabled() const { return m_glassEnabled; }
     bool interfaceReady() const { return m_interfaceReady; }
-    TransparentToolBar *loginForm() const { return m_loginForm; }
-    MyHeaderButton *loginLinks() const { return m_loginLinks; }
-    QTimer *adTimer() const { return m_adTimer; }
-    AdsPopup *adsPopup() const { return m_adsPopup; }
-    AdToolBar *adToolBar() const { return m_adToolBar; }
 
 signals:
     void signalPlaceToTray();
@@ -111,12 +106,7 @@ private slots:
     void prepareAnonymousWidgets();
     void UpdateAccountStatus(bool relogin);
     void downloadFromText(QString text);
-    void handleLogin(KavroHostClient::LoginStatus status);
     void Login(bool remember);
-    void hidePrompt();
-    void hideExtLoginForm();
-    void showExtLoginForm();
-    void loginSlot();
     void on_actionDodaj_transfer_triggered();
     void on_actionZmie_folder_docelowy_triggered();
     void updateLimitSpinBox();
@@ -193,13 +183,6 @@ private:
     void showAtStart();
     void showChartBarsFor(int page);
     void retranslateTabs();
-    void buildLoginForm();
-    void buildLoginLinks();
-    void prepareAds();
-    QWidget *buildRememberPrompt();
-    void slideLinks(const QSize &from, const QSize &to);
-    QList<QWidget *> loginControls() const;
-    void showLoginResult(KavroHostClient::LoginStatus status);
     void saveStates();
     QList<MyListWidget *> lists() const;
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
@@ -225,6 +208,9 @@ private:
     ListActions m_listActions;
     UploadIntake m_uploads;
     DownloadIntake m_downloads;
+    LoginForm m_login;
+    AccountState m_account;
+    AdsController m_ads;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
@@ -233,14 +219,8 @@ private:
     MyTabBar m_finishedTabBar;
     TransparentToolBar m_smallMenu;
     TabsStretch *m_tabsStretch = nullptr;
-    // Both delete themselves on close.
-    QPointer<TransparentToolBar> m_loginForm;
-    QPointer<MyHeaderButton> m_loginLinks;
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
-    QPointer<QTimer> m_adTimer;
-    QPointer<AdsPopup> m_adsPopup;
-    QPointer<AdToolBar> m_adToolBar;
     StatusToolBar m_statusToolBar;
     QList<Win7Label *> m_statusLabels;
     QSpinBox m_limitBox;

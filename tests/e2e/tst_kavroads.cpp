@@ -9,8 +9,10 @@
 #include <limits>
 #include <memory>
 
+#include "app/adscontroller.h"
 #include "app/adwidget.h"
 #include "app/kavro.h"
+#include "app/loginform.h"
 #include "core/adsrecord.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
@@ -51,6 +53,8 @@ private slots:
     void addTransferOpensPayments();
 
 private:
+    AdsController *ads() const { return m_window->findChild<AdsController *>(); }
+
     PeerProcess m_peer;
     QString m_web;
     std::unique_ptr<RecordingDesktopServices> m_desktop;
@@ -95,7 +99,7 @@ void TestKavroAds::init()
     QVERIFY(sessionRecord.accountFlags & AccountFlag::Anonymous);
     m_window = std::make_unique<Kavro>();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->adToolBar() && m_window->adToolBar()->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ads()->toolBar() && ads()->toolBar()->isVisible(), 10000);
 }
 
 void TestKavroAds::cleanup()
@@ -109,20 +113,20 @@ void TestKavroAds::cleanup()
 // The tool bar shows its picture, the pop-up shows at once and is reported each time it shows.
 void TestKavroAds::anonymousStartShowsAds()
 {
-    AdToolBar *bar = m_window->adToolBar();
+    AdToolBar *bar = ads()->toolBar();
     QCOMPARE(m_window->toolBarArea(bar), Qt::BottomToolBarArea);
     QVERIFY(bar->adWidget()->isLoaded());
     QCOMPARE(bar->adWidget()->cachedFile(),
              AdWidget::cachePath("http://" + m_web + "/ads/banner.png"));
-    QVERIFY(m_window->adsPopup()->isVisible());
-    QVERIFY(m_window->adTimer()->isActive());
-    QCOMPARE(m_window->adTimer()->interval(), 15 * 60000);
+    QVERIFY(ads()->popUp()->isVisible());
+    QVERIFY(ads()->timer()->isActive());
+    QCOMPARE(ads()->timer()->interval(), 15 * 60000);
     QCOMPARE(m_peer.waitFor("ad-shown "), QStringLiteral("ad-shown 8 user 1000"));
 
     // Each timeout offers the pop-up again: a closed one comes back, an open one is left alone.
-    m_window->adsPopup()->close();
-    m_window->adTimer()->start(1);
-    QTRY_VERIFY(m_window->adsPopup()->isVisible());
+    ads()->popUp()->close();
+    ads()->timer()->start(1);
+    QTRY_VERIFY(ads()->popUp()->isVisible());
     QTest::qWait(50);
     // A later request on the same connection comes after every report sent before it.
     QVERIFY(TransferFixtures::logIn("anonymous"));
@@ -151,8 +155,8 @@ void TestKavroAds::popUpInterval()
     adsRecord.popUpInterval = minutes;
     sessionRecord.accountFlags = 0;
     QMetaObject::invokeMethod(m_window.get(), "UpdateAccountStatus", Q_ARG(bool, false));
-    QVERIFY(m_window->adTimer()->isActive());
-    QCOMPARE(m_window->adTimer()->interval(), intervalMs);
+    QVERIFY(ads()->timer()->isActive());
+    QCOMPARE(ads()->timer()->interval(), intervalMs);
 }
 
 void TestKavroAds::loginFromTheForm_data()
@@ -171,12 +175,13 @@ void TestKavroAds::loginFromTheForm()
     QFETCH(QString, login);
     QFETCH(bool, premium);
 
-    QPointer<QTimer> timer = m_window->adTimer();
-    QPointer<AdsPopup> popup = m_window->adsPopup();
-    QPointer<AdToolBar> bar = m_window->adToolBar();
+    QPointer<QTimer> timer = ads()->timer();
+    QPointer<AdsPopup> popup = ads()->popUp();
+    QPointer<AdToolBar> bar = ads()->toolBar();
     QVERIFY(timer && popup && bar);
-    auto *name = m_window->loginForm()->findChild<QLineEdit *>("loginEdit");
-    auto *password = m_window->loginForm()->findChild<QLineEdit *>("passEdit");
+    const LoginForm *form = m_window->findChild<LoginForm *>();
+    auto *name = form->form()->findChild<QLineEdit *>("loginEdit");
+    auto *password = form->form()->findChild<QLineEdit *>("passEdit");
     QTest::keyClicks(name, login);
     QTest::keyClicks(password, login);
     QTest::keyClick(password, Qt::Key_Return);
@@ -187,19 +192,19 @@ void TestKavroAds::loginFromTheForm()
     }
     QVERIFY(no);
     QTest::mouseClick(no, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->loginForm(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->form(), 10000);
 
     QTRY_VERIFY(!timer && !popup);
-    QCOMPARE(!m_window->adTimer(), premium);
-    QCOMPARE(!m_window->adsPopup(), premium);
-    QCOMPARE(!m_window->adToolBar(), premium);
+    QCOMPARE(!ads()->timer(), premium);
+    QCOMPARE(!ads()->popUp(), premium);
+    QCOMPARE(!ads()->toolBar(), premium);
     QCOMPARE(!bar, premium);
     if (premium)
         return;
-    QCOMPARE(m_window->adToolBar(), bar.data());
+    QCOMPARE(ads()->toolBar(), bar.data());
     QTRY_VERIFY(bar->isVisible());
-    QVERIFY(m_window->adsPopup()->isVisible());
-    QVERIFY(m_window->adTimer()->isActive());
+    QVERIFY(ads()->popUp()->isVisible());
+    QVERIFY(ads()->timer()->isActive());
 }
 
 void TestKavroAds::addTransferOpensPayments_data()

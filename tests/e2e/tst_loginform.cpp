@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/loginform.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
 #include "core/tools.h"
@@ -99,6 +100,9 @@ private slots:
 private:
     QLineEdit *edit(const char *name) const;
     QWidget *typeAndAsk(const QString &login, const QString &password);
+    LoginForm *login() const { return m_window->findChild<LoginForm *>(); }
+    TransparentToolBar *loginForm() const { return login()->form(); }
+    MyHeaderButton *loginLinks() const { return login()->links(); }
 
     PeerProcess m_peer;
     std::unique_ptr<RecordingDesktopServices> m_desktop;
@@ -142,8 +146,8 @@ void TestLoginForm::init()
     m_window = std::make_unique<Kavro>();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QApplication::setActiveWindow(m_window.get());
-    QVERIFY(m_window->loginForm() && m_window->loginForm()->isVisible());
-    QVERIFY(m_window->loginLinks());
+    QVERIFY(loginForm() && loginForm()->isVisible());
+    QVERIFY(loginLinks());
 }
 
 void TestLoginForm::cleanup()
@@ -164,7 +168,7 @@ void TestLoginForm::cleanup()
 
 QLineEdit *TestLoginForm::edit(const char *name) const
 {
-    return m_window->loginForm()->findChild<QLineEdit *>(QLatin1String(name));
+    return loginForm()->findChild<QLineEdit *>(QLatin1String(name));
 }
 
 // Returns the "Yes" button, which has the focus.
@@ -185,12 +189,12 @@ QWidget *TestLoginForm::typeAndAsk(const QString &login, const QString &password
 
 void TestLoginForm::linkRowFollowsFocus()
 {
-    QPointer<MyHeaderButton> links = m_window->loginLinks();
+    QPointer<MyHeaderButton> links = loginLinks();
     QCOMPARE(links->size(), QSize(180, 0));
     edit("loginEdit")->setFocus();
     QVERIFY(links->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 20), SlideMs);
-    const QPoint form = m_window->loginForm()->mapTo(m_window.get(), QPoint(0, 0));
+    const QPoint form = loginForm()->mapTo(m_window.get(), QPoint(0, 0));
     QCOMPARE(links->pos(), form + QPoint(-13, 22));
 
     edit("passEdit")->setFocus();
@@ -226,8 +230,8 @@ void TestLoginForm::promptAnswersByKey()
     QFETCH(bool, remembered);
 
     store()->setValue("Main/UserData", QStringLiteral("earlier"));
-    QPointer<TransparentToolBar> form = m_window->loginForm();
-    QPointer<MyHeaderButton> links = m_window->loginLinks();
+    QPointer<TransparentToolBar> form = loginForm();
+    QPointer<MyHeaderButton> links = loginLinks();
     QWidget *yes = typeAndAsk("premium", "premium");
     QVERIFY(yes);
     QCOMPARE(qobject_cast<QPushButton *>(yes)->text(), QStringLiteral("Yes"));
@@ -251,7 +255,7 @@ void TestLoginForm::promptAnswersByKey()
     const QStringList logins = m_peer.lines().mid(before).filter(QRegularExpression("^login "));
     QCOMPARE(logins.size(), 1);
     QVERIFY2(logins.first().startsWith("login premium 1 "), qPrintable(logins.first()));
-    QVERIFY(!m_window->loginForm());
+    QVERIFY(!loginForm());
 }
 
 void TestLoginForm::loginResults_data()
@@ -361,8 +365,8 @@ void TestLoginForm::loginResults()
         QCOMPARE(pass->text(), password);
     const bool anonymous = sessionRecord.accountFlags & AccountFlag::Anonymous;
     QCOMPARE(anonymous, !loggedIn || login == QLatin1String("anonymous"));
-    QTRY_COMPARE(bool(m_window->loginForm()), anonymous);
-    QCOMPARE(bool(m_window->loginLinks()), anonymous);
+    QTRY_COMPARE(bool(loginForm()), anonymous);
+    QCOMPARE(bool(loginLinks()), anonymous);
     if (anonymous)
         QVERIFY(edit("loginEdit")->isEnabled());
 }
@@ -411,7 +415,7 @@ void TestLoginForm::logoutFromAccountWindow()
     QWidget *yes = typeAndAsk("free", "free");
     QVERIFY(yes);
     QTest::keyClick(yes, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->loginForm(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!loginForm(), 10000);
     QVERIFY(store()->contains("Main/UserData"));
 
     QPointer<AccountInfo> account = new AccountInfo(m_window.get());
@@ -420,11 +424,11 @@ void TestLoginForm::logoutFromAccountWindow()
     const int logins = m_peer.count("login anonymous ");
     QTest::mouseClick(account->form().logoutButton, Qt::LeftButton);
     QVERIFY(!store()->contains("Main/UserData"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->loginForm(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(loginForm(), 10000);
     QVERIFY(!account);
     QCOMPARE(m_peer.count("login anonymous "), logins + 1);
     QVERIFY(sessionRecord.accountFlags & AccountFlag::Anonymous);
-    QVERIFY(m_window->loginForm()->isVisible());
+    QVERIFY(loginForm()->isVisible());
     QCOMPARE(m_messages->titles(), QStringList{"Logged in successfully"});
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/loginform.h"
 #include "app/shutdownwarning.h"
 #include "core/hashcode.h"
 #include "core/sessioninfo.h"
@@ -384,8 +385,9 @@ void TestWindowFit::loginFieldsFit()
     useLanguage(polish);
     m_window = WindowFixtures::buildQuietWindow(AccountFlag::Anonymous
                                                 | AccountFlag::BandwidthLimited);
-    QVERIFY(m_window && m_window->loginForm());
-    const QList<QLineEdit *> edits = m_window->loginForm()->findChildren<QLineEdit *>();
+    QVERIFY(m_window && m_window->findChild<LoginForm *>()->form());
+    const QList<QLineEdit *> edits
+            = m_window->findChild<LoginForm *>()->form()->findChildren<QLineEdit *>();
     QCOMPARE(edits.size(), 2);
     for (QLineEdit *edit : edits) {
         QStyleOptionFrame option;
