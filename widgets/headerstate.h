@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+// QHeaderView::restoreState (Qt 5.15) takes the counts of a saved state as they stand: a crafted
+// one makes it reserve or append as many entries as the state names. This reads a state as
+// QHeaderView::saveState writes it, far enough to hold each count to the header's sections and to
+// the bytes left, before the header is given it.
+class HeaderState
+{
+public:
+    static bool fits(const QByteArray &state, int sectionCount);
+};
