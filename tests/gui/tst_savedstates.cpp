@@ -154,6 +154,8 @@ void TestSavedStates::headerStates_data()
             << plain.left(plain.size() - HeaderTrailerBytes - 6) << Columns << false;
     QTest::newRow("more sections than the list") << plainHeader(Columns + 1) << Columns << false;
     QTest::newRow("huge index count") << withNumber(plain, VisualCountAt, Huge) << Columns << false;
+    QTest::newRow("index count beyond the bytes")
+            << withNumber(plain, VisualCountAt, Huge) << int(Huge) << false;
     QTest::newRow("huge hidden-bit count")
             << withNumber(plain, HiddenBitsAt, 0xffffffffu) << Columns << false;
     QTest::newRow("huge section span")
@@ -190,6 +192,8 @@ void TestSavedStates::toolBarStates_data()
                                 << false;
     QTest::newRow("more tool bars than the window") << saved << ToolBars - 1 << false;
     QTest::newRow("huge line count") << withNumber(saved, LineCountAt, Huge) << ToolBars << false;
+    QTest::newRow("tool-bar count beyond the bytes")
+            << withNumber(saved, FirstLineBarsAt, Huge) << int(Huge) << false;
     QTest::newRow("huge tool-bar count")
             << withNumber(saved, FirstLineBarsAt, Huge) << ToolBars << false;
     QTest::newRow("dock areas") << withNumber(saved, DockAreasAt, 1) << ToolBars << false;
