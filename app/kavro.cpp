@@ -433,8 +433,7 @@ void Kavro::restoreStates()
             Tools::store()
                     ->value(Key::StatesMainToolBars, encodeState(defaultToolBarState()))
                     .toString());
-    if (ToolBarState::fits(toolBars, findChildren<QToolBar *>().size() + LaterToolBars))
-        restoreState(toolBars, 0);
+    ToolBarState::restore(this, toolBars, findChildren<QToolBar *>().size() + LaterToolBars);
     const QString geometry = Tools::store()->value(Key::StatesWindowGeometry).toString();
     if (!geometry.isEmpty())
         restoreGeometry(decodeState(geometry));
@@ -453,11 +452,7 @@ void Kavro::restoreHeaderStates()
     for (MyListWidget *list : all) {
         const QByteArray state
                 = decodeState(Tools::store()->value(stateKey(list, m_ui)).toString());
-        if (state.isEmpty())
-            continue;
-        if (HeaderState::fits(state, list->header()->count()))
-            list->header()->restoreState(state);
-        else
+        if (!state.isEmpty() && !HeaderState::restore(list->header(), state))
             unfit.append(list);
     }
     for (MyListWidget *list : all) {

@@ -1,5 +1,7 @@
 #include "widgets/headerstate.h"
 
+#include <QHeaderView>
+
 #include "widgets/statereader.h"
 
 namespace {
@@ -53,4 +55,12 @@ bool HeaderState::fits(const QByteArray &state, int sectionCount)
             && in.skipEntries(sections, Int) && in.skipEntries(sections, Int)
             && skipBits(in, sections) && in.skipEntries(sections, 2 * Int)
             && in.skip(LayoutFieldBytes) && sectionItemsFit(in, sections);
+}
+
+bool HeaderState::restore(QHeaderView *header, const QByteArray &state)
+{
+    if (!fits(state, header->count()))
+        return false;
+    header->restoreState(state);
+    return true;
 }

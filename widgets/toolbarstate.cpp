@@ -1,5 +1,7 @@
 #include "widgets/toolbarstate.h"
 
+#include <QMainWindow>
+
 #include "widgets/statereader.h"
 
 namespace {
@@ -71,4 +73,10 @@ bool ToolBarState::fits(const QByteArray &state, int toolBarCount)
                     && toolBarsFit(in, marker, toolBars);
     }
     return fit;
+}
+
+void ToolBarState::restore(QMainWindow *window, const QByteArray &state, int toolBarCount)
+{
+    if (fits(state, toolBarCount))
+        window->restoreState(state, 0);
 }

@@ -1,7 +1,6 @@
 #include <cstdlib>
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QMainWindow>
 #include <QSettings>
 #include <QStringList>
@@ -85,14 +84,10 @@ void restoreStates(QSettings *store)
     QMainWindow window;
     FuzzApp::addToolBars(&window);
     window.restoreGeometry(state(0));
-    const QByteArray toolBars = state(1);
-    if (ToolBarState::fits(toolBars, window.findChildren<QToolBar *>().size()))
-        window.restoreState(toolBars, 0);
+    ToolBarState::restore(&window, state(1), window.findChildren<QToolBar *>().size());
     QTreeWidget list;
     list.setColumnCount(FuzzApp::ListColumns);
-    const QByteArray header = state(2);
-    if (HeaderState::fits(header, list.header()->count()))
-        list.header()->restoreState(header);
+    HeaderState::restore(list.header(), state(2));
 }
 
 } // namespace
