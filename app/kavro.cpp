@@ -36,12 +36,14 @@
 #include "platform/keepawake.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
+#include "widgets/headerstate.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
 #include "widgets/quickinfo.h"
 #include "widgets/tabsstretch.h"
 #include "widgets/toolbarspacer.h"
+#include "widgets/toolbarstate.h"
 #include "widgets/toolbarstretch.h"
 #include "widgets/win7label.h"
 
@@ -54,6 +56,8 @@ constexpr int SizeIntervalMs = 100;
 constexpr int StatusLabelCount = 5;
 constexpr int UsableHeaderLength = 100;
 constexpr double FirstCurrentStateVersion = 1.96;
+// The small menu and the advertisement bar join the window after its saved state is restored.
+constexpr int LaterToolBars = 2;
 constexpr int FeedCheckDelayMs = 10;
 
 bool setting(const QString &key, bool fallback)
@@ -417,11 +421,11 @@ ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool
 
 void Kavro::restoreStates()
 {
-    restoreState(
-            decodeState(Tools::store()
-                                ->value(Key::StatesMainToolBars, encodeState(defaultToolBarState()))
-                                .toString()),
-            0);
+    const QByteArray toolBars = decodeState(
+            Tools::store()
+                    ->value(Key::StatesMainToolBars, encodeState(defaultToolBarState()))
+                    .toString());
+    ToolBarState::restore(this, toolBars, findChildren<QToolBar *>().size() + LaterToolBars);
     const QString geometry = Tools::store()->value(Key::StatesWindowGeometry).toString();
     if (!geometry.isEmpty())
         restoreGeometry(decodeState(geometry));
@@ -436,13 +440,15 @@ void Kavro::restoreStates()
 void Kavro::restoreHeaderStates()
 {
     const QList<MyListWidget *> all = lists();
+    QList<MyListWidget *> unfit;
     for (MyListWidget *list : all) {
-        const QString state = Tools::store()->value(stateKey(list, m_ui)).toString();
-        if (!state.isEmpty())
-            list->header()->restoreState(decodeState(state));
+        const QByteArray state
+                = decodeState(Tools::store()->value(stateKey(list, m_ui)).toString());
+        if (!state.isEmpty() && !HeaderState::restore(list->header(), state))
+            unfit.append(list);
     }
     for (MyListWidget *list : all) {
-        if (list->header()->length() >= UsableHeaderLength)
+        if (!unfit.contains(list) && list->header()->length() >= UsableHeaderLength)
             continue;
         resetHeader(list->header());
         Tools::store()->remove(stateKey(list, m_ui));

@@ -153,6 +153,10 @@ Result Bench::run()
         setLimit(m_case.changeTo);
     }
     pump(m_case.measureMs, &result);
+    if (m_clock.elapsed() < m_case.measureMs)
+        qInfo("the connection ended after %lld ms: %s",
+              m_clock.elapsed(),
+              qPrintable(m_client.errorString()));
     controller->removeSocket(&m_client);
     m_client.abort();
     if (m_line && !m_case.upload) {
@@ -254,13 +258,12 @@ void Bench::topUp()
     const int limit = qMax(m_case.limit, m_case.changeTo);
     const qint64 rate = limit > 0 && m_case.changeTo != 0 ? limit : RateController::NoLimit;
     const qint64 queued = qBound<qint64>(4 * m_block.size(), rate, 8 << 20);
-    while (sender()->bytesToWrite() < queued)
-        sender()->write(m_block);
+    while (sender()->bytesToWrite() < queued && sender()->write(m_block) > 0) { }
 }
 
 void Bench::pump(qint64 until, Result *result)
 {
-    while (m_clock.elapsed() < until) {
+    while (m_clock.elapsed() < until && m_client.state() == QAbstractSocket::ConnectedState) {
         topUp();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const qint64 now = m_clock.elapsed();

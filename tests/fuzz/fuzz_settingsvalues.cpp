@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QStringList>
+#include <QToolBar>
+#include <QTreeWidget>
 
 #include "app/kavro.h"
 #include "core/settingskeys.h"
@@ -11,6 +13,8 @@
 #include "core/tools.h"
 #include "dialogs/settings.h"
 #include "fuzzapp.h"
+#include "widgets/headerstate.h"
+#include "widgets/toolbarstate.h"
 
 namespace {
 
@@ -25,7 +29,8 @@ const QStringList &secretKeys()
 
 const QStringList &stateKeys()
 {
-    static const QStringList keys = {Key::StatesWindowGeometry};
+    static const QStringList keys
+            = {Key::StatesWindowGeometry, Key::StatesMainToolBars, Key::StatesDlList};
     return keys;
 }
 
@@ -69,14 +74,20 @@ void readSecrets(QSettings *store)
     }
 }
 
-// The window restores its geometry from this state. The tool bars' and the list headers' states
-// are left out: QMainWindow::restoreState and QHeaderView::restoreState (Qt 5.15) take counts
-// they read unchecked, so a crafted state makes Qt itself loop for millions of entries or ask
-// for any amount of memory.
+// The window restores its geometry, its tool bars and a list's header from these states, the
+// last two only where they fit, as the program does.
 void restoreStates(QSettings *store)
 {
+    auto state = [store](int index) {
+        return Kavro::decodeState(store->value(stateKeys().at(index)).toString());
+    };
     QMainWindow window;
-    window.restoreGeometry(Kavro::decodeState(store->value(stateKeys().at(0)).toString()));
+    FuzzApp::addToolBars(&window);
+    window.restoreGeometry(state(0));
+    ToolBarState::restore(&window, state(1), window.findChildren<QToolBar *>().size());
+    QTreeWidget list;
+    list.setColumnCount(FuzzApp::ListColumns);
+    HeaderState::restore(list.header(), state(2));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QList>
+#include <QMainWindow>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
@@ -58,6 +60,21 @@ QString textWithKeys(const QByteArray &data)
             text += keyFrom(piece);
     }
     return text;
+}
+
+void addToolBars(QMainWindow *window)
+{
+    auto addBar = [window](const char *name, Qt::ToolBarArea area) {
+        auto *bar = new QToolBar(window);
+        bar->setObjectName(QLatin1String(name));
+        window->addToolBar(area, bar);
+    };
+    addBar("MainMenu", Qt::TopToolBarArea);
+    addBar("StatusBar", Qt::BottomToolBarArea);
+    window->addToolBarBreak(Qt::BottomToolBarArea);
+    addBar("DlChart", Qt::BottomToolBarArea);
+    window->addToolBarBreak(Qt::BottomToolBarArea);
+    addBar("UlChart", Qt::BottomToolBarArea);
 }
 
 } // namespace FuzzApp

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QMainWindow;
 class QObject;
 
 // What the fuzz targets above the base library share: an offscreen application whose home and
@@ -19,5 +20,11 @@ QString keyFrom(const QByteArray &fields);
 // wrapped over lines as the program copies keys when bit 6 of its ninth byte is set; the rest
 // stays as UTF-8 text.
 QString textWithKeys(const QByteArray &data);
+
+// The columns of the download list, whose header state the settings values hold.
+constexpr int ListColumns = 7;
+
+// The main window's tool bars as the program names and places them, for its saved states.
+void addToolBars(QMainWindow *window);
 
 } // namespace FuzzApp

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QHeaderView>
 #include <QTemporaryFile>
 #include <QMainWindow>
+#include <QTreeWidget>
 #include <QUuid>
 
 #include <limits>
@@ -239,12 +241,20 @@ void writeTextSeeds()
 void writeSettingsSeeds()
 {
     QMainWindow window;
+    FuzzApp::addToolBars(&window);
+    QTreeWidget list;
+    list.setColumnCount(FuzzApp::ListColumns);
+    list.header()->resizeSection(1, 120);
+    list.header()->moveSection(0, 3);
+    list.header()->hideSection(2);
     const QList<QByteArray> values
             = {"secret",
                StoredSecrets::seal(QStringLiteral("pw"), QByteArray(16, '\x2a')).toUtf8(),
                "",
                "feed secret",
                Kavro::encodeState(window.saveGeometry()).toUtf8(),
+               Kavro::encodeState(window.saveState(0)).toUtf8(),
+               Kavro::encodeState(list.header()->saveState()).toUtf8(),
                "0755",
                "-1",
                "2",

@@ -150,6 +150,14 @@ QString DelayLine::open(int roundTripMs, int mtu)
         m_maxReceiveBuffer = rmem.simplified().split(' ').value(2).toLongLong();
         why = makeSide(m_server, ServerAddress, mtu);
     }
+    // The kernel's default ceiling on a send buffer keeps one stream near 2 MB in flight, which
+    // on a long link would measure the server, not the client: the server's side sends as far
+    // as the client's receive buffer may take.
+    if (why.isEmpty()) {
+        QFile wmem(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+        if (wmem.open(QIODevice::WriteOnly))
+            wmem.write("4096 16384 " + QByteArray::number(m_maxReceiveBuffer));
+    }
     ::setns(m_home, CLONE_NEWNET);
     if (why.isEmpty() && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         why = failure("pipe");

@@ -78,6 +78,15 @@ struct Link
 
     void readClient() { clientRead += client.readAll().size(); }
 
+    // Keeps at least `amount` bytes in the peer's own buffer, so that its kernel always has more
+    // to send than the client's window lets through.
+    void keepPeerAhead(qint64 amount)
+    {
+        static const QByteArray block(1 << 20, 'w');
+        for (; peer->bytesToWrite() < amount; peerWritten += block.size())
+            peer->write(block);
+    }
+
     // Bytes the peer's kernel holds and may not send yet: the client's window is shut.
     qint64 peerUnsent() const
     {
@@ -498,15 +507,16 @@ void TestRateController::limitAfterConnectingLeavesRoomForArrivingSegments()
     QVERIFY(segment > 0);
 
     m_controller->setDownloadLimit(65536);
-    for (int i = 0; i < 8; ++i)
-        link.peer->write(block);
-    // The simulated clock stands, so passes move next to nothing. Once the window offered before
-    // the limit is used up, the peer holds bytes back; from then on, what the kernel takes in is
-    // what the window at the limit lets through.
+    // The simulated clock stands, so passes move next to nothing. The kernel never takes back
+    // the window it offered, and a buffer grown to megabytes before the limit keeps offering
+    // more until it is full: the peer keeps writing until its kernel holds bytes back. From then
+    // on, what the kernel takes in is what the window at the limit lets through.
+    const qint64 ahead = 4 * block.size();
     QElapsedTimer steady;
     qint64 lastHeld = -1;
     QVERIFY(waitFor(
             [&] {
+                link.keepPeerAhead(ahead);
                 const qint64 held = link.client.socketBytesAvailable();
                 if (held != lastHeld || link.peerUnsent() == 0) {
                     lastHeld = held;
@@ -515,13 +525,20 @@ void TestRateController::limitAfterConnectingLeavesRoomForArrivingSegments()
                 return steady.elapsed() >= 200;
             },
             WaitMs));
+    // Reading lets the peer's kernel send on into the reopened window while the read lasts;
+    // what the peer's own buffer holds follows once the event loop runs.
     link.client.drainSocket();
     link.readClient();
     const bool room = waitFor(
-            [&] { return link.client.socketBytesAvailable() >= 2 * qint64(segment); }, WaitMs);
+            [&] {
+                link.keepPeerAhead(ahead);
+                return link.client.socketBytesAvailable() >= 2 * qint64(segment);
+            },
+            WaitMs);
     QVERIFY2(room,
-             qPrintable(QStringLiteral("%1 bytes held, segments of %2")
+             qPrintable(QStringLiteral("%1 bytes held, %2 held back by the peer, segments of %3")
                                 .arg(link.client.socketBytesAvailable())
+                                .arg(link.peerUnsent())
                                 .arg(segment)));
 }
 
