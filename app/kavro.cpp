@@ -8,12 +8,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QWidgetAction>
 
 #include "app/commandline.h"
@@ -29,7 +27,6 @@
 #include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
-#include "core/timesource.h"
 #include "core/tools.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
@@ -42,10 +39,7 @@
 #include "widgets/mytoolseparator.h"
 #include "widgets/quickinfo.h"
 #include "widgets/tabsstretch.h"
-#include "widgets/toolbarspacer.h"
 #include "widgets/toolbarstate.h"
-#include "widgets/toolbarstretch.h"
-#include "widgets/win7label.h"
 
 namespace {
 
@@ -53,7 +47,6 @@ constexpr int ChartWidth = 205;
 constexpr int ChartHeight = 45;
 constexpr int SpeedIntervalMs = 2000;
 constexpr int SizeIntervalMs = 100;
-constexpr int StatusLabelCount = 5;
 constexpr int UsableHeaderLength = 100;
 constexpr double FirstCurrentStateVersion = 1.96;
 // The small menu and the advertisement bar join the window after its saved state is restored.
@@ -87,18 +80,6 @@ QString windowName()
 int smallestLimit(int current, int candidate)
 {
     return candidate > 0 && (current <= 0 || candidate < current) ? candidate : current;
-}
-
-void setToggleIcon(QToolButton *button, const QString &on, const QString &off)
-{
-    QIcon icon;
-    icon.addFile(on, QSize(), QIcon::Normal, QIcon::On);
-    icon.addFile(off, QSize(), QIcon::Normal, QIcon::Off);
-    button->setIcon(icon);
-    button->setCheckable(true);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; margin: 0; padding: 0; }"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(16, 16);
 }
 
 // The main window's state without the window itself: the main menu hidden above, the status
@@ -140,7 +121,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_smallMenu(nullptr)
     , m_speedTimer(this)
     , m_sizeTimer(this)
-    , m_statusToolBar(this)
+    , m_statusBar(this, m_ui)
     , m_keyFilter(this)
 {
     std::unique_ptr<KavroStartup> startup;
@@ -176,7 +157,6 @@ Kavro::~Kavro()
     delete m_tray.quickInfo();
     delete m_ads.popUp();
     qDeleteAll(findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly));
-    qDeleteAll(m_statusLabels);
 }
 
 QString Kavro::encodeState(const QByteArray &state)
@@ -241,7 +221,7 @@ void Kavro::initUi()
     setupActionIcons();
     setupStatusIcons();
     retranslateTexts();
-    Tools::instance()->registerWidget(&m_statusToolBar);
+    Tools::instance()->registerWidget(m_statusBar.toolBar());
     setupChartStyles();
     m_ui.toolBar->setVisible(setting(Key::AppearanceBigMenuIcons, false));
     if (!setting(Key::AppearanceSmallMenuIcons, true))
@@ -253,8 +233,9 @@ void Kavro::initUi()
 void Kavro::setupToolBars(bool canDownload, bool canUpload)
 {
     m_ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
-    addToolBar(Qt::BottomToolBarArea, &m_statusToolBar);
-    setupStatusBar();
+    addToolBar(Qt::BottomToolBarArea, m_statusBar.toolBar());
+    m_statusBar.build();
+    connect(&m_statusBar, &StatusBarController::limitChanged, this, &Kavro::applyLimits);
     if (!canDownload)
         m_ui.toolBar->removeAction(m_ui.actionDodaj_plik);
     if (!canUpload)
@@ -309,66 +290,6 @@ void Kavro::startTimers()
         UpdateAccountStatus(false);
         applyLimits();
     });
-}
-
-void Kavro::setupStatusBar()
-{
-    for (int i = 0; i < StatusLabelCount; ++i)
-        m_statusLabels.append(new Win7Label(QString(), nullptr, false));
-    m_statusToolBar.setObjectName(QStringLiteral("StatusBar"));
-    m_statusToolBar.setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    m_statusToolBar.addWidget(new ToolBarStretch);
-    connect(&m_limitBox,
-            SIGNAL(valueChanged(int)),
-            this,
-            SLOT(statusBarLimitBox_valueChanged(int)));
-    connect(&m_shutdownButton, &QAbstractButton::toggled, this, &Kavro::statusBarButton_triggered);
-    connect(&m_clipboardButton, &QAbstractButton::toggled, this, &Kavro::statusBarButton_triggered);
-    // A set limit shows in bold.
-    QFont bold = m_limitBox.font();
-    bold.setBold(true);
-    m_limitBox.setMaximumWidth(Tools::fontScaled(80, bold));
-    m_limitBox.setSingleStep(50);
-    setToggleIcon(&m_shutdownButton,
-                  QStringLiteral(":/Kavro/shutdown_on"),
-                  QStringLiteral(":/Kavro/shutdown_off"));
-    setToggleIcon(&m_clipboardButton,
-                  QStringLiteral(":/Kavro/clipboard_on"),
-                  QStringLiteral(":/Kavro/clipboard_off"));
-    fillStatusBar();
-    Tools::instance()->registerWidget(&m_limitBox);
-}
-
-// Labels between stretches and status separators, then the limit box and the two toggles
-// between fixed spacers. On a narrow bar the labels give way, the least read first: queue,
-// limit caption, account, remaining, speed.
-void Kavro::fillStatusBar()
-{
-    QList<QList<QAction *>> labelGroups;
-    for (int i = 0; i < StatusLabelCount; ++i) {
-        QList<QAction *> group;
-        if (i > 0) {
-            group << m_statusToolBar.addWidget(new ToolBarStretch)
-                  << m_statusToolBar.addWidget(new MyToolSeparator(true))
-                  << m_statusToolBar.addWidget(new ToolBarStretch);
-        }
-        labelGroups << (group << m_statusToolBar.addWidget(m_statusLabels.at(i)));
-    }
-    const QList<QWidget *> tail = {&m_limitBox, &m_clipboardButton, &m_shutdownButton};
-    for (QWidget *widget : tail) {
-        if (widget != tail.first()) {
-            m_statusToolBar.addWidget(new ToolBarSpacer);
-            m_statusToolBar.addWidget(new MyToolSeparator(true));
-        }
-        m_statusToolBar.addWidget(new ToolBarSpacer);
-        m_statusToolBar.addWidget(widget);
-    }
-    m_statusToolBar.addWidget(new ToolBarSpacer);
-    m_statusToolBar.setYieldingGroups({labelGroups.at(2),
-                                       labelGroups.at(4),
-                                       labelGroups.at(3),
-                                       labelGroups.at(1),
-                                       labelGroups.at(0)});
 }
 
 void Kavro::setupSmallMenu(bool canDownload, bool canUpload)
@@ -731,7 +652,7 @@ void Kavro::updateAppearance(Settings::SkinElement el, int param)
             list->viewport()->update();
         break;
     case Settings::StatusBar:
-        m_statusToolBar.update();
+        m_statusBar.toolBar()->update();
         break;
     case Settings::MainWindowTransparency:
         // Composition is never on here; the frame stays opaque.
@@ -786,22 +707,7 @@ void Kavro::retranslateTexts()
     m_smallMenu.setWindowTitle(tr("Small menu"));
     m_downloadChartBar->setWindowTitle(tr("Download bandwidth chart"));
     m_uploadChartBar->setWindowTitle(tr("Upload bandwidth chart"));
-    m_statusToolBar.setWindowTitle(tr("Status"));
-    m_limitBox.setSpecialValueText(tr("off"));
-    m_limitBox.setSuffix(tr(" KB/s"));
-    m_clipboardButton.setToolTip(tr("Look for hashcode in clipboard"));
-    if (hasFlag(AccountFlag::BandwidthLimited)) {
-        if (hasFlag(AccountFlag::Premium))
-            m_limitBox.setToolTip(tr("You ran out of transfer and download bandwidth has been "
-                                     "limited. Transfer renews daily at 00:00, but you can buy "
-                                     "additional transfer packages at ")
-                                  + Tools::webHost());
-        else
-            m_limitBox.setToolTip(tr("Download bandwidth is limited for free account. If you "
-                                     "want to download files with no limits, buy premium "
-                                     "account at ")
-                                  + Tools::webHost());
-    }
+    m_statusBar.retranslate();
     retranslateTabs();
 }
 
@@ -810,7 +716,7 @@ void Kavro::retranslateTexts()
 void Kavro::retranslateWrittenTexts()
 {
     Tasks::instance()->retranslateRows();
-    const int shown = uploadPageShown() ? 1 : 0;
+    const int shown = m_statusBar.uploadPageShown() ? 1 : 0;
     UpdateStatusBar(FullUpdate, m_lastTick.speeds[shown], qulonglong(m_lastTick.remaining[shown]));
     updateTitle(m_lastTick.speeds[0], m_lastTick.speeds[1]);
 }
@@ -985,135 +891,9 @@ void Kavro::showChartBarsFor(int page)
 // ---------------------------------------------------------------------------------------------
 // Status bar
 
-namespace {
-
-constexpr int MaxSpeedLimit = 102400;
-// Limits up to this many KB/s are taken for keystrokes on the way to a larger one.
-constexpr int SmallestSpeedLimit = 10;
-
-// The settings of one direction.
-struct DirectionKeys
-{
-    QString speedLimit;
-    QString shutdownFiles;
-    QString shutdownAction;
-    QString shutdownEnabled;
-};
-
-DirectionKeys directionKeys(bool upload)
-{
-    if (upload)
-        return {Key::ConnectionUploadSpeedLimit,
-                Key::ShutdownUploadShutdownFiles,
-                Key::ShutdownUploadShutdownAction,
-                Key::ShutdownUploadShutdownEnabled};
-    return {Key::ConnectionDownloadSpeedLimit,
-            Key::ShutdownDownloadShutdownFiles,
-            Key::ShutdownDownloadShutdownAction,
-            Key::ShutdownDownloadShutdownEnabled};
-}
-
-struct QueueCount
-{
-    bool selection = false;
-    int count = 0;
-    double total = 0;
-    // What the counted tasks still have to move: those waiting, and those running now.
-    qulonglong waiting = 0;
-    qulonglong running = 0;
-};
-
-// The speed tick's sum already holds every running task of the direction, a selected one too;
-// without that sum the selected running tasks speak for themselves.
-qulonglong remainingOnce(const QueueCount &queue, qulonglong runningSum)
-{
-    return queue.waiting + (runningSum > 0 ? runningSum : queue.running);
-}
-
-// The selected tasks of the list, or else its queued ones (all of them in a finished list).
-QueueCount countTasks(MyListWidget *list, bool finished)
-{
-    QueueCount result;
-    // The program's order: a list, then the collection; released the other way round.
-    list->lock();
-    Tasks::instance()->lock();
-    QList<Task *> counted = list->selectedTasks();
-    result.selection = !counted.isEmpty();
-    if (!result.selection)
-        counted = list->tasks();
-    for (const Task *task : qAsConst(counted)) {
-        if (!result.selection && !finished && task->status() != Task::Queued)
-            continue;
-        const qint64 size = task->hashcode()->size();
-        const qint64 done = finished ? 0 : qint64(task->transferred());
-        ++result.count;
-        result.total += size;
-        (task->isActive() ? result.running : result.waiting)
-                += qulonglong(qMax<qint64>(0, size - done));
-    }
-    Tasks::instance()->unlock();
-    list->unlock();
-    return result;
-}
-
-QString styleForLimit(int value)
-{
-    return value > SmallestSpeedLimit
-            ? QStringLiteral("QSpinBox { color: red; font-weight: bold; }")
-            : QStringLiteral("QSpinBox { font-weight: normal; }");
-}
-
-} // namespace
-
-bool Kavro::uploadPageShown() const
-{
-    const int page = m_ui.tabWidget->currentIndex();
-    return page == ActiveUploadsPage || page == FinishedUploadsPage;
-}
-
 void Kavro::UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed, qulonglong remaining)
 {
-    if (m_statusToolBar.isHidden() && mode == SpeedUpdate)
-        return;
-    const bool upload = uploadPageShown();
-    // Each tick would put the stored value back between two keystrokes.
-    fillLimitBox(mode == SpeedUpdate && m_limitBox.hasFocus());
-    if (mode == FullUpdate)
-        updateStatusToggles(upload);
-    updateAccountLabel();
-    remaining = updateQueueLabel(upload, remaining);
-    if (transferSpeed < 0)
-        return;
-    const qint64 eta = transferSpeed > 0 ? qint64(remaining / transferSpeed) : 0;
-    m_statusLabels.at(0)->setText(tr("%1 speed: %2/s")
-                                          .arg(upload ? tr("Upload") : tr("Download"),
-                                               Tools::formatSize(qint64(transferSpeed))));
-    QString text = tr("Remaining: ") + Tools::formatSize(qint64(remaining));
-    if (eta > 0)
-        text += QStringLiteral(" (") + Tools::formatDuration(eta) + QLatin1Char(')');
-    m_statusLabels.at(1)->setText(text);
-}
-
-// Counts what the visible list holds for the label; returns what remains of the direction, the
-// running tasks' remaining bytes given, or 0 on a finished page.
-qulonglong Kavro::updateQueueLabel(bool upload, qulonglong running)
-{
-    QString caption = tr("Files in queue: ");
-    MyListWidget *list = upload ? m_ui.UploadList : m_ui.DownloadList;
-    if (m_ui.UploadedList->isVisible()) {
-        caption = tr("Uploaded: ");
-        list = m_ui.UploadedList;
-    } else if (m_ui.DownloadedList->isVisible()) {
-        caption = tr("Downloaded: ");
-        list = m_ui.DownloadedList;
-    }
-    const bool finished = list == m_ui.UploadedList || list == m_ui.DownloadedList;
-    const QueueCount queue = countTasks(list, finished);
-    if (queue.selection)
-        caption = tr("Selected files: ");
-    m_statusLabels.at(2)->setText(caption + QString::number(queue.count) + QStringLiteral(" (")
-                                  + Tools::formatSize(qint64(queue.total)) + QLatin1Char(')'));
-    return finished ? 0 : remainingOnce(queue, running);
+    m_statusBar.update(mode, transferSpeed, remaining);
 }
 
 void Kavro::UpdateStatusBar(StatusBarUpdateMode mode, float transferSpeed)
@@ -1131,129 +911,9 @@ void Kavro::UpdateStatusBar()
     UpdateStatusBar(FullUpdate, 0, 0);
 }
 
-// The shutdown tool tip and both toggles follow the settings; so does the limit caption.
-void Kavro::updateStatusToggles(bool upload)
-{
-    const DirectionKeys keys = directionKeys(upload);
-    const int files = Tools::store()->value(keys.shutdownFiles, 0).toInt();
-    // Absent, the completion steps close the program: the tip says what they will do.
-    const int action = Tools::store()->value(keys.shutdownAction, 1).toInt();
-    const QString filesText = files > 1 ? tr("%1 files").arg(files)
-            : files == 1                ? tr("1 file")
-                                        : tr("all files");
-    const QString dirText = upload ? tr("upload", "shutdown") : tr("download", "shutdown");
-    m_shutdownButton.setToolTip(tr("After %1 %2 %3").arg(dirText, filesText, shutdownText(action)));
-    m_shutdownButton.setChecked(Tools::store()->value(keys.shutdownEnabled, false).toBool());
-    m_clipboardButton.setChecked(setting(Key::MainLookForHashcodeInClipboard, true));
-    m_statusLabels.at(4)->setText(
-            tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
-}
-
-QString Kavro::shutdownText(int action)
-{
-    switch (action) {
-    case 0:
-        return tr("shutdown computer.");
-    case 1:
-        return tr("close Kavro.");
-    case 2:
-        return tr("restart computer.");
-    case 3:
-        return tr("hibernate computer.");
-    case 4:
-        return tr("suspend computer.");
-    case 5:
-        return tr("log off.");
-    default:
-        return QString();
-    }
-}
-
-void Kavro::updateAccountLabel()
-{
-    const QString color
-            = sessionRecord.transferLeft > 0 ? QStringLiteral("green") : QStringLiteral("red");
-    const QString transferText = tr("Transfer left: <b style=\"color: %1;\">%2</b>")
-                                         .arg(color, Tools::formatSize(sessionRecord.transferLeft));
-    const QString pointsText = hasFlag(AccountFlag::Anonymous)
-            ? QString()
-            : tr("Collected points: <b style=\"color: green;\">%1</b>").arg(sessionRecord.points);
-    const QDate expiry = sessionRecord.premiumExpiry;
-    QString premiumText;
-    if (expiry.isValid() && expiry >= TimeSource::current()->currentDateTime().date())
-        premiumText = tr("Premium account expires: <b style=\"color: green;\">%1</b><br />")
-                              .arg(expiry.toString(tr("yyyy-MM-dd")));
-    QString text = transferText;
-    QString toolTip = premiumText + transferText + QStringLiteral("<br />") + pointsText;
-    if (hasFlag(AccountFlag::BandwidthLimited)) {
-        if (hasFlag(AccountFlag::Premium)) {
-            text = tr("Limited account");
-        } else {
-            text = tr("Free account");
-            toolTip = pointsText;
-        }
-    }
-    m_statusLabels.at(3)->setText(text);
-    m_statusLabels.at(3)->setToolTip(toolTip);
-}
-
 void Kavro::updateLimitSpinBox()
 {
-    fillLimitBox(false);
-}
-
-void Kavro::fillLimitBox(bool keepValue)
-{
-    const bool upload = uploadPageShown();
-    const int limit = Tools::store()->value(directionKeys(upload).speedLimit, 0).toInt();
-    const QSignalBlocker blocker(&m_limitBox);
-    int maximum = MaxSpeedLimit;
-    int value = limit;
-    if (hasFlag(AccountFlag::BandwidthLimited) && upload) {
-        m_limitBox.setToolTip(QString());
-    } else if (hasFlag(AccountFlag::BandwidthLimited)) {
-        maximum = FileServerList::instance()->accountDownloadLimit();
-        value = limit > 0 && limit < maximum ? limit : maximum;
-        m_limitBox.setToolTip(tr("Free account has download speed limit. If you want to download "
-                                 "files without limits, buy premium account at ")
-                              + Tools::webHost());
-    }
-    m_limitBox.setMaximum(maximum);
-    if (!keepValue)
-        m_limitBox.setValue(value);
-    m_limitBox.setStyleSheet(styleForLimit(m_limitBox.value()));
-}
-
-void Kavro::statusBarLimitBox_valueChanged(int value)
-{
-    if (value > 0 && value <= SmallestSpeedLimit)
-        return;
-    m_limitBox.setStyleSheet(styleForLimit(value));
-    const bool upload = uploadPageShown();
-    if (hasFlag(AccountFlag::BandwidthLimited) && !upload
-        && (value == 0 || value > FileServerList::instance()->accountDownloadLimit())) {
-        updateLimitSpinBox();
-        return;
-    }
-    Tools::store()->setValue(directionKeys(upload).speedLimit, value);
-    applyLimits();
-}
-
-void Kavro::statusBarButton_triggered(bool checked)
-{
-    if (sender() == &m_clipboardButton) {
-        Tools::store()->setValue(Key::MainLookForHashcodeInClipboard, checked);
-        return;
-    }
-    if (sender() != &m_shutdownButton)
-        return;
-    const bool upload = uploadPageShown();
-    const QString key = directionKeys(upload).shutdownEnabled;
-    // A full update sets the button to the stored state; that is no new start of the count.
-    if (Tools::store()->value(key, false).toBool() == checked)
-        return;
-    Tools::store()->setValue(key, checked);
-    (upload ? finishedUploadCount : finishedDownloadCount) = 0;
+    m_statusBar.updateLimitBox();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1290,11 +950,11 @@ void Kavro::UpdateSpeeds()
     m_uploadChart.addValue(qRound(speeds[1] / 1024));
     // Nobody sees the status bar in the tray; its queue count walks every row.
     if (!m_windowMinimized) {
-        const int shown = uploadPageShown() ? 1 : 0;
+        const int shown = m_statusBar.uploadPageShown() ? 1 : 0;
         UpdateStatusBar(SpeedUpdate, speeds[shown], qulonglong(remaining[shown]));
     }
     updateTitle(speeds[0], speeds[1]);
-    m_statusToolBar.update();
+    m_statusBar.toolBar()->update();
     m_tray.updateHoverArea(m_windowMinimized);
     keepAwake(speeds[0] > 0 || speeds[1] > 0);
 }

@@ -3,9 +3,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSpinBox>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 
 #include "app/accountstate.h"
@@ -14,6 +12,7 @@
 #include "app/listactions.h"
 #include "app/loginform.h"
 #include "app/shutdowncontroller.h"
+#include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
 #include "app/uploadintake.h"
 #include "dialogs/settings.h"
@@ -22,7 +21,6 @@
 #include "widgets/keyeventfilter.h"
 #include "widgets/mytabbar.h"
 #include "widgets/performancechart.h"
-#include "widgets/statustoolbar.h"
 #include "widgets/transparenttoolbar.h"
 
 class ChartToolBar;
@@ -32,10 +30,6 @@ class QKeyEvent;
 class QTreeWidgetItem;
 class Task;
 class TabsStretch;
-class Win7Label;
-
-// How much of the status bar an update recomputes.
-enum StatusBarUpdateMode { FullUpdate = 0, SpeedUpdate = 1 };
 
 // The main window: the four task lists behind two tab bars, the tool bars, the speed charts, the
 // status bar and the tray icon.
@@ -63,7 +57,6 @@ public:
 
     QToolBar *mainToolBar() { return m_ui.toolBar; }
     TransparentToolBar *smallMenu() { return &m_smallMenu; }
-    StatusToolBar *statusToolBar() { return &m_statusToolBar; }
     ChartToolBar *downloadChartBar() { return m_downloadChartBar; }
     ChartToolBar *uploadChartBar() { return m_uploadChartBar; }
     PerformanceChart *downloadChart() { return &m_downloadChart; }
@@ -73,10 +66,6 @@ public:
     PerformanceChart *speedChart(bool download) override;
     MyTabBar *transfersTabBar() { return &m_transfersTabBar; }
     MyTabBar *finishedTabBar() { return &m_finishedTabBar; }
-    QSpinBox *limitBox() { return &m_limitBox; }
-    QToolButton *shutdownButton() { return &m_shutdownButton; }
-    QToolButton *clipboardButton() { return &m_clipboardButton; }
-    QList<Win7Label *> statusLabels() const { return m_statusLabels; }
     Settings *settingsDialog() const { return m_settingsDialog; }
     QTimer *speedTimer() { return &m_speedTimer; }
     QTimer *sizeTimer() { return &m_sizeTimer; }
@@ -111,8 +100,6 @@ private slots:
     void updateLimitSpinBox();
     void updateAppearance(Settings::SkinElement el, int param);
     void checkFeed();
-    void statusBarButton_triggered(bool checked);
-    void statusBarLimitBox_valueChanged(int value);
     void on_DownloadList_itemDoubleClicked(QTreeWidgetItem *item);
     void on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *item);
     void on_actionPanel_moderatora_triggered();
@@ -153,14 +140,6 @@ protected:
 
 private:
     void initUi();
-    void setupStatusBar();
-    void fillStatusBar();
-    bool uploadPageShown() const;
-    void updateStatusToggles(bool upload);
-    static QString shutdownText(int action);
-    void updateAccountLabel();
-    qulonglong updateQueueLabel(bool upload, qulonglong running);
-    void fillLimitBox(bool keepValue);
     void setupSmallMenu(bool canDownload, bool canUpload);
     void setupToolBars(bool canDownload, bool canUpload);
     void addSmallButton(const char *icon, QAction *action);
@@ -220,11 +199,7 @@ private:
     TabsStretch *m_tabsStretch = nullptr;
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
-    StatusToolBar m_statusToolBar;
-    QList<Win7Label *> m_statusLabels;
-    QSpinBox m_limitBox;
-    QToolButton m_shutdownButton;
-    QToolButton m_clipboardButton;
+    StatusBarController m_statusBar;
     KeyEventFilter m_keyFilter;
     QPointer<Settings> m_settingsDialog;
     bool m_glassEnabled = false;

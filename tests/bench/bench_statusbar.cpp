@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/kavro.h"
+#include "app/statusbarcontroller.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tasks.h"
@@ -59,7 +60,8 @@ void BenchStatusBar::speedUpdate()
     for (int call = 0; call < Calls; ++call)
         window->UpdateStatusBar(SpeedUpdate, 1 << 20, 1 << 30);
     const double perCallMs = timer.nsecsElapsed() / 1e6 / Calls;
-    QVERIFY(window->statusLabels().at(2)->text().contains(QString::number(TaskCount)));
+    QVERIFY(window->findChild<StatusBarController *>()->labels().at(2)->text().contains(
+            QString::number(TaskCount)));
     qInfo("UpdateStatusBar(SpeedUpdate), %d queued tasks shown: %.3f ms per call over %d calls "
           "(goal < %.0f ms: %s)",
           TaskCount,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
 #include "core/abstractprovider.h"
 #include "core/fileserverlist.h"
@@ -231,7 +232,7 @@ void TestKavroUpdates::limitsApplyAtOnce()
         FileServerList::instance()->setAccountDownloadLimit(500);
         tick(2000);
         QCOMPARE(controller->downloadLimit(), 500 * 1024);
-        m_window->limitBox()->setValue(300);
+        m_window->findChild<StatusBarController *>()->limitBox()->setValue(300);
         QCOMPARE(controller->downloadLimit(), 300 * 1024);
         return;
     }

@@ -11,6 +11,7 @@
 #include "app/kavro.h"
 #include "app/runmainwindow.h"
 #include "app/shutdownwarning.h"
+#include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
 #include "core/appflags.h"
 #include "core/ratecontroller.h"
@@ -411,7 +412,8 @@ void TestWindowRun::shutdownAfterTransfers()
     };
 
     const auto steps = [&](Kavro &window) {
-        QTest::mouseClick(window.shutdownButton(), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<StatusBarController *>()->shutdownButton(),
+                          Qt::LeftButton);
         QVERIFY(store()->value(Key::ShutdownDownloadShutdownEnabled).toBool());
         window.AddDownloadTask(m_hashcode, targets.path(), false);
         ShutdownWarning *warning = nullptr;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/statusbarcontroller.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -46,7 +47,7 @@ QSettings *store()
 
 QString labelText(const Kavro &window, int index)
 {
-    return window.statusLabels().at(index)->text();
+    return window.findChild<StatusBarController *>()->labels().at(index)->text();
 }
 
 // What a login against the service left behind.
@@ -234,7 +235,7 @@ void TestKavroStatusBar::shutdownToolTip()
     const auto window = buildWindow(upload ? ActiveUploadsPage : ActiveDownloadsPage);
     QVERIFY(window);
 
-    QCOMPARE(window->shutdownButton()->toolTip(), toolTip);
+    QCOMPARE(window->findChild<StatusBarController *>()->shutdownButton()->toolTip(), toolTip);
     QCOMPARE(labelText(*window, 4), upload ? "Upload speed limit:" : "Download speed limit:");
 }
 
@@ -338,7 +339,7 @@ void TestKavroStatusBar::speedLabels()
     const auto window = buildWindow(upload ? ActiveUploadsPage : ActiveDownloadsPage);
     QVERIFY(window);
     window->UpdateStatusBar();
-    window->statusToolBar()->setHidden(barHidden);
+    window->findChild<StatusBarController *>()->toolBar()->setHidden(barHidden);
     window->UpdateStatusBar(SpeedUpdate, speed, 3 * MB);
 
     QCOMPARE(labelText(*window, 0), speedText);
@@ -409,7 +410,7 @@ void TestKavroStatusBar::premiumExpiry()
 
     const QString premium
             = QStringLiteral("Premium account expires: <b style=\"color: green;\">%1</b><br />");
-    QCOMPARE(window->statusLabels().at(3)->toolTip(),
+    QCOMPARE(window->findChild<StatusBarController *>()->labels().at(3)->toolTip(),
              (shown ? premium.arg(expiry.toString("yyyy-MM-dd")) : QString())
                      + "Transfer left: <b style=\"color: red;\">0.00 B</b><br />Collected points: "
                        "<b style=\"color: green;\">3</b>");
@@ -471,12 +472,13 @@ void TestKavroStatusBar::limitBox()
     const auto window = buildWindow(page);
     QVERIFY(window);
     useLogin(account);
-    window->limitBox()->setValue(entered);
+    window->findChild<StatusBarController *>()->limitBox()->setValue(entered);
 
     QCOMPARE(store()->value(key), stored);
     QVERIFY(!store()->contains(otherKey));
-    QCOMPARE(window->limitBox()->value(), shown);
-    QCOMPARE(window->limitBox()->styleSheet(), red ? RedSheet : NormalSheet);
+    QCOMPARE(window->findChild<StatusBarController *>()->limitBox()->value(), shown);
+    QCOMPARE(window->findChild<StatusBarController *>()->limitBox()->styleSheet(),
+             red ? RedSheet : NormalSheet);
 }
 
 void TestKavroStatusBar::typedLimitSurvivesTick()
@@ -484,7 +486,7 @@ void TestKavroStatusBar::typedLimitSurvivesTick()
     store()->setValue(QStringLiteral("Connection/UploadSpeedLimit"), 300);
     const auto window = buildWindow(ActiveDownloadsPage);
     QVERIFY(window);
-    QSpinBox *box = window->limitBox();
+    QSpinBox *box = window->findChild<StatusBarController *>()->limitBox();
     // Wide enough that the box is not folded into the tool bar's extension.
     window->resize(1800, 600);
     window->activateWindow();
@@ -518,7 +520,7 @@ void TestKavroStatusBar::shutdownCountSurvivesPageVisit()
     const auto window = buildWindow(ActiveDownloadsPage);
     QVERIFY(window);
     finishedDownloadCount = 5;
-    QTest::mouseClick(window->shutdownButton(), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<StatusBarController *>()->shutdownButton(), Qt::LeftButton);
     QVERIFY(store()->value("Shutdown/DownloadShutdownEnabled").toBool());
     QCOMPARE(finishedDownloadCount, 0);
     const auto finish = [](const QString &name) {
@@ -530,9 +532,9 @@ void TestKavroStatusBar::shutdownCountSurvivesPageVisit()
     finish("b.bin");
 
     window->transfersTabBar()->setCurrentPage(ActiveUploadsPage);
-    QVERIFY(!window->shutdownButton()->isChecked());
+    QVERIFY(!window->findChild<StatusBarController *>()->shutdownButton()->isChecked());
     window->transfersTabBar()->setCurrentPage(ActiveDownloadsPage);
-    QVERIFY(window->shutdownButton()->isChecked());
+    QVERIFY(window->findChild<StatusBarController *>()->shutdownButton()->isChecked());
     QCOMPARE(finishedDownloadCount, 2);
     QVERIFY(!store()->value("Shutdown/UploadShutdownEnabled").toBool());
 
@@ -542,9 +544,9 @@ void TestKavroStatusBar::shutdownCountSurvivesPageVisit()
 
     // The shutdown disarmed the direction; arming it again starts the count afresh.
     window->UpdateStatusBar();
-    QVERIFY(!window->shutdownButton()->isChecked());
+    QVERIFY(!window->findChild<StatusBarController *>()->shutdownButton()->isChecked());
     QCOMPARE(finishedDownloadCount, 3);
-    QTest::mouseClick(window->shutdownButton(), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<StatusBarController *>()->shutdownButton(), Qt::LeftButton);
     QCOMPARE(finishedDownloadCount, 0);
 }
 
@@ -552,13 +554,14 @@ void TestKavroStatusBar::clipboardButton()
 {
     const auto window = buildWindow(ActiveDownloadsPage);
     QVERIFY(window);
-    QVERIFY(window->clipboardButton()->isChecked());
+    QVERIFY(window->findChild<StatusBarController *>()->clipboardButton()->isChecked());
     QCOMPARE(store()->value("Main/LookForHashcodeInClipboard"), QVariant(true));
 
-    QTest::mouseClick(window->clipboardButton(), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<StatusBarController *>()->clipboardButton(),
+                      Qt::LeftButton);
     QCOMPARE(store()->value("Main/LookForHashcodeInClipboard"), QVariant(false));
     window->UpdateStatusBar();
-    QVERIFY(!window->clipboardButton()->isChecked());
+    QVERIFY(!window->findChild<StatusBarController *>()->clipboardButton()->isChecked());
 }
 
 QTEST_MAIN(TestKavroStatusBar)

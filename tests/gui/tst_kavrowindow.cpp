@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/kavro.h"
+#include "app/statusbarcontroller.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -385,7 +386,7 @@ void TestKavroWindow::accounts()
     QCOMPARE(window.form().tabWidget->isHidden(), !row.listsShown);
 
     // The texts of the start first, then what a later retranslation does to an earlier tip.
-    QSpinBox *limitBox = window.limitBox();
+    QSpinBox *limitBox = window.findChild<StatusBarController *>()->limitBox();
     if (!row.limitTip.isEmpty()) {
         QVERIFY2(limitBox->toolTip().startsWith(row.limitTip), qPrintable(limitBox->toolTip()));
         QVERIFY2(limitBox->toolTip().endsWith(QLatin1String(WebHost)),
@@ -399,8 +400,8 @@ void TestKavroWindow::accounts()
         QVERIFY2(limitBox->toolTip().startsWith(row.limitTip), qPrintable(limitBox->toolTip()));
     QCOMPARE(tabsText(window.transfersTabBar()), row.activeTabs);
 
-    QCOMPARE(window.statusLabels().at(3)->text(), row.accountLabel);
-    QCOMPARE(window.statusLabels().at(3)->toolTip(), row.accountTip);
+    QCOMPARE(window.findChild<StatusBarController *>()->labels().at(3)->text(), row.accountLabel);
+    QCOMPARE(window.findChild<StatusBarController *>()->labels().at(3)->toolTip(), row.accountTip);
     QVERIFY(QMetaObject::invokeMethod(&window, "updateLimitSpinBox"));
     QCOMPARE(limitBox->maximum(), row.limitMaximum);
     QCOMPARE(limitBox->toolTip(), row.statusLimitTip);
@@ -599,7 +600,8 @@ void TestKavroWindow::appearanceRepaints()
     };
     const QList<QPair<std::function<void()>, QList<QWidget *>>> cases = {
             {appearance(Settings::ListItems), {m_window->form().DownloadList->viewport()}},
-            {appearance(Settings::StatusBar), {m_window->statusToolBar()}},
+            {appearance(Settings::StatusBar),
+             {m_window->findChild<StatusBarController *>()->toolBar()}},
             {appearance(Settings::Tabs), {tabs[0], tabs[1]}},
             {activation, {tabs[0], tabs[1]}},
     };
@@ -791,10 +793,12 @@ void TestKavroWindow::writtenTextsFollowTheLanguage()
     m_window->UpdateStatusBar();
     const QString title = m_window->windowTitle();
     const auto texts = [&] {
-        return QStringList{paused->activeRow()->text(Task::StatusColumn),
-                           done->activeRow()->text(Task::StatusColumn),
-                           m_window->statusLabels().at(4)->text(),
-                           m_window->statusLabels().at(1)->text().section(' ', 0, 0)};
+        return QStringList{
+                paused->activeRow()->text(Task::StatusColumn),
+                done->activeRow()->text(Task::StatusColumn),
+                m_window->findChild<StatusBarController *>()->labels().at(4)->text(),
+                m_window->findChild<StatusBarController *>()->labels().at(1)->text().section(
+                        ' ', 0, 0)};
     };
     const QStringList english{"Paused", "Downloaded", "Download speed limit:", "Remaining:"};
     QCOMPARE(texts(), english);

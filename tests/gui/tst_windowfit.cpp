@@ -14,6 +14,7 @@
 #include "app/kavro.h"
 #include "app/loginform.h"
 #include "app/shutdownwarning.h"
+#include "app/statusbarcontroller.h"
 #include "core/hashcode.h"
 #include "core/sessioninfo.h"
 #include "core/tasks.h"
@@ -310,9 +311,10 @@ void TestWindowFit::statusBarControlsStay()
             FullUpdate, running ? speed : 0, running ? qulonglong(speed * 655) : 0);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    StatusToolBar *bar = m_window->statusToolBar();
-    const QList<QWidget *> controls{
-            m_window->limitBox(), m_window->clipboardButton(), m_window->shutdownButton()};
+    StatusToolBar *bar = m_window->findChild<StatusBarController *>()->toolBar();
+    const QList<QWidget *> controls{m_window->findChild<StatusBarController *>()->limitBox(),
+                                    m_window->findChild<StatusBarController *>()->clipboardButton(),
+                                    m_window->findChild<StatusBarController *>()->shutdownButton()};
     for (QWidget *control : controls) {
         QVERIFY(control->isVisible());
         QVERIFY2(bar->rect().contains(control->geometry()), qPrintable(control->objectName()));
@@ -326,10 +328,11 @@ void TestWindowFit::statusBarControlsStay()
     m_window->resize(1900, 600);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    for (Win7Label *label : m_window->statusLabels())
+    for (Win7Label *label : m_window->findChild<StatusBarController *>()->labels())
         QVERIFY2(label->isVisible(), qPrintable(label->text()));
     if (running)
-        QVERIFY(m_window->statusLabels().at(1)->text().endsWith(Tools::formatDuration(655) + ")"));
+        QVERIFY(m_window->findChild<StatusBarController *>()->labels().at(1)->text().endsWith(
+                Tools::formatDuration(655) + ")"));
 }
 
 void TestWindowFit::dialogTextsFit_data()
