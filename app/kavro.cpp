@@ -1,7 +1,6 @@
 #include "app/kavro.h"
 
 #include <iterator>
-#include <limits>
 #include <memory>
 
 #include <QApplication>
@@ -17,11 +16,9 @@
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
-#include "core/ratecontroller.h"
 #include "core/rsscontroller.h"
 #include "core/appflags.h"
 #include "core/constants.h"
-#include "core/fileserverlist.h"
 #include "core/kavrohostclient.h"
 #include "core/sessioninfo.h"
 #include "core/settingskeys.h"
@@ -30,7 +27,6 @@
 #include "core/tools.h"
 #include "dialogs/accountinfo.h"
 #include "dialogs/adddownloaddialog.h"
-#include "platform/keepawake.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
 #include "widgets/headerstate.h"
@@ -76,12 +72,6 @@ QString windowName()
     return name;
 }
 
-// The smallest positive of the two; 0 when neither is.
-int smallestLimit(int current, int candidate)
-{
-    return candidate > 0 && (current <= 0 || candidate < current) ? candidate : current;
-}
-
 // The main window's state without the window itself: the main menu hidden above, the status
 // bar and the upload chart shown below, each on a line of its own, the download chart hidden.
 QByteArray defaultToolBarPlacement()
@@ -122,6 +112,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_speedTimer(this)
     , m_sizeTimer(this)
     , m_statusBar(this, m_ui)
+    , m_speeds(this, m_statusBar, m_tray, m_downloadChart, m_uploadChart, windowName())
     , m_keyFilter(this)
 {
     std::unique_ptr<KavroStartup> startup;
@@ -716,9 +707,7 @@ void Kavro::retranslateTexts()
 void Kavro::retranslateWrittenTexts()
 {
     Tasks::instance()->retranslateRows();
-    const int shown = m_statusBar.uploadPageShown() ? 1 : 0;
-    UpdateStatusBar(FullUpdate, m_lastTick.speeds[shown], qulonglong(m_lastTick.remaining[shown]));
-    updateTitle(m_lastTick.speeds[0], m_lastTick.speeds[1]);
+    m_speeds.showLastTick();
 }
 
 void Kavro::retranslateTabs()
@@ -929,93 +918,12 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    applyLimits();
-    float speeds[2] = {0, 0};
-    qint64 remaining[2] = {0, 0};
-    const bool rows = !m_windowMinimized || m_tray.quickInfoShown();
-    for (Task *task : Tasks::instance()->activeTasks()) {
-        const int direction = task->isUpload() ? 1 : 0;
-        const float speed = task->computeSpeed();
-        speeds[direction] += qMax(speed, 0.0f);
-        if (rows)
-            remaining[direction] += task->showSpeed(speed);
-        if (speed == -1) {
-            task->setActive(false);
-            task->setStatus(Task::Error);
-            task->Pause(Task::ConnectionLost);
-        }
-    }
-    m_lastTick = {{speeds[0], speeds[1]}, {remaining[0], remaining[1]}};
-    m_downloadChart.addValue(qRound(speeds[0] / 1024));
-    m_uploadChart.addValue(qRound(speeds[1] / 1024));
-    // Nobody sees the status bar in the tray; its queue count walks every row.
-    if (!m_windowMinimized) {
-        const int shown = m_statusBar.uploadPageShown() ? 1 : 0;
-        UpdateStatusBar(SpeedUpdate, speeds[shown], qulonglong(remaining[shown]));
-    }
-    updateTitle(speeds[0], speeds[1]);
-    m_statusBar.toolBar()->update();
-    m_tray.updateHoverArea(m_windowMinimized);
-    keepAwake(speeds[0] > 0 || speeds[1] > 0);
+    m_speeds.tick(m_windowMinimized);
 }
 
-// Per direction the smallest positive among the setting, the account limit and the servers of
-// the active tasks, handed over at every change as well as on the tick: a transfer that started
-// between two ticks would otherwise run its first seconds, or a whole small file, unlimited.
 void Kavro::applyLimits()
 {
-    int limits[2] = {qMax(Tools::store()->value(Key::ConnectionDownloadSpeedLimit, 0).toInt(), 0),
-                     qMax(Tools::store()->value(Key::ConnectionUploadSpeedLimit, 0).toInt(), 0)};
-    const FileServerList *servers = FileServerList::instance();
-    limits[0] = smallestLimit(limits[0], servers->accountDownloadLimit());
-    limits[1] = smallestLimit(limits[1], servers->accountUploadLimit());
-    for (Task *task : Tasks::instance()->activeTasks()) {
-        const int direction = task->isUpload() ? 1 : 0;
-        if (const FileServerEntry *entry = task->hashcode()->server())
-            limits[direction] = smallestLimit(
-                    limits[direction], direction ? entry->uploadLimit : entry->downloadLimit);
-    }
-    applyLimit(false, limits[0]);
-    applyLimit(true, limits[1]);
-}
-
-// The rate controller takes bytes per second as an int.
-void Kavro::applyLimit(bool upload, int limit)
-{
-    RateController *controller = RateController::instance();
-    if (!controller)
-        return;
-    const int bytes = int(qMin<qint64>(qint64(limit) << 10, std::numeric_limits<int>::max()));
-    if (upload)
-        controller->setUploadLimit(bytes);
-    else
-        controller->setDownloadLimit(bytes);
-}
-
-void Kavro::updateTitle(float downloadSpeed, float uploadSpeed)
-{
-    QString prefix;
-    if (setting(Key::ConnectionTitleSpeedInfo, true)) {
-        if (downloadSpeed > 0)
-            prefix = tr("[D: ") + Tools::formatSize(qint64(downloadSpeed)) + tr("/s");
-        if (downloadSpeed > 0 && uploadSpeed > 0)
-            prefix += tr(" | U: ") + Tools::formatSize(qint64(uploadSpeed)) + tr("/s");
-        else if (uploadSpeed > 0)
-            prefix += tr("[U: ") + Tools::formatSize(qint64(uploadSpeed)) + tr("/s");
-        if (downloadSpeed > 0 || uploadSpeed > 0)
-            prefix += tr("] ");
-    }
-    setWindowTitle(prefix + windowName());
-}
-
-// One lock while data move, not one per tick.
-void Kavro::keepAwake(bool moving)
-{
-    KeepAwake *lock = KeepAwake::current();
-    if (moving && !lock->isHeld())
-        lock->acquire();
-    else if (!moving && lock->isHeld())
-        lock->release();
+    m_speeds.applyLimits();
 }
 
 void Kavro::UpdateSizes()

@@ -12,6 +12,7 @@
 #include "app/listactions.h"
 #include "app/loginform.h"
 #include "app/shutdowncontroller.h"
+#include "app/speedupdates.h"
 #include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
 #include "app/uploadintake.h"
@@ -166,20 +167,10 @@ private:
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
     static QByteArray defaultToolBarState();
     void openAddDownloadDialog(const QString &text);
-    void applyLimit(bool upload, int limit);
-    void updateTitle(float downloadSpeed, float uploadSpeed);
     void retranslateWrittenTexts();
-    static void keepAwake(bool moving);
 
     Ui::KavroClass m_ui;
     bool m_interfaceReady = false;
-    // What the last speed tick showed, per direction, for its texts in another language.
-    struct Tick
-    {
-        float speeds[2] = {0, 0};
-        qint64 remaining[2] = {0, 0};
-    };
-    Tick m_lastTick;
     bool m_windowMinimized = false;
     TrayController m_tray;
     ShutdownController m_shutdown;
@@ -200,6 +191,7 @@ private:
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
     StatusBarController m_statusBar;
+    SpeedUpdates m_speeds;
     KeyEventFilter m_keyFilter;
     QPointer<Settings> m_settingsDialog;
     bool m_glassEnabled = false;
