@@ -29,13 +29,11 @@
 #include "dialogs/adddownloaddialog.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
-#include "widgets/headerstate.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
 #include "widgets/quickinfo.h"
 #include "widgets/tabsstretch.h"
-#include "widgets/toolbarstate.h"
 
 namespace {
 
@@ -43,8 +41,6 @@ constexpr int ChartWidth = 205;
 constexpr int ChartHeight = 45;
 constexpr int SpeedIntervalMs = 2000;
 constexpr int SizeIntervalMs = 100;
-constexpr int UsableHeaderLength = 100;
-constexpr double FirstCurrentStateVersion = 1.96;
 // The small menu and the advertisement bar join the window after its saved state is restored.
 constexpr int LaterToolBars = 2;
 constexpr int FeedCheckDelayMs = 10;
@@ -72,26 +68,6 @@ QString windowName()
     return name;
 }
 
-// The main window's state without the window itself: the main menu hidden above, the status
-// bar and the upload chart shown below, each on a line of its own, the download chart hidden.
-QByteArray defaultToolBarPlacement()
-{
-    QMainWindow window;
-    auto addBar = [&window](const char *name, Qt::ToolBarArea area, bool visible) {
-        auto *bar = new QToolBar(&window);
-        bar->setObjectName(QLatin1String(name));
-        window.addToolBar(area, bar);
-        bar->setVisible(visible);
-    };
-    addBar("MainMenu", Qt::TopToolBarArea, false);
-    addBar("StatusBar", Qt::BottomToolBarArea, true);
-    window.addToolBarBreak(Qt::BottomToolBarArea);
-    addBar("DlChart", Qt::BottomToolBarArea, false);
-    window.addToolBarBreak(Qt::BottomToolBarArea);
-    addBar("UlChart", Qt::BottomToolBarArea, true);
-    return window.saveState(0);
-}
-
 } // namespace
 
 Kavro::Kavro(QWidget *parent, StartupMode mode)
@@ -104,6 +80,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_login(this)
     , m_account(this)
     , m_ads(this)
+    , m_states(this, m_ui)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
     , m_transfersTabBar(this, true)
@@ -150,18 +127,6 @@ Kavro::~Kavro()
     qDeleteAll(findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-QString Kavro::encodeState(const QByteArray &state)
-{
-    return QString::fromLatin1(state.toBase64()).replace(QLatin1String("AAAA"), QLatin1String("|"));
-}
-
-QByteArray Kavro::decodeState(const QString &text)
-{
-    QString base64 = text;
-    return QByteArray::fromBase64(
-            base64.replace(QLatin1String("|"), QLatin1String("AAAA")).toLatin1());
-}
-
 MyListWidget *Kavro::currentList(bool activeOnly)
 {
     return m_listActions.currentList(activeOnly);
@@ -170,23 +135,6 @@ MyListWidget *Kavro::currentList(bool activeOnly)
 QList<MyListWidget *> Kavro::lists() const
 {
     return {m_ui.DownloadList, m_ui.UploadList, m_ui.DownloadedList, m_ui.UploadedList};
-}
-
-QString Kavro::stateKey(const MyListWidget *list, const Ui::KavroClass &form)
-{
-    if (list == form.DownloadList)
-        return Key::StatesDlList;
-    if (list == form.UploadList)
-        return Key::StatesUlList;
-    if (list == form.DownloadedList)
-        return Key::StatesDdList;
-    return Key::StatesUdList;
-}
-
-QByteArray Kavro::defaultToolBarState()
-{
-    static const QByteArray state = defaultToolBarPlacement();
-    return state;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,7 +149,7 @@ void Kavro::initUi()
     // The default widths go first, so that the saved header states restored next replace them.
     setupList(m_ui.DownloadList, m_ui.DownloadedList);
     setupList(m_ui.UploadList, m_ui.UploadedList);
-    restoreStates();
+    m_states.restore(LaterToolBars);
     Tools::instance()->registerWidget(&m_smallMenu);
     Tools::instance()->registerWidget(&m_transfersTabBar);
     Tools::instance()->registerWidget(&m_finishedTabBar);
@@ -329,55 +277,6 @@ ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool
     bar->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     chart->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     return bar;
-}
-
-void Kavro::restoreStates()
-{
-    const QByteArray toolBars = decodeState(
-            Tools::store()
-                    ->value(Key::StatesMainToolBars, encodeState(defaultToolBarState()))
-                    .toString());
-    ToolBarState::restore(this, toolBars, findChildren<QToolBar *>().size() + LaterToolBars);
-    const QString geometry = Tools::store()->value(Key::StatesWindowGeometry).toString();
-    if (!geometry.isEmpty())
-        restoreGeometry(decodeState(geometry));
-    if (Tools::store()->value(Key::MainKavroVersion).toDouble() < FirstCurrentStateVersion) {
-        for (MyListWidget *list : lists())
-            Tools::store()->remove(stateKey(list, m_ui));
-        Tools::store()->sync();
-    }
-    restoreHeaderStates();
-}
-
-void Kavro::restoreHeaderStates()
-{
-    const QList<MyListWidget *> all = lists();
-    QList<MyListWidget *> unfit;
-    for (MyListWidget *list : all) {
-        const QByteArray state
-                = decodeState(Tools::store()->value(stateKey(list, m_ui)).toString());
-        if (!state.isEmpty() && !HeaderState::restore(list->header(), state))
-            unfit.append(list);
-    }
-    for (MyListWidget *list : all) {
-        if (!unfit.contains(list) && list->header()->length() >= UsableHeaderLength)
-            continue;
-        resetHeader(list->header());
-        Tools::store()->remove(stateKey(list, m_ui));
-        setProperty("dontSaveStates", 1);
-    }
-}
-
-// QHeaderView::reset keeps sizes, order and hidden sections while the column count stays; an
-// unusable state needs all three back to Qt's defaults.
-void Kavro::resetHeader(QHeaderView *header)
-{
-    for (int section = 0; section < header->count(); ++section) {
-        header->moveSection(header->visualIndex(section), section);
-        header->showSection(section);
-        header->resizeSection(section, header->defaultSectionSize());
-    }
-    header->setStretchLastSection(true);
 }
 
 // A stored page the account cannot see falls back to the first one it can.
@@ -799,21 +698,9 @@ void Kavro::userLoggedOut()
     m_account.forceLogout();
 }
 
-void Kavro::saveStates()
-{
-    Tools::store()->setValue(Key::StatesMainToolBars, encodeState(saveState(0)));
-    Tools::store()->setValue(Key::StatesWindowGeometry, encodeState(saveGeometry()));
-    if (property("dontSaveStates").toInt() == 0) {
-        for (MyListWidget *list : lists())
-            Tools::store()->setValue(stateKey(list, m_ui),
-                                     encodeState(list->header()->saveState()));
-    }
-    Tools::store()->sync();
-}
-
 void Kavro::closeEvent(QCloseEvent *event)
 {
-    saveStates();
+    m_states.save();
     if (!exitRequested) {
         const bool ask = setting(Key::MainAskBeforeClose, true) && !shutdownInProgress;
         if (ask

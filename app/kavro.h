@@ -16,6 +16,7 @@
 #include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
 #include "app/uploadintake.h"
+#include "app/windowstates.h"
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
 #include "ui_kavro.h"
@@ -26,7 +27,6 @@
 
 class ChartToolBar;
 class MyListWidget;
-class QHeaderView;
 class QKeyEvent;
 class QTreeWidgetItem;
 class Task;
@@ -46,10 +46,6 @@ public:
 
     explicit Kavro(QWidget *parent = nullptr, StartupMode mode = SessionGiven);
     ~Kavro() override;
-
-    // Window, tool-bar and header states are stored as base64 with every "AAAA" written as "|".
-    static QString encodeState(const QByteArray &state);
-    static QByteArray decodeState(const QString &text);
 
     MyListWidget *currentList(bool activeOnly);
     // Uploads files with password (in and out); with no files the chooser asks for them.
@@ -148,9 +144,6 @@ private:
     ChartToolBar *chartBar(const QString &name, PerformanceChart *chart, bool nearTabs);
     void placeChartBar(ChartToolBar *bar, bool nearTabs);
     void moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment);
-    void restoreStates();
-    void restoreHeaderStates();
-    static void resetHeader(QHeaderView *header);
     void setupTabs(bool canDownload, bool canUpload);
     void setupTray();
     void registerLists();
@@ -162,10 +155,7 @@ private:
     void showAtStart();
     void showChartBarsFor(int page);
     void retranslateTabs();
-    void saveStates();
     QList<MyListWidget *> lists() const;
-    static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
-    static QByteArray defaultToolBarState();
     void openAddDownloadDialog(const QString &text);
     void retranslateWrittenTexts();
 
@@ -180,6 +170,7 @@ private:
     LoginForm m_login;
     AccountState m_account;
     AdsController m_ads;
+    WindowStates m_states;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;

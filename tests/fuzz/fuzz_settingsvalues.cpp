@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "app/kavro.h"
+#include "app/windowstates.h"
 #include "core/settingskeys.h"
 #include "core/storedsecrets.h"
 #include "core/tools.h"
@@ -79,7 +79,7 @@ void readSecrets(QSettings *store)
 void restoreStates(QSettings *store)
 {
     auto state = [store](int index) {
-        return Kavro::decodeState(store->value(stateKeys().at(index)).toString());
+        return WindowStates::decodeState(store->value(stateKeys().at(index)).toString());
     };
     QMainWindow window;
     FuzzApp::addToolBars(&window);

@@ -13,7 +13,7 @@
 
 #include <limits>
 
-#include "app/kavro.h"
+#include "app/windowstates.h"
 #include "core/adinfo.h"
 #include "core/storedsecrets.h"
 
@@ -252,9 +252,9 @@ void writeSettingsSeeds()
                StoredSecrets::seal(QStringLiteral("pw"), QByteArray(16, '\x2a')).toUtf8(),
                "",
                "feed secret",
-               Kavro::encodeState(window.saveGeometry()).toUtf8(),
-               Kavro::encodeState(window.saveState(0)).toUtf8(),
-               Kavro::encodeState(list.header()->saveState()).toUtf8(),
+               WindowStates::encodeState(window.saveGeometry()).toUtf8(),
+               WindowStates::encodeState(window.saveState(0)).toUtf8(),
+               WindowStates::encodeState(list.header()->saveState()).toUtf8(),
                "0755",
                "-1",
                "2",

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/windowstates.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -153,10 +154,10 @@ void TestKavroForm::stateText()
     QFETCH(QByteArray, state);
     QFETCH(QString, text);
 
-    const QString encoded = Kavro::encodeState(state);
+    const QString encoded = WindowStates::encodeState(state);
     QVERIFY(!encoded.contains(QLatin1String("AAAA")));
     QVERIFY(encoded.contains(QLatin1Char('|')));
-    QCOMPARE(Kavro::decodeState(encoded), state);
+    QCOMPARE(WindowStates::decodeState(encoded), state);
     if (!text.isEmpty())
         QCOMPARE(encoded, text);
 }
@@ -225,7 +226,8 @@ void TestKavroForm::unusableHeaderReset()
         header->hideSection(section);
     QCOMPARE(header->length(), 99);
     store()->setValue(QStringLiteral("Main/KavroVersion"), QStringLiteral("2"));
-    store()->setValue(QStringLiteral("States/DlList"), Kavro::encodeState(header->saveState()));
+    store()->setValue(QStringLiteral("States/DlList"),
+                      WindowStates::encodeState(header->saveState()));
 
     const auto window = buildWindow(Both);
     QHeaderView *reset = window->form().DownloadList->header();

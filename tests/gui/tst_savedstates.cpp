@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/windowstates.h"
 #include "core/tools.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
@@ -188,7 +189,7 @@ void TestSavedStates::toolBarStates_data()
     QTest::newRow("empty") << QByteArray() << ToolBars << false;
     QTest::newRow("markers only") << saved.left(8) << ToolBars << false;
     QTest::newRow("cut short") << saved.left(saved.size() - 3) << ToolBars << false;
-    QTest::newRow("reproducer") << Kavro::decodeState(QLatin1String(Reproducer)) << ToolBars
+    QTest::newRow("reproducer") << WindowStates::decodeState(QLatin1String(Reproducer)) << ToolBars
                                 << false;
     QTest::newRow("more tool bars than the window") << saved << ToolBars - 1 << false;
     QTest::newRow("huge line count") << withNumber(saved, LineCountAt, Huge) << ToolBars << false;
@@ -238,9 +239,10 @@ void TestSavedStates::windowRefusesCraftedStates()
     const QByteArray plain = plainHeader(Columns);
     Tools::store()->setValue(
             QStringLiteral("States/MainToolBars"),
-            Kavro::encodeState(withNumber(toolBarState(false), LineCountAt, Huge)));
-    Tools::store()->setValue(QStringLiteral("States/DlList"),
-                             Kavro::encodeState(withNumber(plain, firstSpanAt(plain), 0x40000000)));
+            WindowStates::encodeState(withNumber(toolBarState(false), LineCountAt, Huge)));
+    Tools::store()->setValue(
+            QStringLiteral("States/DlList"),
+            WindowStates::encodeState(withNumber(plain, firstSpanAt(plain), 0x40000000)));
 
     QVERIFY((m_window = WindowFixtures::buildQuietWindow()));
     QCOMPARE(m_window->toolBarArea(m_window->mainToolBar()), Qt::TopToolBarArea);
