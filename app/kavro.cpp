@@ -7,7 +7,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -33,7 +33,6 @@
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
 #include "widgets/quickinfo.h"
-#include "widgets/tabsstretch.h"
 
 namespace {
 
@@ -81,10 +80,9 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_account(this)
     , m_ads(this)
     , m_states(this, m_ui)
+    , m_tabs(this, m_ui)
     , m_downloadChart(this, ChartWidth, ChartHeight, false)
     , m_uploadChart(this, ChartWidth, ChartHeight, false)
-    , m_transfersTabBar(this, true)
-    , m_finishedTabBar(this, false)
     , m_smallMenu(nullptr)
     , m_speedTimer(this)
     , m_sizeTimer(this)
@@ -151,9 +149,11 @@ void Kavro::initUi()
     setupList(m_ui.UploadList, m_ui.UploadedList);
     m_states.restore(LaterToolBars);
     Tools::instance()->registerWidget(&m_smallMenu);
-    Tools::instance()->registerWidget(&m_transfersTabBar);
-    Tools::instance()->registerWidget(&m_finishedTabBar);
-    setupTabs(canDownload, canUpload);
+    connect(&m_tabs, &ListTabs::pageShown, this, [this](int page) {
+        showChartBarsFor(page);
+        UpdateStatusBar();
+    });
+    m_tabs.setup(canDownload, canUpload);
     UpdateStatusBar(FullUpdate, 0, 0);
     setupTray();
     registerLists();
@@ -233,16 +233,12 @@ void Kavro::startTimers()
 
 void Kavro::setupSmallMenu(bool canDownload, bool canUpload)
 {
-    m_tabsStretch = new TabsStretch;
-    auto *layout = new QHBoxLayout(m_tabsStretch);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     m_smallMenu.setObjectName(QStringLiteral("SmallMenu"));
     m_smallMenu.setStyleSheet(QStringLiteral("QToolBar { border: 0; margin-top: 2px; }"));
     if (setting(Key::AppearanceDraggableSmallMenu, false))
         addToolBar(Qt::TopToolBarArea, &m_smallMenu);
     else
-        layout->addWidget(&m_smallMenu, 0, Qt::AlignBottom);
+        m_tabs.stretchLayout()->addWidget(&m_smallMenu, 0, Qt::AlignBottom);
     if (canDownload)
         addSmallButton("menu_download", m_ui.actionDodaj_plik);
     if (canUpload)
@@ -265,7 +261,7 @@ ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool
 {
     auto *bar = new ChartToolBar(this);
     if (nearTabs) {
-        m_tabsStretch->layout()->addWidget(bar);
+        m_tabs.stretchLayout()->addWidget(bar);
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     } else {
         addToolBar(Qt::TopToolBarArea, bar);
@@ -277,37 +273,6 @@ ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool
     bar->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     chart->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     return bar;
-}
-
-// A stored page the account cannot see falls back to the first one it can.
-void Kavro::setupTabs(bool canDownload, bool canUpload)
-{
-    const QIcon done(QStringLiteral(":/Kavro/tab_done"));
-    if (canDownload) {
-        m_transfersTabBar.addTab(QIcon(QStringLiteral(":/Kavro/tab_download")), QString());
-        m_finishedTabBar.addTab(done, QString());
-    }
-    if (canUpload) {
-        m_transfersTabBar.addTab(QIcon(QStringLiteral(":/Kavro/tab_upload")), QString());
-        m_finishedTabBar.addTab(done, QString());
-    }
-    connect(&m_transfersTabBar,
-            &QTabBar::currentChanged,
-            this,
-            &Kavro::on_tabWidget_currentChanged);
-    connect(&m_finishedTabBar, &QTabBar::currentChanged, this, &Kavro::on_tabWidget_currentChanged);
-    int page = Tools::store()->value(Key::MainActiveTab, 0).toInt();
-    const bool downloadPage = page == ActiveDownloadsPage || page == FinishedDownloadsPage;
-    const bool uploadPage = page == ActiveUploadsPage || page == FinishedUploadsPage;
-    if (!(downloadPage && canDownload) && !(uploadPage && canUpload) && (canDownload || canUpload))
-        page = canDownload ? ActiveDownloadsPage : ActiveUploadsPage;
-    m_transfersTabBar.setCurrentPage(page);
-    m_finishedTabBar.setCurrentPage(page);
-    if (!canDownload && !canUpload)
-        m_ui.tabWidget->hide();
-    m_ui.horizontalLayout_2->addWidget(&m_transfersTabBar, 0, Qt::AlignBottom);
-    m_ui.horizontalLayout_2->addWidget(m_tabsStretch, 0, Qt::AlignBottom);
-    m_ui.horizontalLayout_2->addWidget(&m_finishedTabBar, 0, Qt::AlignBottom);
 }
 
 void Kavro::setupTray()
@@ -451,8 +416,7 @@ void Kavro::changeEvent(QEvent *event)
             return;
         }
     } else if (event->type() == QEvent::ActivationChange) {
-        m_transfersTabBar.update();
-        m_finishedTabBar.update();
+        m_tabs.repaint();
     } else if (event->type() == QEvent::LanguageChange && m_interfaceReady) {
         m_ui.retranslateUi(this);
         retranslateTexts();
@@ -557,8 +521,7 @@ void Kavro::updateAppearance(Settings::SkinElement el, int param)
         moveBar(&m_smallMenu, param == 0, Qt::AlignBottom);
         break;
     case Settings::Tabs:
-        m_transfersTabBar.update();
-        m_finishedTabBar.update();
+        m_tabs.repaint();
         break;
     case Settings::ChartHeight:
         m_downloadChartBar->setFixedHeight(param);
@@ -585,7 +548,7 @@ void Kavro::moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment)
 {
     const bool hidden = bar->isHidden();
     if (nearTabs)
-        static_cast<QBoxLayout *>(m_tabsStretch->layout())->addWidget(bar, 0, alignment);
+        m_tabs.stretchLayout()->addWidget(bar, 0, alignment);
     else
         addToolBar(Qt::TopToolBarArea, bar);
     bar->setHidden(hidden);
@@ -598,7 +561,7 @@ void Kavro::retranslateTexts()
     m_downloadChartBar->setWindowTitle(tr("Download bandwidth chart"));
     m_uploadChartBar->setWindowTitle(tr("Upload bandwidth chart"));
     m_statusBar.retranslate();
-    retranslateTabs();
+    m_tabs.retranslate();
 }
 
 // The texts that rows, the status bar and the title are given as things change, written again
@@ -607,19 +570,6 @@ void Kavro::retranslateWrittenTexts()
 {
     Tasks::instance()->retranslateRows();
     m_speeds.showLastTick();
-}
-
-void Kavro::retranslateTabs()
-{
-    int index = 0;
-    if (sessionRecord.hasRight(RightsFlag::CanDownload)) {
-        m_transfersTabBar.setTabText(index, tr("Downloads"));
-        m_finishedTabBar.setTabText(index++, tr("Downloaded"));
-    }
-    if (sessionRecord.hasRight(RightsFlag::CanUpload)) {
-        m_transfersTabBar.setTabText(index, tr("Uploads"));
-        m_finishedTabBar.setTabText(index, tr("Uploaded"));
-    }
 }
 
 void Kavro::on_actionUstawienia_triggered()
@@ -653,7 +603,7 @@ void Kavro::prepareAnonymousWidgets()
     if (hasFlag(AccountFlag::Anonymous)) {
         if (m_login.showAgain())
             return;
-        m_login.build(static_cast<QBoxLayout *>(m_tabsStretch->layout()));
+        m_login.build(m_tabs.stretchLayout());
     }
     m_ads.prepare();
 }
@@ -722,23 +672,6 @@ void Kavro::closeEvent(QCloseEvent *event)
     m_speedTimer.stop();
     m_sizeTimer.stop();
     QCoreApplication::quit();
-}
-
-void Kavro::on_tabWidget_currentChanged(int)
-{
-    auto *bar = qobject_cast<MyTabBar *>(sender());
-    if (bar != &m_transfersTabBar && bar != &m_finishedTabBar)
-        return;
-    const int page = bar->currentPage();
-    if (page < 0)
-        return;
-    MyTabBar &other = page == ActiveDownloadsPage || page == ActiveUploadsPage ? m_finishedTabBar
-                                                                               : m_transfersTabBar;
-    other.setCurrentPage(NoListPage);
-    m_ui.tabWidget->setCurrentIndex(page);
-    Tools::store()->setValue(Key::MainActiveTab, page);
-    showChartBarsFor(page);
-    UpdateStatusBar();
 }
 
 // The chart of the page's own direction is shown when it is displayed at all; any other chart

@@ -10,6 +10,7 @@
 #include "app/adscontroller.h"
 #include "app/downloadintake.h"
 #include "app/listactions.h"
+#include "app/listtabs.h"
 #include "app/loginform.h"
 #include "app/shutdowncontroller.h"
 #include "app/speedupdates.h"
@@ -21,7 +22,6 @@
 #include "dialogs/settingshost.h"
 #include "ui_kavro.h"
 #include "widgets/keyeventfilter.h"
-#include "widgets/mytabbar.h"
 #include "widgets/performancechart.h"
 #include "widgets/transparenttoolbar.h"
 
@@ -30,7 +30,6 @@ class MyListWidget;
 class QKeyEvent;
 class QTreeWidgetItem;
 class Task;
-class TabsStretch;
 
 // The main window: the four task lists behind two tab bars, the tool bars, the speed charts, the
 // status bar and the tray icon.
@@ -61,8 +60,6 @@ public:
 
     void addDownload(const QString &hashcode, const QString &folder, bool queueOnly) override;
     PerformanceChart *speedChart(bool download) override;
-    MyTabBar *transfersTabBar() { return &m_transfersTabBar; }
-    MyTabBar *finishedTabBar() { return &m_finishedTabBar; }
     Settings *settingsDialog() const { return m_settingsDialog; }
     QTimer *speedTimer() { return &m_speedTimer; }
     QTimer *sizeTimer() { return &m_sizeTimer; }
@@ -117,7 +114,6 @@ private slots:
     void on_UploadList_customContextMenuRequested(QPoint pos);
     void on_actionUsun_triggered();
     void on_actionWstrzymaj_triggered();
-    void on_tabWidget_currentChanged(int index);
     void on_actionWznow_triggered();
     void on_actionDodaj_plik_triggered();
     void UpdateSpeeds();
@@ -144,7 +140,6 @@ private:
     ChartToolBar *chartBar(const QString &name, PerformanceChart *chart, bool nearTabs);
     void placeChartBar(ChartToolBar *bar, bool nearTabs);
     void moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment);
-    void setupTabs(bool canDownload, bool canUpload);
     void setupTray();
     void registerLists();
     void startTimers();
@@ -154,7 +149,6 @@ private:
     void setupList(MyListWidget *active, MyListWidget *finished);
     void showAtStart();
     void showChartBarsFor(int page);
-    void retranslateTabs();
     QList<MyListWidget *> lists() const;
     void openAddDownloadDialog(const QString &text);
     void retranslateWrittenTexts();
@@ -171,14 +165,12 @@ private:
     AccountState m_account;
     AdsController m_ads;
     WindowStates m_states;
+    ListTabs m_tabs;
     PerformanceChart m_downloadChart;
     PerformanceChart m_uploadChart;
     ChartToolBar *m_downloadChartBar = nullptr;
     ChartToolBar *m_uploadChartBar = nullptr;
-    MyTabBar m_transfersTabBar;
-    MyTabBar m_finishedTabBar;
     TransparentToolBar m_smallMenu;
-    TabsStretch *m_tabsStretch = nullptr;
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
     StatusBarController m_statusBar;

@@ -9,6 +9,7 @@
 
 #include "app/commandline.h"
 #include "app/kavro.h"
+#include "app/listtabs.h"
 #include "app/runmainwindow.h"
 #include "app/shutdownwarning.h"
 #include "app/statusbarcontroller.h"
@@ -163,7 +164,7 @@ void TestWindowRun::loadedDownloadRunsToTheEnd()
         QCOMPARE(form.DownloadedList->topLevelItem(0)->text(Task::NameColumn), FileName);
         QVERIFY(readFile(m_targets.filePath(FileName)) == m_contents);
 
-        MyTabBar *finished = window.finishedTabBar();
+        MyTabBar *finished = window.findChild<ListTabs *>()->finishedTabBar();
         QTest::mouseClick(finished, Qt::LeftButton, {}, finished->tabRect(0).center());
         QCOMPARE(form.tabWidget->currentIndex(), int(FinishedDownloadsPage));
 
@@ -193,7 +194,8 @@ void TestWindowRun::nextWindowRestoresTheState()
         QCOMPARE(form.DownloadedList->header()->sectionSize(Task::SizeColumn), SizeWidth);
         QCOMPARE(window.toolBarArea(window.mainToolBar()), Qt::LeftToolBarArea);
         QCOMPARE(form.tabWidget->currentIndex(), int(FinishedDownloadsPage));
-        QCOMPARE(window.finishedTabBar()->currentPage(), int(FinishedDownloadsPage));
+        QCOMPARE(window.findChild<ListTabs *>()->finishedTabBar()->currentPage(),
+                 int(FinishedDownloadsPage));
         QCOMPARE(form.DownloadedList->topLevelItemCount(), 1);
         QCOMPARE(form.DownloadedList->topLevelItem(0)->text(Task::NameColumn), FileName);
     };

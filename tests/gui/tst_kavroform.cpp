@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/listtabs.h"
 #include "app/windowstates.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
@@ -267,8 +268,10 @@ void TestKavroForm::storedPageOutOfReach()
 
     QCOMPARE(window->form().tabWidget->currentIndex(), page);
     QCOMPARE(store()->value(QStringLiteral("Main/ActiveTab")).toInt(), page);
-    MyTabBar *owner = page < 2 ? window->transfersTabBar() : window->finishedTabBar();
-    MyTabBar *other = page < 2 ? window->finishedTabBar() : window->transfersTabBar();
+    MyTabBar *owner = page < 2 ? window->findChild<ListTabs *>()->transfersTabBar()
+                               : window->findChild<ListTabs *>()->finishedTabBar();
+    MyTabBar *other = page < 2 ? window->findChild<ListTabs *>()->finishedTabBar()
+                               : window->findChild<ListTabs *>()->transfersTabBar();
     QCOMPARE(owner->currentPage(), page);
     QCOMPARE(other->currentPage(), -1);
 }

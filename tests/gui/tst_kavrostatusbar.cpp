@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/listtabs.h"
 #include "app/statusbarcontroller.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
@@ -289,7 +290,7 @@ void TestKavroStatusBar::queueLabel()
     QCOMPARE(Tasks::instance()->tasks().size(), 6);
     taskNamed("ten.bin")->setTransferred(4 * MB);
     if (page == FinishedDownloadsPage) {
-        MyTabBar *bar = window->finishedTabBar();
+        MyTabBar *bar = window->findChild<ListTabs *>()->finishedTabBar();
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
         QCOMPARE(window->form().tabWidget->currentIndex(), page);
     }
@@ -503,7 +504,7 @@ void TestKavroStatusBar::typedLimitSurvivesTick()
     QCOMPARE(store()->value("Connection/DownloadSpeedLimit").toInt(), 60);
     QCOMPARE(box->styleSheet(), RedSheet);
 
-    window->transfersTabBar()->setCurrentPage(ActiveUploadsPage);
+    window->findChild<ListTabs *>()->transfersTabBar()->setCurrentPage(ActiveUploadsPage);
     QVERIFY(box->hasFocus());
     QCOMPARE(box->value(), 300);
 }
@@ -531,9 +532,9 @@ void TestKavroStatusBar::shutdownCountSurvivesPageVisit()
     finish("a.bin");
     finish("b.bin");
 
-    window->transfersTabBar()->setCurrentPage(ActiveUploadsPage);
+    window->findChild<ListTabs *>()->transfersTabBar()->setCurrentPage(ActiveUploadsPage);
     QVERIFY(!window->findChild<StatusBarController *>()->shutdownButton()->isChecked());
-    window->transfersTabBar()->setCurrentPage(ActiveDownloadsPage);
+    window->findChild<ListTabs *>()->transfersTabBar()->setCurrentPage(ActiveDownloadsPage);
     QVERIFY(window->findChild<StatusBarController *>()->shutdownButton()->isChecked());
     QCOMPARE(finishedDownloadCount, 2);
     QVERIFY(!store()->value("Shutdown/UploadShutdownEnabled").toBool());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/kavro.h"
+#include "app/listtabs.h"
 #include "app/statusbarcontroller.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
@@ -373,15 +374,19 @@ void TestKavroWindow::accounts()
     QVERIFY(!endsWithSeparator(window.mainToolBar()));
     QVERIFY(!endsWithSeparator(window.smallMenu()));
 
-    QCOMPARE(tabsText(window.transfersTabBar()), row.activeTabs);
-    QCOMPARE(tabsText(window.finishedTabBar()), row.finishedTabs);
-    for (int index = 0; index < window.transfersTabBar()->count(); ++index) {
-        const bool download = window.transfersTabBar()->tabText(index) == "Downloads";
-        QVERIFY(tabIconIs(window.transfersTabBar(),
+    QCOMPARE(tabsText(window.findChild<ListTabs *>()->transfersTabBar()), row.activeTabs);
+    QCOMPARE(tabsText(window.findChild<ListTabs *>()->finishedTabBar()), row.finishedTabs);
+    for (int index = 0; index < window.findChild<ListTabs *>()->transfersTabBar()->count();
+         ++index) {
+        const bool download
+                = window.findChild<ListTabs *>()->transfersTabBar()->tabText(index) == "Downloads";
+        QVERIFY(tabIconIs(window.findChild<ListTabs *>()->transfersTabBar(),
                           index,
                           download ? QStringLiteral("tab_download")
                                    : QStringLiteral("tab_upload")));
-        QVERIFY(tabIconIs(window.finishedTabBar(), index, QStringLiteral("tab_done")));
+        QVERIFY(tabIconIs(window.findChild<ListTabs *>()->finishedTabBar(),
+                          index,
+                          QStringLiteral("tab_done")));
     }
     QCOMPARE(window.form().tabWidget->isHidden(), !row.listsShown);
 
@@ -398,7 +403,7 @@ void TestKavroWindow::accounts()
         QCOMPARE(limitBox->toolTip(), QLatin1String(KeptTip));
     else
         QVERIFY2(limitBox->toolTip().startsWith(row.limitTip), qPrintable(limitBox->toolTip()));
-    QCOMPARE(tabsText(window.transfersTabBar()), row.activeTabs);
+    QCOMPARE(tabsText(window.findChild<ListTabs *>()->transfersTabBar()), row.activeTabs);
 
     QCOMPARE(window.findChild<StatusBarController *>()->labels().at(3)->text(), row.accountLabel);
     QCOMPARE(window.findChild<StatusBarController *>()->labels().at(3)->toolTip(), row.accountTip);
@@ -590,7 +595,8 @@ void TestKavroWindow::appearanceRepaints()
 {
     QVERIFY(build());
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QWidget *tabs[] = {m_window->transfersTabBar(), m_window->finishedTabBar()};
+    QWidget *tabs[] = {m_window->findChild<ListTabs *>()->transfersTabBar(),
+                       m_window->findChild<ListTabs *>()->finishedTabBar()};
     const auto appearance = [this](Settings::SkinElement element) {
         return [this, element]() { appear(element, 0); };
     };
@@ -722,8 +728,10 @@ void TestKavroWindow::pageSwitch()
     m_window->downloadChartBar()->setVisible(shownBefore);
     m_window->uploadChartBar()->setVisible(shownBefore);
 
-    MyTabBar *owner = page < 2 ? m_window->transfersTabBar() : m_window->finishedTabBar();
-    MyTabBar *other = page < 2 ? m_window->finishedTabBar() : m_window->transfersTabBar();
+    MyTabBar *owner = page < 2 ? m_window->findChild<ListTabs *>()->transfersTabBar()
+                               : m_window->findChild<ListTabs *>()->finishedTabBar();
+    MyTabBar *other = page < 2 ? m_window->findChild<ListTabs *>()->finishedTabBar()
+                               : m_window->findChild<ListTabs *>()->transfersTabBar();
     // The same choice twice, as a bar may signal it.
     owner->setCurrentPage(page);
     owner->setCurrentPage(page);
@@ -740,13 +748,13 @@ void TestKavroWindow::pageSwitch()
 void TestKavroWindow::stackChangeIsIgnored()
 {
     QVERIFY(build());
-    m_window->finishedTabBar()->setCurrentPage(3);
+    m_window->findChild<ListTabs *>()->finishedTabBar()->setCurrentPage(3);
     m_window->downloadChartBar()->show();
     m_window->uploadChartBar()->show();
     m_window->form().tabWidget->setCurrentIndex(0);
     QCOMPARE(setting(QStringLiteral("Main/ActiveTab")).toInt(), 3);
-    QCOMPARE(m_window->finishedTabBar()->currentPage(), 3);
-    QCOMPARE(m_window->transfersTabBar()->currentPage(), -1);
+    QCOMPARE(m_window->findChild<ListTabs *>()->finishedTabBar()->currentPage(), 3);
+    QCOMPARE(m_window->findChild<ListTabs *>()->transfersTabBar()->currentPage(), -1);
     QVERIFY(!m_window->downloadChartBar()->isHidden());
     QVERIFY(!m_window->uploadChartBar()->isHidden());
 }
@@ -760,8 +768,8 @@ void TestKavroWindow::languageChange()
     const Ui::KavroClass &form = m_window->form();
     const auto texts = [this, &form]() {
         return QStringList{m_window->mainToolBar()->windowTitle(),
-                           m_window->transfersTabBar()->tabText(0),
-                           m_window->finishedTabBar()->tabText(1),
+                           m_window->findChild<ListTabs *>()->transfersTabBar()->tabText(0),
+                           m_window->findChild<ListTabs *>()->finishedTabBar()->tabText(1),
                            form.actionDodaj_plik->text(),
                            form.DownloadList->headerItem()->text(0)};
     };
