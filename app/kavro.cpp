@@ -54,11 +54,6 @@ bool setting(const QString &key, bool fallback)
     return Tools::store()->value(key, fallback).toBool();
 }
 
-bool hasFlag(AccountFlag::Flag flag)
-{
-    return sessionRecord.accountFlags & flag;
-}
-
 QString versionText()
 {
     return QString::number(Wire::ClientVersion, 'g', 6);
@@ -589,12 +584,12 @@ void Kavro::correctToolbarButtons()
     removeToolbarAction(m_ui.actionPanel_moderatora);
     removeToolbarAction(m_ui.actionDodaj_transfer);
     removeLastToolbarSeparator();
-    const bool anonymous = hasFlag(AccountFlag::Anonymous);
+    const bool anonymous = sessionRecord.hasFlag(AccountFlag::Anonymous);
     if (!anonymous)
         addToolbarButton("menu_account_info", m_ui.actionAccount_Information);
     m_smallMenu.addWidget(new MyToolSeparator(false));
     m_ui.toolBar->addSeparator();
-    if (!anonymous && hasFlag(AccountFlag::BandwidthLimited))
+    if (!anonymous && sessionRecord.hasFlag(AccountFlag::BandwidthLimited))
         addToolbarButton("menu_add_transfer", m_ui.actionDodaj_transfer);
     if (sessionRecord.hasRight(RightsFlag::Moderator))
         addToolbarButton("menu_moderator", m_ui.actionPanel_moderatora);
@@ -751,7 +746,7 @@ void Kavro::on_actionAccount_Information_triggered()
 
 void Kavro::prepareAnonymousWidgets()
 {
-    if (hasFlag(AccountFlag::Anonymous)) {
+    if (sessionRecord.hasFlag(AccountFlag::Anonymous)) {
         if (m_login.showAgain())
             return;
         m_login.build(static_cast<QBoxLayout *>(m_tabsStretch->layout()));
@@ -779,10 +774,10 @@ void Kavro::UpdateAccountStatus(bool relogin)
     prepareAnonymousWidgets();
     retranslateTexts();
     Tasks::instance()->restartRunning();
-    if (hasFlag(AccountFlag::Anonymous))
+    if (sessionRecord.hasFlag(AccountFlag::Anonymous))
         return;
     m_login.close();
-    if (!hasFlag(AccountFlag::Premium))
+    if (!sessionRecord.hasFlag(AccountFlag::Premium))
         return;
     m_ads.remove();
 }
