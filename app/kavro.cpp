@@ -128,7 +128,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
         Tasks::instance()->Load(this);
     if (startup)
         startup->finish();
-    showAtStart();
+    m_tray.showWindowAtStart();
     m_glassEnabled = setting(Key::AppearanceTransparentMainWindow, true) && isCompositionEnabled();
     m_interfaceReady = true;
     if (startup && setting(Key::FeedCheckWithProgramStart, true)
@@ -411,14 +411,17 @@ void Kavro::setupTray()
     m_tray.setup({m_ui.actionInfo, m_ui.actionPrzywr, m_ui.actionZako_cz},
                  m_ui.DownloadList,
                  m_ui.UploadList);
-    connect(this, &Kavro::signalPlaceToTray, this, &Kavro::slotPlaceToTray, Qt::QueuedConnection);
+    connect(this,
+            &Kavro::signalPlaceToTray,
+            &m_tray,
+            &TrayController::placeWindowInTray,
+            Qt::QueuedConnection);
     connect(Tasks::instance(), &Tasks::signalMessage, &m_tray, &TrayController::showMessage);
     connect(Tasks::instance(), &Tasks::signalShutdown, &m_shutdown, &ShutdownController::warn);
     connect(m_ui.actionUsu_z_dysku, &QAction::triggered, this, &Kavro::on_actionUsun_triggered);
     const QString title = windowName();
     setWindowTitle(title);
     m_tray.icon()->setToolTip(title);
-    m_windowMinimized = false;
 }
 
 void Kavro::setupActionIcons()
@@ -509,16 +512,6 @@ void Kavro::setupList(MyListWidget *active, MyListWidget *finished)
     Tools::instance()->registerWidget(finished);
 }
 
-// Without a tray a start in the tray would leave nothing to bring the window back; the window
-// state change then stays an ordinary minimise.
-void Kavro::showAtStart()
-{
-    if (setting(Key::MainStartMinimized, false))
-        setWindowState(Qt::WindowMinimized);
-    else
-        show();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Window, tray and tool bars
 
@@ -540,8 +533,7 @@ bool Kavro::nativeEvent(const QByteArray &eventType, void *message, long *result
 void Kavro::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange) {
-        m_windowMinimized = isMinimized();
-        if (m_windowMinimized && m_tray.takesMinimisedWindow()) {
+        if (m_tray.windowStateChanged()) {
             emit signalPlaceToTray();
             event->ignore();
             return;
@@ -555,11 +547,6 @@ void Kavro::changeEvent(QEvent *event)
         retranslateWrittenTexts();
     }
     QMainWindow::changeEvent(event);
-}
-
-void Kavro::slotPlaceToTray()
-{
-    m_tray.placeWindowInTray();
 }
 
 void Kavro::on_actionPrzywr_triggered()
@@ -913,7 +900,7 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    m_speeds.tick(m_windowMinimized);
+    m_speeds.tick(m_tray.windowMinimized());
 }
 
 void Kavro::applyLimits()
@@ -923,7 +910,7 @@ void Kavro::applyLimits()
 
 void Kavro::UpdateSizes()
 {
-    if (!m_windowMinimized || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
+    if (!m_tray.windowMinimized() || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
         for (Task *task : Tasks::instance()->activeTasks())
             task->showProgress();
     }
