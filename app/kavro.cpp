@@ -49,11 +49,6 @@ bool setting(const QString &key, bool fallback)
     return Tools::store()->value(key, fallback).toBool();
 }
 
-bool hasFlag(AccountFlag::Flag flag)
-{
-    return sessionRecord.accountFlags & flag;
-}
-
 QString versionText()
 {
     return QString::number(Wire::ClientVersion, 'g', 6);
@@ -108,7 +103,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
         Tasks::instance()->Load(this);
     if (startup)
         startup->finish();
-    showAtStart();
+    m_tray.showWindowAtStart();
     m_glassEnabled = setting(Key::AppearanceTransparentMainWindow, true) && isCompositionEnabled();
     m_interfaceReady = true;
     if (startup && setting(Key::FeedCheckWithProgramStart, true)
@@ -280,14 +275,17 @@ void Kavro::setupTray()
     m_tray.setup({m_ui.actionInfo, m_ui.actionPrzywr, m_ui.actionZako_cz},
                  m_ui.DownloadList,
                  m_ui.UploadList);
-    connect(this, &Kavro::signalPlaceToTray, this, &Kavro::slotPlaceToTray, Qt::QueuedConnection);
+    connect(this,
+            &Kavro::signalPlaceToTray,
+            &m_tray,
+            &TrayController::placeWindowInTray,
+            Qt::QueuedConnection);
     connect(Tasks::instance(), &Tasks::signalMessage, &m_tray, &TrayController::showMessage);
     connect(Tasks::instance(), &Tasks::signalShutdown, &m_shutdown, &ShutdownController::warn);
     connect(m_ui.actionUsu_z_dysku, &QAction::triggered, this, &Kavro::on_actionUsun_triggered);
     const QString title = windowName();
     setWindowTitle(title);
     m_tray.icon()->setToolTip(title);
-    m_windowMinimized = false;
 }
 
 void Kavro::setupActionIcons()
@@ -378,16 +376,6 @@ void Kavro::setupList(MyListWidget *active, MyListWidget *finished)
     Tools::instance()->registerWidget(finished);
 }
 
-// Without a tray a start in the tray would leave nothing to bring the window back; the window
-// state change then stays an ordinary minimise.
-void Kavro::showAtStart()
-{
-    if (setting(Key::MainStartMinimized, false))
-        setWindowState(Qt::WindowMinimized);
-    else
-        show();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Window, tray and tool bars
 
@@ -409,8 +397,7 @@ bool Kavro::nativeEvent(const QByteArray &eventType, void *message, long *result
 void Kavro::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange) {
-        m_windowMinimized = isMinimized();
-        if (m_windowMinimized && m_tray.takesMinimisedWindow()) {
+        if (m_tray.windowStateChanged()) {
             emit signalPlaceToTray();
             event->ignore();
             return;
@@ -423,11 +410,6 @@ void Kavro::changeEvent(QEvent *event)
         retranslateWrittenTexts();
     }
     QMainWindow::changeEvent(event);
-}
-
-void Kavro::slotPlaceToTray()
-{
-    m_tray.placeWindowInTray();
 }
 
 void Kavro::on_actionPrzywr_triggered()
@@ -452,12 +434,12 @@ void Kavro::correctToolbarButtons()
     removeToolbarAction(m_ui.actionPanel_moderatora);
     removeToolbarAction(m_ui.actionDodaj_transfer);
     removeLastToolbarSeparator();
-    const bool anonymous = hasFlag(AccountFlag::Anonymous);
+    const bool anonymous = sessionRecord.hasFlag(AccountFlag::Anonymous);
     if (!anonymous)
         addToolbarButton("menu_account_info", m_ui.actionAccount_Information);
     m_smallMenu.addWidget(new MyToolSeparator(false));
     m_ui.toolBar->addSeparator();
-    if (!anonymous && hasFlag(AccountFlag::BandwidthLimited))
+    if (!anonymous && sessionRecord.hasFlag(AccountFlag::BandwidthLimited))
         addToolbarButton("menu_add_transfer", m_ui.actionDodaj_transfer);
     if (sessionRecord.hasRight(RightsFlag::Moderator))
         addToolbarButton("menu_moderator", m_ui.actionPanel_moderatora);
@@ -600,7 +582,7 @@ void Kavro::on_actionAccount_Information_triggered()
 
 void Kavro::prepareAnonymousWidgets()
 {
-    if (hasFlag(AccountFlag::Anonymous)) {
+    if (sessionRecord.hasFlag(AccountFlag::Anonymous)) {
         if (m_login.showAgain())
             return;
         m_login.build(m_tabs.stretchLayout());
@@ -628,10 +610,10 @@ void Kavro::UpdateAccountStatus(bool relogin)
     prepareAnonymousWidgets();
     retranslateTexts();
     Tasks::instance()->restartRunning();
-    if (hasFlag(AccountFlag::Anonymous))
+    if (sessionRecord.hasFlag(AccountFlag::Anonymous))
         return;
     m_login.close();
-    if (!hasFlag(AccountFlag::Premium))
+    if (!sessionRecord.hasFlag(AccountFlag::Premium))
         return;
     m_ads.remove();
 }
@@ -738,7 +720,7 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    m_speeds.tick(m_windowMinimized);
+    m_speeds.tick(m_tray.windowMinimized());
 }
 
 void Kavro::applyLimits()
@@ -748,7 +730,7 @@ void Kavro::applyLimits()
 
 void Kavro::UpdateSizes()
 {
-    if (!m_windowMinimized || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
+    if (!m_tray.windowMinimized() || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
         for (Task *task : Tasks::instance()->activeTasks())
             task->showProgress();
     }

@@ -64,7 +64,6 @@ public:
     QTimer *speedTimer() { return &m_speedTimer; }
     QTimer *sizeTimer() { return &m_sizeTimer; }
     const Ui::KavroClass &form() const { return m_ui; }
-    bool windowMinimized() const { return m_windowMinimized; }
     bool glassEnabled() const { return m_glassEnabled; }
     bool interfaceReady() const { return m_interfaceReady; }
 
@@ -122,7 +121,6 @@ private slots:
     void on_actionUstawienia_triggered();
     void on_actionAccount_Information_triggered();
     void on_actionWyslij_plik_triggered();
-    void slotPlaceToTray();
     void processDroppedFiles(QList<QUrl> urls);
 
 protected:
@@ -147,7 +145,6 @@ private:
     void setupStatusIcons();
     void setupChartStyles();
     void setupList(MyListWidget *active, MyListWidget *finished);
-    void showAtStart();
     void showChartBarsFor(int page);
     QList<MyListWidget *> lists() const;
     void openAddDownloadDialog(const QString &text);
@@ -155,7 +152,6 @@ private:
 
     Ui::KavroClass m_ui;
     bool m_interfaceReady = false;
-    bool m_windowMinimized = false;
     TrayController m_tray;
     ShutdownController m_shutdown;
     ListActions m_listActions;
