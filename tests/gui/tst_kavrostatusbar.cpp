@@ -579,7 +579,7 @@ void TestKavroStatusBar::finishedPageInWindow()
     writeQueueTasks();
     const auto window = buildWindow(ActiveDownloadsPage);
     QVERIFY(window);
-    MyTabBar *tabs = window->finishedTabBar();
+    MyTabBar *tabs = window->findChild<ListTabs *>()->finishedTabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
     QCOMPARE(window->form().tabWidget->currentIndex(), FinishedDownloadsPage);
     window->UpdateStatusBar();
