@@ -43,11 +43,6 @@ bool setting(const QString &key, bool fallback)
     return Tools::store()->value(key, fallback).toBool();
 }
 
-bool hasFlag(AccountFlag::Flag flag)
-{
-    return sessionRecord.accountFlags & flag;
-}
-
 QString versionText()
 {
     return QString::number(Wire::ClientVersion, 'g', 6);
@@ -105,7 +100,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
         Tasks::instance()->Load(this);
     if (startup)
         startup->finish();
-    showAtStart();
+    m_tray.showWindowAtStart();
     m_glassEnabled = setting(Key::AppearanceTransparentMainWindow, true) && isCompositionEnabled();
     m_interfaceReady = true;
     if (startup && setting(Key::FeedCheckWithProgramStart, true)
@@ -215,14 +210,17 @@ void Kavro::setupTray()
     m_tray.setup({m_ui.actionInfo, m_ui.actionPrzywr, m_ui.actionZako_cz},
                  m_ui.DownloadList,
                  m_ui.UploadList);
-    connect(this, &Kavro::signalPlaceToTray, this, &Kavro::slotPlaceToTray, Qt::QueuedConnection);
+    connect(this,
+            &Kavro::signalPlaceToTray,
+            &m_tray,
+            &TrayController::placeWindowInTray,
+            Qt::QueuedConnection);
     connect(Tasks::instance(), &Tasks::signalMessage, &m_tray, &TrayController::showMessage);
     connect(Tasks::instance(), &Tasks::signalShutdown, &m_shutdown, &ShutdownController::warn);
     connect(m_ui.actionUsu_z_dysku, &QAction::triggered, this, &Kavro::on_actionUsun_triggered);
     const QString title = windowName();
     setWindowTitle(title);
     m_tray.icon()->setToolTip(title);
-    m_windowMinimized = false;
 }
 
 void Kavro::setupStatusIcons()
@@ -262,16 +260,6 @@ void Kavro::setupList(MyListWidget *active, MyListWidget *finished)
     Tools::instance()->registerWidget(finished);
 }
 
-// Without a tray a start in the tray would leave nothing to bring the window back; the window
-// state change then stays an ordinary minimise.
-void Kavro::showAtStart()
-{
-    if (setting(Key::MainStartMinimized, false))
-        setWindowState(Qt::WindowMinimized);
-    else
-        show();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Window, tray and tool bars
 
@@ -293,8 +281,7 @@ bool Kavro::nativeEvent(const QByteArray &eventType, void *message, long *result
 void Kavro::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange) {
-        m_windowMinimized = isMinimized();
-        if (m_windowMinimized && m_tray.takesMinimisedWindow()) {
+        if (m_tray.windowStateChanged()) {
             emit signalPlaceToTray();
             event->ignore();
             return;
@@ -307,11 +294,6 @@ void Kavro::changeEvent(QEvent *event)
         retranslateWrittenTexts();
     }
     QMainWindow::changeEvent(event);
-}
-
-void Kavro::slotPlaceToTray()
-{
-    m_tray.placeWindowInTray();
 }
 
 void Kavro::on_actionPrzywr_triggered()
@@ -397,7 +379,7 @@ void Kavro::on_actionAccount_Information_triggered()
 
 void Kavro::prepareAnonymousWidgets()
 {
-    if (hasFlag(AccountFlag::Anonymous)) {
+    if (sessionRecord.hasFlag(AccountFlag::Anonymous)) {
         if (m_login.showAgain())
             return;
         m_login.build(m_tabs.stretchLayout());
@@ -425,10 +407,10 @@ void Kavro::UpdateAccountStatus(bool relogin)
     prepareAnonymousWidgets();
     retranslateTexts();
     Tasks::instance()->restartRunning();
-    if (hasFlag(AccountFlag::Anonymous))
+    if (sessionRecord.hasFlag(AccountFlag::Anonymous))
         return;
     m_login.close();
-    if (!hasFlag(AccountFlag::Premium))
+    if (!sessionRecord.hasFlag(AccountFlag::Premium))
         return;
     m_ads.remove();
 }
@@ -512,7 +494,7 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    m_speeds.tick(m_windowMinimized);
+    m_speeds.tick(m_tray.windowMinimized());
 }
 
 void Kavro::applyLimits()
@@ -522,7 +504,7 @@ void Kavro::applyLimits()
 
 void Kavro::UpdateSizes()
 {
-    if (!m_windowMinimized || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
+    if (!m_tray.windowMinimized() || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
         for (Task *task : Tasks::instance()->activeTasks())
             task->showProgress();
     }

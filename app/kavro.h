@@ -55,7 +55,6 @@ public:
     QTimer *speedTimer() { return &m_speedTimer; }
     QTimer *sizeTimer() { return &m_sizeTimer; }
     const Ui::KavroClass &form() const { return m_ui; }
-    bool windowMinimized() const { return m_windowMinimized; }
     bool glassEnabled() const { return m_glassEnabled; }
     bool interfaceReady() const { return m_interfaceReady; }
 
@@ -110,7 +109,6 @@ private slots:
     void on_actionUstawienia_triggered();
     void on_actionAccount_Information_triggered();
     void on_actionWyslij_plik_triggered();
-    void slotPlaceToTray();
     void processDroppedFiles(QList<QUrl> urls);
 
 protected:
@@ -127,14 +125,12 @@ private:
     void startTimers();
     void setupStatusIcons();
     void setupList(MyListWidget *active, MyListWidget *finished);
-    void showAtStart();
     QList<MyListWidget *> lists() const;
     void openAddDownloadDialog(const QString &text);
     void retranslateWrittenTexts();
 
     Ui::KavroClass m_ui;
     bool m_interfaceReady = false;
-    bool m_windowMinimized = false;
     TrayController m_tray;
     ShutdownController m_shutdown;
     ListActions m_listActions;

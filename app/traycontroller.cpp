@@ -51,6 +51,22 @@ bool TrayController::takesMinimisedWindow() const
             && Tools::store()->value(Key::MainMinimizeToTray, true).toBool();
 }
 
+bool TrayController::windowStateChanged()
+{
+    m_windowMinimized = m_window->isMinimized();
+    return m_windowMinimized && takesMinimisedWindow();
+}
+
+// Without a tray a start in the tray would leave nothing to bring the window back; the window
+// state change then stays an ordinary minimise.
+void TrayController::showWindowAtStart()
+{
+    if (Tools::store()->value(Key::MainStartMinimized, false).toBool())
+        m_window->setWindowState(Qt::WindowMinimized);
+    else
+        m_window->show();
+}
+
 void TrayController::placeWindowInTray()
 {
     m_icon.show();

@@ -14,8 +14,9 @@ class MyListWidget;
 class QAction;
 class QuickInfo;
 
-// The tray icon with its menu and balloons, the window's way into the tray and back, and the
-// transfer pop-up that the tray or the "Info" action opens over the two active lists.
+// The tray icon with its menu and balloons, the window's start, minimised state and way into the
+// tray and back, and the transfer pop-up that the tray or the "Info" action opens over the two
+// active lists.
 class TrayController : public QObject
 {
     Q_OBJECT
@@ -34,7 +35,10 @@ public:
 
     // Whether a minimised window goes to the tray rather than to the taskbar.
     bool takesMinimisedWindow() const;
-    void placeWindowInTray();
+    bool windowMinimized() const { return m_windowMinimized; }
+    // Records whether the window is minimised; true when it is to go to the tray.
+    bool windowStateChanged();
+    void showWindowAtStart();
     void restoreWindow();
     void showQuickInfo(bool show);
     void toggleQuickInfo();
@@ -48,6 +52,7 @@ public:
 
 public slots:
     void showMessage(QString title, QString text);
+    void placeWindowInTray();
 
 private slots:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
@@ -66,4 +71,5 @@ private:
     QPointer<QuickInfo> m_quickInfo;
     bool m_quickInfoShown = false;
     QRect m_hoverArea;
+    bool m_windowMinimized = false;
 };

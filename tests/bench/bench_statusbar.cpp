@@ -2,7 +2,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include "app/kavro.h"
 #include "app/statusbarcontroller.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -10,13 +9,11 @@
 #include "core/tools.h"
 #include "benchmode.h"
 #include "recordingdesktopservices.h"
-#include "recordingmessages.h"
-#include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "statusbarfixture.h"
 #include "taskfixtures.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/win7label.h"
-#include "windowfixtures.h"
 
 namespace {
 const int TaskCount = 10000;
@@ -37,8 +34,6 @@ private slots:
 void BenchStatusBar::speedUpdate()
 {
     RecordingDesktopServices desktop;
-    RecordingTrayServices tray;
-    RecordingMessages messages;
     resetSharedState();
     QList<TaskFixtures::StoredTask> records;
     for (int i = 0; i < TaskCount; ++i) {
@@ -49,19 +44,17 @@ void BenchStatusBar::speedUpdate()
         records << record;
     }
     TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, records));
-    Tools::instance()->settings()->setValue(QStringLiteral("Main/ActiveTab"), 0);
-    const auto window = WindowFixtures::buildWindow(
-            AccountFlag::Premium, RightsFlag::CanDownload | RightsFlag::CanUpload, nullptr);
-    QCOMPARE(window->form().DownloadList->topLevelItemCount(), TaskCount);
-    QVERIFY(window->form().DownloadList->isVisible());
+    sessionRecord.accountFlags = AccountFlag::Premium;
+    StatusBarFixture fixture(ActiveDownloadsPage);
+    QCOMPARE(fixture.form().DownloadList->topLevelItemCount(), TaskCount);
+    QVERIFY(fixture.form().DownloadList->isVisible());
 
     QElapsedTimer timer;
     timer.start();
     for (int call = 0; call < Calls; ++call)
-        window->UpdateStatusBar(SpeedUpdate, 1 << 20, 1 << 30);
+        fixture.bar().update(SpeedUpdate, 1 << 20, 1 << 30);
     const double perCallMs = timer.nsecsElapsed() / 1e6 / Calls;
-    QVERIFY(window->findChild<StatusBarController *>()->labels().at(2)->text().contains(
-            QString::number(TaskCount)));
+    QVERIFY(fixture.bar().labels().at(2)->text().contains(QString::number(TaskCount)));
     qInfo("UpdateStatusBar(SpeedUpdate), %d queued tasks shown: %.3f ms per call over %d calls "
           "(goal < %.0f ms: %s)",
           TaskCount,

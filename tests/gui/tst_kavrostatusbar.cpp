@@ -22,6 +22,7 @@
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "statusbarfixture.h"
 #include "taskfixtures.h"
 #include "transferfixtures.h"
 #include "widgets/mylistwidget.h"
@@ -46,9 +47,14 @@ QSettings *store()
     return Tools::instance()->settings();
 }
 
-QString labelText(const Kavro &window, int index)
+StatusBarController &barOf(const Kavro &window)
 {
-    return window.findChild<StatusBarController *>()->labels().at(index)->text();
+    return *window.findChild<StatusBarController *>();
+}
+
+QString labelText(const StatusBarController &bar, int index)
+{
+    return bar.labels().at(index)->text();
 }
 
 // What a login against the service left behind.
@@ -86,6 +92,27 @@ TaskFixtures::StoredTask stored(const QString &name, qint64 size, bool upload, i
     return record;
 }
 
+// Queued, paused and finished tasks of both directions; 4 MB of ten.bin have arrived.
+void writeQueueTasks()
+{
+    TaskFixtures::writeTaskFile(
+            TaskFixtures::taskFile(4,
+                                   {stored("ten.bin", 10 * MB, false, Task::Queued),
+                                    stored("twenty.bin", 20 * MB, false, Task::Queued),
+                                    stored("paused.bin", 5 * MB, false, Task::Paused),
+                                    stored("up.bin", 7 * MB, true, Task::Queued),
+                                    stored("done.bin", 1 * MB, false, Task::Done),
+                                    stored("sent.bin", 2 * MB, true, Task::Done)}));
+}
+
+// The list of a page, as the form orders its pages.
+MyListWidget *pageList(const Ui::KavroClass &form, int page)
+{
+    const QList<MyListWidget *> lists{
+            form.DownloadList, form.UploadList, form.DownloadedList, form.UploadedList};
+    return lists.at(page);
+}
+
 } // namespace
 
 class TestKavroStatusBar : public QObject
@@ -108,9 +135,10 @@ private slots:
     void premiumExpiry();
     void limitBox_data();
     void limitBox();
+    void clipboardButton();
+    void finishedPageInWindow();
     void typedLimitSurvivesTick();
     void shutdownCountSurvivesPageVisit();
-    void clipboardButton();
 
 private:
     std::unique_ptr<Kavro> buildWindow(int page);
@@ -233,11 +261,10 @@ void TestKavroStatusBar::shutdownToolTip()
     const QString other = upload ? "Down" : "Up";
     store()->setValue("Shutdown/" + other + "loadShutdownFiles", 9);
     store()->setValue("Shutdown/" + other + "loadShutdownAction", 5);
-    const auto window = buildWindow(upload ? ActiveUploadsPage : ActiveDownloadsPage);
-    QVERIFY(window);
+    StatusBarFixture fixture(upload ? ActiveUploadsPage : ActiveDownloadsPage);
 
-    QCOMPARE(window->findChild<StatusBarController *>()->shutdownButton()->toolTip(), toolTip);
-    QCOMPARE(labelText(*window, 4), upload ? "Upload speed limit:" : "Download speed limit:");
+    QCOMPARE(fixture.bar().shutdownButton()->toolTip(), toolTip);
+    QCOMPARE(labelText(fixture.bar(), 4), upload ? "Upload speed limit:" : "Download speed limit:");
 }
 
 void TestKavroStatusBar::queueLabel_data()
@@ -257,14 +284,12 @@ void TestKavroStatusBar::queueLabel_data()
     QTest::newRow("queued uploads") << 1 << ""
                                     << "Files in queue: 1 (7.00 MB)"
                                     << "Remaining: 7.00 MB";
-    QTest::newRow("downloaded, after a click on the first finished tab")
-            << 2 << ""
-            << "Downloaded: 1 (1.00 MB)"
-            << "Remaining: 0.00 B";
+    QTest::newRow("downloaded") << 2 << ""
+                                << "Downloaded: 1 (1.00 MB)"
+                                << "Remaining: 0.00 B";
     QTest::newRow("uploaded") << 3 << ""
                               << "Uploaded: 1 (2.00 MB)"
                               << "Remaining: 0.00 B";
-    // The window then closes with a finished row selected.
     QTest::newRow("selected upload among the uploaded") << 3 << "sent.bin"
                                                         << "Selected files: 1 (2.00 MB)"
                                                         << "Remaining: 0.00 B";
@@ -277,30 +302,17 @@ void TestKavroStatusBar::queueLabel()
     QFETCH(QString, queueText);
     QFETCH(QString, remainingText);
 
-    TaskFixtures::writeTaskFile(
-            TaskFixtures::taskFile(4,
-                                   {stored("ten.bin", 10 * MB, false, Task::Queued),
-                                    stored("twenty.bin", 20 * MB, false, Task::Queued),
-                                    stored("paused.bin", 5 * MB, false, Task::Paused),
-                                    stored("up.bin", 7 * MB, true, Task::Queued),
-                                    stored("done.bin", 1 * MB, false, Task::Done),
-                                    stored("sent.bin", 2 * MB, true, Task::Done)}));
-    const auto window = buildWindow(page == FinishedDownloadsPage ? ActiveDownloadsPage : page);
-    QVERIFY(window);
+    writeQueueTasks();
+    StatusBarFixture fixture(page);
     QCOMPARE(Tasks::instance()->tasks().size(), 6);
     taskNamed("ten.bin")->setTransferred(4 * MB);
-    if (page == FinishedDownloadsPage) {
-        MyTabBar *bar = window->findChild<ListTabs *>()->finishedTabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
-        QCOMPARE(window->form().tabWidget->currentIndex(), page);
-    }
     if (!selected.isEmpty())
-        selectTask(window->currentList(false), taskNamed(selected));
-    // As the next tick would: the window counted its lists before it loaded the task file.
-    window->UpdateStatusBar();
+        selectTask(pageList(fixture.form(), page), taskNamed(selected));
+    // As the next tick would.
+    fixture.bar().update(FullUpdate, 0, 0);
 
-    QCOMPARE(labelText(*window, 2), queueText);
-    QCOMPARE(labelText(*window, 1), remainingText);
+    QCOMPARE(labelText(fixture.bar(), 2), queueText);
+    QCOMPARE(labelText(fixture.bar(), 1), remainingText);
 }
 
 void TestKavroStatusBar::speedLabels_data()
@@ -337,14 +349,13 @@ void TestKavroStatusBar::speedLabels()
 
     TaskFixtures::writeTaskFile(
             TaskFixtures::taskFile(4, {stored("queued.bin", MB, upload, Task::Queued)}));
-    const auto window = buildWindow(upload ? ActiveUploadsPage : ActiveDownloadsPage);
-    QVERIFY(window);
-    window->UpdateStatusBar();
-    window->findChild<StatusBarController *>()->toolBar()->setHidden(barHidden);
-    window->UpdateStatusBar(SpeedUpdate, speed, 3 * MB);
+    StatusBarFixture fixture(upload ? ActiveUploadsPage : ActiveDownloadsPage);
+    StatusBarController &bar = fixture.bar();
+    bar.toolBar()->setHidden(barHidden);
+    bar.update(SpeedUpdate, speed, 3 * MB);
 
-    QCOMPARE(labelText(*window, 0), speedText);
-    QCOMPARE(labelText(*window, 1), remainingText);
+    QCOMPARE(labelText(bar, 0), speedText);
+    QCOMPARE(labelText(bar, 1), remainingText);
 }
 
 void TestKavroStatusBar::runningCountedOnce_data()
@@ -372,21 +383,20 @@ void TestKavroStatusBar::runningCountedOnce()
             TaskFixtures::taskFile(4,
                                    {stored("ten.bin", 10 * MB, false, Task::Queued),
                                     stored("twenty.bin", 20 * MB, false, Task::Queued)}));
-    const auto window = buildWindow(ActiveDownloadsPage);
-    QVERIFY(window);
+    StatusBarFixture fixture(ActiveDownloadsPage);
     Task *running = taskNamed("ten.bin");
     running->setTransferred(4 * MB);
     running->setStatus(Task::Running);
     running->setActive(true);
     if (!selected.isEmpty())
-        selectTask(window->currentList(false), taskNamed(selected));
+        selectTask(fixture.form().DownloadList, taskNamed(selected));
     if (tick)
-        window->UpdateStatusBar(SpeedUpdate, float(MB), 6 * MB);
+        fixture.bar().update(SpeedUpdate, float(MB), 6 * MB);
     else
-        window->UpdateStatusBar();
+        fixture.bar().update(FullUpdate, 0, 0);
     running->setActive(false);
 
-    QCOMPARE(labelText(*window, 1), remainingText);
+    QCOMPARE(labelText(fixture.bar(), 1), remainingText);
 }
 
 void TestKavroStatusBar::premiumExpiry_data()
@@ -406,12 +416,11 @@ void TestKavroStatusBar::premiumExpiry()
 
     sessionRecord.points = 3;
     sessionRecord.premiumExpiry = expiry;
-    const auto window = buildWindow(0);
-    QVERIFY(window);
+    StatusBarFixture fixture(ActiveDownloadsPage);
 
     const QString premium
             = QStringLiteral("Premium account expires: <b style=\"color: green;\">%1</b><br />");
-    QCOMPARE(window->findChild<StatusBarController *>()->labels().at(3)->toolTip(),
+    QCOMPARE(fixture.bar().labels().at(3)->toolTip(),
              (shown ? premium.arg(expiry.toString("yyyy-MM-dd")) : QString())
                      + "Transfer left: <b style=\"color: red;\">0.00 B</b><br />Collected points: "
                        "<b style=\"color: green;\">3</b>");
@@ -470,16 +479,15 @@ void TestKavroStatusBar::limitBox()
         store()->setValue(key, before);
     if (filledLimit > 0)
         FileServerList::instance()->setAccountDownloadLimit(filledLimit);
-    const auto window = buildWindow(page);
-    QVERIFY(window);
+    StatusBarFixture fixture(page);
     useLogin(account);
-    window->findChild<StatusBarController *>()->limitBox()->setValue(entered);
+    QSpinBox *box = fixture.bar().limitBox();
+    box->setValue(entered);
 
     QCOMPARE(store()->value(key), stored);
     QVERIFY(!store()->contains(otherKey));
-    QCOMPARE(window->findChild<StatusBarController *>()->limitBox()->value(), shown);
-    QCOMPARE(window->findChild<StatusBarController *>()->limitBox()->styleSheet(),
-             red ? RedSheet : NormalSheet);
+    QCOMPARE(box->value(), shown);
+    QCOMPARE(box->styleSheet(), red ? RedSheet : NormalSheet);
 }
 
 void TestKavroStatusBar::typedLimitSurvivesTick()
@@ -487,7 +495,7 @@ void TestKavroStatusBar::typedLimitSurvivesTick()
     store()->setValue(QStringLiteral("Connection/UploadSpeedLimit"), 300);
     const auto window = buildWindow(ActiveDownloadsPage);
     QVERIFY(window);
-    QSpinBox *box = window->findChild<StatusBarController *>()->limitBox();
+    QSpinBox *box = barOf(*window).limitBox();
     // Wide enough that the box is not folded into the tool bar's extension.
     window->resize(1800, 600);
     window->activateWindow();
@@ -521,7 +529,7 @@ void TestKavroStatusBar::shutdownCountSurvivesPageVisit()
     const auto window = buildWindow(ActiveDownloadsPage);
     QVERIFY(window);
     finishedDownloadCount = 5;
-    QTest::mouseClick(window->findChild<StatusBarController *>()->shutdownButton(), Qt::LeftButton);
+    QTest::mouseClick(barOf(*window).shutdownButton(), Qt::LeftButton);
     QVERIFY(store()->value("Shutdown/DownloadShutdownEnabled").toBool());
     QCOMPARE(finishedDownloadCount, 0);
     const auto finish = [](const QString &name) {
@@ -533,9 +541,9 @@ void TestKavroStatusBar::shutdownCountSurvivesPageVisit()
     finish("b.bin");
 
     window->findChild<ListTabs *>()->transfersTabBar()->setCurrentPage(ActiveUploadsPage);
-    QVERIFY(!window->findChild<StatusBarController *>()->shutdownButton()->isChecked());
+    QVERIFY(!barOf(*window).shutdownButton()->isChecked());
     window->findChild<ListTabs *>()->transfersTabBar()->setCurrentPage(ActiveDownloadsPage);
-    QVERIFY(window->findChild<StatusBarController *>()->shutdownButton()->isChecked());
+    QVERIFY(barOf(*window).shutdownButton()->isChecked());
     QCOMPARE(finishedDownloadCount, 2);
     QVERIFY(!store()->value("Shutdown/UploadShutdownEnabled").toBool());
 
@@ -545,24 +553,41 @@ void TestKavroStatusBar::shutdownCountSurvivesPageVisit()
 
     // The shutdown disarmed the direction; arming it again starts the count afresh.
     window->UpdateStatusBar();
-    QVERIFY(!window->findChild<StatusBarController *>()->shutdownButton()->isChecked());
+    QVERIFY(!barOf(*window).shutdownButton()->isChecked());
     QCOMPARE(finishedDownloadCount, 3);
-    QTest::mouseClick(window->findChild<StatusBarController *>()->shutdownButton(), Qt::LeftButton);
+    QTest::mouseClick(barOf(*window).shutdownButton(), Qt::LeftButton);
     QCOMPARE(finishedDownloadCount, 0);
 }
 
 void TestKavroStatusBar::clipboardButton()
 {
-    const auto window = buildWindow(ActiveDownloadsPage);
-    QVERIFY(window);
-    QVERIFY(window->findChild<StatusBarController *>()->clipboardButton()->isChecked());
+    StatusBarFixture fixture(ActiveDownloadsPage);
+    QToolButton *button = fixture.bar().clipboardButton();
+    QVERIFY(button->isChecked());
     QCOMPARE(store()->value("Main/LookForHashcodeInClipboard"), QVariant(true));
 
-    QTest::mouseClick(window->findChild<StatusBarController *>()->clipboardButton(),
-                      Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(store()->value("Main/LookForHashcodeInClipboard"), QVariant(false));
+    fixture.bar().update(FullUpdate, 0, 0);
+    QVERIFY(!button->isChecked());
+}
+
+// A click on the first finished tab shows the downloaded list, which the bar counts; a row
+// selected there updates the bar, and the window then closes with it selected.
+void TestKavroStatusBar::finishedPageInWindow()
+{
+    writeQueueTasks();
+    const auto window = buildWindow(ActiveDownloadsPage);
+    QVERIFY(window);
+    MyTabBar *tabs = window->findChild<ListTabs *>()->finishedTabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    QCOMPARE(window->form().tabWidget->currentIndex(), FinishedDownloadsPage);
     window->UpdateStatusBar();
-    QVERIFY(!window->findChild<StatusBarController *>()->clipboardButton()->isChecked());
+    QCOMPARE(labelText(barOf(*window), 2), "Downloaded: 1 (1.00 MB)");
+    QCOMPARE(labelText(barOf(*window), 1), "Remaining: 0.00 B");
+
+    selectTask(window->currentList(false), taskNamed("done.bin"));
+    QCOMPARE(labelText(barOf(*window), 2), "Selected files: 1 (1.00 MB)");
 }
 
 QTEST_MAIN(TestKavroStatusBar)

@@ -172,7 +172,7 @@ void TestKavroTray::minimise()
         QVERIFY(!m_window->isHidden());
     }
     QCoreApplication::processEvents();
-    QVERIFY(m_window->windowMinimized());
+    QVERIFY(controller()->windowMinimized());
     QCOMPARE(m_window->isHidden(), inTray);
     QCOMPARE(controller()->icon()->isVisible(), inTray);
     if (!inTray) {
@@ -190,7 +190,7 @@ void TestKavroTray::minimise()
     if (!returns)
         return;
     QCOMPARE(m_window->windowState(), Qt::WindowStates(Qt::WindowActive));
-    QVERIFY(!m_window->windowMinimized());
+    QVERIFY(!controller()->windowMinimized());
 }
 
 void TestKavroTray::middleClick_data()

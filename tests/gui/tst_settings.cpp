@@ -24,12 +24,14 @@
 #include "core/tools.h"
 #include "dialogs/settings.h"
 #include "dialogs/schedulerjobs.h"
+#include "dialogs/settingsshutdownpage.h"
 #include "platform/autostart.h"
 #include "platform/xdgautostart.h"
 #include "recordingcommandrunner.h"
 #include "recordingdesktopservices.h"
 #include "recordingfolderchooser.h"
 #include "recordingmessages.h"
+#include "settingspagefixture.h"
 #include "transferfixtures.h"
 
 namespace {
@@ -321,14 +323,15 @@ void TestSettings::systemStartMirrorsTheEntry()
         QVERIFY(XdgAutostart::write("kavro", "[Desktop Entry]\nName=Kavro\nExec=/old/Kavro\n"));
     RecordingMessages messages;
 
-    Settings dialog(nullptr, false);
-    QCOMPARE(dialog.form().systemStart->isChecked(), existing);
+    SettingsPageFixture pages;
+    pages.setUp(pages.form().page_2);
+    QCOMPARE(pages.form().systemStart->isChecked(), existing);
     if (existing)
         QVERIFY(TransferFixtures::readFile(entry).contains("Exec=/old/Kavro"));
 
-    dialog.form().systemStart->setChecked(!existing);
+    pages.form().systemStart->setChecked(!existing);
     QCOMPARE(autostartExists("Kavro"), !existing);
-    dialog.form().systemStart->setChecked(existing);
+    pages.form().systemStart->setChecked(existing);
     QCOMPARE(autostartExists("Kavro"), existing);
     QVERIFY(m_runner.calls().isEmpty());
     QVERIFY(messages.messages.isEmpty());
@@ -664,8 +667,10 @@ void TestSettings::proxyFollowsEveryKeystroke()
 void TestSettings::emptyStoreShowsTheDialogsDefaults()
 {
     {
-        Settings dialog(nullptr, false);
-        const Ui::SettingsClass &form = dialog.form();
+        SettingsPageFixture pages;
+        pages.setUp(pages.form().page_2);
+        pages.setUp(pages.form().page_5);
+        const Ui::SettingsClass &form = pages.form();
         QVERIFY(form.lookForHashcode->isChecked());
         QVERIFY(form.askBeforeClosing->isChecked());
         QCOMPARE(form.downloadShutdownAction->currentText(), QString("Shutdown computer"));
@@ -676,7 +681,9 @@ void TestSettings::emptyStoreShowsTheDialogsDefaults()
     }
     store()->setValue("Main/AskBeforeClose", false);
     store()->setValue("Shutdown/UploadShutdownAction", 1);
-    Settings reopened(nullptr, false);
+    SettingsPageFixture reopened;
+    reopened.setUp(reopened.form().page_2);
+    reopened.setUp(reopened.form().page_5);
     QVERIFY(!reopened.form().askBeforeClosing->isChecked());
     QCOMPARE(reopened.form().uploadShutdownAction->currentText(), QString("Exit Kavro"));
 }
@@ -684,15 +691,17 @@ void TestSettings::emptyStoreShowsTheDialogsDefaults()
 void TestSettings::defaultPasswordIsSealed()
 {
     {
-        Settings dialog(nullptr, false);
-        QTest::keyClicks(dialog.form().defaultPassword, "Upl0adPw");
+        SettingsPageFixture pages;
+        pages.setUp(pages.form().page_2);
+        QTest::keyClicks(pages.form().defaultPassword, "Upl0adPw");
     }
     QCOMPARE(StoredSecrets::read(store(), "Main/DefaultPassword"), QString("Upl0adPw"));
     store()->sync();
     QFile file(store()->fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(!file.readAll().contains("Upl0adPw"), "the password is sealed");
-    Settings reopened(nullptr, false);
+    SettingsPageFixture reopened;
+    reopened.setUp(reopened.form().page_2);
     QCOMPARE(reopened.form().defaultPassword->text(), QString("Upl0adPw"));
 }
 
@@ -709,14 +718,15 @@ void TestSettings::shutdownRules()
 {
     QFETCH(bool, upload);
     const QString prefix = upload ? "Shutdown/Upload" : "Shutdown/Download";
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
+    SettingsPageFixture pages;
+    const Ui::SettingsClass &form = pages.form();
+    pages.setUp(form.page_5);
     QCheckBox *enabled = upload ? form.uploadShutdownCheckbox : form.downloadShutownCheckbox;
     QSpinBox *files = upload ? form.uploadShutdownFiles : form.downloadShutdownFiles;
     QComboBox *action = upload ? form.uploadShutdownAction : form.downloadShutdownAction;
     int &counter = upload ? finishedUploadCount : finishedDownloadCount;
     int &other = upload ? finishedDownloadCount : finishedUploadCount;
-    QSignalSpy status(&dialog, &Settings::updateMainStatusBar);
+    QSignalSpy status(form.page_5, &SettingsShutdownPage::updateMainStatusBar);
     counter = 5;
     other = 6;
 
@@ -760,8 +770,9 @@ int moveDataFilesInChild(int argc, char *argv[])
     QApplication app(argc, argv);
     const bool toProgram = qstrcmp(argv[2], "program") == 0;
     store()->setValue("Test/BeforeMove", true);
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
+    SettingsPageFixture pages;
+    const Ui::SettingsClass &form = pages.form();
+    pages.setUp(form.page_2);
     (toProgram ? form.settingsDirThis : form.settingsDirAppData)->setChecked(true);
     store()->setValue("Test/AfterMove", true);
     store()->sync();
@@ -851,8 +862,9 @@ void TestSettings::dataFilesMove()
 
 void TestSettings::openDirectoryOpensTheToolTipFolder()
 {
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
+    SettingsPageFixture pages;
+    const Ui::SettingsClass &form = pages.form();
+    pages.setUp(form.page_2);
     QCOMPARE(form.settingsDirThis->toolTip(),
              Tools::normalizeDir(QCoreApplication::applicationDirPath()));
     QCOMPARE(form.settingsDirAppData->toolTip(), Tools::userDataDir());

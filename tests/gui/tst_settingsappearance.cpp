@@ -20,9 +20,12 @@
 #include "dialogs/chartstylesave.h"
 #include "dialogs/flagsprite.h"
 #include "dialogs/settings.h"
+#include "dialogs/settingsappearancepage.h"
+#include "dialogs/settingsgeneralpage.h"
 #include "popupchoice.h"
 #include "recordingdesktopservices.h"
 #include "settingshoststandin.h"
+#include "settingspagefixture.h"
 #include "widgets/performancechart.h"
 
 namespace {
@@ -80,6 +83,22 @@ QByteArray pngData(const QColor &colour)
     image.save(&buffer, "PNG");
     return data;
 }
+
+// The form with the Appearance page set up, as the dialog's opening leaves it.
+struct AppearancePage : SettingsPageFixture
+{
+    explicit AppearancePage(SettingsHost *host = nullptr)
+    {
+        form().page_7->setHost(host);
+        setUp(form().page_7);
+    }
+};
+
+// The form with the General page set up, which holds the language box.
+struct GeneralPage : SettingsPageFixture
+{
+    GeneralPage() { setUp(form().page_2); }
+};
 
 } // namespace
 
@@ -196,8 +215,8 @@ void TestSettingsAppearance::systemTabsOpenWithRoundnessDisabled()
     store()->setValue("Appearance/SystemTabs", true);
     store()->setValue("Appearance/TabRoundness", 17);
     store()->setValue("Appearance/SpeedChartHeight", 60);
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
+    AppearancePage pages;
+    const Ui::SettingsClass &form = pages.form();
     for (QWidget *widget : {static_cast<QWidget *>(form.tabRoundness),
                             static_cast<QWidget *>(form.tabRoundnessLabel),
                             static_cast<QWidget *>(form.label_28)})
@@ -206,7 +225,7 @@ void TestSettingsAppearance::systemTabsOpenWithRoundnessDisabled()
     QCOMPARE(form.performanceChartHeightLabel->text(), QString("60 px"));
     QVERIFY2(form.transparentMainWindow->isHidden(), "no composition here");
     QVERIFY(form.transparentStatusBar->isHidden());
-    QSignalSpy appearance(&dialog, &Settings::updateAppearance);
+    QSignalSpy appearance(form.page_7, &SettingsAppearancePage::updateAppearance);
     form.systemTabs->setChecked(false);
     QVERIFY(form.tabRoundness->isEnabled());
     QCOMPARE(appearance.count(), 1);
@@ -258,8 +277,8 @@ void TestSettingsAppearance::paletteModifierGreysAndRestores()
 void TestSettingsAppearance::failingStyleFactoryKeepsTheStyle()
 {
     SettingsAppearancePage::setStyleFactory([](const QString &) { return nullptr; });
-    Settings dialog(nullptr, false);
-    dialog.form().appStyle->setCurrentText("Windows");
+    AppearancePage pages;
+    pages.form().appStyle->setCurrentText("Windows");
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::style()->objectName(), m_startStyle);
     QVERIFY(!store()->contains("Main/ApplicationTheme"));
@@ -359,8 +378,8 @@ void TestSettingsAppearance::editorAddsAUserStyle()
     store()->setValue("Appearance/DownloadChartStyle", 5);
     store()->setValue("Appearance/UploadChartStyle", 0);
     SettingsHostStandIn host;
-    Settings dialog(&host, false);
-    const Ui::SettingsClass &form = dialog.form();
+    AppearancePage pages(&host);
+    const Ui::SettingsClass &form = pages.form();
     form.uploadChartStyle->setCurrentIndex(3);
     const QString preset = PerformanceChart::expandStyle(PerformanceChart::presetStyles().at(3));
     QString opened;
@@ -415,13 +434,13 @@ void TestSettingsAppearance::invalidStyleLeavesTheChart()
 void TestSettingsAppearance::editorCancelRestoresTheChart()
 {
     SettingsHostStandIn host;
-    Settings dialog(&host, false);
+    AppearancePage pages(&host);
     PerformanceChart *chart = host.speedChart(false);
-    dialog.form().uploadChartStyle->setCurrentIndex(3);
+    pages.form().uploadChartStyle->setCurrentIndex(3);
     const QString before = chart->styleText();
     QString live;
     editStyle(
-            dialog.form().uploadChartStyle,
+            pages.form().uploadChartStyle,
             [&](const QString &text) {
                 const QString changed = QString(text).replace("white", "black");
                 live = changed;
@@ -484,8 +503,8 @@ void TestSettingsAppearance::languageBoxFilling()
     LanguageSpy spy;
     spy.show();
 
-    Settings dialog(nullptr, false);
-    QComboBox *box = dialog.form().language;
+    GeneralPage pages;
+    QComboBox *box = pages.form().language;
     QCOMPARE(box->count(), count);
     QCOMPARE(box->currentIndex(), current);
     QCOMPARE(box->currentText(), text);
@@ -566,8 +585,8 @@ void TestSettingsAppearance::dropsOnTheLanguageBox()
     QFETCH(bool, added);
     QVERIFY(QDir().mkpath(m_folder.filePath("t")));
     QFile(m_folder.filePath("t/kavro_de_DE.qm")).open(QIODevice::WriteOnly);
-    Settings dialog(nullptr, false);
-    QComboBox *box = dialog.form().language;
+    GeneralPage pages;
+    QComboBox *box = pages.form().language;
     const QVariantMap before = storedValues();
     dropOn(box, {url});
     if (!added) {

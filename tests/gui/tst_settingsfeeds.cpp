@@ -15,6 +15,7 @@
 #include "core/tools.h"
 #include "dialogs/schedulerjobs.h"
 #include "dialogs/settings.h"
+#include "dialogs/settingsfeedspage.h"
 #include "platform/autostart.h"
 #include "platform/systemdunits.h"
 #include "platform/xdgautostart.h"
@@ -23,6 +24,7 @@
 #include "recordingdesktopservices.h"
 #include "recordingfolderchooser.h"
 #include "settingshoststandin.h"
+#include "settingspagefixture.h"
 #include "silentport.h"
 #include "widgets/checkcombobox.h"
 #include "widgets/myheaderview.h"
@@ -57,16 +59,26 @@ void typeNewFeed(const Ui::SettingsClass &form, const QString &source)
     QTest::keyClicks(form.rssSource, source);
 }
 
-// Shows the dialog and adds the feeds through the new-entry row; false when it never showed.
-bool showWithFeeds(Settings &dialog, const QStringList &sources)
+// Shows the form and adds the feeds through the new-entry row; false when it never showed.
+bool showWithFeeds(SettingsPageFixture &pages, const QStringList &sources)
 {
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog))
+    pages.host().show();
+    if (!QTest::qWaitForWindowExposed(&pages.host()))
         return false;
     for (const QString &source : sources)
-        typeNewFeed(dialog.form(), source);
+        typeNewFeed(pages.form(), source);
     return true;
 }
+
+// The form with the Feeds page set up, as the dialog's opening leaves it.
+struct FeedsPage : SettingsPageFixture
+{
+    explicit FeedsPage(SettingsHost *host = nullptr)
+    {
+        form().page_6->setHost(host);
+        setUp(form().page_6);
+    }
+};
 
 QStringList rowTexts(const Ui::SettingsClass &form)
 {
@@ -205,8 +217,8 @@ void TestSettingsFeeds::checkComboBoxKeepsItsPopUpOpen()
 
 void TestSettingsFeeds::emptyListShowsTheNewEntryRow()
 {
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
+    FeedsPage pages;
+    const Ui::SettingsClass &form = pages.form();
     QCOMPARE(rowTexts(form), QStringList{NewEntryText});
     QTreeWidgetItem *newEntry = form.rssList->topLevelItem(0);
     QCOMPARE(newEntry->data(0, Qt::UserRole), QVariant(true));
@@ -218,7 +230,7 @@ void TestSettingsFeeds::emptyListShowsTheNewEntryRow()
     QVERIFY(form.rssPassword->text().isEmpty());
     QCOMPARE(form.rssFilter->text(), QString("*.*"));
     QCOMPARE(form.rssList->headerView()->checkState(), 0);
-    QCOMPARE(dialog.form().page_6->rss()->feedCount(), 0);
+    QCOMPARE(form.page_6->rss()->feedCount(), 0);
 }
 
 using Edit = std::function<void(const Ui::SettingsClass &)>;
@@ -269,8 +281,9 @@ void TestSettingsFeeds::newEntryRowCreatesAFeed()
     QFETCH(bool, active);
     QFETCH(QString, focus);
     store()->setValue("Main/DownloadDirHistory", QStringList{"/srv/last/", "/srv/older/"});
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
+    FeedsPage pages;
+    const Ui::SettingsClass &form = pages.form();
+    QDialog &dialog = pages.host();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     if (!focus.isEmpty()) {
@@ -279,7 +292,7 @@ void TestSettingsFeeds::newEntryRowCreatesAFeed()
     }
     edit(form);
 
-    RssController *rss = dialog.form().page_6->rss();
+    RssController *rss = form.page_6->rss();
     QCOMPARE(rss->feedCount(), 1);
     const Feed &feed = rss->feedAt(0);
     QCOMPARE(feed.source, source);
@@ -306,9 +319,9 @@ void TestSettingsFeeds::newEntryRowCreatesAFeed()
 // and "Active" follow each other.
 void TestSettingsFeeds::headerBoxTicksEveryFeedRow()
 {
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
-    QVERIFY(showWithFeeds(dialog, {"http://a", "http://b"}));
+    FeedsPage pages;
+    const Ui::SettingsClass &form = pages.form();
+    QVERIFY(showWithFeeds(pages, {"http://a", "http://b"}));
     MyHeaderView *header = form.rssList->headerView();
     QCOMPARE(header->checkState(), 1);
 
@@ -317,12 +330,11 @@ void TestSettingsFeeds::headerBoxTicksEveryFeedRow()
     QCOMPARE(header->checkState(), 2);
     clickHeaderCheckBox(form);
     QCOMPARE(rowChecks(form), (QList<QVariant>{Qt::Unchecked, Qt::Unchecked, QVariant()}));
-    QVERIFY(!dialog.form().page_6->rss()->feedAt(0).active);
+    QVERIFY(!form.page_6->rss()->feedAt(0).active);
     QCOMPARE(header->checkState(), 0);
     clickHeaderCheckBox(form);
     QCOMPARE(rowChecks(form), (QList<QVariant>{Qt::Checked, Qt::Checked, QVariant()}));
-    QVERIFY(dialog.form().page_6->rss()->feedAt(0).active
-            && dialog.form().page_6->rss()->feedAt(1).active);
+    QVERIFY(form.page_6->rss()->feedAt(0).active && form.page_6->rss()->feedAt(1).active);
     QVERIFY(form.rssItemGroupBox->isChecked());
     QCOMPARE(header->checkState(), 1);
 
@@ -335,12 +347,12 @@ void TestSettingsFeeds::headerBoxTicksEveryFeedRow()
 // Delete acts on the list only; the fields show the row selected after the deletion.
 void TestSettingsFeeds::deletingTheLastFeedSelectsTheNewEntryRow()
 {
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
-    QVERIFY(showWithFeeds(dialog, {"http://a", "http://b"}));
+    FeedsPage pages;
+    const Ui::SettingsClass &form = pages.form();
+    QVERIFY(showWithFeeds(pages, {"http://a", "http://b"}));
     QTest::keyClicks(form.rssPassword, "secret");
     QTest::keyClick(form.language, Qt::Key_Delete);
-    QCOMPARE(dialog.form().page_6->rss()->feedCount(), 2);
+    QCOMPARE(form.page_6->rss()->feedCount(), 2);
 
     QTest::keyClick(form.rssList, Qt::Key_Delete);
     QCOMPARE(rowTexts(form), (QStringList{"http://a", NewEntryText}));
@@ -348,11 +360,11 @@ void TestSettingsFeeds::deletingTheLastFeedSelectsTheNewEntryRow()
     QCOMPARE(form.rssFilter->text(), QString("*.*"));
     QVERIFY(form.rssSource->text().isEmpty());
     QVERIFY(form.rssPassword->text().isEmpty());
-    QCOMPARE(dialog.form().page_6->rss()->feedCount(), 1);
-    QCOMPARE(dialog.form().page_6->rss()->feedAt(0).source, QString("http://a"));
+    QCOMPARE(form.page_6->rss()->feedCount(), 1);
+    QCOMPARE(form.page_6->rss()->feedAt(0).source, QString("http://a"));
 
     QTest::keyClick(form.rssList, Qt::Key_Delete);
-    QCOMPARE(dialog.form().page_6->rss()->feedCount(), 1);
+    QCOMPARE(form.page_6->rss()->feedCount(), 1);
     QCOMPARE(form.rssList->topLevelItemCount(), 2);
 }
 
@@ -377,9 +389,9 @@ void TestSettingsFeeds::contextMenuActsOnTheFeedRow()
     QFETCH(QStringList, rows);
     QFETCH(QList<QUrl>, opened);
     store()->setValue("Main/DownloadDirHistory", QStringList{"/srv/a/"});
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
-    QVERIFY(showWithFeeds(dialog, {"http://a/feed", "http://b"}));
+    FeedsPage pages;
+    const Ui::SettingsClass &form = pages.form();
+    QVERIFY(showWithFeeds(pages, {"http://a/feed", "http://b"}));
     for (const QPoint &pos : {rowPosition(form, 2), QPoint(5, form.rssList->height() - 5)}) {
         bool menuShown = false;
         QTimer::singleShot(0, [&] {
@@ -403,8 +415,8 @@ void TestSettingsFeeds::contextMenuActsOnTheFeedRow()
 void TestSettingsFeeds::foundFilesReachTheHost()
 {
     SettingsHostStandIn host;
-    Settings dialog(&host, false);
-    emit dialog.form().page_6->rss()->UpdateReady("<-hkey->", "/srv/in/", true);
+    FeedsPage pages(&host);
+    emit pages.form().page_6->rss()->UpdateReady("<-hkey->", "/srv/in/", true);
     QCOMPARE(host.downloads.size(), 1);
     QCOMPARE(host.downloads.first().hashcode, QString("<-hkey->"));
     QCOMPARE(host.downloads.first().folder, QString("/srv/in/"));
@@ -419,8 +431,8 @@ void TestSettingsFeeds::scheduleBoxesHandTheJobThePage()
     store()->setValue("Feed/HoursInterval", 8);
     store()->setValue("Feed/CheckTime", QTime(10, 30));
     store()->setValue("Feed/CheckDays", QStringList{"Friday", "Monday"});
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
+    FeedsPage pages;
+    const Ui::SettingsClass &form = pages.form();
     SchedulerJobs::waitForDone();
     QVERIFY2(m_runner.calls().isEmpty(), "opening schedules nothing");
     QVERIFY(!form.rssHoursInterval->isEnabled() && !form.label_21->isEnabled());
@@ -461,8 +473,8 @@ void TestSettingsFeeds::bootAndIdleBoxesKeepTheirOwnEntries()
     QVERIFY(setAutostart("Kavro", "/opt/Kavro", QString(), AutostartTrigger()));
     QVERIFY(setAutostart(
             "Kavro feed check (boot)", "/opt/Kavro", "check-feed", AutostartTrigger()));
-    Settings dialog(nullptr, false);
-    const Ui::SettingsClass &form = dialog.form();
+    FeedsPage pages;
+    const Ui::SettingsClass &form = pages.form();
     QVERIFY(form.rssCheckWithSystemStart->isChecked());
     QVERIFY(!form.rssCheckWhenIdle->isChecked());
 
