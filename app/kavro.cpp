@@ -7,11 +7,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
-#include <QBoxLayout>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QWidgetAction>
 
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
@@ -30,14 +28,10 @@
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
 #include "widgets/mylistwidget.h"
-#include "widgets/mytoolbutton.h"
-#include "widgets/mytoolseparator.h"
 #include "widgets/quickinfo.h"
 
 namespace {
 
-constexpr int ChartWidth = 205;
-constexpr int ChartHeight = 45;
 constexpr int SpeedIntervalMs = 2000;
 constexpr int SizeIntervalMs = 100;
 // The small menu and the advertisement bar join the window after its saved state is restored.
@@ -76,13 +70,16 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_ads(this)
     , m_states(this, m_ui)
     , m_tabs(this, m_ui)
-    , m_downloadChart(this, ChartWidth, ChartHeight, false)
-    , m_uploadChart(this, ChartWidth, ChartHeight, false)
-    , m_smallMenu(nullptr)
+    , m_toolBars(this, m_ui, m_tabs.stretchLayout())
     , m_speedTimer(this)
     , m_sizeTimer(this)
     , m_statusBar(this, m_ui)
-    , m_speeds(this, m_statusBar, m_tray, m_downloadChart, m_uploadChart, windowName())
+    , m_speeds(this,
+               m_statusBar,
+               m_tray,
+               *m_toolBars.speedChart(true),
+               *m_toolBars.speedChart(false),
+               windowName())
     , m_keyFilter(this)
 {
     std::unique_ptr<KavroStartup> startup;
@@ -143,47 +140,29 @@ void Kavro::initUi()
     setupList(m_ui.DownloadList, m_ui.DownloadedList);
     setupList(m_ui.UploadList, m_ui.UploadedList);
     m_states.restore(LaterToolBars);
-    Tools::instance()->registerWidget(&m_smallMenu);
-    connect(&m_tabs, &ListTabs::pageShown, this, [this](int page) {
-        showChartBarsFor(page);
-        UpdateStatusBar();
-    });
+    connect(&m_tabs, &ListTabs::pageShown, &m_toolBars, &WindowToolBars::showChartBarsFor);
+    connect(&m_tabs, &ListTabs::pageShown, this, [this] { UpdateStatusBar(); });
     m_tabs.setup(canDownload, canUpload);
     UpdateStatusBar(FullUpdate, 0, 0);
     setupTray();
     registerLists();
-    setupActionIcons();
+    m_toolBars.setActionIcons();
     setupStatusIcons();
     retranslateTexts();
     Tools::instance()->registerWidget(m_statusBar.toolBar());
-    setupChartStyles();
-    m_ui.toolBar->setVisible(setting(Key::AppearanceBigMenuIcons, false));
-    if (!setting(Key::AppearanceSmallMenuIcons, true))
-        m_smallMenu.hide();
+    m_toolBars.applyStoredLook();
     startTimers();
     Tools::store()->setValue(Key::MainKavroVersion, versionText());
 }
 
 void Kavro::setupToolBars(bool canDownload, bool canUpload)
 {
-    m_ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
     addToolBar(Qt::BottomToolBarArea, m_statusBar.toolBar());
     m_statusBar.build();
     connect(&m_statusBar, &StatusBarController::limitChanged, this, &Kavro::applyLimits);
-    if (!canDownload)
-        m_ui.toolBar->removeAction(m_ui.actionDodaj_plik);
-    if (!canUpload)
-        m_ui.toolBar->removeAction(m_ui.actionWyslij_plik);
-    setupSmallMenu(canDownload, canUpload);
-    correctToolbarButtons();
-    m_ui.toolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
+    m_toolBars.build(canDownload, canUpload);
     prepareAnonymousWidgets();
-    m_downloadChartBar = chartBar(QStringLiteral("DlChart"),
-                                  &m_downloadChart,
-                                  setting(Key::AppearanceDownloadChartNearTabs, true));
-    m_uploadChartBar = chartBar(QStringLiteral("UlChart"),
-                                &m_uploadChart,
-                                setting(Key::AppearanceUploadChartNearTabs, true));
+    m_toolBars.addChartBars();
 }
 
 // The lists in the order the task collection indexes them.
@@ -226,50 +205,6 @@ void Kavro::startTimers()
     });
 }
 
-void Kavro::setupSmallMenu(bool canDownload, bool canUpload)
-{
-    m_smallMenu.setObjectName(QStringLiteral("SmallMenu"));
-    m_smallMenu.setStyleSheet(QStringLiteral("QToolBar { border: 0; margin-top: 2px; }"));
-    if (setting(Key::AppearanceDraggableSmallMenu, false))
-        addToolBar(Qt::TopToolBarArea, &m_smallMenu);
-    else
-        m_tabs.stretchLayout()->addWidget(&m_smallMenu, 0, Qt::AlignBottom);
-    if (canDownload)
-        addSmallButton("menu_download", m_ui.actionDodaj_plik);
-    if (canUpload)
-        addSmallButton("menu_upload", m_ui.actionWyslij_plik);
-    if (canDownload || canUpload)
-        m_smallMenu.addWidget(new MyToolSeparator(false));
-    addSmallButton("menu_start", m_ui.actionWznow);
-    addSmallButton("menu_pause", m_ui.actionWstrzymaj);
-    addSmallButton("menu_delete", m_ui.actionUsun);
-    m_smallMenu.addWidget(new MyToolSeparator(false));
-    addSmallButton("menu_settings", m_ui.actionUstawienia);
-}
-
-void Kavro::addSmallButton(const char *icon, QAction *action)
-{
-    m_smallMenu.addWidget(new MyToolButton(nullptr, QLatin1String(icon), action));
-}
-
-ChartToolBar *Kavro::chartBar(const QString &name, PerformanceChart *chart, bool nearTabs)
-{
-    auto *bar = new ChartToolBar(this);
-    if (nearTabs) {
-        m_tabs.stretchLayout()->addWidget(bar);
-        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    } else {
-        addToolBar(Qt::TopToolBarArea, bar);
-    }
-    bar->setObjectName(name);
-    bar->addWidget(chart);
-    bar->resize(chart->size());
-    bar->setFixedHeight(Tools::store()->value(Key::AppearanceSpeedChartHeight, 24).toInt());
-    bar->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
-    chart->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
-    return bar;
-}
-
 void Kavro::setupTray()
 {
     m_tray.setup({m_ui.actionInfo, m_ui.actionPrzywr, m_ui.actionZako_cz},
@@ -288,43 +223,6 @@ void Kavro::setupTray()
     m_tray.icon()->setToolTip(title);
 }
 
-void Kavro::setupActionIcons()
-{
-    struct ActionIcon
-    {
-        QAction *action;
-        const char *icon;
-        const char *hover;
-    };
-    const ActionIcon table[] = {
-            {m_ui.actionDodaj_plik, ":/Kavro/download_big", "menu_download"},
-            {m_ui.actionWyslij_plik, ":/Kavro/upload_big", "menu_upload"},
-            {m_ui.actionWznow, ":/Kavro/start", "start"},
-            {m_ui.actionWstrzymaj, ":/Kavro/pause_big", "pause_big"},
-            {m_ui.actionUsun, ":/Kavro/delete_big", "menu_delete"},
-            {m_ui.actionUstawienia, ":/Kavro/settings_big", "menu_settings"},
-            {m_ui.actionPoka_hashcode, ":/Kavro/showHC", "showHC"},
-            {m_ui.actionDelAllDone, ":/Kavro/ok", "ok"},
-            {m_ui.actionZako_cz, ":/Kavro/menu_delete_hover", nullptr},
-            {m_ui.actionPrzywr, ":/Kavro/restore", nullptr},
-            {m_ui.actionPrzenie_do_kolejki, ":/Kavro/queue_icon", "queue_icon"},
-            {m_ui.actionOtw_rz_folder_pobierania, ":/Kavro/folder", "folder"},
-            {m_ui.actionOtw_rz_folder_z_danymi_upload_W, ":/Kavro/folder", "folder"},
-            {m_ui.actionInfo, ":/Kavro/info", nullptr},
-            {m_ui.actionPanel_moderatora, ":/Kavro/moderator", nullptr},
-            {m_ui.actionZmie_folder_docelowy, ":/Kavro/edit_folder", "edit_folder"},
-            {m_ui.actionDodaj_transfer, ":/Kavro/add_transfer", nullptr},
-            {m_ui.actionUsu_z_dysku, ":/Kavro/trash_delete", "trash_delete"},
-            {m_ui.actionAccount_Information, ":/Kavro/account_info_big", nullptr},
-            {m_ui.actionModerate, ":/Kavro/menu_moderator", "menu_moderator"},
-    };
-    for (const ActionIcon &entry : table) {
-        entry.action->setIcon(QIcon(QLatin1String(entry.icon)));
-        if (entry.hover)
-            entry.action->setProperty("hover", QLatin1String(entry.hover));
-    }
-}
-
 void Kavro::setupStatusIcons()
 {
     const QList<QPair<Task::TaskStatus, const char *>> icons
@@ -336,20 +234,6 @@ void Kavro::setupStatusIcons()
                {Task::Queueing, ":/Kavro/queue_icon_hover"}};
     for (const auto &icon : icons)
         Tasks::instance()->setStatusIcon(icon.first, QIcon(QLatin1String(icon.second)));
-}
-
-void Kavro::setupChartStyles()
-{
-    const QStringList styles = PerformanceChart::presetStyles()
-            + Tools::store()->value(Key::AppearanceCustomChartStyles).toStringList();
-    const auto styleOf = [&styles](const QString &key) {
-        const int index = Tools::store()->value(key, 0).toInt();
-        return PerformanceChart::expandStyle(styles.value(index, styles.value(0)));
-    };
-    m_downloadChart.setStyle(styleOf(Key::AppearanceDownloadChartStyle));
-    m_uploadChart.setStyle(styleOf(Key::AppearanceUploadChartStyle));
-    Tools::instance()->registerWidget(&m_downloadChart);
-    Tools::instance()->registerWidget(&m_uploadChart);
 }
 
 void Kavro::setupList(MyListWidget *active, MyListWidget *finished)
@@ -428,58 +312,6 @@ void Kavro::on_actionZako_cz_triggered()
     close();
 }
 
-void Kavro::correctToolbarButtons()
-{
-    removeToolbarAction(m_ui.actionAccount_Information);
-    removeToolbarAction(m_ui.actionPanel_moderatora);
-    removeToolbarAction(m_ui.actionDodaj_transfer);
-    removeLastToolbarSeparator();
-    const bool anonymous = sessionRecord.hasFlag(AccountFlag::Anonymous);
-    if (!anonymous)
-        addToolbarButton("menu_account_info", m_ui.actionAccount_Information);
-    m_smallMenu.addWidget(new MyToolSeparator(false));
-    m_ui.toolBar->addSeparator();
-    if (!anonymous && sessionRecord.hasFlag(AccountFlag::BandwidthLimited))
-        addToolbarButton("menu_add_transfer", m_ui.actionDodaj_transfer);
-    if (sessionRecord.hasRight(RightsFlag::Moderator))
-        addToolbarButton("menu_moderator", m_ui.actionPanel_moderatora);
-    removeLastToolbarSeparator();
-}
-
-// An account button goes on both bars.
-void Kavro::addToolbarButton(const char *icon, QAction *action)
-{
-    m_ui.toolBar->addAction(action);
-    addSmallButton(icon, action);
-}
-
-void Kavro::removeToolbarAction(QAction *action)
-{
-    m_ui.toolBar->removeAction(action);
-    for (QAction *entry : m_smallMenu.actions()) {
-        auto *widgetAction = qobject_cast<QWidgetAction *>(entry);
-        auto *button = widgetAction ? dynamic_cast<MyToolButton *>(widgetAction->defaultWidget())
-                                    : nullptr;
-        if (button && button->action() == action) {
-            m_smallMenu.removeAction(entry);
-            m_smallMenu.adjustSize();
-            return;
-        }
-    }
-}
-
-void Kavro::removeLastToolbarSeparator()
-{
-    while (!m_ui.toolBar->actions().isEmpty() && m_ui.toolBar->actions().constLast()->isSeparator())
-        m_ui.toolBar->removeAction(m_ui.toolBar->actions().constLast());
-    while (!m_smallMenu.actions().isEmpty()) {
-        auto *last = qobject_cast<QWidgetAction *>(m_smallMenu.actions().constLast());
-        if (!last || !dynamic_cast<MyToolSeparator *>(last->defaultWidget()))
-            return;
-        m_smallMenu.removeAction(last);
-    }
-}
-
 void Kavro::updateAppearance(Settings::SkinElement el, int param)
 {
     switch (el) {
@@ -493,55 +325,18 @@ void Kavro::updateAppearance(Settings::SkinElement el, int param)
     case Settings::MainWindowTransparency:
         // Composition is never on here; the frame stays opaque.
         break;
-    case Settings::BigMenu:
-        m_ui.toolBar->setVisible(param != 0);
-        break;
-    case Settings::SmallMenu:
-        m_smallMenu.setVisible(param != 0);
-        break;
-    case Settings::SmallMenuDraggable:
-        moveBar(&m_smallMenu, param == 0, Qt::AlignBottom);
-        break;
     case Settings::Tabs:
         m_tabs.repaint();
         break;
-    case Settings::ChartHeight:
-        m_downloadChartBar->setFixedHeight(param);
-        m_uploadChartBar->setFixedHeight(param);
-        break;
-    case Settings::DownloadChartNearTabs:
-        placeChartBar(m_downloadChartBar, param != 0);
-        break;
-    case Settings::UploadChartNearTabs:
-        placeChartBar(m_uploadChartBar, param != 0);
+    default:
+        m_toolBars.updateAppearance(el, param);
         break;
     }
 }
 
-void Kavro::placeChartBar(ChartToolBar *bar, bool nearTabs)
-{
-    bar->setAttribute(Qt::WA_TransparentForMouseEvents, nearTabs);
-    bar->resize(100, bar->height());
-    moveBar(bar, nearTabs, Qt::Alignment());
-}
-
-// A new parent hides a widget; a moved bar keeps the visibility it had.
-void Kavro::moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment)
-{
-    const bool hidden = bar->isHidden();
-    if (nearTabs)
-        m_tabs.stretchLayout()->addWidget(bar, 0, alignment);
-    else
-        addToolBar(Qt::TopToolBarArea, bar);
-    bar->setHidden(hidden);
-}
-
 void Kavro::retranslateTexts()
 {
-    m_ui.toolBar->setWindowTitle(tr("Main menu"));
-    m_smallMenu.setWindowTitle(tr("Small menu"));
-    m_downloadChartBar->setWindowTitle(tr("Download bandwidth chart"));
-    m_uploadChartBar->setWindowTitle(tr("Upload bandwidth chart"));
+    m_toolBars.retranslate();
     m_statusBar.retranslate();
     m_tabs.retranslate();
 }
@@ -559,10 +354,12 @@ void Kavro::on_actionUstawienia_triggered()
     if (m_settingsDialog)
         return;
     m_settingsDialog = new Settings(this, false);
-    connect(m_settingsDialog, &Settings::showDlGraph, m_downloadChartBar, &QWidget::show);
-    connect(m_settingsDialog, &Settings::hideDlGraph, m_downloadChartBar, &QWidget::hide);
-    connect(m_settingsDialog, &Settings::showUlGraph, m_uploadChartBar, &QWidget::show);
-    connect(m_settingsDialog, &Settings::hideUlGraph, m_uploadChartBar, &QWidget::hide);
+    ChartToolBar *downloadBar = m_toolBars.downloadChartBar();
+    ChartToolBar *uploadBar = m_toolBars.uploadChartBar();
+    connect(m_settingsDialog, &Settings::showDlGraph, downloadBar, &QWidget::show);
+    connect(m_settingsDialog, &Settings::hideDlGraph, downloadBar, &QWidget::hide);
+    connect(m_settingsDialog, &Settings::showUlGraph, uploadBar, &QWidget::show);
+    connect(m_settingsDialog, &Settings::hideUlGraph, uploadBar, &QWidget::hide);
     connect(m_settingsDialog, &Settings::updateAppearance, this, &Kavro::updateAppearance);
     connect(m_settingsDialog, SIGNAL(updateMainStatusBar()), this, SLOT(UpdateStatusBar()));
     connect(m_settingsDialog, SIGNAL(updateMainStatusBar()), this, SLOT(applyLimits()));
@@ -606,7 +403,7 @@ void Kavro::UpdateAccountStatus(bool relogin)
         m_account.relogin();
         return;
     }
-    correctToolbarButtons();
+    m_toolBars.correctToolbarButtons();
     prepareAnonymousWidgets();
     retranslateTexts();
     Tasks::instance()->restartRunning();
@@ -654,29 +451,6 @@ void Kavro::closeEvent(QCloseEvent *event)
     m_speedTimer.stop();
     m_sizeTimer.stop();
     QCoreApplication::quit();
-}
-
-// The chart of the page's own direction is shown when it is displayed at all; any other chart
-// is hidden unless it is always visible.
-void Kavro::showChartBarsFor(int page)
-{
-    const auto follow =
-            [page](ChartToolBar *bar, int ownPage, const QString &display, const QString &always) {
-                if (page == ownPage) {
-                    if (setting(display, true))
-                        bar->show();
-                } else if (!setting(always, false)) {
-                    bar->hide();
-                }
-            };
-    follow(m_downloadChartBar,
-           ActiveDownloadsPage,
-           Key::ConnectionDisplayDownloadSpeedChart,
-           Key::ConnectionDownloadSpeedChartAlwaysVisible);
-    follow(m_uploadChartBar,
-           ActiveUploadsPage,
-           Key::ConnectionDisplayUploadSpeedChart,
-           Key::ConnectionUploadSpeedChartAlwaysVisible);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -747,7 +521,7 @@ void Kavro::addDownload(const QString &hashcode, const QString &folder, bool que
 
 PerformanceChart *Kavro::speedChart(bool download)
 {
-    return download ? &m_downloadChart : &m_uploadChart;
+    return m_toolBars.speedChart(download);
 }
 
 void Kavro::AddDownloadTask(QString hashcode, QString folder, bool queue)

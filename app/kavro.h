@@ -18,14 +18,12 @@
 #include "app/traycontroller.h"
 #include "app/uploadintake.h"
 #include "app/windowstates.h"
+#include "app/windowtoolbars.h"
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
 #include "ui_kavro.h"
 #include "widgets/keyeventfilter.h"
-#include "widgets/performancechart.h"
-#include "widgets/transparenttoolbar.h"
 
-class ChartToolBar;
 class MyListWidget;
 class QKeyEvent;
 class QTreeWidgetItem;
@@ -51,13 +49,6 @@ public:
     void uploadFiles(QStringList files, QString &password);
     void retranslateTexts();
 
-    QToolBar *mainToolBar() { return m_ui.toolBar; }
-    TransparentToolBar *smallMenu() { return &m_smallMenu; }
-    ChartToolBar *downloadChartBar() { return m_downloadChartBar; }
-    ChartToolBar *uploadChartBar() { return m_uploadChartBar; }
-    PerformanceChart *downloadChart() { return &m_downloadChart; }
-    PerformanceChart *uploadChart() { return &m_uploadChart; }
-
     void addDownload(const QString &hashcode, const QString &folder, bool queueOnly) override;
     PerformanceChart *speedChart(bool download) override;
     Settings *settingsDialog() const { return m_settingsDialog; }
@@ -81,9 +72,6 @@ public slots:
     void UpdateStatusBar();
 
 private slots:
-    void removeLastToolbarSeparator();
-    void removeToolbarAction(QAction *action);
-    void correctToolbarButtons();
     void prepareAnonymousWidgets();
     void UpdateAccountStatus(bool relogin);
     void downloadFromText(QString text);
@@ -131,21 +119,12 @@ protected:
 
 private:
     void initUi();
-    void setupSmallMenu(bool canDownload, bool canUpload);
     void setupToolBars(bool canDownload, bool canUpload);
-    void addSmallButton(const char *icon, QAction *action);
-    void addToolbarButton(const char *icon, QAction *action);
-    ChartToolBar *chartBar(const QString &name, PerformanceChart *chart, bool nearTabs);
-    void placeChartBar(ChartToolBar *bar, bool nearTabs);
-    void moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment);
     void setupTray();
     void registerLists();
     void startTimers();
-    void setupActionIcons();
     void setupStatusIcons();
-    void setupChartStyles();
     void setupList(MyListWidget *active, MyListWidget *finished);
-    void showChartBarsFor(int page);
     QList<MyListWidget *> lists() const;
     void openAddDownloadDialog(const QString &text);
     void retranslateWrittenTexts();
@@ -162,11 +141,7 @@ private:
     AdsController m_ads;
     WindowStates m_states;
     ListTabs m_tabs;
-    PerformanceChart m_downloadChart;
-    PerformanceChart m_uploadChart;
-    ChartToolBar *m_downloadChartBar = nullptr;
-    ChartToolBar *m_uploadChartBar = nullptr;
-    TransparentToolBar m_smallMenu;
+    WindowToolBars m_toolBars;
     QTimer m_speedTimer;
     QTimer m_sizeTimer;
     StatusBarController m_statusBar;

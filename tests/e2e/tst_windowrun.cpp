@@ -14,6 +14,7 @@
 #include "app/shutdownwarning.h"
 #include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
+#include "app/windowtoolbars.h"
 #include "core/appflags.h"
 #include "core/ratecontroller.h"
 #include "core/settingskeys.h"
@@ -170,7 +171,7 @@ void TestWindowRun::loadedDownloadRunsToTheEnd()
 
         form.DownloadedList->header()->resizeSection(Task::NameColumn, NameWidth);
         form.DownloadedList->header()->resizeSection(Task::SizeColumn, SizeWidth);
-        window.addToolBar(Qt::LeftToolBarArea, window.mainToolBar());
+        window.addToolBar(Qt::LeftToolBarArea, window.findChild<WindowToolBars *>()->mainToolBar());
     };
     QVERIFY(runWindow(steps));
 
@@ -192,7 +193,8 @@ void TestWindowRun::nextWindowRestoresTheState()
         const Ui::KavroClass &form = window.form();
         QCOMPARE(form.DownloadedList->header()->sectionSize(Task::NameColumn), NameWidth);
         QCOMPARE(form.DownloadedList->header()->sectionSize(Task::SizeColumn), SizeWidth);
-        QCOMPARE(window.toolBarArea(window.mainToolBar()), Qt::LeftToolBarArea);
+        QCOMPARE(window.toolBarArea(window.findChild<WindowToolBars *>()->mainToolBar()),
+                 Qt::LeftToolBarArea);
         QCOMPARE(form.tabWidget->currentIndex(), int(FinishedDownloadsPage));
         QCOMPARE(window.findChild<ListTabs *>()->finishedTabBar()->currentPage(),
                  int(FinishedDownloadsPage));

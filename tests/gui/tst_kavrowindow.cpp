@@ -13,6 +13,7 @@
 #include "app/kavro.h"
 #include "app/listtabs.h"
 #include "app/statusbarcontroller.h"
+#include "app/windowtoolbars.h"
 #include "core/fileserverlist.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -96,7 +97,7 @@ QImage picture(const QString &name)
 QString mainBarText(Kavro &window)
 {
     QStringList words;
-    for (const QAction *action : window.mainToolBar()->actions()) {
+    for (const QAction *action : window.findChild<WindowToolBars *>()->mainToolBar()->actions()) {
         const Button *button = buttonOfAction(action);
         words << (action->isSeparator() ? QStringLiteral("|")
                           : button      ? QLatin1String(button->word)
@@ -115,7 +116,7 @@ QWidget *widgetOf(QToolBar *bar, QAction *action)
 // The small menu as words; a button whose picture is not its action's shows as "word?".
 QString smallMenuText(Kavro &window)
 {
-    QToolBar *menu = window.smallMenu();
+    QToolBar *menu = window.findChild<WindowToolBars *>()->smallMenu();
     QStringList words;
     for (QAction *action : menu->actions()) {
         QWidget *widget = widgetOf(menu, action);
@@ -371,8 +372,8 @@ void TestKavroWindow::accounts()
 
     QCOMPARE(mainBarText(window), row.mainBar);
     QCOMPARE(smallMenuText(window), row.smallMenu);
-    QVERIFY(!endsWithSeparator(window.mainToolBar()));
-    QVERIFY(!endsWithSeparator(window.smallMenu()));
+    QVERIFY(!endsWithSeparator(window.findChild<WindowToolBars *>()->mainToolBar()));
+    QVERIFY(!endsWithSeparator(window.findChild<WindowToolBars *>()->smallMenu()));
 
     QCOMPARE(tabsText(window.findChild<ListTabs *>()->transfersTabBar()), row.activeTabs);
     QCOMPARE(tabsText(window.findChild<ListTabs *>()->finishedTabBar()), row.finishedTabs);
@@ -448,7 +449,8 @@ void TestKavroWindow::accountChange()
     QVERIFY(build(flags, rights));
     sessionRecord.accountFlags = newFlags;
     sessionRecord.rights = newRights;
-    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "correctToolbarButtons"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->findChild<WindowToolBars *>(),
+                                      "correctToolbarButtons"));
     QCOMPARE(mainBarText(*m_window), mainBar);
     QCOMPARE(smallMenuText(*m_window), smallMenu);
 }
@@ -500,11 +502,11 @@ QString TestKavroWindow::look() const
                            : QString());
     };
     return QStringLiteral("main %1 | small %2 at %3 | download at %4 | upload at %5")
-            .arg(shown(m_window->mainToolBar()),
-                 shown(m_window->smallMenu()),
-                 place(m_window->smallMenu()),
-                 chart(m_window->downloadChartBar()),
-                 chart(m_window->uploadChartBar()));
+            .arg(shown(m_window->findChild<WindowToolBars *>()->mainToolBar()),
+                 shown(m_window->findChild<WindowToolBars *>()->smallMenu()),
+                 place(m_window->findChild<WindowToolBars *>()->smallMenu()),
+                 chart(m_window->findChild<WindowToolBars *>()->downloadChartBar()),
+                 chart(m_window->findChild<WindowToolBars *>()->uploadChartBar()));
 }
 
 void TestKavroWindow::appearance_data()
@@ -656,15 +658,15 @@ void TestKavroWindow::settingsOpenOnce()
 
     // What the dialog tells the window reaches it.
     emit first->updateAppearance(Settings::BigMenu, 1);
-    QVERIFY(!m_window->mainToolBar()->isHidden());
+    QVERIFY(!m_window->findChild<WindowToolBars *>()->mainToolBar()->isHidden());
     emit first->hideDlGraph();
-    QVERIFY(m_window->downloadChartBar()->isHidden());
+    QVERIFY(m_window->findChild<WindowToolBars *>()->downloadChartBar()->isHidden());
     emit first->showDlGraph();
-    QVERIFY(!m_window->downloadChartBar()->isHidden());
+    QVERIFY(!m_window->findChild<WindowToolBars *>()->downloadChartBar()->isHidden());
     emit first->showUlGraph();
-    QVERIFY(!m_window->uploadChartBar()->isHidden());
+    QVERIFY(!m_window->findChild<WindowToolBars *>()->uploadChartBar()->isHidden());
     emit first->hideUlGraph();
-    QVERIFY(m_window->uploadChartBar()->isHidden());
+    QVERIFY(m_window->findChild<WindowToolBars *>()->uploadChartBar()->isHidden());
 
     // Closed, it is gone, and the action opens a new one.
     first->close();
@@ -725,8 +727,8 @@ void TestKavroWindow::pageSwitch()
     QVERIFY(build());
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         setSetting(it.key(), it.value());
-    m_window->downloadChartBar()->setVisible(shownBefore);
-    m_window->uploadChartBar()->setVisible(shownBefore);
+    m_window->findChild<WindowToolBars *>()->downloadChartBar()->setVisible(shownBefore);
+    m_window->findChild<WindowToolBars *>()->uploadChartBar()->setVisible(shownBefore);
 
     MyTabBar *owner = page < 2 ? m_window->findChild<ListTabs *>()->transfersTabBar()
                                : m_window->findChild<ListTabs *>()->finishedTabBar();
@@ -740,8 +742,9 @@ void TestKavroWindow::pageSwitch()
     QCOMPARE(setting(QStringLiteral("Main/ActiveTab")).toInt(), page);
     QCOMPARE(owner->currentPage(), page);
     QCOMPARE(other->currentPage(), -1);
-    QCOMPARE(!m_window->downloadChartBar()->isHidden(), downloadShown);
-    QCOMPARE(!m_window->uploadChartBar()->isHidden(), uploadShown);
+    QCOMPARE(!m_window->findChild<WindowToolBars *>()->downloadChartBar()->isHidden(),
+             downloadShown);
+    QCOMPARE(!m_window->findChild<WindowToolBars *>()->uploadChartBar()->isHidden(), uploadShown);
 }
 
 // The stack's own page change reaches the page-switch slot too; it must leave everything alone.
@@ -749,14 +752,14 @@ void TestKavroWindow::stackChangeIsIgnored()
 {
     QVERIFY(build());
     m_window->findChild<ListTabs *>()->finishedTabBar()->setCurrentPage(3);
-    m_window->downloadChartBar()->show();
-    m_window->uploadChartBar()->show();
+    m_window->findChild<WindowToolBars *>()->downloadChartBar()->show();
+    m_window->findChild<WindowToolBars *>()->uploadChartBar()->show();
     m_window->form().tabWidget->setCurrentIndex(0);
     QCOMPARE(setting(QStringLiteral("Main/ActiveTab")).toInt(), 3);
     QCOMPARE(m_window->findChild<ListTabs *>()->finishedTabBar()->currentPage(), 3);
     QCOMPARE(m_window->findChild<ListTabs *>()->transfersTabBar()->currentPage(), -1);
-    QVERIFY(!m_window->downloadChartBar()->isHidden());
-    QVERIFY(!m_window->uploadChartBar()->isHidden());
+    QVERIFY(!m_window->findChild<WindowToolBars *>()->downloadChartBar()->isHidden());
+    QVERIFY(!m_window->findChild<WindowToolBars *>()->uploadChartBar()->isHidden());
 }
 
 // A new language reaches the form's texts and the window's own.
@@ -767,7 +770,7 @@ void TestKavroWindow::languageChange()
     tools->installTranslators();
     const Ui::KavroClass &form = m_window->form();
     const auto texts = [this, &form]() {
-        return QStringList{m_window->mainToolBar()->windowTitle(),
+        return QStringList{m_window->findChild<WindowToolBars *>()->mainToolBar()->windowTitle(),
                            m_window->findChild<ListTabs *>()->transfersTabBar()->tabText(0),
                            m_window->findChild<ListTabs *>()->finishedTabBar()->tabText(1),
                            form.actionDodaj_plik->text(),

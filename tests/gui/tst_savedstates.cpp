@@ -9,6 +9,7 @@
 
 #include "app/kavro.h"
 #include "app/windowstates.h"
+#include "app/windowtoolbars.h"
 #include "core/tools.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
@@ -217,9 +218,10 @@ void TestSavedStates::toolBarStates()
 void TestSavedStates::windowKeepsItsOwnStates()
 {
     QVERIFY((m_window = WindowFixtures::buildQuietWindow()));
-    m_window->removeToolBar(m_window->mainToolBar());
-    m_window->addToolBar(Qt::LeftToolBarArea, m_window->mainToolBar());
-    m_window->mainToolBar()->show();
+    m_window->removeToolBar(m_window->findChild<WindowToolBars *>()->mainToolBar());
+    m_window->addToolBar(Qt::LeftToolBarArea,
+                         m_window->findChild<WindowToolBars *>()->mainToolBar());
+    m_window->findChild<WindowToolBars *>()->mainToolBar()->show();
     QHeaderView *header = m_window->form().DownloadList->header();
     header->resizeSection(0, header->sectionSize(0) + 17);
     const int width = header->sectionSize(0);
@@ -227,7 +229,8 @@ void TestSavedStates::windowKeepsItsOwnStates()
     WindowFixtures::closeWindow(m_window);
 
     QVERIFY((m_window = WindowFixtures::buildQuietWindow()));
-    QCOMPARE(m_window->toolBarArea(m_window->mainToolBar()), Qt::LeftToolBarArea);
+    QCOMPARE(m_window->toolBarArea(m_window->findChild<WindowToolBars *>()->mainToolBar()),
+             Qt::LeftToolBarArea);
     QCOMPARE(m_window->form().DownloadList->header()->sectionSize(0), width);
     QCOMPARE(m_window->property("dontSaveStates").toInt(), 0);
 }
@@ -245,7 +248,8 @@ void TestSavedStates::windowRefusesCraftedStates()
             WindowStates::encodeState(withNumber(plain, firstSpanAt(plain), 0x40000000)));
 
     QVERIFY((m_window = WindowFixtures::buildQuietWindow()));
-    QCOMPARE(m_window->toolBarArea(m_window->mainToolBar()), Qt::TopToolBarArea);
+    QCOMPARE(m_window->toolBarArea(m_window->findChild<WindowToolBars *>()->mainToolBar()),
+             Qt::TopToolBarArea);
     QVERIFY(!Tools::store()->contains(QStringLiteral("States/DlList")));
     QCOMPARE(m_window->property("dontSaveStates").toInt(), 1);
 }
