@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include "app/commandline.h"
@@ -41,8 +42,6 @@ namespace {
 
 constexpr int ChartWidth = 205;
 constexpr int ChartHeight = 45;
-constexpr int SpeedIntervalMs = 2000;
-constexpr int SizeIntervalMs = 100;
 constexpr int UsableHeaderLength = 100;
 constexpr double FirstCurrentStateVersion = 1.96;
 // The small menu and the advertisement bar join the window after its saved state is restored.
@@ -104,10 +103,9 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_transfersTabBar(this, true)
     , m_finishedTabBar(this, false)
     , m_smallMenu(nullptr)
-    , m_speedTimer(this)
-    , m_sizeTimer(this)
     , m_statusBar(this, m_ui)
     , m_speeds(this, m_statusBar, m_tray, m_downloadChart, m_uploadChart, windowName())
+    , m_sizes(this, m_tray)
     , m_keyFilter(this)
 {
     std::unique_ptr<KavroStartup> startup;
@@ -260,10 +258,8 @@ void Kavro::registerLists()
 
 void Kavro::startTimers()
 {
-    connect(&m_speedTimer, &QTimer::timeout, this, &Kavro::UpdateSpeeds);
-    connect(&m_sizeTimer, &QTimer::timeout, this, &Kavro::UpdateSizes);
-    m_speedTimer.start(SpeedIntervalMs);
-    m_sizeTimer.start(SizeIntervalMs);
+    m_speeds.start();
+    m_sizes.start();
     connect(KavroHostClient::instance(),
             &KavroHostClient::forceLogout,
             this,
@@ -809,13 +805,13 @@ void Kavro::closeEvent(QCloseEvent *event)
         }
         // The pop-up paints tasks; it must be gone before they are torn down.
         m_tray.showQuickInfo(false);
-        m_speedTimer.stop();
-        m_sizeTimer.stop();
+        m_speeds.timer()->stop();
+        m_sizes.timer()->stop();
         closingApplication = true;
         Tasks::instance()->Save(true);
     }
-    m_speedTimer.stop();
-    m_sizeTimer.stop();
+    m_speeds.timer()->stop();
+    m_sizes.timer()->stop();
     QCoreApplication::quit();
 }
 
@@ -900,7 +896,7 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    m_speeds.tick(m_tray.windowMinimized());
+    m_speeds.tick();
 }
 
 void Kavro::applyLimits()
@@ -910,11 +906,7 @@ void Kavro::applyLimits()
 
 void Kavro::UpdateSizes()
 {
-    if (!m_tray.windowMinimized() || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
-        for (Task *task : Tasks::instance()->activeTasks())
-            task->showProgress();
-    }
-    m_tray.checkHover();
+    m_sizes.tick();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include "app/accountstate.h"
@@ -12,6 +11,7 @@
 #include "app/listactions.h"
 #include "app/loginform.h"
 #include "app/shutdowncontroller.h"
+#include "app/sizeupdates.h"
 #include "app/speedupdates.h"
 #include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
@@ -68,8 +68,6 @@ public:
     MyTabBar *transfersTabBar() { return &m_transfersTabBar; }
     MyTabBar *finishedTabBar() { return &m_finishedTabBar; }
     Settings *settingsDialog() const { return m_settingsDialog; }
-    QTimer *speedTimer() { return &m_speedTimer; }
-    QTimer *sizeTimer() { return &m_sizeTimer; }
     const Ui::KavroClass &form() const { return m_ui; }
     bool glassEnabled() const { return m_glassEnabled; }
     bool interfaceReady() const { return m_interfaceReady; }
@@ -184,15 +182,10 @@ private:
     MyTabBar m_finishedTabBar;
     TransparentToolBar m_smallMenu;
     TabsStretch *m_tabsStretch = nullptr;
-    QTimer m_speedTimer;
-    QTimer m_sizeTimer;
     StatusBarController m_statusBar;
     SpeedUpdates m_speeds;
+    SizeUpdates m_sizes;
     KeyEventFilter m_keyFilter;
     QPointer<Settings> m_settingsDialog;
     bool m_glassEnabled = false;
-    // There is no taskbar progress on Linux: these stay null, 0 and false.
-    void *m_taskbarList = nullptr;
-    int m_taskbarProgressState = 0;
-    bool m_taskbarAvailable = false;
 };
