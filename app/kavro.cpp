@@ -106,6 +106,7 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_statusBar(this, m_ui)
     , m_speeds(this, m_statusBar, m_tray, m_downloadChart, m_uploadChart, windowName())
     , m_sizes(this, m_tray)
+    , m_close(m_tray, m_speeds, m_sizes)
     , m_keyFilter(this)
 {
     std::unique_ptr<KavroStartup> startup;
@@ -792,27 +793,8 @@ void Kavro::saveStates()
 void Kavro::closeEvent(QCloseEvent *event)
 {
     saveStates();
-    if (!exitRequested) {
-        const bool ask = setting(Key::MainAskBeforeClose, true) && !shutdownInProgress;
-        if (ask
-            && !Tools::askQuestion(tr("Closing"),
-                                   tr("Do you really want to close the application?"),
-                                   false,
-                                   true,
-                                   1)) {
-            event->ignore();
-            return;
-        }
-        // The pop-up paints tasks; it must be gone before they are torn down.
-        m_tray.showQuickInfo(false);
-        m_speeds.timer()->stop();
-        m_sizes.timer()->stop();
-        closingApplication = true;
-        Tasks::instance()->Save(true);
-    }
-    m_speeds.timer()->stop();
-    m_sizes.timer()->stop();
-    QCoreApplication::quit();
+    if (!m_close.close())
+        event->ignore();
 }
 
 void Kavro::on_tabWidget_currentChanged(int)

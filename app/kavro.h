@@ -7,6 +7,7 @@
 
 #include "app/accountstate.h"
 #include "app/adscontroller.h"
+#include "app/closesequence.h"
 #include "app/downloadintake.h"
 #include "app/listactions.h"
 #include "app/loginform.h"
@@ -185,6 +186,7 @@ private:
     StatusBarController m_statusBar;
     SpeedUpdates m_speeds;
     SizeUpdates m_sizes;
+    CloseSequence m_close;
     KeyEventFilter m_keyFilter;
     QPointer<Settings> m_settingsDialog;
     bool m_glassEnabled = false;
