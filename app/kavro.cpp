@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int SpeedIntervalMs = 2000;
-constexpr int SizeIntervalMs = 100;
 // The small menu and the advertisement bar join the window after its saved state is restored.
 constexpr int LaterToolBars = 2;
 constexpr int FeedCheckDelayMs = 10;
@@ -71,8 +69,6 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_states(this, m_ui)
     , m_tabs(this, m_ui)
     , m_toolBars(this, m_ui, m_tabs.stretchLayout())
-    , m_speedTimer(this)
-    , m_sizeTimer(this)
     , m_statusBar(this, m_ui)
     , m_speeds(this,
                m_statusBar,
@@ -80,6 +76,8 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
                *m_toolBars.speedChart(true),
                *m_toolBars.speedChart(false),
                windowName())
+    , m_sizes(this, m_tray)
+    , m_close(m_tray, m_speeds, m_sizes)
     , m_keyFilter(this)
 {
     std::unique_ptr<KavroStartup> startup;
@@ -187,10 +185,8 @@ void Kavro::registerLists()
 
 void Kavro::startTimers()
 {
-    connect(&m_speedTimer, &QTimer::timeout, this, &Kavro::UpdateSpeeds);
-    connect(&m_sizeTimer, &QTimer::timeout, this, &Kavro::UpdateSizes);
-    m_speedTimer.start(SpeedIntervalMs);
-    m_sizeTimer.start(SizeIntervalMs);
+    m_speeds.start();
+    m_sizes.start();
     connect(KavroHostClient::instance(),
             &KavroHostClient::forceLogout,
             this,
@@ -430,27 +426,8 @@ void Kavro::userLoggedOut()
 void Kavro::closeEvent(QCloseEvent *event)
 {
     m_states.save();
-    if (!exitRequested) {
-        const bool ask = setting(Key::MainAskBeforeClose, true) && !shutdownInProgress;
-        if (ask
-            && !Tools::askQuestion(tr("Closing"),
-                                   tr("Do you really want to close the application?"),
-                                   false,
-                                   true,
-                                   1)) {
-            event->ignore();
-            return;
-        }
-        // The pop-up paints tasks; it must be gone before they are torn down.
-        m_tray.showQuickInfo(false);
-        m_speedTimer.stop();
-        m_sizeTimer.stop();
-        closingApplication = true;
-        Tasks::instance()->Save(true);
-    }
-    m_speedTimer.stop();
-    m_sizeTimer.stop();
-    QCoreApplication::quit();
+    if (!m_close.close())
+        event->ignore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,7 +471,7 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    m_speeds.tick(m_tray.windowMinimized());
+    m_speeds.tick();
 }
 
 void Kavro::applyLimits()
@@ -504,11 +481,7 @@ void Kavro::applyLimits()
 
 void Kavro::UpdateSizes()
 {
-    if (!m_tray.windowMinimized() || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
-        for (Task *task : Tasks::instance()->activeTasks())
-            task->showProgress();
-    }
-    m_tray.checkHover();
+    m_sizes.tick();
 }
 
 // ---------------------------------------------------------------------------------------------

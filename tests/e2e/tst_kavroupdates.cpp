@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/sizeupdates.h"
+#include "app/speedupdates.h"
 #include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
 #include "core/abstractprovider.h"
@@ -121,8 +123,8 @@ void TestKavroUpdates::init()
                                            &warnings);
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     // The window's own timers would sample at their own pace.
-    m_window->speedTimer()->stop();
-    m_window->sizeTimer()->stop();
+    m_window->findChild<SpeedUpdates *>()->timer()->stop();
+    m_window->findChild<SizeUpdates *>()->timer()->stop();
 }
 
 void TestKavroUpdates::cleanup()
