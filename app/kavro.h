@@ -162,7 +162,6 @@ private:
     QList<MyListWidget *> lists() const;
     static QString stateKey(const MyListWidget *list, const Ui::KavroClass &form);
     static QByteArray defaultToolBarState();
-    void openAddDownloadDialog(const QString &text);
     void retranslateWrittenTexts();
 
     Ui::KavroClass m_ui;
