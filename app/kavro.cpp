@@ -14,7 +14,6 @@
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
-#include "core/rsscontroller.h"
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/kavrohostclient.h"
@@ -24,7 +23,6 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/accountinfo.h"
-#include "dialogs/adddownloaddialog.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
 #include "widgets/mylistwidget.h"
@@ -176,7 +174,6 @@ void Kavro::registerLists()
             &QClipboard::dataChanged,
             &m_downloads,
             &DownloadIntake::checkClipboard);
-    connect(&m_downloads, &DownloadIntake::dialogRequested, this, &Kavro::openAddDownloadDialog);
     connect(&m_downloads, &DownloadIntake::uploadRequested, this, [this](QString password) {
         m_uploads.uploadFiles(QStringList(), password);
     });
@@ -507,31 +504,14 @@ void Kavro::downloadFromText(QString text)
     m_downloads.downloadFromText(text);
 }
 
-// The dialog hands its keys to the window.
-void Kavro::openAddDownloadDialog(const QString &text)
-{
-    auto *dialog = new AddDownloadDialog(this, text);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-}
-
 void Kavro::checkFeed()
 {
-    ProcessMessage(QStringLiteral("check-feed"));
+    m_downloads.checkFeeds();
 }
 
 void Kavro::ProcessMessage(QString message)
 {
-    if (message == QLatin1String("check-feed")) {
-        RssController feeds(this);
-        connect(&feeds, &RssController::UpdateReady, this, &Kavro::AddDownloadTask);
-        feeds.CheckFeeds(true);
-        if (feeds.hasNewFiles())
-            feeds.Download();
-        feeds.SaveFeeds();
-        return;
-    }
-    m_downloads.openLink(message);
+    m_downloads.processMessage(message);
 }
 
 void Kavro::processDroppedFiles(QList<QUrl> urls)
@@ -541,7 +521,7 @@ void Kavro::processDroppedFiles(QList<QUrl> urls)
 
 void Kavro::on_actionDodaj_plik_triggered()
 {
-    openAddDownloadDialog(QString());
+    m_downloads.openDialog(QString());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -125,7 +125,6 @@ private:
     void setupStatusIcons();
     void setupList(MyListWidget *active, MyListWidget *finished);
     QList<MyListWidget *> lists() const;
-    void openAddDownloadDialog(const QString &text);
     void retranslateWrittenTexts();
 
     Ui::KavroClass m_ui;
