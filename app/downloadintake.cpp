@@ -13,11 +13,13 @@
 #include "core/filepasswords.h"
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
+#include "core/rsscontroller.h"
 #include "core/sessioninfo.h"
 #include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "dialogs/adddownloaddialog.h"
 #include "dialogs/showhashcode.h"
 #include "platform/messages.h"
 #include "widgets/mylistwidget.h"
@@ -76,7 +78,7 @@ void DownloadIntake::downloadFromText(const QString &text)
         addKeys(keys, folder, FilePasswords::lastDownloadPassword(), &keys);
     }
     if (!keys.isEmpty())
-        emit dialogRequested(keys.join(QStringLiteral("\r\n")));
+        openDialog(keys.join(QStringLiteral("\r\n")));
 }
 
 // Adds the keys that parse and open with password; left receives the others.
@@ -111,6 +113,31 @@ void DownloadIntake::checkClipboard()
     const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
     if (!ProgramClipboard::isOwnText(text))
         downloadFromText(text);
+}
+
+void DownloadIntake::openDialog(const QString &text)
+{
+    auto *dialog = new AddDownloadDialog(m_window, text);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void DownloadIntake::processMessage(const QString &message)
+{
+    if (message == QLatin1String("check-feed"))
+        checkFeeds();
+    else
+        openLink(message);
+}
+
+void DownloadIntake::checkFeeds()
+{
+    RssController feeds(m_window);
+    connect(&feeds, &RssController::UpdateReady, this, &DownloadIntake::addTask);
+    feeds.CheckFeeds(true);
+    if (feeds.hasNewFiles())
+        feeds.Download();
+    feeds.SaveFeeds();
 }
 
 void DownloadIntake::openLink(const QString &message)

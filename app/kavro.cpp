@@ -14,7 +14,6 @@
 #include "app/commandline.h"
 #include "app/kavrostartup.h"
 #include "app/listcolumns.h"
-#include "core/rsscontroller.h"
 #include "core/appflags.h"
 #include "core/constants.h"
 #include "core/kavrohostclient.h"
@@ -24,7 +23,6 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "dialogs/accountinfo.h"
-#include "dialogs/adddownloaddialog.h"
 #include "widgets/charttoolbar.h"
 #include "widgets/glass.h"
 #include "widgets/mylistwidget.h"
@@ -32,8 +30,6 @@
 
 namespace {
 
-constexpr int SpeedIntervalMs = 2000;
-constexpr int SizeIntervalMs = 100;
 // The small menu and the advertisement bar join the window after its saved state is restored.
 constexpr int LaterToolBars = 2;
 constexpr int FeedCheckDelayMs = 10;
@@ -71,8 +67,6 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
     , m_states(this, m_ui)
     , m_tabs(this, m_ui)
     , m_toolBars(this, m_ui, m_tabs.stretchLayout())
-    , m_speedTimer(this)
-    , m_sizeTimer(this)
     , m_statusBar(this, m_ui)
     , m_speeds(this,
                m_statusBar,
@@ -80,6 +74,8 @@ Kavro::Kavro(QWidget *parent, StartupMode mode)
                *m_toolBars.speedChart(true),
                *m_toolBars.speedChart(false),
                windowName())
+    , m_sizes(this, m_tray)
+    , m_close(m_tray, m_speeds, m_sizes)
     , m_keyFilter(this)
 {
     std::unique_ptr<KavroStartup> startup;
@@ -178,7 +174,6 @@ void Kavro::registerLists()
             &QClipboard::dataChanged,
             &m_downloads,
             &DownloadIntake::checkClipboard);
-    connect(&m_downloads, &DownloadIntake::dialogRequested, this, &Kavro::openAddDownloadDialog);
     connect(&m_downloads, &DownloadIntake::uploadRequested, this, [this](QString password) {
         m_uploads.uploadFiles(QStringList(), password);
     });
@@ -187,10 +182,8 @@ void Kavro::registerLists()
 
 void Kavro::startTimers()
 {
-    connect(&m_speedTimer, &QTimer::timeout, this, &Kavro::UpdateSpeeds);
-    connect(&m_sizeTimer, &QTimer::timeout, this, &Kavro::UpdateSizes);
-    m_speedTimer.start(SpeedIntervalMs);
-    m_sizeTimer.start(SizeIntervalMs);
+    m_speeds.start();
+    m_sizes.start();
     connect(KavroHostClient::instance(),
             &KavroHostClient::forceLogout,
             this,
@@ -430,27 +423,8 @@ void Kavro::userLoggedOut()
 void Kavro::closeEvent(QCloseEvent *event)
 {
     m_states.save();
-    if (!exitRequested) {
-        const bool ask = setting(Key::MainAskBeforeClose, true) && !shutdownInProgress;
-        if (ask
-            && !Tools::askQuestion(tr("Closing"),
-                                   tr("Do you really want to close the application?"),
-                                   false,
-                                   true,
-                                   1)) {
-            event->ignore();
-            return;
-        }
-        // The pop-up paints tasks; it must be gone before they are torn down.
-        m_tray.showQuickInfo(false);
-        m_speedTimer.stop();
-        m_sizeTimer.stop();
-        closingApplication = true;
-        Tasks::instance()->Save(true);
-    }
-    m_speedTimer.stop();
-    m_sizeTimer.stop();
-    QCoreApplication::quit();
+    if (!m_close.close())
+        event->ignore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,7 +468,7 @@ void Kavro::ShutdownActions(int action)
 
 void Kavro::UpdateSpeeds()
 {
-    m_speeds.tick(m_tray.windowMinimized());
+    m_speeds.tick();
 }
 
 void Kavro::applyLimits()
@@ -504,11 +478,7 @@ void Kavro::applyLimits()
 
 void Kavro::UpdateSizes()
 {
-    if (!m_tray.windowMinimized() || (m_taskbarList && !setting(Key::MainMinimizeToTray, true))) {
-        for (Task *task : Tasks::instance()->activeTasks())
-            task->showProgress();
-    }
-    m_tray.checkHover();
+    m_sizes.tick();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,31 +504,14 @@ void Kavro::downloadFromText(QString text)
     m_downloads.downloadFromText(text);
 }
 
-// The dialog hands its keys to the window.
-void Kavro::openAddDownloadDialog(const QString &text)
-{
-    auto *dialog = new AddDownloadDialog(this, text);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-}
-
 void Kavro::checkFeed()
 {
-    ProcessMessage(QStringLiteral("check-feed"));
+    m_downloads.checkFeeds();
 }
 
 void Kavro::ProcessMessage(QString message)
 {
-    if (message == QLatin1String("check-feed")) {
-        RssController feeds(this);
-        connect(&feeds, &RssController::UpdateReady, this, &Kavro::AddDownloadTask);
-        feeds.CheckFeeds(true);
-        if (feeds.hasNewFiles())
-            feeds.Download();
-        feeds.SaveFeeds();
-        return;
-    }
-    m_downloads.openLink(message);
+    m_downloads.processMessage(message);
 }
 
 void Kavro::processDroppedFiles(QList<QUrl> urls)
@@ -568,7 +521,7 @@ void Kavro::processDroppedFiles(QList<QUrl> urls)
 
 void Kavro::on_actionDodaj_plik_triggered()
 {
-    openAddDownloadDialog(QString());
+    m_downloads.openDialog(QString());
 }
 
 // ---------------------------------------------------------------------------------------------

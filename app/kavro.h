@@ -3,16 +3,17 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include "app/accountstate.h"
 #include "app/adscontroller.h"
+#include "app/closesequence.h"
 #include "app/downloadintake.h"
 #include "app/listactions.h"
 #include "app/listtabs.h"
 #include "app/loginform.h"
 #include "app/shutdowncontroller.h"
+#include "app/sizeupdates.h"
 #include "app/speedupdates.h"
 #include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
@@ -52,8 +53,6 @@ public:
     void addDownload(const QString &hashcode, const QString &folder, bool queueOnly) override;
     PerformanceChart *speedChart(bool download) override;
     Settings *settingsDialog() const { return m_settingsDialog; }
-    QTimer *speedTimer() { return &m_speedTimer; }
-    QTimer *sizeTimer() { return &m_sizeTimer; }
     const Ui::KavroClass &form() const { return m_ui; }
     bool glassEnabled() const { return m_glassEnabled; }
     bool interfaceReady() const { return m_interfaceReady; }
@@ -126,7 +125,6 @@ private:
     void setupStatusIcons();
     void setupList(MyListWidget *active, MyListWidget *finished);
     QList<MyListWidget *> lists() const;
-    void openAddDownloadDialog(const QString &text);
     void retranslateWrittenTexts();
 
     Ui::KavroClass m_ui;
@@ -142,15 +140,11 @@ private:
     WindowStates m_states;
     ListTabs m_tabs;
     WindowToolBars m_toolBars;
-    QTimer m_speedTimer;
-    QTimer m_sizeTimer;
     StatusBarController m_statusBar;
     SpeedUpdates m_speeds;
+    SizeUpdates m_sizes;
+    CloseSequence m_close;
     KeyEventFilter m_keyFilter;
     QPointer<Settings> m_settingsDialog;
     bool m_glassEnabled = false;
-    // There is no taskbar progress on Linux: these stay null, 0 and false.
-    void *m_taskbarList = nullptr;
-    int m_taskbarProgressState = 0;
-    bool m_taskbarAvailable = false;
 };

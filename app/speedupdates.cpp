@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int SpeedIntervalMs = 2000;
+
 // The smallest positive of the two; 0 when neither is.
 int smallestLimit(int current, int candidate)
 {
@@ -39,7 +41,14 @@ SpeedUpdates::SpeedUpdates(QWidget *window,
     , m_downloadChart(downloadChart)
     , m_uploadChart(uploadChart)
     , m_windowName(windowName)
+    , m_timer(this)
 {
+    connect(&m_timer, &QTimer::timeout, this, &SpeedUpdates::tick);
+}
+
+void SpeedUpdates::start()
+{
+    m_timer.start(SpeedIntervalMs);
 }
 
 void SpeedUpdates::showLastTick()
@@ -50,8 +59,9 @@ void SpeedUpdates::showLastTick()
     updateTitle(m_lastTick.speeds[0], m_lastTick.speeds[1]);
 }
 
-void SpeedUpdates::tick(bool windowMinimized)
+void SpeedUpdates::tick()
 {
+    const bool windowMinimized = m_tray.windowMinimized();
     applyLimits();
     float speeds[2] = {0, 0};
     qint64 remaining[2] = {0, 0};

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class PerformanceChart;
 class StatusBarController;
@@ -24,7 +25,9 @@ public:
                  PerformanceChart &uploadChart,
                  const QString &windowName);
 
-    void tick(bool windowMinimized);
+    QTimer *timer() { return &m_timer; }
+    void start();
+    void tick();
     // What the last tick wrote, written again, as in another language.
     void showLastTick();
 
@@ -49,4 +52,5 @@ private:
         qint64 remaining[2] = {0, 0};
     };
     Tick m_lastTick;
+    QTimer m_timer;
 };

@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include "app/kavro.h"
+#include "app/sizeupdates.h"
+#include "app/speedupdates.h"
 #include "benchmode.h"
 #include "core/sessioninfo.h"
 #include "core/task.h"
@@ -62,8 +64,8 @@ void BenchKavroUpdates::updates()
     TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, records));
     const auto window = WindowFixtures::buildWindow(
             AccountFlag::Premium, RightsFlag::CanDownload | RightsFlag::CanUpload, nullptr);
-    window->speedTimer()->stop();
-    window->sizeTimer()->stop();
+    window->findChild<SpeedUpdates *>()->timer()->stop();
+    window->findChild<SizeUpdates *>()->timer()->stop();
     const QList<Task *> tasks = Tasks::instance()->tasks();
     QCOMPARE(tasks.size(), TaskCount);
     for (int i = 0; i < RunningCount; ++i) {

@@ -186,6 +186,7 @@ private slots:
     void clipboard();
     void processMessage_data();
     void processMessage();
+    void feedCheckAddsNewFiles();
     void droppedFiles();
     void uploadBatch_data();
     void uploadBatch();
@@ -482,6 +483,34 @@ void TestKavroIntake::processMessage()
     if (!dialogKey.isEmpty())
         QCOMPARE(dialogs.first()->hashcodeEdit()->toPlainText(), dialogKey);
     QVERIFY(m_messages->messages.isEmpty());
+}
+
+// The feed check ends within the message: the feed's new key is a task in the feed's folder, and
+// the cache it saved keeps the next check from offering the key again.
+void TestKavroIntake::feedCheckAddsNewFiles()
+{
+    const QString key = lockedKey("feed.bin", QString());
+    const QString body = m_dir->filePath("feed.html");
+    QVERIFY(QueueFixtures::writeFile(body,
+                                     "<html><body><p>" + key.toUtf8() + "</p></body></html>"));
+    m_peer.command("feed /intake " + body);
+    const QString folder = m_dir->filePath("feeds/");
+    store()->setValue("Feed-1/Source", "http://" + m_webHost + "/intake");
+    store()->setValue("Feed-1/Active", true);
+    store()->setValue("Feed-1/Destination", folder);
+    // Queued, so that nothing is transferred.
+    store()->setValue("Feed/DownloadAutomatically", false);
+
+    m_window->ProcessMessage("check-feed");
+    QCOMPARE(tasks().size(), 1);
+    QCOMPARE(tasks().first()->hashcode()->fileName(), QStringLiteral("feed.bin"));
+    QCOMPARE(tasks().first()->folder(), folder);
+    QCOMPARE(tasks().first()->status(), int(Task::Queued));
+    m_window->ProcessMessage("check-feed");
+    QCOMPARE(tasks().size(), 1);
+    QVERIFY(m_messages->messages.isEmpty());
+    store()->remove("Feed-1");
+    store()->remove("Feed");
 }
 
 // Only the local, existing, regular files become uploads, in one batch.

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/kavro.h"
+#include "app/sizeupdates.h"
+#include "app/speedupdates.h"
 #include "app/statusbarcontroller.h"
 #include "app/traycontroller.h"
 #include "core/abstractprovider.h"
@@ -75,6 +77,8 @@ private slots:
     void title();
     void stallPausesWithCountdown();
     void progressIsClamped();
+    void sizesOnlyWhileSeen_data();
+    void sizesOnlyWhileSeen();
     void keepAwakeOncePerRun();
     void trayHover_data();
     void trayHover();
@@ -121,8 +125,8 @@ void TestKavroUpdates::init()
                                            &warnings);
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     // The window's own timers would sample at their own pace.
-    m_window->speedTimer()->stop();
-    m_window->sizeTimer()->stop();
+    m_window->findChild<SpeedUpdates *>()->timer()->stop();
+    m_window->findChild<SizeUpdates *>()->timer()->stop();
 }
 
 void TestKavroUpdates::cleanup()
@@ -306,6 +310,30 @@ void TestKavroUpdates::progressIsClamped()
                              .value<ItemProgressBar>();
     QCOMPARE(int(bar.percent), 100);
     QCOMPARE(task->activeRow()->text(Task::TransferredColumn), Tools::formatSize(3000));
+}
+
+void TestKavroUpdates::sizesOnlyWhileSeen_data()
+{
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("window shown") << false;
+    QTest::newRow("window in the tray") << true;
+}
+
+// Nobody sees the rows of a window in the tray: the size tick leaves them alone.
+void TestKavroUpdates::sizesOnlyWhileSeen()
+{
+    QFETCH(bool, inTray);
+    Task *task = addActiveTask(TransferFixtures::ServerId, false, 1000);
+    task->setTransferred(500);
+    task->activeRow()->setText(Task::TransferredColumn, QString());
+    if (inTray) {
+        m_window->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QVERIFY(m_window->isHidden());
+    }
+    QMetaObject::invokeMethod(m_window.get(), "UpdateSizes");
+    QCOMPARE(task->activeRow()->text(Task::TransferredColumn),
+             inTray ? QString() : Tools::formatSize(500));
 }
 
 void TestKavroUpdates::keepAwakeOncePerRun()

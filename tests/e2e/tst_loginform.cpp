@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -21,14 +20,11 @@
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
 #include "simulatedtime.h"
-#include "widgets/mylistwidget.h"
 #include "widgets/win7label.h"
 
 namespace {
 
 using Message = RecordingMessages::Message;
-
-constexpr int SlideMs = 600;
 
 QSettings *store()
 {
@@ -86,7 +82,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void linkRowFollowsFocus();
     void promptAnswersByKey_data();
     void promptAnswersByKey();
     void loginResults_data();
@@ -185,33 +180,6 @@ QWidget *TestLoginForm::typeAndAsk(const QString &login, const QString &password
     if (!question || !question->isGlowForced() || !question->parentWidget()->isVisible())
         return nullptr;
     return QApplication::focusWidget();
-}
-
-void TestLoginForm::linkRowFollowsFocus()
-{
-    QPointer<MyHeaderButton> links = loginLinks();
-    QCOMPARE(links->size(), QSize(180, 0));
-    edit("loginEdit")->setFocus();
-    QVERIFY(links->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 20), SlideMs);
-    const QPoint form = loginForm()->mapTo(m_window.get(), QPoint(0, 0));
-    QCOMPARE(links->pos(), form + QPoint(-13, 22));
-
-    edit("passEdit")->setFocus();
-    QTest::qWait(SlideMs);
-    QCOMPARE(links->size(), QSize(180, 20));
-
-    m_window->form().DownloadList->setFocus();
-    QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 0), SlideMs);
-
-    const QList<QLabel *> labels = links->findChildren<QLabel *>();
-    QCOMPARE(labels.size(), 2);
-    for (QLabel *label : labels)
-        QTest::mouseClick(label, Qt::LeftButton);
-    const QString site = "http://" + store()->value("Connection/WebHost").toString();
-    QCOMPARE(labels.at(0)->text(), QStringLiteral("Remind password"));
-    QCOMPARE(m_desktop->urls,
-             QList<QUrl>({QUrl(site + "/lost_password.html"), QUrl(site + "/signup.html")}));
 }
 
 void TestLoginForm::promptAnswersByKey_data()

@@ -8,6 +8,8 @@
 
 #include "app/kavro.h"
 #include "app/shutdownwarning.h"
+#include "app/sizeupdates.h"
+#include "app/speedupdates.h"
 #include "app/traycontroller.h"
 #include "core/appflags.h"
 #include "core/sessioninfo.h"
@@ -206,8 +208,8 @@ void TestKavroClose::close()
         store()->setValue(AskKey, askBeforeClose);
     QVERIFY((m_window = buildQuietWindow()));
     QVERIFY(m_window->isVisible());
-    QVERIFY(m_window->speedTimer()->isActive());
-    QVERIFY(m_window->sizeTimer()->isActive());
+    QVERIFY(m_window->findChild<SpeedUpdates *>()->timer()->isActive());
+    QVERIFY(m_window->findChild<SizeUpdates *>()->timer()->isActive());
     m_messages->answers = {answer};
     m_messages->rememberAnswer = dontAskAgain;
     exitRequested = exit;
@@ -243,8 +245,8 @@ void TestKavroClose::close()
     }
     QCOMPARE(QFile::exists(taskFile()), taskFileSaved);
     QCOMPARE(closingApplication, taskFileSaved);
-    QCOMPARE(m_window->speedTimer()->isActive(), !closes);
-    QCOMPARE(m_window->sizeTimer()->isActive(), !closes);
+    QCOMPARE(m_window->findChild<SpeedUpdates *>()->timer()->isActive(), !closes);
+    QCOMPARE(m_window->findChild<SizeUpdates *>()->timer()->isActive(), !closes);
     QCOMPARE(store()->value(AskKey), askAfter);
 }
 

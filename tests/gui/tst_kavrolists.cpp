@@ -26,6 +26,7 @@
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 #include "windowfixtures.h"
+#include "windowformfixture.h"
 
 namespace {
 
@@ -101,16 +102,24 @@ private slots:
 
 private:
     void buildWindow(qint32 flags, int page);
+    // The list actions alone, on the window's form without the window.
+    void buildAlone(qint32 flags, int page);
+    const Ui::KavroClass &form() const { return m_window ? m_window->form() : m_form->form(); }
     MyListWidget *list(int page) const;
     Task *addTask(int page, const QString &name, int status);
     QString writeTaskFile(const Task *task);
-    ListActions *listActions() const { return m_window->findChild<ListActions *>(); }
+    ListActions *listActions() const
+    {
+        return m_window ? m_window->findChild<ListActions *>() : m_alone.get();
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingDesktopServices> m_desktop;
     std::unique_ptr<RecordingMessages> m_messages;
     std::unique_ptr<RecordingTrayServices> m_tray;
     std::unique_ptr<Kavro> m_window;
+    std::unique_ptr<WindowFormFixture> m_form;
+    std::unique_ptr<ListActions> m_alone;
 };
 
 void TestKavroLists::init()
@@ -132,6 +141,8 @@ void TestKavroLists::cleanup()
     QCoreApplication::sendPostedEvents();
     TaskFixtures::clearTasks();
     WindowFixtures::closeWindow(m_window);
+    m_alone.reset();
+    m_form.reset();
     m_tray.reset();
     m_messages.reset();
     m_desktop.reset();
@@ -146,11 +157,19 @@ void TestKavroLists::buildWindow(qint32 flags, int page)
     QCOMPARE(m_window->form().tabWidget->currentIndex(), page);
 }
 
+void TestKavroLists::buildAlone(qint32 flags, int page)
+{
+    sessionRecord.accountFlags = flags;
+    sessionRecord.rights = AllRights;
+    m_form = std::make_unique<WindowFormFixture>(page);
+    m_form->open();
+    m_alone = std::make_unique<ListActions>(&m_form->host(), m_form->form());
+}
+
 MyListWidget *TestKavroLists::list(int page) const
 {
-    const Ui::KavroClass &form = m_window->form();
     const QList<MyListWidget *> lists{
-            form.DownloadList, form.UploadList, form.DownloadedList, form.UploadedList};
+            form().DownloadList, form().UploadList, form().DownloadedList, form().UploadedList};
     return lists.at(page);
 }
 
@@ -204,7 +223,7 @@ void TestKavroLists::checkTransferLimit()
     QFETCH(int, running);
     QFETCH(QString, box);
     store()->setValue(QStringLiteral("Connection/WebHost"), QStringLiteral("files.kavro.test:80"));
-    buildWindow(flags, ActiveDownloadsPage);
+    buildAlone(flags, ActiveDownloadsPage);
     const int page = download ? ActiveDownloadsPage : ActiveUploadsPage;
     for (int i = 0; i < running; ++i)
         addTask(page, QStringLiteral("r%1.bin").arg(i), Task::Running);
@@ -398,7 +417,7 @@ void TestKavroLists::menus()
     QFETCH(int, rowStatus);
     QFETCH(bool, moderator);
     QFETCH(QString, entries);
-    buildWindow(Premium, page);
+    buildAlone(Premium, page);
     sessionRecord.rights = moderator ? AllRights : AllRights & ~RightsFlag::Moderator;
     MyListWidget *shown = list(page);
     const bool finished = page >= FinishedDownloadsPage;

@@ -105,14 +105,6 @@ void writeQueueTasks()
                                     stored("sent.bin", 2 * MB, true, Task::Done)}));
 }
 
-// The list of a page, as the form orders its pages.
-MyListWidget *pageList(const Ui::KavroClass &form, int page)
-{
-    const QList<MyListWidget *> lists{
-            form.DownloadList, form.UploadList, form.DownloadedList, form.UploadedList};
-    return lists.at(page);
-}
-
 } // namespace
 
 class TestKavroStatusBar : public QObject
@@ -307,7 +299,7 @@ void TestKavroStatusBar::queueLabel()
     QCOMPARE(Tasks::instance()->tasks().size(), 6);
     taskNamed("ten.bin")->setTransferred(4 * MB);
     if (!selected.isEmpty())
-        selectTask(pageList(fixture.form(), page), taskNamed(selected));
+        selectTask(fixture.list(page), taskNamed(selected));
     // As the next tick would.
     fixture.bar().update(FullUpdate, 0, 0);
 

@@ -16,6 +16,7 @@
 #include "recordingmessages.h"
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
+#include "widgets/mylistwidget.h"
 #include "widgets/quickinfo.h"
 #include "widgets/trayicon.h"
 #include "windowfixtures.h"
@@ -37,6 +38,21 @@ int popUpHeight(int rows)
 
 // How a test brings the window back from the tray: a tray click of some kind, or "Restore".
 enum Return { NoReturn = -1, RestoreAction = -2 };
+
+// The tray controller alone, on a bare window with two lists of its own.
+struct TrayAlone
+{
+    TrayAlone() { controller.setup({}, &downloads, &uploads); }
+    // The pop-up goes before the lists it shows, as in the window.
+    ~TrayAlone() { delete controller.quickInfo(); }
+    TrayAlone(const TrayAlone &) = delete;
+    TrayAlone &operator=(const TrayAlone &) = delete;
+
+    QWidget window;
+    MyListWidget downloads;
+    MyListWidget uploads;
+    TrayController controller{&window};
+};
 
 } // namespace
 
@@ -68,6 +84,8 @@ private:
     std::unique_ptr<RecordingTrayServices> m_tray;
     std::unique_ptr<RecordingMessages> m_messages;
     std::unique_ptr<Kavro> m_window;
+    // Goes after the tasks whose rows its lists hold.
+    std::unique_ptr<TrayAlone> m_alone;
 };
 
 void TestKavroTray::init()
@@ -85,6 +103,7 @@ void TestKavroTray::cleanup()
 {
     resetSharedState();
     closeWindow(m_window);
+    m_alone.reset();
     m_messages.reset();
     m_tray.reset();
     m_desktop.reset();
@@ -212,15 +231,16 @@ void TestKavroTray::middleClick()
     QFETCH(bool, opens);
     if (notifyOnMiddleClick.isValid())
         setSetting(QStringLiteral("Notify/NotifyOnMMB"), notifyOnMiddleClick);
-    QVERIFY((m_window = buildQuietWindow()));
+    m_alone = std::make_unique<TrayAlone>();
+    TrayController &tray = m_alone->controller;
     for (int click = 0; click < clicks; ++click)
-        emit controller()->icon()->activated(QSystemTrayIcon::MiddleClick);
+        emit tray.icon()->activated(QSystemTrayIcon::MiddleClick);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(popUp() != nullptr, opens);
-    QCOMPARE(controller()->quickInfoShown(), opens);
+    QCOMPARE(tray.quickInfo() != nullptr, opens);
+    QCOMPARE(tray.quickInfoShown(), opens);
     if (opens)
-        QVERIFY(popUp()->isVisible());
-    QCOMPARE(m_window->findChildren<QuickInfo *>().size(), opens ? 1 : 0);
+        QVERIFY(tray.quickInfo()->isVisible());
+    QCOMPARE(m_alone->window.findChildren<QuickInfo *>().size(), opens ? 1 : 0);
 }
 
 void TestKavroTray::balloonsOnlyInTheTray()
@@ -274,30 +294,31 @@ void TestKavroTray::dialogClosedInTheTray()
 // gets a row, one that goes loses it.
 void TestKavroTray::popUpFollowsTheLists()
 {
-    QVERIFY((m_window = buildQuietWindow()));
+    m_alone = std::make_unique<TrayAlone>();
+    TrayController &tray = m_alone->controller;
     const int registered = Tools::instance()->registeredWidgetCount();
-    m_window->form().actionInfo->trigger();
-    QPointer<QuickInfo> info = popUp();
+    tray.toggleQuickInfo();
+    QPointer<QuickInfo> info = tray.quickInfo();
     QVERIFY(info);
-    QVERIFY(controller()->quickInfoShown());
+    QVERIFY(tray.quickInfoShown());
     QCOMPARE(Tools::instance()->registeredWidgetCount(), registered + 1);
     QCOMPARE(info->height(), popUpHeight(0));
 
-    addRunningTask(m_window->form().DownloadList, QStringLiteral("new.bin"), false);
+    addRunningTask(&m_alone->downloads, QStringLiteral("new.bin"), false);
     QCOMPARE(info->height(), popUpHeight(1));
-    Task *upload = addRunningTask(m_window->form().UploadList, QStringLiteral("up.bin"), true);
+    Task *upload = addRunningTask(&m_alone->uploads, QStringLiteral("up.bin"), true);
     QCOMPARE(info->height(), popUpHeight(2));
     Tasks::instance()->removeTask(upload, true);
     delete upload;
     QCOMPARE(info->height(), popUpHeight(1));
 
-    // Closed by the window, the pop-up no longer counts as opened by hovering.
-    controller()->icon()->setShownOnHover(true);
-    m_window->form().actionInfo->trigger();
+    // Closed from the window ("Info"), the pop-up no longer counts as opened by hovering.
+    tray.icon()->setShownOnHover(true);
+    tray.toggleQuickInfo();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(info.isNull());
-    QVERIFY(!controller()->quickInfoShown());
-    QVERIFY(!controller()->icon()->shownOnHover());
+    QVERIFY(!tray.quickInfoShown());
+    QVERIFY(!tray.icon()->shownOnHover());
     QCOMPARE(Tools::instance()->registeredWidgetCount(), registered);
 }
 
