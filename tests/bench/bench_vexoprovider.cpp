@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -333,21 +332,6 @@ double rawCipherSecondsPerGiB(bool encrypt, qint64 bytes)
         in[0] = out[1];
     }
     return timer.nsecsElapsed() / 1e9 * GiB / bytes;
-}
-
-struct Spread
-{
-    double min = 0;
-    double median = 0;
-    double max = 0;
-};
-
-Spread spread(QVector<double> values)
-{
-    if (values.isEmpty())
-        return {};
-    std::sort(values.begin(), values.end());
-    return {values.first(), values.at(values.size() / 2), values.last()};
 }
 
 const char *direction(bool upload)

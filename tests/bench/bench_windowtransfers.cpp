@@ -42,6 +42,8 @@ constexpr qint64 MiB = 1 << 20;
 // Ten seconds at the no-limit rate, with room.
 const qint64 FileSize = (quickBenchmarks() ? 96 : 640) * MiB + 3;
 const int MeasureMs = quickBenchmarks() ? 4000 : 10000;
+// A link's erratic run shows only among several.
+const int Runs = quickBenchmarks() ? 1 : 3;
 const int FirstByteMs = 60000;
 constexpr int SampleMs = 10;
 // What a real link carries in one packet.
@@ -169,6 +171,7 @@ private:
     int m_roundTripMs = -1;
     QString m_linkSkipped;
     QString m_linkBroken;
+    qint64 m_sendBufferMax = 0;
     std::unique_ptr<DelayLine> m_line;
     std::unique_ptr<PeerProcess> m_peer;
     QString m_storedKey;
@@ -218,7 +221,8 @@ void BenchWindowTransfers::transfers_data()
 }
 
 // The average over the MeasureMs from the first byte against the limit, and the busiest second
-// at the socket; with no limit the average against the controller's cap.
+// at the socket; with no limit the average against the controller's cap. Each case runs
+// Runs times; its goal holds when it holds in every run.
 void BenchWindowTransfers::transfers()
 {
     QFETCH(int, roundTrip);
@@ -231,34 +235,61 @@ void BenchWindowTransfers::transfers()
         return;
     }
     QVERIFY2(m_linkBroken.isEmpty(), qPrintable(m_linkBroken));
-    const Counts counts = runWindow(upload, limitKB);
-    QVERIFY2(counts.firstByteMs >= 0, "no byte moved");
-    const qint64 from = counts.firstByteMs;
-    const qint64 moved = counts.task.movedBetween(from, from + MeasureMs);
     const double rate = limitKB > 0 ? limitKB * 1024.0 : double(RateController::NoLimit);
-    const double average = moved * 1000.0 / MeasureMs / rate;
-    if (limitKB <= 0) {
-        qInfo("FIGURE %s: %.1f MB/s over %d s from the first byte (%lld ms after the start), "
-              "%.3f x the cap of %.0f B/s (goal >= 0.95): %s",
-              QTest::currentDataTag(),
-              moved * 1000.0 / MeasureMs / MiB,
-              MeasureMs / 1000,
+    QVector<double> averages;
+    QVector<double> busiest;
+    for (int i = 0; i < Runs; ++i) {
+        const Counts counts = runWindow(upload, limitKB);
+        QVERIFY2(counts.firstByteMs >= 0, "no byte moved");
+        const qint64 from = counts.firstByteMs;
+        averages << counts.task.movedBetween(from, from + MeasureMs) * 1000.0 / MeasureMs / rate;
+        busiest << counts.socket.busiestSecond() / rate;
+        const qint64 settledMs = MeasureMs - 2000;
+        qInfo("run %d: first byte %lld ms after the start; average %.3f x the rate, from 2 s on "
+              "%.3f; busiest second at the socket %.3f, from 2 s on %.3f",
+              i + 1,
               from,
-              average,
+              averages.last(),
+              counts.task.movedBetween(from + 2000, from + MeasureMs) * 1000.0 / settledMs / rate,
+              busiest.last(),
+              counts.socket.busiestSecond(from + 2000) / rate);
+    }
+    const Spread average = spread(averages);
+    if (limitKB <= 0) {
+        qInfo("FIGURE %s: %.1f MiB/s over %d s from the first byte, %.3f x the cap of %.0f B/s "
+              "(median of %d, min %.3f, max %.3f; goal >= 0.95 in every run): %s",
+              QTest::currentDataTag(),
+              average.median * rate / MiB,
+              MeasureMs / 1000,
+              average.median,
               rate,
-              goalText(average >= 0.95));
+              Runs,
+              average.min,
+              average.max,
+              goalText(average.min >= 0.95));
+        if (upload && roundTrip > 0)
+            qInfo("one stream's bound with the client's largest send buffer (%lld bytes) over a "
+                  "%d ms round trip: %.3f x the cap",
+                  m_sendBufferMax,
+                  roundTrip,
+                  m_sendBufferMax * 1000.0 / roundTrip / rate);
         return;
     }
-    const double busiest = counts.socket.busiestSecond() / rate;
-    qInfo("FIGURE %s: average %.3f x the limit over %d s from the first byte (%lld ms after the "
-          "start; goal >= 0.97): %s; busiest second at the socket %.3f (goal <= 1.05): %s",
+    const Spread peak = spread(busiest);
+    qInfo("FIGURE %s: average %.3f x the limit over %d s from the first byte (median of %d, min "
+          "%.3f, max %.3f; goal >= 0.97 in every run): %s; busiest second at the socket %.3f "
+          "(min %.3f, max %.3f; goal <= 1.05 in every run): %s",
           QTest::currentDataTag(),
-          average,
+          average.median,
           MeasureMs / 1000,
-          from,
-          goalText(average >= 0.97),
-          busiest,
-          goalText(busiest <= 1.05));
+          Runs,
+          average.min,
+          average.max,
+          goalText(average.min >= 0.97),
+          peak.median,
+          peak.min,
+          peak.max,
+          goalText(peak.max <= 1.05));
 }
 
 void BenchWindowTransfers::cleanupTestCase()
@@ -287,6 +318,12 @@ void BenchWindowTransfers::openLink(int roundTripMs)
             return;
         }
     }
+    onClient([this] {
+        QFile wmem(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+        m_sendBufferMax = wmem.open(QIODevice::ReadOnly)
+                ? wmem.readAll().simplified().split(' ').value(2).toLongLong()
+                : 0;
+    });
     m_linkBroken = startService();
     if (m_linkBroken.isEmpty())
         m_linkBroken = storeFile();
