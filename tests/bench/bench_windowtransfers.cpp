@@ -240,6 +240,9 @@ void BenchWindowTransfers::transfers()
     QVector<double> busiest;
     for (int i = 0; i < Runs; ++i) {
         const Counts counts = runWindow(upload, limitKB);
+        if (counts.firstByteMs < 0)
+            qInfo("the service's last lines:\n%s",
+                  qPrintable(m_peer->lines().mid(m_peer->lines().size() - 30).join('\n')));
         QVERIFY2(counts.firstByteMs >= 0, "no byte moved");
         const qint64 from = counts.firstByteMs;
         averages << counts.task.movedBetween(from, from + MeasureMs) * 1000.0 / MeasureMs / rate;
@@ -277,8 +280,8 @@ void BenchWindowTransfers::transfers()
     }
     const Spread peak = spread(busiest);
     qInfo("FIGURE %s: average %.3f x the limit over %d s from the first byte (median of %d, min "
-          "%.3f, max %.3f; goal >= 0.97 in every run): %s; busiest second at the socket %.3f "
-          "(min %.3f, max %.3f; goal <= 1.05 in every run): %s",
+          "%.3f, max %.3f; goal >= 0.97 in every run): %s; busiest second at the socket %.4f "
+          "(min %.4f, max %.4f; goal <= 1.05 in every run): %s",
           QTest::currentDataTag(),
           average.median,
           MeasureMs / 1000,
