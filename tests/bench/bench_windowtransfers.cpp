@@ -220,7 +220,8 @@ void BenchWindowTransfers::transfers_data()
     }
 }
 
-// The average over the MeasureMs from the first byte against the limit, and the busiest second
+// The average over the MeasureMs from the first byte against the limit, within a few per cent
+// either way (a limit that comes late lets the start run far above it), and the busiest second
 // at the socket; with no limit the average against the controller's cap. Each case runs
 // Runs times; its goal holds when it holds in every run.
 void BenchWindowTransfers::transfers()
@@ -280,7 +281,7 @@ void BenchWindowTransfers::transfers()
     }
     const Spread peak = spread(busiest);
     qInfo("FIGURE %s: average %.3f x the limit over %d s from the first byte (median of %d, min "
-          "%.3f, max %.3f; goal >= 0.97 in every run): %s; busiest second at the socket %.4f "
+          "%.3f, max %.3f; goal 0.97 to 1.03 in every run): %s; busiest second at the socket %.4f "
           "(min %.4f, max %.4f; goal <= 1.05 in every run): %s",
           QTest::currentDataTag(),
           average.median,
@@ -288,7 +289,7 @@ void BenchWindowTransfers::transfers()
           Runs,
           average.min,
           average.max,
-          goalText(average.min >= 0.97),
+          goalText(average.min >= 0.97 && average.max <= 1.03),
           peak.median,
           peak.min,
           peak.max,
