@@ -24,7 +24,7 @@
 
 // Prints what file transfers through the fake file server cost and how well they keep to the
 // limits: throughput against the controller's no-limit rate and against the bare cipher, CPU
-// time per GiB, accuracy of the limits over real time and memory over a long download. Figures
+// time per GiB, accuracy of the limits over real time and memory over long transfers. Figures
 // only: nothing here fails on speed.
 namespace {
 constexpr double GiB = 1024.0 * 1024 * 1024;
@@ -37,6 +37,10 @@ const int AccuracyMs = quickBenchmarks() ? 3000 : 10000;
 // Enough for the longest wire run at 1 MB/s.
 const qint64 WireSize = (quickBenchmarks() ? 8 : 16) * MiB + 5;
 constexpr int SampleMs = 20;
+constexpr int NoLimitRuns = 3;
+// A memory run moves the whole long file where that takes at most this long, else this span.
+constexpr double WholeFileSeconds = 60;
+const int MemorySpanMs = quickBenchmarks() ? 5000 : 15000;
 
 struct Sample
 {
@@ -357,8 +361,10 @@ private:
     void setLimits(int bytesPerSecond);
     Outcome timedTransfer(const Run &run);
     void startWireServer();
+    void storeLongFile();
     void sampleCipher(bool upload, qint64 bytes);
     double rawSecondsPerGiB(bool upload) const;
+    double lastCipherSecondsPerGiB(bool upload) const;
 
     PeerProcess m_peer;
     PeerProcess m_wirePeer;
@@ -369,6 +375,7 @@ private:
     QString m_storedKey;
     QString m_storedFile;
     QString m_longKey;
+    QString m_longSource;
     Outcome m_storedUpload;
     // Seconds per GiB of the bare cipher, decrypt and encrypt, timed around the transfers.
     QVector<double> m_cipher[2];
@@ -391,9 +398,14 @@ void BenchVexoProvider::sampleCipher(bool upload, qint64 bytes)
 
 double BenchVexoProvider::rawSecondsPerGiB(bool upload) const
 {
-    QVector<double> times = m_cipher[upload];
-    std::sort(times.begin(), times.end());
-    return times.isEmpty() ? 0 : times.at(times.size() / 2);
+    return spread(m_cipher[upload]).median;
+}
+
+// The bare cipher timed just before and just after the last timed transfer.
+double BenchVexoProvider::lastCipherSecondsPerGiB(bool upload) const
+{
+    const QVector<double> &times = m_cipher[upload];
+    return times.size() < 2 ? 0 : (times.at(times.size() - 2) + times.last()) / 2;
 }
 
 // The controller holds every second to the limit, also the second before a limit was lowered:
@@ -458,44 +470,62 @@ void BenchVexoProvider::noLimit_data()
     QTest::newRow("upload") << true;
 }
 
+// Three runs, so that one disturbed by the machine's other work shows as the outlier it is:
+// each run's CPU time against the bare cipher timed around that run.
 void BenchVexoProvider::noLimit()
 {
     QFETCH(bool, upload);
     setLimits(0);
     const QString target = m_dir.filePath(QStringLiteral("nolimit"));
-    const QString key = upload ? newKey(StoredSize) : m_storedKey;
-    const Outcome outcome = timedTransfer({upload, true, key, upload ? m_storedFile : target});
-    QFile::remove(target);
-    if (upload)
-        removeRemote(key);
-    QVERIFY(outcome.ok);
     const double rate = RateController::NoLimit;
-    const double cpuPerGiB = outcome.cpuSeconds * GiB / outcome.bytes;
-    qInfo("no limit, %s of %lld bytes in %.2f s: achieved/%.0f %.3f once data flowed (%lld ms "
-          "before the first byte; %.3f overall; %.3f after the first second; target >= 0.97); "
-          "CPU %.3f s/GiB, bare cipher %.3f s/GiB, %.2fx (target <= 3x); fake server busy %.0f "
-          "%% of the time",
+    QVector<double> overall;
+    QVector<double> cpuRatios;
+    for (int i = 0; i < NoLimitRuns; ++i) {
+        const QString key = upload ? newKey(StoredSize) : m_storedKey;
+        const Outcome outcome = timedTransfer({upload, true, key, upload ? m_storedFile : target});
+        QFile::remove(target);
+        if (upload)
+            removeRemote(key);
+        QVERIFY(outcome.ok);
+        const double cpuPerGiB = outcome.cpuSeconds * GiB / outcome.bytes;
+        const double cipher = lastCipherSecondsPerGiB(upload);
+        overall << outcome.bytes / outcome.seconds / rate;
+        cpuRatios << cpuPerGiB / cipher;
+        qInfo("no limit, %s run %d of %lld bytes in %.2f s: achieved/%.0f %.3f once data flowed "
+              "(%lld ms before the first byte; %.3f overall; %.3f after the first second); CPU "
+              "%.3f s/GiB, bare cipher %.3f s/GiB, %.2fx; fake server busy %.0f %% of the time",
+              direction(upload),
+              i + 1,
+              outcome.bytes,
+              outcome.seconds,
+              rate,
+              outcome.flowRate() / rate,
+              outcome.waitMs(),
+              overall.last(),
+              steadyRate(outcome) / rate,
+              cpuPerGiB,
+              cipher,
+              cpuRatios.last(),
+              100 * outcome.serverCpuSeconds / outcome.seconds);
+    }
+    const Spread rates = spread(overall);
+    const Spread cpu = spread(cpuRatios);
+    qInfo("FIGURE no limit, %s: %.3f of the rate from the first request, median of %d (min %.3f, "
+          "max %.3f; goal >= 0.97): %s",
           direction(upload),
-          outcome.bytes,
-          outcome.seconds,
-          rate,
-          outcome.flowRate() / rate,
-          outcome.waitMs(),
-          outcome.bytes / outcome.seconds / rate,
-          steadyRate(outcome) / rate,
-          cpuPerGiB,
-          rawSecondsPerGiB(upload),
-          cpuPerGiB / rawSecondsPerGiB(upload),
-          100 * outcome.serverCpuSeconds / outcome.seconds);
-    const double overall = outcome.bytes / outcome.seconds / rate;
-    const double cpuRatio = cpuPerGiB / rawSecondsPerGiB(upload);
-    qInfo("no limit, %s: %.3f of the rate from the first request (goal >= 0.97): %s; CPU %.2f x "
-          "the bare cipher (goal <= 2.2): %s",
+          rates.median,
+          NoLimitRuns,
+          rates.min,
+          rates.max,
+          goalText(rates.median >= 0.97));
+    qInfo("FIGURE no limit, %s: CPU %.2f x the bare cipher, median of %d (min %.2f, max %.2f; "
+          "goal <= 2.0): %s",
           direction(upload),
-          overall,
-          goalText(overall >= 0.97),
-          cpuRatio,
-          goalText(cpuRatio <= 2.2));
+          cpu.median,
+          NoLimitRuns,
+          cpu.min,
+          cpu.max,
+          goalText(cpu.median <= 2.0));
 }
 
 void BenchVexoProvider::accuracy_data()
@@ -623,65 +653,107 @@ void BenchVexoProvider::wire()
 void BenchVexoProvider::memory_data()
 {
     QTest::addColumn<int>("limit");
-    QTest::newRow("no limit") << 0;
-    QTest::newRow("10 MB/s") << (10 << 20);
+    QTest::addColumn<bool>("upload");
+    const QList<QPair<const char *, int>> limits{{"no limit", 0},
+                                                 {"64 KB/s", 64 << 10},
+                                                 {"300 KB/s", 300 << 10},
+                                                 {"1 MB/s", 1 << 20},
+                                                 {"5 MB/s", 5 << 20},
+                                                 {"20 MB/s", 20 << 20}};
+    for (bool upload : {false, true}) {
+        for (const auto &limit : limits) {
+            if (quickBenchmarks() && (upload || (limit.second != 0 && limit.second != 64 << 10)))
+                continue;
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(direction(upload), limit.first)))
+                    << limit.second << upload;
+        }
+    }
 }
 
+// The long file on the server, and its source kept for the uploads.
+void BenchVexoProvider::storeLongFile()
+{
+    // The stored file has served its purpose; the long one needs the room.
+    removeRemote(m_storedKey);
+    QFile::remove(m_storedFile);
+    m_longSource = m_dir.filePath(QStringLiteral("long-source"));
+    const QString key = newKey(LongSize);
+    QVERIFY(writeFile(m_longSource, LongSize));
+    const bool stored = storedUpload(m_peer, [&] {
+                            return transfer({true, false, key, m_longSource, 0, 300000});
+                        }).ok;
+    QVERIFY(stored);
+    m_longKey = key;
+}
+
+// Peak resident size over a transfer of the long file: the whole of it where that takes a
+// minute or less, else a fixed span of it, which the printed line says.
 void BenchVexoProvider::memory()
 {
     QFETCH(int, limit);
-    if (m_longKey.isEmpty()) {
-        // The stored file has served its purpose; the long one needs the room.
-        removeRemote(m_storedKey);
-        QFile::remove(m_storedFile);
-        const QString source = m_dir.filePath(QStringLiteral("long-source"));
-        const QString key = newKey(LongSize);
-        QVERIFY(writeFile(source, LongSize));
-        const bool stored = storedUpload(m_peer, [&] {
-                                return transfer({true, false, key, source, 0, 300000});
-                            }).ok;
-        QFile::remove(source);
-        QVERIFY(stored);
-        m_longKey = key;
-    }
-    const QString key = m_longKey;
+    QFETCH(bool, upload);
+    if (m_longKey.isEmpty())
+        storeLongFile();
+    QVERIFY(!m_longKey.isEmpty());
+    const QString key = upload ? newKey(LongSize) : m_longKey;
+    const double rate = limit > 0 ? limit : RateController::NoLimit;
+    const double wholeSeconds = LongSize / rate;
+    const int spanMs = wholeSeconds > WholeFileSeconds ? MemorySpanMs : 0;
     setLimits(limit);
     resetPeakMemory();
     const qint64 before = statusKiB("VmRSS");
     qint64 peak = before;
     QList<QPair<qint64, qint64>> marks; // bytes reached, peak resident KiB up to then
     QList<qint64> points{64 * MiB, 256 * MiB, 512 * MiB, 768 * MiB};
-    while (points.last() >= LongSize)
+    while (!points.isEmpty() && points.last() >= LongSize)
         points.removeLast();
-    Run run{false, true, key, m_dir.filePath(QStringLiteral("long")), 0, 400000};
+    Run run{upload,
+            true,
+            key,
+            upload ? m_longSource : m_dir.filePath(QStringLiteral("long")),
+            spanMs,
+            400000};
     run.onSample = [&](qint64 bytes) {
         peak = qMax(peak, statusKiB("VmRSS"));
         if (marks.size() < points.size() && bytes >= points.at(marks.size()))
             marks.append({points.at(marks.size()), peak});
     };
     const Outcome outcome = transfer(run);
-    QFile::remove(run.local);
+    if (!upload)
+        QFile::remove(run.local);
+    else
+        removeRemote(key);
     QVERIFY(outcome.ok);
+    peak = qMax(peak, statusKiB("VmHWM"));
     marks.append({outcome.bytes, peak});
     QStringList text;
     for (const auto &mark : marks)
         text << QStringLiteral("%1 MiB: %2 MiB")
-                        .arg(mark.first / MiB)
+                        .arg(mark.first / double(MiB), 0, 'f', 1)
                         .arg(mark.second / 1024.0, 0, 'f', 1);
-    const double rate = limit > 0 ? limit : RateController::NoLimit;
-    qInfo("%lld MiB download at %.0f B/s in %.1f s (achieved/limit %.3f once data flowed): "
-          "resident %.1f MiB before; "
-          "peak after %s; VmHWM %.1f MiB; growth after the first 64 MiB %.1f MiB",
+    qInfo("%s of %lld MiB at %.0f B/s, %.1f s (achieved/limit %.3f once data flowed): resident "
+          "%.1f MiB before; peak after %s; growth after the first mark %.1f MiB",
+          direction(upload),
           LongSize / MiB,
           rate,
           outcome.seconds,
           outcome.flowRate() / rate,
           before / 1024.0,
           qPrintable(text.join(QStringLiteral(", "))),
-          statusKiB("VmHWM") / 1024.0,
           (marks.last().second - marks.first().second) / 1024.0);
-    const double peakMiB = marks.last().second / 1024.0;
-    qInfo("peak resident %.1f MiB (goal < 64 MiB for 1 GiB): %s", peakMiB, goalText(peakMiB < 64));
+    const QString extent = spanMs > 0
+            ? QStringLiteral("the first %1 s of a %2 MiB task (the whole would take %3 min)")
+                      .arg(spanMs / 1000)
+                      .arg(LongSize / MiB)
+                      .arg(wholeSeconds / 60, 0, 'f', 0)
+            : QStringLiteral("a whole %1 MiB task").arg(LongSize / MiB);
+    const double peakMiB = peak / 1024.0;
+    qInfo("FIGURE memory %s, %s: peak resident %.1f MiB over %s (goal < 40 MiB): %s",
+          direction(upload),
+          qPrintable(limit > 0 ? QStringLiteral("%1 B/s").arg(limit) : QStringLiteral("no limit")),
+          peakMiB,
+          qPrintable(extent),
+          goalText(peakMiB < 40));
 }
 
 void BenchVexoProvider::cleanupTestCase()
