@@ -55,9 +55,13 @@ int RateController::downloadLimit() const
 // passes, twice over, so that the link never runs dry while the limit is kept in user space.
 int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInfo &link)
 {
+    return qMax(4 * link.arrivingSegment, linkCover(downloadLimit, link));
+}
+
+int RateController::linkCover(int limit, const RcTcpSocket::LinkInfo &link)
+{
     const qint64 coverUs = qint64(link.roundTripUs) + 2000 * RateController::PassInterval;
-    const qint64 bytes = std::max<qint64>(4 * qint64(link.arrivingSegment),
-                                          2 * qint64(downloadLimit) * coverUs / 1000000);
+    const qint64 bytes = 2 * qint64(limit) * coverUs / 1000000;
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
@@ -75,10 +79,13 @@ qint64 RateController::unsentCap(int limit)
     return qMax(MinUnsent, 2 * passBudget(limit));
 }
 
+// Without a limit the window is bounded only by the buffer, sized for the ceiling's rate over
+// the link; an upload's buffer holds what a round trip keeps in flight and what waits to go.
 void RateController::applyWindow(RcTcpSocket *socket) const
 {
-    socket->setWindowClamp(m_downloadLimited ? windowClampFor(m_downloadLimit, socket->linkInfo())
-                                             : 0);
+    const RcTcpSocket::LinkInfo link = socket->linkInfo();
+    socket->setReceiveWindow(windowClampFor(m_downloadLimit, link), m_downloadLimited);
+    socket->reserveSendBuffer(linkCover(m_uploadLimit, link));
 }
 
 void RateController::setClock(Clock clock)
@@ -118,6 +125,8 @@ void RateController::setUploadLimit(int bytesPerSecond)
     m_uploadLimit = bytesPerSecond > 0 ? bytesPerSecond : NoLimit;
     m_uploadLimited = bytesPerSecond > 0;
     m_upAllowance = qMin(m_upAllowance, allowanceCap(m_uploadLimit));
+    for (RcTcpSocket *socket : qAsConst(m_sockets))
+        applyWindow(socket);
 }
 
 void RateController::setDownloadLimit(int bytesPerSecond)
@@ -249,7 +258,7 @@ void RateController::readArrived(RcTcpSocket *socket)
 // when the limit was set may be too small for what it learnt since.
 void RateController::refreshWindows(qint64 time)
 {
-    if (!m_downloadLimited || (m_windowsAt >= 0 && time - m_windowsAt < WindowRefreshMs))
+    if (m_windowsAt >= 0 && time - m_windowsAt < WindowRefreshMs)
         return;
     m_windowsAt = time;
     for (RcTcpSocket *socket : qAsConst(m_sockets))

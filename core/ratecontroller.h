@@ -35,6 +35,8 @@ public:
     // The window the kernel may offer the sender at a download limit: room for the limit over
     // the round trip and the passes, and never under a few of the segments that arrive.
     static int windowClampFor(int downloadLimit, const RcTcpSocket::LinkInfo &link);
+    // What a link holds at a rate over its round trip and two passes, twice over.
+    static int linkCover(int limit, const RcTcpSocket::LinkInfo &link);
     // The most a direction may move in one pass after a pause.
     static qint64 allowanceCap(int limit);
     // The most an upload may leave unsent in its socket and the kernel at a limit.
@@ -62,7 +64,7 @@ private:
     using Moves = std::deque<Move>;
     static qint64 roomInSecond(Moves &moves, int limit, qint64 time);
 
-    // Clamps a connected socket's window to the download limit, or lifts the clamp without one.
+    // Fits a connected socket's window and buffers to the limits and what the kernel measured.
     void applyWindow(RcTcpSocket *socket) const;
     qint64 now() const;
     void refill(qint64 time);

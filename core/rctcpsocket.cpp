@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMetaObject>
 
@@ -54,7 +56,6 @@ void RcTcpSocket::connectToHost(const QString &hostName,
     m_movedIn = 0;
     m_movedOut = 0;
     setOpenMode(mode);
-    m_ownWindowClamp = -1;
     // Unbuffered, the inner socket leaves what the controller has not moved in the kernel,
     // and reads go straight into ours.
     m_socket.connectToHost(hostName, port, mode | Unbuffered, protocol);
@@ -72,25 +73,82 @@ void RcTcpSocket::setReadBufferSize(qint64 size)
             this, "_setReadBufferSize", Qt::QueuedConnection, Q_ARG(qlonglong, size));
 }
 
+#ifdef Q_OS_LINUX
+namespace {
+#ifndef SO_BUF_LOCK
+constexpr int SO_BUF_LOCK = 72;
+#endif
+// The lock bits of SO_BUF_LOCK.
+constexpr int SendBufferLock = 1;
+constexpr int ReceiveBufferLock = 2;
+
+// The most a buffer set by hand may hold, from /proc/sys/net/core; the largest int where it
+// cannot be read.
+int handSetCeiling(const char *path)
+{
+    QFile file(QString::fromLatin1(path));
+    bool ok = false;
+    const int ceiling = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&ok) : 0;
+    return ok && ceiling > 0 ? ceiling : std::numeric_limits<int>::max();
+}
+
+// A buffer set by hand stays at that size, which would stop the kernel's auto-tuning from
+// growing it further; the lock it sets is taken off again. The kernel doubles what it is given
+// to cover its own overhead and cuts it to its ceiling, under which a buffer auto-tuning grew
+// must not shrink.
+bool growBuffer(int fd, int option, int lock, int bytes)
+{
+    static const int receiveCeiling = handSetCeiling("/proc/sys/net/core/rmem_max");
+    static const int sendCeiling = handSetCeiling("/proc/sys/net/core/wmem_max");
+    bytes = qMin(bytes, option == SO_RCVBUF ? receiveCeiling : sendCeiling);
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (::getsockopt(fd, SOL_SOCKET, option, &size, &length) != 0)
+        return false;
+    if (size >= 2 * qint64(bytes))
+        return true;
+    if (::setsockopt(fd, SOL_SOCKET, option, &bytes, sizeof bytes) != 0)
+        return false;
+    int locks = 0;
+    length = sizeof locks;
+    if (::getsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, &length) == 0) {
+        locks &= ~lock;
+        ::setsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, sizeof locks);
+    }
+    return true;
+}
+} // namespace
+#endif
+
 // A clamp bounds only the window, so the kernel keeps the window scale it chose when the
-// connection opened and its buffer's auto-tuning, and lifting the clamp gives a running
-// connection its full speed back. The kernel refuses a clamp of 0 on an open connection, so
-// lifting puts back the value it had chosen itself.
-bool RcTcpSocket::setWindowClamp(int bytes)
+// connection opened, and lifting the clamp gives a running connection its full speed back. The
+// kernel's own bound follows its buffer, which its auto-tuning grows only when the reader keeps
+// the buffer empty: a download read at a limit would keep a buffer too small for a raised one.
+bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
 {
 #ifdef Q_OS_LINUX
     const int fd = int(m_socket.socketDescriptor());
-    if (fd < 0 || m_socket.state() != ConnectedState)
+    if (fd < 0 || m_socket.state() != ConnectedState
+        || !growBuffer(fd, SO_RCVBUF, ReceiveBufferLock, bytes))
         return false;
-    if (m_ownWindowClamp < 0) {
-        if (bytes <= 0)
-            return true;
-        socklen_t length = sizeof m_ownWindowClamp;
-        if (::getsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &m_ownWindowClamp, &length) != 0)
-            return false;
-    }
-    const int value = bytes > 0 ? bytes : m_ownWindowClamp;
-    return ::setsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &value, sizeof value) == 0;
+    int clamp = bytes;
+    socklen_t length = sizeof clamp;
+    if (!bounded && ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &clamp, &length) != 0)
+        return false;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &clamp, sizeof clamp) == 0;
+#else
+    Q_UNUSED(bytes)
+    Q_UNUSED(bounded)
+    return false;
+#endif
+}
+
+bool RcTcpSocket::reserveSendBuffer(int bytes)
+{
+#ifdef Q_OS_LINUX
+    const int fd = int(m_socket.socketDescriptor());
+    return fd >= 0 && m_socket.state() == ConnectedState
+            && growBuffer(fd, SO_SNDBUF, SendBufferLock, bytes);
 #else
     Q_UNUSED(bytes)
     return false;

@@ -23,9 +23,12 @@ public:
                        NetworkLayerProtocol protocol = AnyIPProtocol) override;
     void disconnectFromHost() override;
     void setReadBufferSize(qint64 size) override;
-    // The most the kernel may offer the sender as its window, once connected; 0 gives the
-    // kernel back its own bound. False where the kernel would not take it.
-    bool setWindowClamp(int bytes);
+    // The window the kernel may offer the sender, once connected: its receive buffer grows to
+    // hold it, and with `bounded` no larger window is offered; otherwise the bound is what the
+    // buffer holds. False where the kernel would not take it.
+    bool setReceiveWindow(int bytes, bool bounded);
+    // Lets the kernel hold this many bytes of an upload, in flight and unsent.
+    bool reserveSendBuffer(int bytes);
 
     // QAbstractSocket::abort() is not virtual: callers holding a QTcpSocket pointer must reach
     // this one through the derived type, or the base would disconnect gracefully instead.
@@ -102,7 +105,5 @@ private:
     qint64 m_movedIn = 0;
     qint64 m_movedOut = 0;
     qint64 m_writtenDirectly = 0;
-    // The kernel's own window clamp, read before the first one of ours; -1 while untouched.
-    int m_ownWindowClamp = -1;
     RcTcpSocketHelper m_socket;
 };
