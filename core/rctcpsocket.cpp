@@ -78,41 +78,70 @@ namespace {
 #ifndef SO_BUF_LOCK
 constexpr int SO_BUF_LOCK = 72;
 #endif
-// The lock bits of SO_BUF_LOCK.
-constexpr int SendBufferLock = 1;
-constexpr int ReceiveBufferLock = 2;
 
-// The most a buffer set by hand may hold, from /proc/sys/net/core; the largest int where it
+// A number of /proc/sys/net (the `field`th of the file's numbers); the largest int where it
 // cannot be read.
-int handSetCeiling(const char *path)
+int netSetting(const char *path, int field = 0)
 {
     QFile file(QString::fromLatin1(path));
     bool ok = false;
-    const int ceiling = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&ok) : 0;
-    return ok && ceiling > 0 ? ceiling : std::numeric_limits<int>::max();
+    const int value = file.open(QIODevice::ReadOnly)
+            ? file.readAll().simplified().split(' ').value(field).toInt(&ok)
+            : 0;
+    return ok && value > 0 ? value : std::numeric_limits<int>::max();
+}
+
+// One of the kernel's two buffers of a connection.
+struct KernelBuffer
+{
+    int option;
+    // The bit of SO_BUF_LOCK that a size set by hand sets.
+    int lock;
+    // The most a size set by hand may be.
+    int handCeiling;
+    // What auto-tuning sets a buffer to that it finds too small, even one larger than that.
+    int tunedCeiling;
+};
+
+const KernelBuffer &receiveBuffer()
+{
+    // Auto-tuning only ever grows a receive buffer.
+    static const KernelBuffer buffer{SO_RCVBUF,
+                                     2,
+                                     netSetting("/proc/sys/net/core/rmem_max"),
+                                     std::numeric_limits<int>::max()};
+    return buffer;
+}
+
+const KernelBuffer &sendBuffer()
+{
+    static const KernelBuffer buffer{SO_SNDBUF,
+                                     1,
+                                     netSetting("/proc/sys/net/core/wmem_max"),
+                                     netSetting("/proc/sys/net/ipv4/tcp_wmem", 2)};
+    return buffer;
 }
 
 // A buffer set by hand stays at that size, which would stop the kernel's auto-tuning from
-// growing it further; the lock it sets is taken off again. The kernel doubles what it is given
-// to cover its own overhead and cuts it to its ceiling, under which a buffer auto-tuning grew
-// must not shrink.
-bool growBuffer(int fd, int option, int lock, int bytes)
+// growing it further; the lock it sets is taken off again where auto-tuning would not shrink
+// it. The kernel doubles what it is given to cover its own overhead and cuts it to its
+// ceiling, under which a buffer auto-tuning grew must not shrink.
+bool growBuffer(int fd, const KernelBuffer &kind, int bytes)
 {
-    static const int receiveCeiling = handSetCeiling("/proc/sys/net/core/rmem_max");
-    static const int sendCeiling = handSetCeiling("/proc/sys/net/core/wmem_max");
-    bytes = qMin(bytes, option == SO_RCVBUF ? receiveCeiling : sendCeiling);
+    bytes = qMin(bytes, kind.handCeiling);
     int size = 0;
     socklen_t length = sizeof size;
-    if (::getsockopt(fd, SOL_SOCKET, option, &size, &length) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, kind.option, &size, &length) != 0)
         return false;
     if (size >= 2 * qint64(bytes))
         return true;
-    if (::setsockopt(fd, SOL_SOCKET, option, &bytes, sizeof bytes) != 0)
+    if (::setsockopt(fd, SOL_SOCKET, kind.option, &bytes, sizeof bytes) != 0)
         return false;
     int locks = 0;
     length = sizeof locks;
-    if (::getsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, &length) == 0) {
-        locks &= ~lock;
+    if (kind.tunedCeiling >= 2 * qint64(bytes)
+        && ::getsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, &length) == 0) {
+        locks &= ~kind.lock;
         ::setsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, sizeof locks);
     }
     return true;
@@ -128,8 +157,7 @@ bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
 {
 #ifdef Q_OS_LINUX
     const int fd = int(m_socket.socketDescriptor());
-    if (fd < 0 || m_socket.state() != ConnectedState
-        || !growBuffer(fd, SO_RCVBUF, ReceiveBufferLock, bytes))
+    if (fd < 0 || m_socket.state() != ConnectedState || !growBuffer(fd, receiveBuffer(), bytes))
         return false;
     int clamp = bytes;
     socklen_t length = sizeof clamp;
@@ -147,8 +175,7 @@ bool RcTcpSocket::reserveSendBuffer(int bytes)
 {
 #ifdef Q_OS_LINUX
     const int fd = int(m_socket.socketDescriptor());
-    return fd >= 0 && m_socket.state() == ConnectedState
-            && growBuffer(fd, SO_SNDBUF, SendBufferLock, bytes);
+    return fd >= 0 && m_socket.state() == ConnectedState && growBuffer(fd, sendBuffer(), bytes);
 #else
     Q_UNUSED(bytes)
     return false;
