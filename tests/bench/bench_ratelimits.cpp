@@ -3,7 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +74,8 @@ struct Result
     ByteTrace beyond;
     bool beyondKnown = false;
     qint64 maxReceiveBuffer = 0;
+    // The window the client had offered the server when a limit came to a running download.
+    qint64 promised = -1;
 };
 
 QString segmentName(int segment)
@@ -103,6 +105,8 @@ private:
     QString connect();
     QString dial(const char *serverAddress);
     bool warm();
+    bool firstByte();
+    qint64 promisedWindow() const;
     void setLimit(int limit);
     void pump(qint64 until, Result *result);
     void topUp();
@@ -140,14 +144,19 @@ Result Bench::run()
         result.skipped = QStringLiteral("the unlimited start did not finish");
     if (!result.skipped.isEmpty())
         return result;
-    if (!m_case.limitFirst)
+    if (!m_case.limitFirst) {
+        result.promised = promisedWindow();
         setLimit(m_case.limit);
-    // At a limit, counted from the connection, where the program sends its request, or from
-    // the hand-over.
-    if (m_case.limit > 0)
-        m_clock.start();
+    }
     m_startMoved = moved();
     m_startReceived = m_server.received;
+    // At a limit, counted from the first byte of data the limit lets through (at once when the
+    // limit comes to a running transfer): a limit is no part of the connection's set-up and the
+    // first round trip.
+    if (m_case.limit > 0 && !firstByte())
+        result.skipped = QStringLiteral("no data came");
+    if (!result.skipped.isEmpty())
+        return result;
     if (m_case.changeTo >= 0) {
         pump(m_case.changeAfterMs, &result);
         setLimit(m_case.changeTo);
@@ -212,6 +221,30 @@ QString Bench::dial(const char *serverAddress)
                          10000))
         return QStringLiteral("the client did not connect");
     return QString();
+}
+
+bool Bench::firstByte()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (moved() == m_startMoved && waited.elapsed() < 10000) {
+        topUp();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    }
+    m_clock.start();
+    return moved() > m_startMoved;
+}
+
+// The window the client last offered the server, as the server saw it: what the server may
+// send beyond what the client acknowledged, whatever limit comes after.
+qint64 Bench::promisedWindow() const
+{
+    tcp_info tcp{};
+    socklen_t length = sizeof tcp;
+    const int fd = int(m_server.peer->socketDescriptor());
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &tcp, &length) != 0)
+        return -1;
+    return qint64(tcp.tcpi_snd_wnd);
 }
 
 void Bench::readServer()
@@ -381,6 +414,10 @@ void BenchRateLimits::limited()
               QTest::currentDataTag(),
               wire,
               goalText(wire <= 1.1));
+        if (result.promised >= 0)
+            qInfo("window promised before the limit: %lld KB, %.2f s at the limit",
+                  result.promised / KB,
+                  result.promised / double(limit));
     }
 }
 
