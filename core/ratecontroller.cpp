@@ -14,8 +14,6 @@ constexpr int CatchUpMs = 100;
 // What a second may carry above the limit: a pass of twice the interval, as a late timer gives,
 // would otherwise be taken back from the rate.
 constexpr int BurstMs = 2 * RateController::PassInterval;
-// How often the window clamps follow what the kernel has learnt of each link.
-constexpr int WindowRefreshMs = 1000;
 // An upload may always leave this much to the kernel, so a pass's few bytes at a low limit do
 // not wait on each acknowledgement.
 constexpr qint64 MinUnsent = 64 << 10;
@@ -55,7 +53,14 @@ int RateController::downloadLimit() const
 // passes, twice over, so that the link never runs dry while the limit is kept in user space.
 int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInfo &link)
 {
-    return qMax(4 * link.arrivingSegment, linkCover(downloadLimit, link));
+    const int fewSegments = 4 * link.arrivingSegment;
+    const int cover = linkCover(downloadLimit, link);
+    // What the kernel holds beyond that was promised before the limit, and may take seconds at
+    // the limit to read. Meanwhile the kernel offers the sender the window beyond what arrived,
+    // however much waits, so anything above the limit over a round trip only adds to the heap.
+    if (link.unread > cover)
+        return qMax<int>(fewSegments, qint64(downloadLimit) * link.roundTripUs / 1000000);
+    return qMax(fewSegments, cover);
 }
 
 int RateController::linkCover(int limit, const RcTcpSocket::LinkInfo &link)
@@ -93,7 +98,6 @@ void RateController::setClock(Clock clock)
     m_clock = std::move(clock);
     m_stopWatch = -1;
     m_refilledAt = -1;
-    m_windowsAt = -1;
 }
 
 void RateController::addSocket(RcTcpSocket *socket)
@@ -163,7 +167,7 @@ void RateController::transfer()
     const qint64 time = now();
     refill(time);
     m_stopWatch = time;
-    refreshWindows(time);
+    refreshWindows();
     // The window keeps a limit the user set free of bursts; without one it would only take back
     // what the bucket caught up after a late pass.
     const qint64 upRoom = roomInSecond(m_upMoves, m_uploadLimit, time);
@@ -255,12 +259,10 @@ void RateController::readArrived(RcTcpSocket *socket)
 }
 
 // The kernel learns the arriving segment size and the round trip as data flow; a clamp fitted
-// when the limit was set may be too small for what it learnt since.
-void RateController::refreshWindows(qint64 time)
+// when the limit was set may be too small for what it learnt since, or for a kernel that no
+// longer holds what it was promised before the limit.
+void RateController::refreshWindows()
 {
-    if (m_windowsAt >= 0 && time - m_windowsAt < WindowRefreshMs)
-        return;
-    m_windowsAt = time;
     for (RcTcpSocket *socket : qAsConst(m_sockets))
         applyWindow(socket);
 }

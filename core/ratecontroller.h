@@ -69,14 +69,12 @@ private:
     qint64 now() const;
     void refill(qint64 time);
     void readArrived(RcTcpSocket *socket);
-    void refreshWindows(qint64 time);
+    void refreshWindows();
     bool transferRound(QList<RcTcpSocket *> &pending, qint64 &upBudget, qint64 &downBudget);
 
     qint64 m_stopWatch = -1;
     // When the buckets were last refilled, by a pass or by bytes read as they arrived.
     qint64 m_refilledAt = -1;
-    // When the window clamps were last fitted to what the kernel measured of each link.
-    qint64 m_windowsAt = -1;
     QSet<RcTcpSocket *> m_sockets;
     bool m_transferScheduled = false;
     // The last pass left work for the next one, so a late timer held data back.

@@ -122,25 +122,35 @@ const KernelBuffer &sendBuffer()
     return buffer;
 }
 
-// A buffer set by hand stays at that size, which would stop the kernel's auto-tuning from
-// growing it further; the lock it sets is taken off again where auto-tuning would not shrink
-// it. The kernel doubles what it is given to cover its own overhead and cuts it to its
-// ceiling, under which a buffer auto-tuning grew must not shrink.
-bool growBuffer(int fd, const KernelBuffer &kind, int bytes)
+int bufferSize(int fd, const KernelBuffer &kind)
+{
+    int size = -1;
+    socklen_t length = sizeof size;
+    return ::getsockopt(fd, SOL_SOCKET, kind.option, &size, &length) == 0 ? size : -1;
+}
+
+// The kernel doubles what it is given to cover its own overhead and cuts it to its ceiling for
+// sizes set by hand.
+bool setBuffer(int fd, const KernelBuffer &kind, int bytes)
 {
     bytes = qMin(bytes, kind.handCeiling);
-    int size = 0;
-    socklen_t length = sizeof size;
-    if (::getsockopt(fd, SOL_SOCKET, kind.option, &size, &length) != 0)
-        return false;
-    if (size >= 2 * qint64(bytes))
-        return true;
-    if (::setsockopt(fd, SOL_SOCKET, kind.option, &bytes, sizeof bytes) != 0)
+    return bufferSize(fd, kind) == 2 * qint64(bytes)
+            || ::setsockopt(fd, SOL_SOCKET, kind.option, &bytes, sizeof bytes) == 0;
+}
+
+// A buffer set by hand stays at that size, which would stop the kernel's auto-tuning from
+// growing it further; the lock it sets is taken off again where auto-tuning would not shrink
+// it. A buffer auto-tuning grew beyond the ceiling for sizes set by hand must not shrink.
+bool growBuffer(int fd, const KernelBuffer &kind, int bytes)
+{
+    const int size = bufferSize(fd, kind);
+    if (size < 0
+        || (size < 2 * qint64(qMin(bytes, kind.handCeiling)) && !setBuffer(fd, kind, bytes)))
         return false;
     int locks = 0;
-    length = sizeof locks;
-    if (kind.tunedCeiling >= 2 * qint64(bytes)
-        && ::getsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, &length) == 0) {
+    socklen_t length = sizeof locks;
+    if (kind.tunedCeiling >= bufferSize(fd, kind)
+        && ::getsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, &length) == 0 && (locks & kind.lock)) {
         locks &= ~kind.lock;
         ::setsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, sizeof locks);
     }
@@ -149,15 +159,25 @@ bool growBuffer(int fd, const KernelBuffer &kind, int bytes)
 } // namespace
 #endif
 
-// A clamp bounds only the window, so the kernel keeps the window scale it chose when the
-// connection opened, and lifting the clamp gives a running connection its full speed back. The
-// kernel's own bound follows its buffer, which its auto-tuning grows only when the reader keeps
-// the buffer empty: a download read at a limit would keep a buffer too small for a raised one.
+// A clamp and a buffer set after connecting leave the kernel the window scale it chose when the
+// connection opened, so a raised or lifted limit gives a running connection its full speed
+// back. Without a limit the kernel's own bound follows its buffer, which its auto-tuning grows
+// only for a reader that keeps the buffer empty: a download read at a limit would leave a
+// buffer too small for a raised one.
 bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
 {
 #ifdef Q_OS_LINUX
     const int fd = int(m_socket.socketDescriptor());
-    if (fd < 0 || m_socket.state() != ConnectedState || !growBuffer(fd, receiveBuffer(), bytes))
+    if (fd < 0 || m_socket.state() != ConnectedState)
+        return false;
+    // At a limit the window alone would not hold the kernel back: it offers the window beyond
+    // what arrived, however much waits unread, so a large buffer fills at the window's pace
+    // whatever the limit. A buffer that fits the window closes it while the reader holds
+    // back. It shrinks only once the kernel holds little enough not to drop what it promised.
+    const bool placed = bounded
+            ? m_socket.bytesAvailable() > bytes / 2 || setBuffer(fd, receiveBuffer(), bytes)
+            : growBuffer(fd, receiveBuffer(), bytes);
+    if (!placed)
         return false;
     int clamp = bytes;
     socklen_t length = sizeof clamp;
@@ -222,6 +242,7 @@ RcTcpSocket::LinkInfo RcTcpSocket::linkInfo() const
         && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &tcp, &length) == 0) {
         info.arrivingSegment = int(tcp.tcpi_rcv_mss);
         info.roundTripUs = int(qMax(tcp.tcpi_rtt, tcp.tcpi_rcv_rtt));
+        info.unread = m_socket.bytesAvailable();
     }
 #endif
     return info;

@@ -47,6 +47,8 @@ public:
         int arrivingSegment = 0;
         // The larger of the round trips measured sending and receiving.
         int roundTripUs = 0;
+        // Bytes the kernel holds that the socket has not read.
+        qint64 unread = 0;
     };
     LinkInfo linkInfo() const;
     bool hasPendingData() const;

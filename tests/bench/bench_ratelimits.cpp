@@ -374,8 +374,9 @@ void BenchRateLimits::limited_data()
                         addLimited(upload, limit, first, segment, roundTrip);
 }
 
-// The average over the run against the limit, the busiest second at the socket, and with
-// real-sized segments what went over the link (IP headers included) from 2 s on.
+// The average over 10 s from the first byte of data against the limit, the busiest second at
+// the socket, and with real-sized segments what went over the link (IP headers included) from
+// 2 s on.
 void BenchRateLimits::limited()
 {
     Case c;
@@ -398,11 +399,20 @@ void BenchRateLimits::limited()
     // for without a burst.
     const double settled
             = ratio(result.atSocket.movedBetween(2000, c.measureMs), c.measureMs - 2000, limit);
+    // The best average a start as slow as this one allows when the rest runs at the limit: the
+    // connection's first round trips and the kernel's ramp from its first windows.
+    const double startBound = qMin(1.0,
+                                   ratio(result.atSocket.movedBetween(0, 2000)
+                                                 + qint64(limit) * (c.measureMs - 2000) / 1000,
+                                         c.measureMs,
+                                         limit));
     const double busiest = result.atSocket.busiestSecond() / double(limit);
-    qInfo("FIGURE limited %s: average %.3f x the limit (goal >= 0.97): %s; from 2 s on %.3f "
-          "(goal >= 0.97): %s; busiest second at the socket %.3f (goal <= 1.05): %s",
+    qInfo("FIGURE limited %s: average %.3f x the limit (goal >= 0.97, the start's bound %.3f): "
+          "%s; from 2 s on %.3f (goal >= 0.97): %s; busiest second at the socket %.3f (goal <= "
+          "1.05): %s",
           QTest::currentDataTag(),
           average,
+          startBound,
           goalText(average >= 0.97),
           settled,
           goalText(settled >= 0.97),
