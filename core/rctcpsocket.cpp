@@ -173,10 +173,12 @@ bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
     // At a limit the window alone would not hold the kernel back: it offers the window beyond
     // what arrived, however much waits unread, so a large buffer fills at the window's pace
     // whatever the limit. A buffer that fits the window closes it while the reader holds
-    // back. It shrinks only once the kernel holds little enough not to drop what it promised.
-    const bool placed = bounded
-            ? m_socket.bytesAvailable() > bytes / 2 || setBuffer(fd, receiveBuffer(), bytes)
-            : growBuffer(fd, receiveBuffer(), bytes);
+    // back. It shrinks only once the kernel holds little enough not to drop what it promised,
+    // and never under what the window needs where the system allows no such size by hand.
+    const KernelBuffer &kind = receiveBuffer();
+    const bool fits = bounded && bytes <= kind.handCeiling;
+    const bool placed = fits ? m_socket.bytesAvailable() > bytes / 2 || setBuffer(fd, kind, bytes)
+                             : growBuffer(fd, kind, bytes);
     if (!placed)
         return false;
     int clamp = bytes;
