@@ -322,6 +322,7 @@ private slots:
 
 private:
     static void addLimited(bool upload, int limit, bool first, int segment, int roundTrip);
+    static double oneStreamBound(double rate, int roundTripMs, int ms);
 };
 
 namespace {
@@ -492,7 +493,7 @@ void BenchRateLimits::unlimited_data()
 }
 
 // Without a limit the cap over 17 s from the request; on the longest link, as far as one stream
-// with the kernel's largest buffer allows.
+// with the kernel's largest buffer allows from its first window on.
 void BenchRateLimits::unlimited()
 {
     QFETCH(int, roundTrip);
@@ -504,18 +505,41 @@ void BenchRateLimits::unlimited()
     if (skip(result))
         return;
     const double cap = RateController::NoLimit;
-    double bound = cap;
-    if (roundTrip >= 200 && result.maxReceiveBuffer > 0)
-        bound = qMin(cap, result.maxReceiveBuffer * 1000.0 / roundTrip);
+    double rate = cap;
+    if (result.maxReceiveBuffer > 0 && roundTrip > 0)
+        rate = qMin(cap, result.maxReceiveBuffer * 1000.0 / roundTrip);
+    const double bound = oneStreamBound(rate, roundTrip, c.measureMs);
     const double achieved = ratio(result.atSocket.total(), c.measureMs, cap);
-    qInfo("FIGURE unlimited %s: %.1f MB/s, %.3f x the cap; one stream's bound %.1f MB/s (goal >= "
-          "0.95 x %.3f of the cap): %s",
+    // Up to 100 ms the cap itself is the goal; beyond, what one stream can reach.
+    const double goal = 0.95 * (roundTrip > 100 ? bound / cap : 1.0);
+    qInfo("FIGURE unlimited %s: %.1f MB/s, %.3f x the cap; one stream's bound %.1f MB/s, %.3f of "
+          "the cap (goal >= %.3f of the cap): %s",
           QTest::currentDataTag(),
           result.atSocket.total() * 1000.0 / c.measureMs / 1048576,
           achieved,
           bound / 1048576,
           bound / cap,
-          goalText(achieved >= 0.95 * bound / cap));
+          goal,
+          goalText(achieved >= goal));
+}
+
+// The average rate one stream can reach over `ms` from the request, at best: nothing for the
+// two round trips before the first byte (the handshake, then the request's way out and the
+// data's way back), then a window that grows from the 64 KB a connection's first segments may
+// offer by at most two segments for each that arrives, threefold a round trip, up to `rate`,
+// which the largest buffer allows.
+double BenchRateLimits::oneStreamBound(double rate, int roundTripMs, int ms)
+{
+    if (roundTripMs <= 0)
+        return rate;
+    double moved = 0;
+    double window = 65535;
+    for (int t = 2 * roundTripMs; t < ms; t += roundTripMs) {
+        const double full = rate * roundTripMs / 1000;
+        moved += qMin(window, full) * qMin(1.0, double(ms - t) / roundTripMs);
+        window *= 3;
+    }
+    return moved * 1000 / ms;
 }
 
 QTEST_MAIN(BenchRateLimits)
