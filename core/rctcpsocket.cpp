@@ -78,6 +78,10 @@ namespace {
 #ifndef SO_BUF_LOCK
 constexpr int SO_BUF_LOCK = 72;
 #endif
+// Segments may arrive joined into blocks of up to 64 KB (a network card or loopback joins them);
+// a buffer fitted to a low limit must still take two such blocks, or it drops them and the
+// sender waits for its retransmission timer.
+constexpr int MinFittedBuffer = 128 << 10;
 
 // A number of /proc/sys/net (the `field`th of the file's numbers); the largest int where it
 // cannot be read.
@@ -176,8 +180,9 @@ bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
     // back. It shrinks only once the kernel holds little enough not to drop what it promised,
     // and never under what the window needs where the system allows no such size by hand.
     const KernelBuffer &kind = receiveBuffer();
-    const bool fits = bounded && bytes <= kind.handCeiling;
-    const bool placed = fits ? m_socket.bytesAvailable() > bytes / 2 || setBuffer(fd, kind, bytes)
+    const int fitted = qMax(bytes, MinFittedBuffer);
+    const bool fits = bounded && fitted <= kind.handCeiling;
+    const bool placed = fits ? m_socket.bytesAvailable() > fitted / 2 || setBuffer(fd, kind, fitted)
                              : growBuffer(fd, kind, bytes);
     if (!placed)
         return false;
