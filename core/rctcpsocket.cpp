@@ -55,6 +55,7 @@ void RcTcpSocket::connectToHost(const QString &hostName,
     clearBuffers();
     m_movedIn = 0;
     m_movedOut = 0;
+    m_windowBound = 0;
     setOpenMode(mode);
     // Unbuffered, the inner socket leaves what the controller has not moved in the kernel,
     // and reads go straight into ours.
@@ -174,16 +175,9 @@ bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
     const int fd = int(m_socket.socketDescriptor());
     if (fd < 0 || m_socket.state() != ConnectedState)
         return false;
-    // At a limit the window alone would not hold the kernel back: it offers the window beyond
-    // what arrived, however much waits unread, so a large buffer fills at the window's pace
-    // whatever the limit. A buffer that fits the window closes it while the reader holds
-    // back. It shrinks only once the kernel holds little enough not to drop what it promised,
-    // and never under what the window needs where the system allows no such size by hand.
-    const KernelBuffer &kind = receiveBuffer();
-    const int fitted = qMax(bytes, MinFittedBuffer);
-    const bool fits = bounded && fitted <= kind.handCeiling;
-    const bool placed = fits ? m_socket.bytesAvailable() > fitted / 2 || setBuffer(fd, kind, fitted)
-                             : growBuffer(fd, kind, bytes);
+    const bool placed
+            = bounded ? fitReceiveBuffer(fd, bytes) : growBuffer(fd, receiveBuffer(), bytes);
+    m_windowBound = bounded ? bytes : 0;
     if (!placed)
         return false;
     int clamp = bytes;
@@ -196,6 +190,30 @@ bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
     Q_UNUSED(bounded)
     return false;
 #endif
+}
+
+// At a limit the window alone would not hold the kernel back: it offers the window beyond what
+// arrived, however much waits unread, so a large buffer fills at the window's pace whatever the
+// limit. A buffer that fits the window closes it while the reader holds back. It never goes
+// under what the window needs where the system allows no such size by hand.
+bool RcTcpSocket::fitReceiveBuffer(int fd, int bytes)
+{
+    const KernelBuffer &kind = receiveBuffer();
+    const int fitted = qMax(bytes, MinFittedBuffer);
+    if (fitted > kind.handCeiling)
+        return growBuffer(fd, kind, bytes);
+    const bool growing = bufferSize(fd, kind) < 2 * qint64(fitted);
+    return (!growing && !mayShrinkTo(fitted)) || setBuffer(fd, kind, fitted);
+}
+
+// A buffer fitted to a smaller window must not drop what the kernel promised under the larger
+// one: that is on its way for about a round trip after the bound came, and then waits unread.
+bool RcTcpSocket::mayShrinkTo(int bytes)
+{
+    if (m_windowBound == 0 || bytes < m_windowBound)
+        m_boundSince.start();
+    const qint64 settleMs = 3 * qint64(linkInfo().roundTripUs) / 1000 + 100;
+    return m_boundSince.elapsed() >= settleMs && m_socket.bytesAvailable() <= bytes / 2;
 }
 
 bool RcTcpSocket::reserveSendBuffer(int bytes)

@@ -3,6 +3,7 @@
 #include "core/rctcpsockethelper.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 // A socket whose reads and writes only fill and drain buffers of its own; the rate controller
@@ -92,6 +93,8 @@ private:
     void writeFailed();
     void reportDirectWrites();
     void clearBuffers();
+    bool fitReceiveBuffer(int fd, int bytes);
+    bool mayShrinkTo(int bytes);
     void compactIncoming();
     void consumeIncoming(qint64 n);
     static void resetBuffer(QByteArray &buffer, qint64 &pos);
@@ -107,5 +110,8 @@ private:
     qint64 m_movedIn = 0;
     qint64 m_movedOut = 0;
     qint64 m_writtenDirectly = 0;
+    // The last bound on the window, 0 while unbounded, and since when the bound is no larger.
+    int m_windowBound = 0;
+    QElapsedTimer m_boundSince;
     RcTcpSocketHelper m_socket;
 };
