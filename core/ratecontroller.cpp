@@ -57,9 +57,10 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
     const int cover = linkCover(downloadLimit, link);
     // What the kernel holds beyond that was promised before the limit, and may take seconds at
     // the limit to read. Meanwhile the kernel offers the sender the window beyond what arrived,
-    // however much waits, so anything above the limit over a round trip only adds to the heap.
+    // however much waits, so anything above the limit over a round trip only adds to the heap;
+    // one segment keeps the sender sending whole ones.
     if (link.unread > cover)
-        return qMax<int>(fewSegments, qint64(downloadLimit) * link.roundTripUs / 1000000);
+        return qMax<int>(link.arrivingSegment, qint64(downloadLimit) * link.roundTripUs / 1000000);
     return qMax(fewSegments, cover);
 }
 
