@@ -55,11 +55,12 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
 {
     const int fewSegments = 4 * link.arrivingSegment;
     const int cover = linkCover(downloadLimit, link);
-    // What the kernel holds beyond that was promised before the limit, and may take seconds at
-    // the limit to read. Meanwhile the kernel offers the sender the window beyond what arrived,
-    // however much waits, so anything above the limit over a round trip only adds to the heap;
-    // one segment keeps the sender sending whole ones.
-    if (link.unread > cover)
+    // What the kernel holds beyond the limit over the round trip and the passes was promised
+    // before the limit, or came while the buffer was larger than the window, and may take
+    // seconds at the limit to read. Meanwhile the kernel offers the sender the window beyond what
+    // arrived, however much waits, so anything above the limit over a round trip only adds to the
+    // heap; one segment keeps the sender sending whole ones.
+    if (link.unread > cover / 2)
         return qMax<int>(link.arrivingSegment, qint64(downloadLimit) * link.roundTripUs / 1000000);
     return qMax(fewSegments, cover);
 }
