@@ -14,8 +14,6 @@ constexpr int CatchUpMs = 100;
 // What a second may carry above the limit: a pass of twice the interval, as a late timer gives,
 // would otherwise be taken back from the rate.
 constexpr int BurstMs = 2 * RateController::PassInterval;
-// How often the window clamps follow what the kernel has learnt of each link.
-constexpr int WindowRefreshMs = 1000;
 // An upload may always leave this much to the kernel, so a pass's few bytes at a low limit do
 // not wait on each acknowledgement.
 constexpr qint64 MinUnsent = 64 << 10;
@@ -55,9 +53,22 @@ int RateController::downloadLimit() const
 // passes, twice over, so that the link never runs dry while the limit is kept in user space.
 int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInfo &link)
 {
+    const int fewSegments = 4 * link.arrivingSegment;
+    const int cover = linkCover(downloadLimit, link);
+    // What the kernel holds beyond the limit over the round trip and the passes was promised
+    // before the limit, or came while the buffer was larger than the window, and may take
+    // seconds at the limit to read. Meanwhile the kernel offers the sender the window beyond what
+    // arrived, however much waits, so anything above the limit over a round trip only adds to the
+    // heap; one segment keeps the sender sending whole ones.
+    if (link.unread > cover / 2)
+        return qMax<int>(link.arrivingSegment, qint64(downloadLimit) * link.roundTripUs / 1000000);
+    return qMax(fewSegments, cover);
+}
+
+int RateController::linkCover(int limit, const RcTcpSocket::LinkInfo &link)
+{
     const qint64 coverUs = qint64(link.roundTripUs) + 2000 * RateController::PassInterval;
-    const qint64 bytes = std::max<qint64>(4 * qint64(link.arrivingSegment),
-                                          2 * qint64(downloadLimit) * coverUs / 1000000);
+    const qint64 bytes = 2 * qint64(limit) * coverUs / 1000000;
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
@@ -75,10 +86,13 @@ qint64 RateController::unsentCap(int limit)
     return qMax(MinUnsent, 2 * passBudget(limit));
 }
 
+// Without a limit the window is bounded only by the buffer, sized for the ceiling's rate over
+// the link; an upload's buffer holds what a round trip keeps in flight and what waits to go.
 void RateController::applyWindow(RcTcpSocket *socket) const
 {
-    socket->setWindowClamp(m_downloadLimited ? windowClampFor(m_downloadLimit, socket->linkInfo())
-                                             : 0);
+    const RcTcpSocket::LinkInfo link = socket->linkInfo();
+    socket->setReceiveWindow(windowClampFor(m_downloadLimit, link), m_downloadLimited);
+    socket->reserveSendBuffer(linkCover(m_uploadLimit, link));
 }
 
 void RateController::setClock(Clock clock)
@@ -86,7 +100,6 @@ void RateController::setClock(Clock clock)
     m_clock = std::move(clock);
     m_stopWatch = -1;
     m_refilledAt = -1;
-    m_windowsAt = -1;
 }
 
 void RateController::addSocket(RcTcpSocket *socket)
@@ -118,6 +131,8 @@ void RateController::setUploadLimit(int bytesPerSecond)
     m_uploadLimit = bytesPerSecond > 0 ? bytesPerSecond : NoLimit;
     m_uploadLimited = bytesPerSecond > 0;
     m_upAllowance = qMin(m_upAllowance, allowanceCap(m_uploadLimit));
+    for (RcTcpSocket *socket : qAsConst(m_sockets))
+        applyWindow(socket);
 }
 
 void RateController::setDownloadLimit(int bytesPerSecond)
@@ -154,7 +169,7 @@ void RateController::transfer()
     const qint64 time = now();
     refill(time);
     m_stopWatch = time;
-    refreshWindows(time);
+    refreshWindows();
     // The window keeps a limit the user set free of bursts; without one it would only take back
     // what the bucket caught up after a late pass.
     const qint64 upRoom = roomInSecond(m_upMoves, m_uploadLimit, time);
@@ -246,12 +261,10 @@ void RateController::readArrived(RcTcpSocket *socket)
 }
 
 // The kernel learns the arriving segment size and the round trip as data flow; a clamp fitted
-// when the limit was set may be too small for what it learnt since.
-void RateController::refreshWindows(qint64 time)
+// when the limit was set may be too small for what it learnt since, or for a kernel that no
+// longer holds what it was promised before the limit.
+void RateController::refreshWindows()
 {
-    if (!m_downloadLimited || (m_windowsAt >= 0 && time - m_windowsAt < WindowRefreshMs))
-        return;
-    m_windowsAt = time;
     for (RcTcpSocket *socket : qAsConst(m_sockets))
         applyWindow(socket);
 }

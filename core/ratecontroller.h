@@ -33,8 +33,11 @@ public:
     int downloadLimit() const;
 
     // The window the kernel may offer the sender at a download limit: room for the limit over
-    // the round trip and the passes, and never under a few of the segments that arrive.
+    // the round trip and the passes, and never under a few of the segments that arrive; no
+    // more than the limit over the round trip while the kernel already holds more than that.
     static int windowClampFor(int downloadLimit, const RcTcpSocket::LinkInfo &link);
+    // What a link holds at a rate over its round trip and two passes, twice over.
+    static int linkCover(int limit, const RcTcpSocket::LinkInfo &link);
     // The most a direction may move in one pass after a pause.
     static qint64 allowanceCap(int limit);
     // The most an upload may leave unsent in its socket and the kernel at a limit.
@@ -62,19 +65,17 @@ private:
     using Moves = std::deque<Move>;
     static qint64 roomInSecond(Moves &moves, int limit, qint64 time);
 
-    // Clamps a connected socket's window to the download limit, or lifts the clamp without one.
+    // Fits a connected socket's window and buffers to the limits and what the kernel measured.
     void applyWindow(RcTcpSocket *socket) const;
     qint64 now() const;
     void refill(qint64 time);
     void readArrived(RcTcpSocket *socket);
-    void refreshWindows(qint64 time);
+    void refreshWindows();
     bool transferRound(QList<RcTcpSocket *> &pending, qint64 &upBudget, qint64 &downBudget);
 
     qint64 m_stopWatch = -1;
     // When the buckets were last refilled, by a pass or by bytes read as they arrived.
     qint64 m_refilledAt = -1;
-    // When the window clamps were last fitted to what the kernel measured of each link.
-    qint64 m_windowsAt = -1;
     QSet<RcTcpSocket *> m_sockets;
     bool m_transferScheduled = false;
     // The last pass left work for the next one, so a late timer held data back.

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMetaObject>
 
@@ -53,8 +55,8 @@ void RcTcpSocket::connectToHost(const QString &hostName,
     clearBuffers();
     m_movedIn = 0;
     m_movedOut = 0;
+    m_windowBound = 0;
     setOpenMode(mode);
-    m_ownWindowClamp = -1;
     // Unbuffered, the inner socket leaves what the controller has not moved in the kernel,
     // and reads go straight into ours.
     m_socket.connectToHost(hostName, port, mode | Unbuffered, protocol);
@@ -72,25 +74,153 @@ void RcTcpSocket::setReadBufferSize(qint64 size)
             this, "_setReadBufferSize", Qt::QueuedConnection, Q_ARG(qlonglong, size));
 }
 
-// A clamp bounds only the window, so the kernel keeps the window scale it chose when the
-// connection opened and its buffer's auto-tuning, and lifting the clamp gives a running
-// connection its full speed back. The kernel refuses a clamp of 0 on an open connection, so
-// lifting puts back the value it had chosen itself.
-bool RcTcpSocket::setWindowClamp(int bytes)
+#ifdef Q_OS_LINUX
+namespace {
+#ifndef SO_BUF_LOCK
+constexpr int SO_BUF_LOCK = 72;
+#endif
+// Segments may arrive joined into blocks of up to 64 KB (a network card or loopback joins them);
+// a buffer fitted to a low limit must still take two such blocks, or it drops them and the
+// sender waits for its retransmission timer.
+constexpr int MinFittedBuffer = 128 << 10;
+
+// A number of /proc/sys/net (the `field`th of the file's numbers); the largest int where it
+// cannot be read.
+int netSetting(const char *path, int field = 0)
+{
+    QFile file(QString::fromLatin1(path));
+    bool ok = false;
+    const int value = file.open(QIODevice::ReadOnly)
+            ? file.readAll().simplified().split(' ').value(field).toInt(&ok)
+            : 0;
+    return ok && value > 0 ? value : std::numeric_limits<int>::max();
+}
+
+// One of the kernel's two buffers of a connection.
+struct KernelBuffer
+{
+    int option;
+    // The bit of SO_BUF_LOCK that a size set by hand sets.
+    int lock;
+    // The most a size set by hand may be.
+    int handCeiling;
+    // What auto-tuning sets a buffer to that it finds too small, even one larger than that.
+    int tunedCeiling;
+};
+
+const KernelBuffer &receiveBuffer()
+{
+    // Auto-tuning only ever grows a receive buffer.
+    static const KernelBuffer buffer{SO_RCVBUF,
+                                     2,
+                                     netSetting("/proc/sys/net/core/rmem_max"),
+                                     std::numeric_limits<int>::max()};
+    return buffer;
+}
+
+const KernelBuffer &sendBuffer()
+{
+    static const KernelBuffer buffer{SO_SNDBUF,
+                                     1,
+                                     netSetting("/proc/sys/net/core/wmem_max"),
+                                     netSetting("/proc/sys/net/ipv4/tcp_wmem", 2)};
+    return buffer;
+}
+
+int bufferSize(int fd, const KernelBuffer &kind)
+{
+    int size = -1;
+    socklen_t length = sizeof size;
+    return ::getsockopt(fd, SOL_SOCKET, kind.option, &size, &length) == 0 ? size : -1;
+}
+
+// The kernel doubles what it is given to cover its own overhead and cuts it to its ceiling for
+// sizes set by hand.
+bool setBuffer(int fd, const KernelBuffer &kind, int bytes)
+{
+    bytes = qMin(bytes, kind.handCeiling);
+    return bufferSize(fd, kind) == 2 * qint64(bytes)
+            || ::setsockopt(fd, SOL_SOCKET, kind.option, &bytes, sizeof bytes) == 0;
+}
+
+// A buffer set by hand stays at that size, which would stop the kernel's auto-tuning from
+// growing it further; the lock it sets is taken off again where auto-tuning would not shrink
+// it. A buffer auto-tuning grew beyond the ceiling for sizes set by hand must not shrink.
+bool growBuffer(int fd, const KernelBuffer &kind, int bytes)
+{
+    const int size = bufferSize(fd, kind);
+    if (size < 0
+        || (size < 2 * qint64(qMin(bytes, kind.handCeiling)) && !setBuffer(fd, kind, bytes)))
+        return false;
+    int locks = 0;
+    socklen_t length = sizeof locks;
+    if (kind.tunedCeiling >= bufferSize(fd, kind)
+        && ::getsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, &length) == 0 && (locks & kind.lock)) {
+        locks &= ~kind.lock;
+        ::setsockopt(fd, SOL_SOCKET, SO_BUF_LOCK, &locks, sizeof locks);
+    }
+    return true;
+}
+} // namespace
+#endif
+
+// A clamp and a buffer set after connecting leave the kernel the window scale it chose when the
+// connection opened, so a raised or lifted limit gives a running connection its full speed
+// back. Without a limit the kernel's own bound follows its buffer, which its auto-tuning grows
+// only for a reader that keeps the buffer empty: a download read at a limit would leave a
+// buffer too small for a raised one.
+bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
 {
 #ifdef Q_OS_LINUX
     const int fd = int(m_socket.socketDescriptor());
     if (fd < 0 || m_socket.state() != ConnectedState)
         return false;
-    if (m_ownWindowClamp < 0) {
-        if (bytes <= 0)
-            return true;
-        socklen_t length = sizeof m_ownWindowClamp;
-        if (::getsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &m_ownWindowClamp, &length) != 0)
-            return false;
-    }
-    const int value = bytes > 0 ? bytes : m_ownWindowClamp;
-    return ::setsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &value, sizeof value) == 0;
+    const bool placed
+            = bounded ? fitReceiveBuffer(fd, bytes) : growBuffer(fd, receiveBuffer(), bytes);
+    m_windowBound = bounded ? bytes : 0;
+    if (!placed)
+        return false;
+    int clamp = bytes;
+    socklen_t length = sizeof clamp;
+    if (!bounded && ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &clamp, &length) != 0)
+        return false;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &clamp, sizeof clamp) == 0;
+#else
+    Q_UNUSED(bytes)
+    Q_UNUSED(bounded)
+    return false;
+#endif
+}
+
+// At a limit the window alone would not hold the kernel back: it offers the window beyond what
+// arrived, however much waits unread, so a large buffer fills at the window's pace whatever the
+// limit. A buffer that fits the window closes it while the reader holds back. It never goes
+// under what the window needs where the system allows no such size by hand.
+bool RcTcpSocket::fitReceiveBuffer(int fd, int bytes)
+{
+    const KernelBuffer &kind = receiveBuffer();
+    const int fitted = qMax(bytes, MinFittedBuffer);
+    if (fitted > kind.handCeiling)
+        return growBuffer(fd, kind, bytes);
+    const bool growing = bufferSize(fd, kind) < 2 * qint64(fitted);
+    return (!growing && !mayShrinkTo(fitted)) || setBuffer(fd, kind, fitted);
+}
+
+// A buffer fitted to a smaller window must not drop what the kernel promised under the larger
+// one: that is on its way for about a round trip after the bound came, and then waits unread.
+bool RcTcpSocket::mayShrinkTo(int bytes)
+{
+    if (m_windowBound == 0 || bytes < m_windowBound)
+        m_boundSince.start();
+    const qint64 settleMs = 3 * qint64(linkInfo().roundTripUs) / 1000 + 100;
+    return m_boundSince.elapsed() >= settleMs && m_socket.bytesAvailable() <= bytes / 2;
+}
+
+bool RcTcpSocket::reserveSendBuffer(int bytes)
+{
+#ifdef Q_OS_LINUX
+    const int fd = int(m_socket.socketDescriptor());
+    return fd >= 0 && m_socket.state() == ConnectedState && growBuffer(fd, sendBuffer(), bytes);
 #else
     Q_UNUSED(bytes)
     return false;
@@ -137,6 +267,7 @@ RcTcpSocket::LinkInfo RcTcpSocket::linkInfo() const
         && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &tcp, &length) == 0) {
         info.arrivingSegment = int(tcp.tcpi_rcv_mss);
         info.roundTripUs = int(qMax(tcp.tcpi_rtt, tcp.tcpi_rcv_rtt));
+        info.unread = m_socket.bytesAvailable();
     }
 #endif
     return info;

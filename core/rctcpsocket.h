@@ -3,6 +3,7 @@
 #include "core/rctcpsockethelper.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 // A socket whose reads and writes only fill and drain buffers of its own; the rate controller
@@ -23,9 +24,12 @@ public:
                        NetworkLayerProtocol protocol = AnyIPProtocol) override;
     void disconnectFromHost() override;
     void setReadBufferSize(qint64 size) override;
-    // The most the kernel may offer the sender as its window, once connected; 0 gives the
-    // kernel back its own bound. False where the kernel would not take it.
-    bool setWindowClamp(int bytes);
+    // The window the kernel may offer the sender, once connected: its receive buffer grows to
+    // hold it, and with `bounded` no larger window is offered; otherwise the bound is what the
+    // buffer holds. False where the kernel would not take it.
+    bool setReceiveWindow(int bytes, bool bounded);
+    // Lets the kernel hold this many bytes of an upload, in flight and unsent.
+    bool reserveSendBuffer(int bytes);
 
     // QAbstractSocket::abort() is not virtual: callers holding a QTcpSocket pointer must reach
     // this one through the derived type, or the base would disconnect gracefully instead.
@@ -44,6 +48,8 @@ public:
         int arrivingSegment = 0;
         // The larger of the round trips measured sending and receiving.
         int roundTripUs = 0;
+        // Bytes the kernel holds that the socket has not read.
+        qint64 unread = 0;
     };
     LinkInfo linkInfo() const;
     bool hasPendingData() const;
@@ -87,6 +93,8 @@ private:
     void writeFailed();
     void reportDirectWrites();
     void clearBuffers();
+    bool fitReceiveBuffer(int fd, int bytes);
+    bool mayShrinkTo(int bytes);
     void compactIncoming();
     void consumeIncoming(qint64 n);
     static void resetBuffer(QByteArray &buffer, qint64 &pos);
@@ -102,7 +110,8 @@ private:
     qint64 m_movedIn = 0;
     qint64 m_movedOut = 0;
     qint64 m_writtenDirectly = 0;
-    // The kernel's own window clamp, read before the first one of ours; -1 while untouched.
-    int m_ownWindowClamp = -1;
+    // The last bound on the window, 0 while unbounded, and since when the bound is no larger.
+    int m_windowBound = 0;
+    QElapsedTimer m_boundSince;
     RcTcpSocketHelper m_socket;
 };

@@ -3,7 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +74,8 @@ struct Result
     ByteTrace beyond;
     bool beyondKnown = false;
     qint64 maxReceiveBuffer = 0;
+    // The window the client had offered the server when a limit came to a running download.
+    qint64 promised = -1;
 };
 
 QString segmentName(int segment)
@@ -103,6 +105,8 @@ private:
     QString connect();
     QString dial(const char *serverAddress);
     bool warm();
+    bool firstByte();
+    qint64 promisedWindow() const;
     void setLimit(int limit);
     void pump(qint64 until, Result *result);
     void topUp();
@@ -140,14 +144,19 @@ Result Bench::run()
         result.skipped = QStringLiteral("the unlimited start did not finish");
     if (!result.skipped.isEmpty())
         return result;
-    if (!m_case.limitFirst)
+    if (!m_case.limitFirst) {
+        result.promised = promisedWindow();
         setLimit(m_case.limit);
-    // At a limit, counted from the connection, where the program sends its request, or from
-    // the hand-over.
-    if (m_case.limit > 0)
-        m_clock.start();
+    }
     m_startMoved = moved();
     m_startReceived = m_server.received;
+    // At a limit, counted from the first byte of data the limit lets through (at once when the
+    // limit comes to a running transfer): a limit is no part of the connection's set-up and the
+    // first round trip.
+    if (m_case.limit > 0 && !firstByte())
+        result.skipped = QStringLiteral("no data came");
+    if (!result.skipped.isEmpty())
+        return result;
     if (m_case.changeTo >= 0) {
         pump(m_case.changeAfterMs, &result);
         setLimit(m_case.changeTo);
@@ -212,6 +221,30 @@ QString Bench::dial(const char *serverAddress)
                          10000))
         return QStringLiteral("the client did not connect");
     return QString();
+}
+
+bool Bench::firstByte()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (moved() == m_startMoved && waited.elapsed() < 10000) {
+        topUp();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    }
+    m_clock.start();
+    return moved() > m_startMoved;
+}
+
+// The window the client last offered the server, as the server saw it: what the server may
+// send beyond what the client acknowledged, whatever limit comes after.
+qint64 Bench::promisedWindow() const
+{
+    tcp_info tcp{};
+    socklen_t length = sizeof tcp;
+    const int fd = int(m_server.peer->socketDescriptor());
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &tcp, &length) != 0)
+        return -1;
+    return qint64(tcp.tcpi_snd_wnd);
 }
 
 void Bench::readServer()
@@ -289,6 +322,7 @@ private slots:
 
 private:
     static void addLimited(bool upload, int limit, bool first, int segment, int roundTrip);
+    static double oneStreamBound(double rate, int roundTripMs, int ms);
 };
 
 namespace {
@@ -341,8 +375,9 @@ void BenchRateLimits::limited_data()
                         addLimited(upload, limit, first, segment, roundTrip);
 }
 
-// The average over the run against the limit, the busiest second at the socket, and with
-// real-sized segments what went over the link (IP headers included) from 2 s on.
+// The average over 10 s from the first byte of data against the limit, the busiest second at
+// the socket, and with real-sized segments what went over the link (IP headers included) from
+// 2 s on.
 void BenchRateLimits::limited()
 {
     Case c;
@@ -365,11 +400,20 @@ void BenchRateLimits::limited()
     // for without a burst.
     const double settled
             = ratio(result.atSocket.movedBetween(2000, c.measureMs), c.measureMs - 2000, limit);
+    // The best average a start as slow as this one allows when the rest runs at the limit: the
+    // connection's first round trips and the kernel's ramp from its first windows.
+    const double startBound = qMin(1.0,
+                                   ratio(result.atSocket.movedBetween(0, 2000)
+                                                 + qint64(limit) * (c.measureMs - 2000) / 1000,
+                                         c.measureMs,
+                                         limit));
     const double busiest = result.atSocket.busiestSecond() / double(limit);
-    qInfo("FIGURE limited %s: average %.3f x the limit (goal >= 0.97): %s; from 2 s on %.3f "
-          "(goal >= 0.97): %s; busiest second at the socket %.3f (goal <= 1.05): %s",
+    qInfo("FIGURE limited %s: average %.3f x the limit (goal >= 0.97, the start's bound %.3f): "
+          "%s; from 2 s on %.3f (goal >= 0.97): %s; busiest second at the socket %.3f (goal <= "
+          "1.05): %s",
           QTest::currentDataTag(),
           average,
+          startBound,
           goalText(average >= 0.97),
           settled,
           goalText(settled >= 0.97),
@@ -381,6 +425,10 @@ void BenchRateLimits::limited()
               QTest::currentDataTag(),
               wire,
               goalText(wire <= 1.1));
+        if (result.promised >= 0)
+            qInfo("window promised before the limit: %lld KB, %.2f s at the limit",
+                  result.promised / KB,
+                  result.promised / double(limit));
     }
 }
 
@@ -445,7 +493,7 @@ void BenchRateLimits::unlimited_data()
 }
 
 // Without a limit the cap over 17 s from the request; on the longest link, as far as one stream
-// with the kernel's largest buffer allows.
+// with the kernel's largest buffer allows from its first window on.
 void BenchRateLimits::unlimited()
 {
     QFETCH(int, roundTrip);
@@ -457,18 +505,41 @@ void BenchRateLimits::unlimited()
     if (skip(result))
         return;
     const double cap = RateController::NoLimit;
-    double bound = cap;
-    if (roundTrip >= 200 && result.maxReceiveBuffer > 0)
-        bound = qMin(cap, result.maxReceiveBuffer * 1000.0 / roundTrip);
+    double rate = cap;
+    if (result.maxReceiveBuffer > 0 && roundTrip > 0)
+        rate = qMin(cap, result.maxReceiveBuffer * 1000.0 / roundTrip);
+    const double bound = oneStreamBound(rate, roundTrip, c.measureMs);
     const double achieved = ratio(result.atSocket.total(), c.measureMs, cap);
-    qInfo("FIGURE unlimited %s: %.1f MB/s, %.3f x the cap; one stream's bound %.1f MB/s (goal >= "
-          "0.95 x %.3f of the cap): %s",
+    // Up to 100 ms the cap itself is the goal; beyond, what one stream can reach.
+    const double goal = 0.95 * (roundTrip > 100 ? bound / cap : 1.0);
+    qInfo("FIGURE unlimited %s: %.1f MB/s, %.3f x the cap; one stream's bound %.1f MB/s, %.3f of "
+          "the cap (goal >= %.3f of the cap): %s",
           QTest::currentDataTag(),
           result.atSocket.total() * 1000.0 / c.measureMs / 1048576,
           achieved,
           bound / 1048576,
           bound / cap,
-          goalText(achieved >= 0.95 * bound / cap));
+          goal,
+          goalText(achieved >= goal));
+}
+
+// The average rate one stream can reach over `ms` from the request, at best: nothing for the
+// two round trips before the first byte (the handshake, then the request's way out and the
+// data's way back), then a window that grows from the 64 KB a connection's first segments may
+// offer by at most two segments for each that arrives, threefold a round trip, up to `rate`,
+// which the largest buffer allows.
+double BenchRateLimits::oneStreamBound(double rate, int roundTripMs, int ms)
+{
+    if (roundTripMs <= 0)
+        return rate;
+    double moved = 0;
+    double window = 65535;
+    for (int t = 2 * roundTripMs; t < ms; t += roundTripMs) {
+        const double full = rate * roundTripMs / 1000;
+        moved += qMin(window, full) * qMin(1.0, double(ms - t) / roundTripMs);
+        window *= 3;
+    }
+    return moved * 1000 / ms;
 }
 
 QTEST_MAIN(BenchRateLimits)

@@ -152,11 +152,17 @@ QString DelayLine::open(int roundTripMs, int mtu)
     }
     // The kernel's default ceiling on a send buffer keeps one stream near 2 MB in flight, which
     // on a long link would measure the server, not the client: the server's side sends as far
-    // as the client's receive buffer may take.
+    // as the client's receive buffer may take. Its receive buffer starts as large as it may
+    // grow, so that an upload's start is not held to the window a buffer growing round trip by
+    // round trip offers, which the client's congestion control would take for the link.
     if (why.isEmpty()) {
+        const QByteArray max = QByteArray::number(m_maxReceiveBuffer);
         QFile wmem(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
         if (wmem.open(QIODevice::WriteOnly))
-            wmem.write("4096 16384 " + QByteArray::number(m_maxReceiveBuffer));
+            wmem.write("4096 16384 " + max);
+        QFile rmem(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+        if (rmem.open(QIODevice::WriteOnly))
+            rmem.write("4096 " + max + ' ' + max);
     }
     ::setns(m_home, CLONE_NEWNET);
     if (why.isEmpty() && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)

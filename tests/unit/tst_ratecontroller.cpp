@@ -9,7 +9,10 @@
 #include <random>
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include "bytetrace.h"
 
@@ -94,6 +97,32 @@ struct Link
         return ioctl(int(peer->socketDescriptor()), SIOCOUTQNSD, &unsent) == 0 ? unsent : 0;
     }
 };
+// The client's own kernel socket, found by its address: the window the kernel may offer is its
+// clamp, within what its receive buffer holds (about half of it, the rest being overhead).
+qint64 offeredWindowBound(const RcTcpSocket &client)
+{
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0
+            || local.sin_family != AF_INET || ntohs(local.sin_port) != client.localPort())
+            continue;
+        int clamp = 0;
+        int buffer = 0;
+        length = sizeof clamp;
+        ::getsockopt(fd, IPPROTO_TCP, TCP_WINDOW_CLAMP, &clamp, &length);
+        length = sizeof buffer;
+        ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, &length);
+        return qMin<qint64>(clamp, buffer / 2);
+    }
+    return -1;
+}
+
+qint64 handSetReceiveCeiling()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
 } // namespace
 
 class TestRateController : public QObject
@@ -115,6 +144,8 @@ private slots:
     void noLimitHoldsOnlyWhatAPassMoves();
     void noLimitKeepsWhatALatePassCaughtUp();
     void limitAfterConnectingLeavesRoomForArrivingSegments();
+    void raisedLimitOpensTheWindowAtOnce_data();
+    void raisedLimitOpensTheWindowAtOnce();
     void noByteLostToALowerLimitOrADrop();
     void unsentUploadStaysUnderItsCap_data();
     void unsentUploadStaysUnderItsCap();
@@ -540,6 +571,33 @@ void TestRateController::limitAfterConnectingLeavesRoomForArrivingSegments()
                                 .arg(link.client.socketBytesAvailable())
                                 .arg(link.peerUnsent())
                                 .arg(segment)));
+}
+
+void TestRateController::raisedLimitOpensTheWindowAtOnce_data()
+{
+    QTest::addColumn<int>("to");
+    QTest::newRow("raised") << 20971520;
+    QTest::newRow("lifted") << 0;
+}
+
+// A download read at a limit keeps the kernel's queue full, and the kernel grows its buffer only
+// for a reader that empties it: a raised or lifted limit must find a window it can use at once.
+void TestRateController::raisedLimitOpensTheWindowAtOnce()
+{
+    QFETCH(int, to);
+    m_controller->setDownloadLimit(65536);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    link.keepPeerAhead(1 << 20);
+    QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() > 0; }, WaitMs));
+    const qint64 before = offeredWindowBound(link.client);
+    QVERIFY2(before > 0 && before < (1 << 20), qPrintable(QString::number(before)));
+
+    m_controller->setDownloadLimit(to);
+    // Two passes at 20 MB/s on a link without a round trip, or the buffer the system allows.
+    const qint64 wanted = qMin<qint64>(1 << 20, handSetReceiveCeiling());
+    const qint64 after = offeredWindowBound(link.client);
+    QVERIFY2(after >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(after).arg(wanted)));
 }
 
 void TestRateController::noByteLostToALowerLimitOrADrop()
