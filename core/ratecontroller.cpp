@@ -58,10 +58,13 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
     // What the kernel holds beyond the limit over the round trip and the passes was promised
     // before the limit, or came while the buffer was larger than the window, and may take
     // seconds at the limit to read. Meanwhile the kernel offers the sender the window beyond what
-    // arrived, however much waits, so anything above the limit over a round trip only adds to the
-    // heap; one segment keeps the sender sending whole ones.
-    if (link.unread > cover / 2)
-        return qMax<int>(link.arrivingSegment, qint64(downloadLimit) * link.roundTripUs / 1000000);
+    // arrived, however much waits, so anything above the limit over the round trip and the passes
+    // only adds to the heap. Less would leave a short link's buffer under what two passes read,
+    // and a pass that finds it empty loses its budget; one segment keeps the sender sending whole
+    // ones.
+    const int onceOver = cover / 2;
+    if (link.unread > onceOver)
+        return qMax(link.arrivingSegment, onceOver);
     return qMax(fewSegments, cover);
 }
 

@@ -146,6 +146,8 @@ private slots:
     void limitAfterConnectingLeavesRoomForArrivingSegments();
     void raisedLimitOpensTheWindowAtOnce_data();
     void raisedLimitOpensTheWindowAtOnce();
+    void heldSurplusLeavesWhatTwoPassesRead_data();
+    void heldSurplusLeavesWhatTwoPassesRead();
     void noByteLostToALowerLimitOrADrop();
     void unsentUploadStaysUnderItsCap_data();
     void unsentUploadStaysUnderItsCap();
@@ -571,6 +573,37 @@ void TestRateController::limitAfterConnectingLeavesRoomForArrivingSegments()
                                 .arg(link.client.socketBytesAvailable())
                                 .arg(link.peerUnsent())
                                 .arg(segment)));
+}
+
+void TestRateController::heldSurplusLeavesWhatTwoPassesRead_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<int>("roundTripUs");
+    QTest::newRow("5 MB/s over loopback") << 5 * 1048576 << 65483 << 50;
+    QTest::newRow("20 MB/s over loopback") << 20 * 1048576 << 65483 << 50;
+    QTest::newRow("1 MB/s over 20 ms, link segments") << 1048576 << 1448 << 20000;
+    QTest::newRow("64 KB/s over 20 ms, link segments") << 65536 << 1448 << 20000;
+}
+
+// A kernel that still holds more than the limit needs shrinks the window, but never under what
+// the next two passes read: on a short link a pass would find the socket empty and lose its
+// budget, and the download would run below its limit.
+void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
+{
+    QFETCH(int, limit);
+    QFETCH(int, segment);
+    QFETCH(int, roundTripUs);
+    RcTcpSocket::LinkInfo link;
+    link.arrivingSegment = segment;
+    link.roundTripUs = roundTripUs;
+    link.unread = 64 * qint64(RateController::windowClampFor(limit, link));
+    const int window = RateController::windowClampFor(limit, link);
+    QVERIFY2(window >= qint64(limit) * 2 * RateController::PassInterval / 1000,
+             qPrintable(QStringLiteral("window %1").arg(window)));
+    QVERIFY(window >= segment);
+    link.unread = 0;
+    QVERIFY(window < RateController::windowClampFor(limit, link));
 }
 
 void TestRateController::raisedLimitOpensTheWindowAtOnce_data()
