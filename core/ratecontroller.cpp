@@ -11,9 +11,11 @@ namespace {
 constexpr qint64 ClockGranularity = 1;
 // How far a pass held up by a busy event loop may catch up while data wait.
 constexpr int CatchUpMs = 100;
-// What a second may carry above the limit: a pass of twice the interval, as a late timer gives,
-// would otherwise be taken back from the rate.
-constexpr int BurstMs = 2 * RateController::PassInterval;
+// What a second may carry above the limit: a second that starts at a pass holds one pass more
+// than its share. A pass of twice the interval, as a late timer gives, may be trimmed: what it
+// leaves carries over to the next. The margin under a twentieth keeps a second counted by
+// anyone else's clock within it.
+constexpr int BurstMs = 40;
 // An upload may always leave this much to the kernel, so a pass's few bytes at a low limit do
 // not wait on each acknowledgement.
 constexpr qint64 MinUnsent = 64 << 10;
@@ -281,8 +283,6 @@ qint64 RateController::roomInSecond(Moves &moves, int limit, qint64 time)
     qint64 used = 0;
     for (const Move &move : moves)
         used += move.bytes;
-    // A second that starts at a pass holds one pass more than its share, and a late pass
-    // carries up to twice the interval.
     return qMax<qint64>(0, limit + qint64(limit) * BurstMs / 1000 - used);
 }
 
