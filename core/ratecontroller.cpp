@@ -63,9 +63,10 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
     // arrived, however much waits, so anything above the limit over the round trip and the passes
     // only adds to the heap. Less would leave a short link's buffer under what two passes read,
     // and a pass that finds it empty loses its budget; one segment keeps the sender sending whole
-    // ones.
+    // ones. A few segments are no surplus: on loopback one is 64 KB, more than a low limit's
+    // passes read, and a window of one would leave the link waiting on each.
     const int onceOver = cover / 2;
-    if (link.unread > onceOver)
+    if (link.unread > qMax(onceOver, fewSegments))
         return qMax(link.arrivingSegment, onceOver);
     return qMax(fewSegments, cover);
 }

@@ -584,11 +584,12 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead_data()
     QTest::newRow("20 MB/s over loopback") << 20 * 1048576 << 65483 << 50;
     QTest::newRow("1 MB/s over 20 ms, link segments") << 1048576 << 1448 << 20000;
     QTest::newRow("64 KB/s over 20 ms, link segments") << 65536 << 1448 << 20000;
+    QTest::newRow("64 KB/s over loopback") << 65536 << 65483 << 50;
 }
 
 // A kernel that still holds more than the limit needs shrinks the window, but never under what
-// the next two passes read: on a short link a pass would find the socket empty and lose its
-// budget, and the download would run below its limit.
+// the next two passes read, and a few segments waiting do not shrink it: on a short link a pass
+// would find the socket empty and lose its budget, and the download would run below its limit.
 void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
 {
     QFETCH(int, limit);
@@ -603,7 +604,11 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
              qPrintable(QStringLiteral("window %1").arg(window)));
     QVERIFY(window >= segment);
     link.unread = 0;
-    QVERIFY(window < RateController::windowClampFor(limit, link));
+    const int open = RateController::windowClampFor(limit, link);
+    QVERIFY(window < open);
+    // Two segments waiting are no surplus.
+    link.unread = 2 * segment;
+    QCOMPARE(RateController::windowClampFor(limit, link), open);
 }
 
 void TestRateController::raisedLimitOpensTheWindowAtOnce_data()
