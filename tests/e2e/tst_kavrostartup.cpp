@@ -289,6 +289,9 @@ void TestKavroStartup::login()
     const int ready = m_current->count("ready ");
     m_current->command("drop");
     QTRY_VERIFY_WITH_TIMEOUT(m_current->count("ready ") > ready, 10000);
+    // The silent login is sent from the event loop once the connection stands; on a busy machine
+    // the probe below could overtake it and leave it to the next row.
+    QTRY_VERIFY_WITH_TIMEOUT(loginsSince(dropped).size() >= relogin.size(), 10000);
     // A later login on the same connection comes after the silent one, had it been sent.
     UserAuth probe(QStringLiteral("nobody"), QStringLiteral("x"));
     probe.setSilent(true);
