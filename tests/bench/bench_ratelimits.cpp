@@ -261,9 +261,23 @@ bool Bench::warm()
     const qint64 target = moved() + WarmBytes;
     for (int sent = 0; sent < WarmBytes; sent += m_block.size())
         sender()->write(m_block);
-    return QTest::qWaitFor(
-            [&] { return moved() >= target && (!m_case.upload || m_server.received >= target); },
-            60000);
+    if (QTest::qWaitFor(
+                [&] {
+                    return moved() >= target && (!m_case.upload || m_server.received >= target);
+                },
+                20000))
+        return true;
+    // Where it stopped, for a start that should take well under a second.
+    qInfo("the unlimited start stopped: client state %d (%s), %lld of %lld bytes moved, the "
+          "server received %lld, the client holds %lld unsent, the server %lld unread",
+          int(m_client.state()),
+          qPrintable(m_client.errorString()),
+          moved(),
+          target,
+          m_server.received,
+          m_client.socketBytesUnsent() + m_client.bytesToWrite() - m_client.socketBytesToWrite(),
+          m_server.peer->bytesAvailable());
+    return false;
 }
 
 void Bench::setLimit(int limit)

@@ -100,10 +100,12 @@ private:
         const qint64 moved = task ? qint64(task->transferred()) : 0;
         if (moved > 0 && m_counts.firstByteMs < 0)
             m_counts.firstByteMs = now;
-        if (m_counts.firstByteMs >= 0) {
+        if (m_counts.firstByteMs >= 0)
             m_counts.task.add(now, moved);
+        // From before the task's first byte: what the socket read while the task's first block
+        // filled belongs to the seconds it was read in, not to the first sample's.
+        if (task)
             sampleSocket(task, now);
-        }
         const bool measured
                 = m_counts.firstByteMs >= 0 && now >= m_counts.firstByteMs + MeasureMs + 100;
         if (measured || (m_counts.firstByteMs < 0 && now > FirstByteMs)
@@ -116,9 +118,12 @@ private:
     // A retry brings a new provider and socket: their counts add to those before.
     void sampleSocket(Task *task, qint64 now)
     {
-        auto *socket = qobject_cast<RcTcpSocket *>(task->manager()->provider()->socket());
-        if (!socket)
+        // Looked up, not asked of the manager, which would make a provider before its time; a
+        // retry's provider comes after the one it replaces.
+        const QList<RcTcpSocket *> sockets = task->manager()->findChildren<RcTcpSocket *>();
+        if (sockets.isEmpty())
             return;
+        RcTcpSocket *socket = sockets.last();
         if (socket != m_socket) {
             m_base += m_last;
             m_socket = socket;
