@@ -66,9 +66,15 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
     // ones. A few segments are no surplus: on loopback one is 64 KB, more than a low limit's
     // passes read, and a window of one would leave the link waiting on each.
     const int onceOver = cover / 2;
-    if (link.unread > qMax(onceOver, fewSegments))
+    const int open = qMax(fewSegments, cover);
+    // A buffer no larger than the one fitted to the window closes the window by itself once full:
+    // shrinking the window while it fills would let it fill for seconds at the window's pace,
+    // all of which the link carries above the limit.
+    const bool fitted = link.receiveBuffer > 0
+            && link.receiveBuffer <= RcTcpSocket::fittedReceiveBuffer(open);
+    if (!fitted && link.unread > qMax(onceOver, fewSegments))
         return qMax(link.arrivingSegment, onceOver);
-    return qMax(fewSegments, cover);
+    return open;
 }
 
 int RateController::linkCover(int limit, const RcTcpSocket::LinkInfo &link)

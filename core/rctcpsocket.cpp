@@ -79,11 +79,6 @@ namespace {
 #ifndef SO_BUF_LOCK
 constexpr int SO_BUF_LOCK = 72;
 #endif
-// Segments may arrive joined into blocks of up to 64 KB (a network card or loopback joins them);
-// a buffer fitted to a low limit must still take two such blocks, or it drops them and the
-// sender waits for its retransmission timer.
-constexpr int MinFittedBuffer = 128 << 10;
-
 // A number of /proc/sys/net (the `field`th of the file's numbers); the largest int where it
 // cannot be read.
 int netSetting(const char *path, int field = 0)
@@ -164,6 +159,14 @@ bool growBuffer(int fd, const KernelBuffer &kind, int bytes)
 } // namespace
 #endif
 
+// Segments may arrive joined into blocks of up to 64 KB (a network card or loopback joins them);
+// a buffer fitted to a low limit must still take two such blocks, or it drops them and the
+// sender waits for its retransmission timer.
+int RcTcpSocket::fittedReceiveBuffer(int window)
+{
+    return qMax(window, 128 << 10);
+}
+
 // A clamp and a buffer set after connecting leave the kernel the window scale it chose when the
 // connection opened, so a raised or lifted limit gives a running connection its full speed
 // back. Without a limit the kernel's own bound follows its buffer, which its auto-tuning grows
@@ -199,7 +202,7 @@ bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
 bool RcTcpSocket::fitReceiveBuffer(int fd, int bytes)
 {
     const KernelBuffer &kind = receiveBuffer();
-    const int fitted = qMax(bytes, MinFittedBuffer);
+    const int fitted = fittedReceiveBuffer(bytes);
     if (fitted > kind.handCeiling)
         return growBuffer(fd, kind, bytes);
     const bool growing = bufferSize(fd, kind) < 2 * qint64(fitted);
@@ -268,6 +271,7 @@ RcTcpSocket::LinkInfo RcTcpSocket::linkInfo() const
         info.arrivingSegment = int(tcp.tcpi_rcv_mss);
         info.roundTripUs = int(qMax(tcp.tcpi_rtt, tcp.tcpi_rcv_rtt));
         info.unread = m_socket.bytesAvailable();
+        info.receiveBuffer = qMax(0, bufferSize(fd, receiveBuffer()) / 2);
     }
 #endif
     return info;

@@ -28,6 +28,9 @@ public:
     // hold it, and with `bounded` no larger window is offered; otherwise the bound is what the
     // buffer holds. False where the kernel would not take it.
     bool setReceiveWindow(int bytes, bool bounded);
+    // The receive buffer a bounded window is given where the system allows it: what the kernel
+    // holds of the download before the buffer's own room holds the sender back.
+    static int fittedReceiveBuffer(int window);
     // Lets the kernel hold this many bytes of an upload, in flight and unsent.
     bool reserveSendBuffer(int bytes);
 
@@ -50,6 +53,8 @@ public:
         int roundTripUs = 0;
         // Bytes the kernel holds that the socket has not read.
         qint64 unread = 0;
+        // The receive buffer, as a size set by hand would give it (the kernel doubles that).
+        int receiveBuffer = 0;
     };
     LinkInfo linkInfo() const;
     bool hasPendingData() const;

@@ -590,6 +590,8 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead_data()
 // A kernel that still holds more than the limit needs shrinks the window, but never under what
 // the next two passes read, and a few segments waiting do not shrink it: on a short link a pass
 // would find the socket empty and lose its budget, and the download would run below its limit.
+// A buffer that fits the window is not shrunk while it fills: the link would carry the trickle
+// a small window lets through above the limit for seconds.
 void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
 {
     QFETCH(int, limit);
@@ -598,6 +600,8 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
     RcTcpSocket::LinkInfo link;
     link.arrivingSegment = segment;
     link.roundTripUs = roundTripUs;
+    // A buffer grown before the limit came, which may not shrink while it holds so much.
+    link.receiveBuffer = 8 << 20;
     link.unread = 64 * qint64(RateController::windowClampFor(limit, link));
     const int window = RateController::windowClampFor(limit, link);
     QVERIFY2(window >= qint64(limit) * 2 * RateController::PassInterval / 1000,
@@ -608,6 +612,10 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
     QVERIFY(window < open);
     // Two segments waiting are no surplus.
     link.unread = 2 * segment;
+    QCOMPARE(RateController::windowClampFor(limit, link), open);
+    // Nor is what a buffer fitted to the window holds: it closes the window by itself once full.
+    link.receiveBuffer = RcTcpSocket::fittedReceiveBuffer(open);
+    link.unread = link.receiveBuffer;
     QCOMPARE(RateController::windowClampFor(limit, link), open);
 }
 
