@@ -34,13 +34,19 @@ qint64 ByteTrace::movedBetween(qint64 fromMs, qint64 toMs) const
     return totalBefore(toMs) - totalBefore(fromMs);
 }
 
-// A window's count changes only where a sample lies, so the busiest one starts at a sample.
+// What a sample adds moved at some time since the sample before it, so a window counts only what
+// samples after its first one add: the most moved within a second for certain.
 qint64 ByteTrace::busiestSecond(qint64 fromMs) const
 {
     qint64 best = 0;
-    for (const Sample &sample : m_samples) {
-        if (sample.ms >= fromMs)
-            best = qMax(best, movedBetween(sample.ms, sample.ms + 1000));
+    size_t last = 0;
+    for (size_t first = 0; first < m_samples.size(); ++first) {
+        if (m_samples[first].ms < fromMs)
+            continue;
+        last = std::max(last, first);
+        while (last + 1 < m_samples.size() && m_samples[last + 1].ms <= m_samples[first].ms + 1000)
+            ++last;
+        best = qMax(best, m_samples[last].total - m_samples[first].total);
     }
     return best;
 }

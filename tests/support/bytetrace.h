@@ -15,7 +15,7 @@ public:
     qint64 total() const;
     qint64 lastMs() const;
 
-    // The most moved within [t, t + 1000) ms for any t at or after `fromMs`.
+    // The most moved between two samples at most 1000 ms apart, the first at or after `fromMs`.
     qint64 busiestSecond(qint64 fromMs = 0) const;
     // What moved in [fromMs, toMs).
     qint64 movedBetween(qint64 fromMs, qint64 toMs) const;
