@@ -57,14 +57,15 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
 {
     const int fewSegments = 4 * link.arrivingSegment;
     const int cover = linkCover(downloadLimit, link);
-    // What the kernel holds beyond the limit over the round trip and the passes was promised
-    // before the limit, or came while the buffer was larger than the window, and may take
+    // What a buffer larger than the fitted one holds beyond the limit over the round trip and the
+    // passes was promised before the limit, or came while the buffer was larger, and may take
     // seconds at the limit to read. Meanwhile the kernel offers the sender the window beyond what
-    // arrived, however much waits, so anything above the limit over the round trip and the passes
-    // only adds to the heap. Less would leave a short link's buffer under what two passes read,
-    // and a pass that finds it empty loses its budget; one segment keeps the sender sending whole
-    // ones. A few segments are no surplus: on loopback one is 64 KB, more than a low limit's
-    // passes read, and a window of one would leave the link waiting on each.
+    // arrived, however much waits, and the sender sends the window once a round trip: a window
+    // of a little less than the limit over the round trip lets the surplus drain instead of
+    // grow, and the link carry less than the limit meanwhile. One segment keeps the sender
+    // sending whole ones. Only more than two passes and a round trip read is a surplus, so that a
+    // pass never finds the kernel empty and loses its budget; nor are a few segments: on loopback
+    // one is 64 KB, more than a low limit's passes read.
     const int onceOver = cover / 2;
     const int open = qMax(fewSegments, cover);
     // A buffer no larger than the one fitted to the window closes the window by itself once full:
@@ -72,9 +73,10 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
     // all of which the link carries above the limit.
     const bool fitted = link.receiveBuffer > 0
             && link.receiveBuffer <= RcTcpSocket::fittedReceiveBuffer(open);
-    if (!fitted && link.unread > qMax(onceOver, fewSegments))
-        return qMax(link.arrivingSegment, onceOver);
-    return open;
+    if (fitted || link.unread <= qMax(onceOver, fewSegments))
+        return open;
+    const qint64 drain = qint64(downloadLimit) * link.roundTripUs * 9 / 10000000;
+    return int(qBound<qint64>(link.arrivingSegment, drain, open));
 }
 
 int RateController::linkCover(int limit, const RcTcpSocket::LinkInfo &link)

@@ -583,15 +583,17 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead_data()
     QTest::newRow("5 MB/s over loopback") << 5 * 1048576 << 65483 << 50;
     QTest::newRow("20 MB/s over loopback") << 20 * 1048576 << 65483 << 50;
     QTest::newRow("1 MB/s over 20 ms, link segments") << 1048576 << 1448 << 20000;
+    QTest::newRow("5 MB/s over 100 ms, link segments") << 5 * 1048576 << 1448 << 100000;
     QTest::newRow("64 KB/s over 20 ms, link segments") << 65536 << 1448 << 20000;
     QTest::newRow("64 KB/s over loopback") << 65536 << 65483 << 50;
 }
 
-// A kernel that still holds more than the limit needs shrinks the window, but never under what
-// the next two passes read, and a few segments waiting do not shrink it: on a short link a pass
-// would find the socket empty and lose its budget, and the download would run below its limit.
-// A buffer that fits the window is not shrunk while it fills: the link would carry the trickle
-// a small window lets through above the limit for seconds.
+// A surplus in a buffer grown before the limit drains: the window carries less than the limit
+// over the round trip, never under one segment. What the next two passes read is no surplus,
+// nor are a few segments: on a short link a pass would find the socket empty and lose its
+// budget, and the download would run below its limit. A buffer that fits the window is not
+// shrunk while it fills: the link would carry the trickle a small window lets through above the
+// limit for seconds.
 void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
 {
     QFETCH(int, limit);
@@ -602,17 +604,19 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
     link.roundTripUs = roundTripUs;
     // A buffer grown before the limit came, which may not shrink while it holds so much.
     link.receiveBuffer = 8 << 20;
-    link.unread = 64 * qint64(RateController::windowClampFor(limit, link));
-    const int window = RateController::windowClampFor(limit, link);
-    QVERIFY2(window >= qint64(limit) * 2 * RateController::PassInterval / 1000,
-             qPrintable(QStringLiteral("window %1").arg(window)));
-    QVERIFY(window >= segment);
-    link.unread = 0;
     const int open = RateController::windowClampFor(limit, link);
+    link.unread = 64 * qint64(open);
+    const int window = RateController::windowClampFor(limit, link);
+    QVERIFY(window >= segment);
+    QVERIFY2(window == segment || window < qint64(limit) * roundTripUs / 1000000,
+             qPrintable(QStringLiteral("window %1 of %2").arg(window).arg(open)));
     QVERIFY(window < open);
-    // Two segments waiting are no surplus.
-    link.unread = 2 * segment;
-    QCOMPARE(RateController::windowClampFor(limit, link), open);
+    // What two passes read, or two segments, waiting are no surplus.
+    for (qint64 waiting :
+         {qint64(limit) * 2 * RateController::PassInterval / 1000, 2 * qint64(segment)}) {
+        link.unread = waiting;
+        QCOMPARE(RateController::windowClampFor(limit, link), open);
+    }
     // Nor is what a buffer fitted to the window holds: it closes the window by itself once full.
     link.receiveBuffer = RcTcpSocket::fittedReceiveBuffer(open);
     link.unread = link.receiveBuffer;
