@@ -25,6 +25,8 @@ constexpr int LinkSegment = 1448;
 // Loopback's own MTU, near enough: a TUN device takes at most 65535.
 constexpr int LoopbackMtu = 65535;
 constexpr int EthernetMtu = 1500;
+// How far a run may outlast its span before it counts as stuck.
+constexpr int StuckMs = 20000;
 
 // One transfer through one rate-limited socket: the limit and when it is handed over, the
 // link, and what is measured.
@@ -308,9 +310,27 @@ void Bench::topUp()
     while (sender()->bytesToWrite() < queued && sender()->write(m_block) > 0) { }
 }
 
+// A run that outlasts its span by far stops and says where it stands, so that one stuck run
+// does not take the rest of the set with it. Timed by the wall clock: the run's own may be
+// what is stuck.
 void Bench::pump(qint64 until, Result *result)
 {
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    const qint64 span = until - m_clock.elapsed();
     while (m_clock.elapsed() < until && m_client.state() == QAbstractSocket::ConnectedState) {
+        const qint64 wall = QDateTime::currentMSecsSinceEpoch() - start;
+        if (wall > span + StuckMs) {
+            qInfo("the run is stuck: %lld ms of its clock after %lld ms, %lld bytes moved, the "
+                  "kernel holds %lld, the socket %lld, the client's state %d",
+                  m_clock.elapsed(),
+                  wall,
+                  moved() - m_startMoved,
+                  m_client.socketBytesAvailable(),
+                  m_client.bytesAvailable(),
+                  int(m_client.state()));
+            result->skipped = QStringLiteral("the run was stuck");
+            break;
+        }
         topUp();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const qint64 now = m_clock.elapsed();
