@@ -68,12 +68,10 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
     // one is 64 KB, more than a low limit's passes read.
     const int onceOver = cover / 2;
     const int open = qMax(fewSegments, cover);
-    // A buffer no larger than the one fitted to the window closes the window by itself once full:
-    // shrinking the window while it fills would let it fill for seconds at the window's pace,
-    // all of which the link carries above the limit.
-    const bool fitted = link.receiveBuffer > 0
-            && link.receiveBuffer <= RcTcpSocket::fittedReceiveBuffer(open);
-    if (fitted || link.unread <= qMax(onceOver, fewSegments))
+    // A buffer fitted to a window closes the window by itself once full: shrinking the window
+    // while it fills would let it fill for seconds at the window's pace, all of which the link
+    // carries above the limit.
+    if (link.fittedBuffer || link.unread <= qMax(onceOver, fewSegments))
         return open;
     const qint64 drain = qint64(downloadLimit) * link.roundTripUs * 9 / 10000000;
     return int(qBound<qint64>(link.arrivingSegment, drain, open));

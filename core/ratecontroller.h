@@ -34,9 +34,8 @@ public:
 
     // The window the kernel may offer the sender at a download limit: room for the limit over
     // the round trip and the passes, and never under a few of the segments that arrive; a
-    // little under the limit over the round trip, never under one segment, while a buffer
-    // larger than the one fitted to the window holds more than the limit over the round trip
-    // and two passes.
+    // little under the limit over the round trip, never under one segment, while a buffer grown
+    // for an unbounded download holds more than the limit over the round trip and two passes.
     static int windowClampFor(int downloadLimit, const RcTcpSocket::LinkInfo &link);
     // What a link holds at a rate over its round trip and two passes, twice over.
     static int linkCover(int limit, const RcTcpSocket::LinkInfo &link);

@@ -56,6 +56,7 @@ void RcTcpSocket::connectToHost(const QString &hostName,
     m_movedIn = 0;
     m_movedOut = 0;
     m_windowBound = 0;
+    m_bufferFitted = false;
     setOpenMode(mode);
     // Unbuffered, the inner socket leaves what the controller has not moved in the kernel,
     // and reads go straight into ours.
@@ -178,6 +179,8 @@ bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
     const int fd = int(m_socket.socketDescriptor());
     if (fd < 0 || m_socket.state() != ConnectedState)
         return false;
+    if (!bounded)
+        m_bufferFitted = false;
     const bool placed
             = bounded ? fitReceiveBuffer(fd, bytes) : growBuffer(fd, receiveBuffer(), bytes);
     m_windowBound = bounded ? bytes : 0;
@@ -198,15 +201,26 @@ bool RcTcpSocket::setReceiveWindow(int bytes, bool bounded)
 // At a limit the window alone would not hold the kernel back: it offers the window beyond what
 // arrived, however much waits unread, so a large buffer fills at the window's pace whatever the
 // limit. A buffer that fits the window closes it while the reader holds back. It never goes
-// under what the window needs where the system allows no such size by hand.
+// under what the window needs where the system allows no such size by hand. A buffer once
+// fitted stays so while it waits to shrink to a smaller window: the round trip the kernel
+// measures moves, and with it the window.
 bool RcTcpSocket::fitReceiveBuffer(int fd, int bytes)
 {
     const KernelBuffer &kind = receiveBuffer();
     const int fitted = fittedReceiveBuffer(bytes);
-    if (fitted > kind.handCeiling)
-        return growBuffer(fd, kind, bytes);
+    if (fitted > kind.handCeiling) {
+        if (!growBuffer(fd, kind, bytes))
+            return false;
+        m_bufferFitted = bufferSize(fd, kind) <= 2 * qint64(fitted);
+        return true;
+    }
     const bool growing = bufferSize(fd, kind) < 2 * qint64(fitted);
-    return (!growing && !mayShrinkTo(fitted)) || setBuffer(fd, kind, fitted);
+    if (!growing && !mayShrinkTo(fitted))
+        return true;
+    if (!setBuffer(fd, kind, fitted))
+        return false;
+    m_bufferFitted = true;
+    return true;
 }
 
 // A buffer fitted to a smaller window must not drop what the kernel promised under the larger
@@ -271,7 +285,7 @@ RcTcpSocket::LinkInfo RcTcpSocket::linkInfo() const
         info.arrivingSegment = int(tcp.tcpi_rcv_mss);
         info.roundTripUs = int(qMax(tcp.tcpi_rtt, tcp.tcpi_rcv_rtt));
         info.unread = m_socket.bytesAvailable();
-        info.receiveBuffer = qMax(0, bufferSize(fd, receiveBuffer()) / 2);
+        info.fittedBuffer = m_bufferFitted;
     }
 #endif
     return info;

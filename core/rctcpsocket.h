@@ -53,8 +53,8 @@ public:
         int roundTripUs = 0;
         // Bytes the kernel holds that the socket has not read.
         qint64 unread = 0;
-        // The receive buffer, as a size set by hand would give it (the kernel doubles that).
-        int receiveBuffer = 0;
+        // The receive buffer was sized for a bounded window, not grown for an unbounded one.
+        bool fittedBuffer = false;
     };
     LinkInfo linkInfo() const;
     bool hasPendingData() const;
@@ -117,6 +117,7 @@ private:
     qint64 m_writtenDirectly = 0;
     // The last bound on the window, 0 while unbounded, and since when the bound is no larger.
     int m_windowBound = 0;
+    bool m_bufferFitted = false;
     QElapsedTimer m_boundSince;
     RcTcpSocketHelper m_socket;
 };

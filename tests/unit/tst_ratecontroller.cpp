@@ -603,7 +603,7 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
     link.arrivingSegment = segment;
     link.roundTripUs = roundTripUs;
     // A buffer grown before the limit came, which may not shrink while it holds so much.
-    link.receiveBuffer = 8 << 20;
+    link.fittedBuffer = false;
     const int open = RateController::windowClampFor(limit, link);
     link.unread = 64 * qint64(open);
     const int window = RateController::windowClampFor(limit, link);
@@ -618,8 +618,8 @@ void TestRateController::heldSurplusLeavesWhatTwoPassesRead()
         QCOMPARE(RateController::windowClampFor(limit, link), open);
     }
     // Nor is what a buffer fitted to the window holds: it closes the window by itself once full.
-    link.receiveBuffer = RcTcpSocket::fittedReceiveBuffer(open);
-    link.unread = link.receiveBuffer;
+    link.fittedBuffer = true;
+    link.unread = RcTcpSocket::fittedReceiveBuffer(open);
     QCOMPARE(RateController::windowClampFor(limit, link), open);
 }
 
