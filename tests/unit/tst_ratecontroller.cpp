@@ -146,6 +146,7 @@ private slots:
     void limitAfterConnectingLeavesRoomForArrivingSegments();
     void raisedLimitOpensTheWindowAtOnce_data();
     void raisedLimitOpensTheWindowAtOnce();
+    void fittedBufferOnlyForABoundedWindow();
     void heldSurplusLeavesWhatTwoPassesRead_data();
     void heldSurplusLeavesWhatTwoPassesRead();
     void noByteLostToALowerLimitOrADrop();
@@ -715,6 +716,19 @@ void TestRateController::unsentUploadStaysUnderItsCap()
             reached = pass;
     }
     QVERIFY(reached >= 0);
+}
+
+// Only a buffer sized for a bounded window counts as fitted: one grown for an unbounded
+// download may hold a surplus a limit must drain, while one fitted to a window closes it by
+// itself once full.
+void TestRateController::fittedBufferOnlyForABoundedWindow()
+{
+    m_controller->setDownloadLimit(65536);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QVERIFY(link.client.linkInfo().fittedBuffer);
+    m_controller->setDownloadLimit(0);
+    QVERIFY(!link.client.linkInfo().fittedBuffer);
 }
 
 QTEST_MAIN(TestRateController)
