@@ -57,8 +57,8 @@ int RateController::windowClampFor(int downloadLimit, const RcTcpSocket::LinkInf
 {
     const int fewSegments = 4 * link.arrivingSegment;
     const int cover = linkCover(downloadLimit, link);
-    // What a buffer larger than the fitted one holds beyond the limit over the round trip and the
-    // passes was promised before the limit, or came while the buffer was larger, and may take
+    // What a buffer grown for an unbounded download holds beyond the limit over the round trip
+    // and the passes was promised before the limit, or came while it was unbounded, and may take
     // seconds at the limit to read. Meanwhile the kernel offers the sender the window beyond what
     // arrived, however much waits, and the sender sends the window once a round trip: a window
     // of a little less than the limit over the round trip lets the surplus drain instead of
