@@ -25,6 +25,7 @@
 
 #include "core/tools.h"
 #include "platform/desktopservices.h"
+#include "widgets/boundedpicture.h"
 
 namespace {
 
@@ -187,18 +188,26 @@ bool AdWidget::isPicture() const
     return m_ad.kind == AdKind::Image || m_ad.kind == AdKind::AnimatedImage;
 }
 
+// A picture that declares more than the screen holds is left out unread, still or animated.
 QWidget *AdWidget::buildPicture()
 {
+    QFile file(m_cachedFile);
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.read(MaxFileBytes) : QByteArray();
+    const QSize largest = BoundedPicture::screenArea(screen());
     QPixmap picture;
     if (m_ad.kind == AdKind::AnimatedImage) {
+        if (!BoundedPicture::fits(data, largest))
+            return nullptr;
         m_movie = new QMovie(m_cachedFile, QByteArray(), this);
         if (!m_movie->isValid()) {
             delete m_movie;
             m_movie = nullptr;
             return nullptr;
         }
-    } else if (!picture.load(m_cachedFile)) {
-        return nullptr;
+    } else {
+        picture = QPixmap::fromImage(BoundedPicture::read(data, largest));
+        if (picture.isNull())
+            return nullptr;
     }
     m_label = new QLabel(this);
     m_label->setAlignment(Qt::AlignCenter);

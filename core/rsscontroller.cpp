@@ -204,8 +204,9 @@ void RssController::recordOffered(bool queuedOnly)
 }
 
 // The body of the reply that ends the redirect chain, up to a first zero byte; empty when the
-// chain cannot be followed (a redirect to itself included), the body is beyond MaxFeedBytes or
-// the time-out ends the fetch, so that one feed never holds up the rest.
+// chain cannot be followed (a redirect to itself included), the reply failed (an error page, a
+// body cut short), the body is beyond MaxFeedBytes or the time-out ends the fetch, so that one
+// feed never holds up the rest.
 QString RssController::fetch(QNetworkAccessManager &manager, const QString &source) const
 {
     QUrl url(source);
@@ -244,7 +245,7 @@ QString RssController::fetch(QNetworkAccessManager &manager, const QString &sour
         if (target == url)
             return QString();
         if (target.isEmpty())
-            return bodyText(body.body());
+            return body.succeeded() ? bodyText(body.body()) : QString();
         url = target;
     }
     return QString();

@@ -124,9 +124,11 @@ QList<quint16> VexoProvider::portList(const QString &address, QString *host)
     return ports;
 }
 
-// A key whose server is gone (an emptied server list) is refused as a failed connection.
+// A key whose server is gone (an emptied server list) is refused as a failed connection. The
+// mark of a file in the way belongs to the attempt that met it, not to this one.
 void VexoProvider::Connect(FileServerEntry *server)
 {
+    m_existingFile.clear();
     if (!server) {
         m_errorString = AbstractProvider::tr("No file server is known for this file");
         emit error(ConnectionError);
@@ -134,7 +136,6 @@ void VexoProvider::Connect(FileServerEntry *server)
     }
     if (m_connected)
         return;
-    m_existingFile.clear();
     m_stopRequested = false;
     m_stopReported = false;
     m_ports = portList(QString::fromUtf8(unwrapMessage(server->address)), &m_host);

@@ -1,6 +1,9 @@
 #include "dialogs/flagsprite.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+
+#include "widgets/boundedpicture.h"
 
 namespace {
 
@@ -38,8 +41,10 @@ QPoint FlagSprite::cell(const QString &code)
     return n < 0 ? QPoint(-1, -1) : cellAt(n);
 }
 
-QHash<QString, QImage> FlagSprite::flags(const QImage &sprite)
+QHash<QString, QImage> FlagSprite::flags(const QByteArray &data)
 {
+    const QImage sprite = BoundedPicture::read(
+            data, BoundedPicture::screenArea(QGuiApplication::primaryScreen()));
     QHash<QString, QImage> flags;
     const QStringList codes = countryCodes();
     for (int n = 0; n < codes.size(); ++n) {

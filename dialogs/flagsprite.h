@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
@@ -18,6 +19,7 @@ public:
     static QStringList countryCodes();
     // The cell's top left corner, or (-1, -1) for a code the sprite has no flag of.
     static QPoint cell(const QString &code);
-    // Every code's flag cut from the sprite; flags of a sprite that did not load stay blank.
-    static QHash<QString, QImage> flags(const QImage &sprite);
+    // Every code's flag cut from the sprite's picture data; flags of a sprite that does not load,
+    // or that declares a size beyond the screen's, stay blank.
+    static QHash<QString, QImage> flags(const QByteArray &data);
 };

@@ -163,7 +163,7 @@ void TranslationDialog::setIconHelper(const QByteArray &data, const QList<mympai
 {
     if (!m_open)
         return;
-    const QHash<QString, QImage> flags = FlagSprite::flags(QImage::fromData(data));
+    const QHash<QString, QImage> flags = FlagSprite::flags(data);
     for (const mympair &pair : lngs) {
         if (!m_open)
             return;

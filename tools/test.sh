@@ -9,8 +9,14 @@ jobs=$(nproc)
 # Ninja builds a list of targets in one parallel run, where the Makefiles build them one after
 # another; a folder configured before keeps its own generator.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-# Fifteen targets at 12 s, one per core at a time, keep the fuzz phase near 90 s on two cores.
-fuzz_seconds=${KAVRO_FUZZ_SECONDS:-12}
+# Eighteen targets, one per core at a time, keep the fuzz phase near 90 s on two cores: 9 s each,
+# and 15 s for the slow ones below.
+fuzz_seconds=${KAVRO_FUZZ_SECONDS:-9}
+# A few dozen inputs a second, against thousands for the parsers: each input goes over a socket
+# or decodes pictures and builds widgets, so these get a larger share of the phase, and start
+# first so that none of them ends it alone.
+slow_fuzz_targets="fuzz_adpicture fuzz_hostclient fuzz_intake"
+slow_fuzz_seconds=$((fuzz_seconds * 5 / 3))
 # A fixed seed makes a failing run repeatable and keeps a slower machine on the same inputs;
 # longer runs by hand, with other seeds, look further.
 fuzz_seed=${KAVRO_FUZZ_SEED:-1}
@@ -80,8 +86,11 @@ fuzz() {
             cp "$found"/* "$corpus"/
         fi
     done
-    local start=$SECONDS status=0
-    build-sanitized/tests/fuzz/"$target" -seed="$fuzz_seed" -max_total_time="$fuzz_seconds" -timeout=10 \
+    local start=$SECONDS status=0 seconds=$fuzz_seconds
+    if [[ " $slow_fuzz_targets " == *" $target "* ]]; then
+        seconds=$slow_fuzz_seconds
+    fi
+    build-sanitized/tests/fuzz/"$target" -seed="$fuzz_seed" -max_total_time="$seconds" -timeout=10 \
         -print_final_stats=1 "$corpus" >"$logs/$target.log" 2>&1 || status=$?
     echo "=== fuzz $target: $((SECONDS - start)) s, exit $status" >>"$logs/$target.log"
     rm -rf "$corpus"
@@ -91,8 +100,9 @@ fuzz() {
 run_fuzzers() {
     local status=0 target
     export -f fuzz
-    export seeds logs fuzz_seed fuzz_seconds
-    printf '%s\n' "${fuzz_targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz "$1"' _ {} || status=$?
+    export seeds logs fuzz_seed fuzz_seconds slow_fuzz_targets slow_fuzz_seconds
+    { printf '%s\n' $slow_fuzz_targets; printf '%s\n' "${fuzz_targets[@]}" | grep -vxF -f <(printf '%s\n' $slow_fuzz_targets); } |
+        xargs -P "$jobs" -I{} bash -c 'fuzz "$1"' _ {} || status=$?
     for target in "${fuzz_targets[@]}"; do
         cat "$logs/$target.log"
     done

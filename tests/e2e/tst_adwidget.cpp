@@ -19,6 +19,7 @@
 #include "app/adwidget.h"
 #include "core/tools.h"
 #include "peerprocess.h"
+#include "picturefixtures.h"
 #include "recordingdesktopservices.h"
 
 namespace {
@@ -88,6 +89,8 @@ private slots:
     void picturesLoad();
     void cachedFiles_data();
     void cachedFiles();
+    void picturesBeyondTheScreenLeftOut_data();
+    void picturesBeyondTheScreenLeftOut();
     void pages_data();
     void pages();
     void notLoaded_data();
@@ -229,6 +232,41 @@ void TestAdWidget::cachedFiles()
     QVERIFY(loaded.wait(10000));
     QCOMPARE(m_peer.lines().count("web GET " + path), fetches);
     QCOMPARE(QImage(cached.fileName()).size(), picture ? QSize(8, 4) : QSize(100, 50));
+}
+
+void TestAdWidget::picturesBeyondTheScreenLeftOut_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("shown");
+    const QSize huge(16000, 16000);
+    QTest::newRow("picture") << int(AdKind::Image) << huge << false;
+    QTest::newRow("movie") << int(AdKind::AnimatedImage) << huge << false;
+    QTest::newRow("wide") << int(AdKind::Image) << QSize(16000, 1) << false;
+    QTest::newRow("fitting movie") << int(AdKind::AnimatedImage) << QSize(468, 60) << true;
+}
+
+// A cached GIF of 35 bytes whose one-pixel frame sits on a screen beyond the widget's is never
+// decoded to that size: nothing shows, as for a picture that does not read.
+void TestAdWidget::picturesBeyondTheScreenLeftOut()
+{
+    QFETCH(int, kind);
+    QFETCH(QSize, screen);
+    QFETCH(bool, shown);
+    const QString url = site() + "/ads/huge.gif?" + QTest::currentDataTag();
+    QVERIFY(QDir().mkpath(cacheFolder()));
+    QFile cached(cacheName(url, "gif"));
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.write(PictureFixtures::gif(screen, QSize(1, 1), qRgb(200, 0, 0)));
+    cached.close();
+
+    AdWidget widget;
+    QSignalSpy loaded(&widget, &AdWidget::adLoaded);
+    widget.setAd(ad(url, 6, kind));
+    QCOMPARE(loaded.wait(shown ? 10000 : 500), shown);
+    QCOMPARE(widget.isLoaded(), shown);
+    QCOMPARE(widget.findChildren<QLabel *>().size(), int(shown));
+    QVERIFY(m_peer.lines().filter("/ads/huge.gif").isEmpty());
 }
 
 void TestAdWidget::pages_data()

@@ -6,6 +6,7 @@
 #include "aesreference.h"
 #include "core/constants.h"
 #include "core/fileserverentry.h"
+#include "core/fileserverlist.h"
 #include "core/hashcode.h"
 #include "core/messagewrapping.h"
 #include "core/ratecontroller.h"
@@ -72,6 +73,7 @@ private slots:
     void portsInOrder();
     void silentPortGivesWay();
     void deleteWithoutPasswordSendsNothing();
+    void fileInTheWayMarksOneAttempt();
     void silentServer_data();
     void silentServer();
     void requestLeavesAnIdleControllerAtOnce();
@@ -468,6 +470,29 @@ void TestVexoProvider::deleteWithoutPasswordSendsNothing()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 2, WaitMs);
     QCOMPARE(m_peer.count("fs-request "), requests + 1);
     QCOMPARE(m_peer.count(deleteRequest), deletes);
+}
+
+// A file in the way marks only the attempt that met it: the next one, on a server list that no
+// longer holds the key's server, fails as a connection does, which the task retries.
+void TestVexoProvider::fileInTheWayMarksOneAttempt()
+{
+    Task download;
+    QVERIFY(prepareTask(download, 5000, "in-the-way"));
+    const QString target = m_dir.filePath(QStringLiteral("in-the-way"));
+    QVERIFY(writeFile(target, pattern(100)));
+    VexoProvider provider(&download, true);
+    const QString remote = download.hashcode()->path();
+    const auto fetch = [&] { provider.DownloadFile(remote, target); };
+    QCOMPARE(run(provider, fetch).error, AbstractProvider::LocalOpenError);
+    QCOMPARE(provider.existingFile(), target);
+
+    FileServerList::instance()->load(QByteArray());
+    const Outcome retried = run(provider, fetch);
+    // The login fills the list again for the tests that follow.
+    QVERIFY(logIn(QStringLiteral("free")));
+    QVERIFY(retried.ended);
+    QCOMPARE(retried.error, AbstractProvider::ConnectionError);
+    QCOMPARE(provider.existingFile(), QString());
 }
 
 void TestVexoProvider::silentServer_data()

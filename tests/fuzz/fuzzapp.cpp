@@ -1,5 +1,7 @@
 #include "fuzzapp.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QList>
 #include <QMainWindow>
@@ -8,23 +10,39 @@
 
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
+#include "platform/singleapplication.h"
 #include "taskfixtures.h"
 
 namespace FuzzApp {
 
-void start()
+namespace {
+
+// Never destroyed: its teardown at exit would run Qt's clean-up routines after the statics
+// they reach are gone.
+void startWith(const std::function<void(int &, char **)> &makeApplication)
 {
     static QTemporaryDir home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    for (const char *name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         qputenv(name, home.path().toLocal8Bit());
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    // Never destroyed: its teardown at exit would run Qt's clean-up routines after the statics
-    // they reach are gone.
-    new QApplication(argc, argv);
+    makeApplication(argc, argv);
     FileServerList::instance()->load(TaskFixtures::serverBlob());
+}
+
+} // namespace
+
+void start()
+{
+    startWith([](int &argc, char **argv) { new QApplication(argc, argv); });
+}
+
+void startSingleInstance(const QString &id)
+{
+    startWith([&id](int &argc, char **argv) { new SingleApplication(id, argc, argv); });
 }
 
 QString keyFrom(const QByteArray &fields)

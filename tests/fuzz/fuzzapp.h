@@ -11,6 +11,8 @@ class QObject;
 namespace FuzzApp {
 
 void start();
+// The same with the single-instance application of that id, listening as the primary.
+void startSingleInstance(const QString &id);
 
 // Key texts sit behind the cipher, where random bytes never make one. A key built from fuzzed
 // fields: the first eight bytes (little-endian) are the size, the ninth picks the server (7, 9

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDate>
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QTemporaryFile>
 #include <QMainWindow>
 #include <QTreeWidget>
@@ -26,6 +28,8 @@
 #include "crash/crashhandler.h"
 #include "crash/reportitem.h"
 #include "fuzzapp.h"
+#include "fuzzframe.h"
+#include "picturefixtures.h"
 #include "taskfixtures.h"
 #include "unusedaddress.h"
 #include "widgets/performancechart.h"
@@ -42,15 +46,6 @@ void write(const char *target, const QString &name, const QByteArray &bytes)
     QFile file(g_root.filePath(QLatin1String(target) + QLatin1Char('/') + name));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
-}
-
-QByteArray frame(const QByteArray &payload)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
-    out << payload;
-    return bytes;
 }
 
 void writeWireSeeds()
@@ -119,10 +114,10 @@ void writeLoginSeeds()
     // The first byte picks the unwrapping frame reader.
     write("fuzz_packetreader",
           QStringLiteral("wrapped login reply"),
-          "\x01" + frame(wrapMessage(loginReply(1, 3, 1))));
+          "\x01" + streamFrame(wrapMessage(loginReply(1, 3, 1))));
     write("fuzz_packetreader",
           QStringLiteral("plain login reply"),
-          "\x00" + frame(loginReply(1, 2, 2)));
+          "\x00" + streamFrame(loginReply(1, 2, 2)));
     write("fuzz_fileserverlist", QStringLiteral("two servers"), TaskFixtures::serverBlob());
 }
 
@@ -310,7 +305,7 @@ QByteArray fileServerReply(char request, quint8 type, quint8 status)
         out << qint64(16384);
     if (type == 4 && status == 1)
         out << qint64(40000) << qint64(1700000000) << qint64(1600000000);
-    return QByteArray(1, request) + frame(reply);
+    return QByteArray(1, request) + streamFrame(reply);
 }
 
 // The fuzz target's key names 40000 bytes: two whole runs and a padded last one.
@@ -323,6 +318,99 @@ void writeProviderSeeds()
     write("fuzz_fileserverreply", QStringLiteral("upload resumed"), fileServerReply(1, 2, 1));
     write("fuzz_fileserverreply", QStringLiteral("delete not found"), fileServerReply(2, 3, 2));
     write("fuzz_fileserverreply", QStringLiteral("file information"), fileServerReply(3, 4, 1));
+}
+
+QByteArray bigEndian(qint64 value, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char(quint64(value) >> (8 * i));
+    return out;
+}
+
+// One operation of fuzz_hostclient: its byte, then the count and the bytes it takes.
+QByteArray hostOp(quint8 op, const QByteArray &bytes = QByteArray())
+{
+    return QByteArray(1, char(op)) + char(bytes.size()) + bytes;
+}
+
+// The login host's stream after the login, in the operations that fuzz_hostclient reads.
+void writeHostStreamSeeds()
+{
+    const QByteArray keepAlive(1, '\0');
+    const QByteArray slotReply = hostOp(2, QByteArray("\0\1", 2) + bigEndian(30, 4));
+    const QByteArray waitReply = hostOp(2 | 1 << 3, QByteArray(2, '\0') + bigEndian(5, 4));
+    const QByteArray left = hostOp(1 | 1 << 3, bigEndian(qint64(5) << 30, 8));
+    const QByteArray points = hostOp(1 | 2 << 3, bigEndian(1234, 4));
+    const QByteArray logout = hostOp(1);
+    write("fuzz_hostclient", QStringLiteral("keep-alive"), keepAlive);
+    write("fuzz_hostclient", QStringLiteral("keep-alive and a reply"), keepAlive + slotReply);
+    write("fuzz_hostclient",
+          QStringLiteral("system messages"),
+          left + points + slotReply + logout + waitReply);
+    // Boundaries inside the reply's length and inside its payload.
+    write("fuzz_hostclient",
+          QStringLiteral("split frames"),
+          keepAlive + slotReply + "\x05\x32" + "\x05\x02" + waitReply + "\x05\x07" + keepAlive);
+    write("fuzz_hostclient",
+          QStringLiteral("unknown and removed"),
+          hostOp(2 | 2 << 3, QByteArray(6, '\0')) + "\x07" + slotReply + "\x06" + slotReply);
+    write("fuzz_hostclient",
+          QStringLiteral("frame lengths"),
+          hostOp(3, bigEndian(0xffffffffLL, 4)) + hostOp(4, "KeepAlive") + slotReply
+                  + hostOp(3, bigEndian(5 << 20, 4)));
+}
+
+QByteArray savedPicture(const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The first byte picks a still (0) or an animated (1) advertisement.
+void writePictureSeeds()
+{
+    const QRgb red = qRgb(200, 0, 0);
+    write("fuzz_adpicture", QStringLiteral("png"), '\0' + savedPicture(QSize(100, 50), "PNG"));
+    write("fuzz_adpicture", QStringLiteral("jpeg"), '\0' + savedPicture(QSize(64, 32), "JPG"));
+    write("fuzz_adpicture", QStringLiteral("bmp"), '\0' + savedPicture(QSize(16, 11), "BMP"));
+    write("fuzz_adpicture",
+          QStringLiteral("banner gif"),
+          '\1' + PictureFixtures::gif(QSize(468, 60), QSize(1, 1), red));
+    write("fuzz_adpicture",
+          QStringLiteral("huge screen"),
+          '\1' + PictureFixtures::gif(QSize(16000, 16000), QSize(1, 1), red));
+    write("fuzz_adpicture",
+          QStringLiteral("zero screen"),
+          '\0' + PictureFixtures::gif(QSize(0, 0), QSize(100, 50), red));
+}
+
+// The first byte: bit 0 the automatic download, bits 1 and 2 the road (0 a framed message, 1
+// raw socket bytes, 2 the command line handed on directly).
+void writeIntakeSeeds()
+{
+    const QByteArray key = keyFields(734003200, 0, "movie.avi");
+    write("fuzz_intake", QStringLiteral("download link"), "\x01kavro://download?hashcode=" + key);
+    write("fuzz_intake",
+          QStringLiteral("download link, dialog"),
+          QByteArray("\x00kavro://Download?hashcode=", 27) + key + "%0D%0A" + key);
+    write("fuzz_intake",
+          QStringLiteral("upload link"),
+          QByteArray("\x00kavro://upload?password=p%2541ss", 33));
+    write("fuzz_intake", QStringLiteral("edit link"), "\x04kavro://edit?hashcode=" + key);
+    write("fuzz_intake", QStringLiteral("feed check"), QByteArray("\x00check-feed", 11));
+    write("fuzz_intake",
+          QStringLiteral("update arguments"),
+          QByteArray("\x04update\0/tmp/old\0more", 21));
+    write("fuzz_intake",
+          QStringLiteral("raw frame"),
+          "\x02" + bigEndian(31, 4) + "kavro://upload?password=secret1");
+    write("fuzz_intake", QStringLiteral("raw oversized"), "\x02" + bigEndian(2 << 20, 4) + "x");
 }
 
 } // namespace
@@ -344,5 +432,8 @@ int main(int argc, char **argv)
     writeSettingsSeeds();
     writeAdSeeds();
     writeProviderSeeds();
+    writeHostStreamSeeds();
+    writePictureSeeds();
+    writeIntakeSeeds();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "dialogs/settings.h"
 #include "dialogs/settingsappearancepage.h"
 #include "dialogs/settingsgeneralpage.h"
+#include "picturefixtures.h"
 #include "popupchoice.h"
 #include "recordingdesktopservices.h"
 #include "settingshoststandin.h"
@@ -124,6 +125,8 @@ private slots:
     void editorCancelRestoresTheChart();
     void flagCells_data();
     void flagCells();
+    void flagsCutFromTheSprite_data();
+    void flagsCutFromTheSprite();
     void languageBoxFilling_data();
     void languageBoxFilling();
     void choosingALanguage_data();
@@ -470,6 +473,31 @@ void TestSettingsAppearance::flagCells()
     QFETCH(QString, code);
     QCOMPARE(FlagSprite::countryCodes().size(), 244);
     QTEST(FlagSprite::cell(code), "cell");
+}
+
+void TestSettingsAppearance::flagsCutFromTheSprite_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("sprite") << QSize(240, 187) << true;
+    QTest::newRow("beyond the screen") << QSize(16000, 16000) << false;
+    QTest::newRow("frame beyond a zero screen") << QSize(0, 0) << false;
+}
+
+// The first flag holds the sprite's top left pixel; a sprite that declares more than the screen
+// holds is never decoded, and every flag stays blank.
+void TestSettingsAppearance::flagsCutFromTheSprite()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, cut);
+    const QSize frame = screen.isEmpty() ? QSize(16000, 16000) : QSize(1, 1);
+    const QRgb red = qRgb(200, 0, 0);
+    const QHash<QString, QImage> flags
+            = FlagSprite::flags(PictureFixtures::gif(screen, frame, red));
+    QCOMPARE(flags.size(), 244);
+    const QImage first = flags.value("ad");
+    QCOMPARE(first.size(), QSize(16, 11));
+    QCOMPARE(first.pixel(0, 0), cut ? red : qRgba(0, 0, 0, 0));
 }
 
 void TestSettingsAppearance::languageBoxFilling_data()

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "core/rsscontroller.h"
@@ -106,6 +107,8 @@ private slots:
     void offersAgainWhatNoTaskTook_data();
     void offersAgainWhatNoTaskTook();
     void redirectToItselfGivesNothing();
+    void failedReplyGivesNothing_data();
+    void failedReplyGivesNothing();
     void boundsTheBody_data();
     void boundsTheBody();
     void stalledFeedEndsAtTheTimeOut();
@@ -495,6 +498,51 @@ void TestRssController::redirectToItselfGivesNothing()
     controller.CheckFeeds(true);
     QVERIFY(controller.feedAt(0).foundFiles.isEmpty());
     QVERIFY(!controller.hasNewFiles());
+}
+
+void TestRssController::failedReplyGivesNothing_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("404") << QByteArray("404 Not Found") << false << false;
+    QTest::newRow("500") << QByteArray("500 Internal Server Error") << false << false;
+    QTest::newRow("reset mid-body") << QByteArray("200 OK") << true << false;
+    QTest::newRow("200") << QByteArray("200 OK") << false << true;
+}
+
+// An error page or a body cut short by a reset is a feed that could not be fetched, whatever key
+// texts it holds; a whole 200 reply is still read.
+void TestRssController::failedReplyGivesNothing()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(bool, cut);
+    QFETCH(bool, found);
+    const QByteArray body = rssBody({feedKeyText(QStringLiteral("error-page.bin"))});
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, [=, request = QByteArray()]() mutable {
+            request += socket->readAll();
+            if (!request.contains("\r\n\r\n"))
+                return;
+            const QByteArray length = QByteArray::number(body.size() + (cut ? 1000 : 0));
+            socket->write("HTTP/1.1 " + status + "\r\nContent-Length: " + length
+                          + "\r\nConnection: close\r\n\r\n" + body);
+            // The client reads what came before the reset reaches it.
+            if (cut)
+                QTimer::singleShot(200, socket, [socket] { socket->abort(); });
+            else
+                socket->disconnectFromHost();
+        });
+    });
+    RssController controller;
+    controller.addFeed(
+            QStringLiteral("http://127.0.0.1:%1/feed").arg(server.serverPort()), QString(), {}, {});
+    controller.CheckFeeds(true);
+    QCOMPARE(controller.feedAt(0).foundFiles.size(), found ? 1 : 0);
+    QCOMPARE(controller.hasNewFiles(), found);
 }
 
 void TestRssController::boundsTheBody_data()
