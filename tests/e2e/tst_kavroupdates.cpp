@@ -77,12 +77,15 @@ private slots:
     void limitsApplyAtOnce();
     void limitsFollowTheActiveTasks_data();
     void limitsFollowTheActiveTasks();
+    void timersKeepTheirPace();
     void title_data();
     void title();
     void stallPausesWithCountdown();
     void progressIsClamped();
     void sizesOnlyWhileSeen_data();
     void sizesOnlyWhileSeen();
+    void speedsWhileSeen_data();
+    void speedsWhileSeen();
     void keepAwakeOncePerRun();
     void trayHover_data();
     void trayHover();
@@ -286,6 +289,17 @@ void TestKavroUpdates::limitsFollowTheActiveTasks()
     QCOMPARE(controller->downloadLimit(), 200 * 1024);
 }
 
+// Tests stop both timers and call their slots; what they would run at is read from the timers.
+void TestKavroUpdates::timersKeepTheirPace()
+{
+    const QTimer *speeds = m_window->findChild<SpeedUpdates *>()->timer();
+    const QTimer *sizes = m_window->findChild<SizeUpdates *>()->timer();
+    QCOMPARE(speeds->interval(), 2000);
+    QCOMPARE(sizes->interval(), 100);
+    QVERIFY(!speeds->isSingleShot());
+    QVERIFY(!sizes->isSingleShot());
+}
+
 void TestKavroUpdates::title_data()
 {
     QTest::addColumn<qint64>("down");
@@ -369,6 +383,42 @@ void TestKavroUpdates::sizesOnlyWhileSeen()
     QMetaObject::invokeMethod(m_window.get(), "UpdateSizes");
     QCOMPARE(task->activeRow()->text(Task::TransferredColumn),
              inTray ? QString() : Tools::formatSize(500));
+}
+
+void TestKavroUpdates::speedsWhileSeen_data()
+{
+    QTest::addColumn<bool>("inTray");
+    QTest::addColumn<bool>("popUp");
+    QTest::newRow("window shown") << false << false;
+    QTest::newRow("window in the tray") << true << false;
+    QTest::newRow("window in the tray, pop-up open") << true << true;
+}
+
+// The transfer pop-up shows the rows' speeds: the speed tick writes them while the window or the
+// pop-up is seen, and leaves them alone while neither is.
+void TestKavroUpdates::speedsWhileSeen()
+{
+    QFETCH(bool, inTray);
+    QFETCH(bool, popUp);
+    Task *task = addActiveTask(TransferFixtures::ServerId, false);
+    task->setTransferred(1);
+    tick(2000);
+    if (inTray) {
+        m_window->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QVERIFY(m_window->isHidden());
+    }
+    TrayController *tray = m_window->findChild<TrayController *>();
+    if (popUp) {
+        tray->showQuickInfo(true);
+        QVERIFY(tray->quickInfoShown());
+    }
+    task->activeRow()->setText(Task::SpeedColumn, QString());
+    task->addTransferred(8192);
+    tick(2000);
+    QCOMPARE(task->activeRow()->text(Task::SpeedColumn).isEmpty(), inTray && !popUp);
+    if (popUp)
+        tray->showQuickInfo(false);
 }
 
 void TestKavroUpdates::keepAwakeOncePerRun()
