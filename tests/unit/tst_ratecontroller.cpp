@@ -231,7 +231,9 @@ bool TestRateController::runPasses(const QList<Link *> &links,
 // Waits until each link's kernel holds `wanted` bytes or all its window lets in: at a high limit
 // the kernel's auto-tuned buffer may hold less than two passes. A window is taken as shut only
 // while the peer's kernel holds bytes back, so a slow event loop on the peer's side (it hands
-// its kernel a block per write notification) does not pass for a full window.
+// its kernel a block per write notification) does not pass for a full window. The upload side
+// waits until the kernel has sent what it was handed, or a pass would find the unsent cap
+// reached while the peer's reader lags and hand over less than its budget.
 bool TestRateController::waitForArrivals(const QList<Link *> &links, qint64 wanted, qint64 topUp)
 {
     QElapsedTimer steady;
@@ -244,7 +246,7 @@ bool TestRateController::waitForArrivals(const QList<Link *> &links, qint64 want
                 for (Link *link : links) {
                     if (topUp > 0)
                         link->topUp(topUp);
-                    if (link->client.socketBytesToWrite() > 0)
+                    if (link->client.socketBytesUnsent() > 0)
                         return false;
                     const qint64 held = link->client.socketBytesAvailable();
                     queued += held;
