@@ -154,13 +154,18 @@ int Tasks::nextId() const
     return largest + 1;
 }
 
+// The limits follow the active tasks at once; the signal waits for the lock's end, since its
+// receivers walk the tasks.
 void Tasks::addTask(Task *task)
 {
+    bool joined = false;
     {
         QMutexLocker locker(&m_mutex);
         task->setId(nextId());
-        track(task);
+        joined = track(task);
     }
+    if (joined)
+        emit activeTasksChanged();
     Save(false);
 }
 
@@ -168,14 +173,17 @@ void Tasks::removeTask(Task *task, bool keep)
 {
     if (!task)
         return;
+    bool wasActive = false;
     {
         QMutexLocker locker(&m_mutex);
         m_tasks.removeAll(task);
-        m_activeTasks.removeAll(task);
+        wasActive = m_activeTasks.removeAll(task) > 0;
         task->setStatus(Task::Removed);
         if (!keep)
             task->deleteLater();
     }
+    if (wasActive)
+        emit activeTasksChanged();
     Save(false);
 }
 
@@ -493,15 +501,17 @@ quint64 Tasks::keptBytes(const Task &task, bool done)
 }
 
 // A task that goes with its window, not through removeTask, must not stay in the collection.
-void Tasks::track(Task *task)
+bool Tasks::track(Task *task)
 {
     m_tasks.append(task);
-    if (task->isActive())
-        m_activeTasks.append(task);
     connect(task, &QObject::destroyed, this, [this, task] {
         m_tasks.removeAll(task);
         m_activeTasks.removeAll(task);
     });
+    if (!task->isActive())
+        return false;
+    m_activeTasks.append(task);
+    return true;
 }
 
 // Whether the restored status shows in the task's row.

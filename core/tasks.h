@@ -123,7 +123,8 @@ private:
     static quint64 keptBytes(const Task &task, bool done);
     void restoreTask(Task *task, const Record &record, LoadBatch &batch);
     bool restoreStatus(Task *task, int stored, LoadBatch &batch);
-    void track(Task *task);
+    // Whether the task joined the active ones.
+    bool track(Task *task);
     void setListSorting(bool enabled);
 
     QList<Task *> m_tasks;

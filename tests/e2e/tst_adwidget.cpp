@@ -434,18 +434,18 @@ void TestAdWidget::sizesKeepToTheScreen()
     QCOMPARE(popup.size(), shown);
 }
 
-// The fetch ends with the pop-up: nothing reaches the gone widget, and nothing is kept.
+// The fetch ends with the pop-up: the host sees its delivery cut short, and nothing is kept.
 void TestAdWidget::popUpDeletedDuringSlowFetch()
 {
-    const QString url = site() + "/ads/banner.png?delivery=slow";
+    // Padded to take seconds, so that the pop-up goes in the middle of it even on a busy machine.
+    const QString url = site() + "/ads/banner.png?delivery=slow&pad-to=60000";
     auto *popup = new AdsPopup;
     popup->setAd(ad(url, 11, AdKind::Image));
     QVERIFY(!m_peer.waitFor("web GET /ads/banner.png?delivery=slow").isEmpty());
     // Part of the picture arrives first.
     QTest::qWait(200);
     delete popup;
-    // Long enough for the rest of the slow delivery.
-    QTest::qWait(1500);
+    QCOMPARE(m_peer.waitFor("web slow delivery", 30000), QStringLiteral("web slow delivery cut"));
     QCOMPARE(QDir(cacheFolder()).entryList(QDir::Files), QStringList());
 }
 

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QCursor>
+#include <QSpinBox>
 #include <climits>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "dialogs/settings.h"
 #include "peerprocess.h"
 #include "queuefixtures.h"
 #include "recordingdesktopservices.h"
@@ -73,12 +75,17 @@ private slots:
     void limits();
     void limitsApplyAtOnce_data();
     void limitsApplyAtOnce();
+    void limitsFollowTheActiveTasks_data();
+    void limitsFollowTheActiveTasks();
+    void timersKeepTheirPace();
     void title_data();
     void title();
     void stallPausesWithCountdown();
     void progressIsClamped();
     void sizesOnlyWhileSeen_data();
     void sizesOnlyWhileSeen();
+    void speedsWhileSeen_data();
+    void speedsWhileSeen();
     void keepAwakeOncePerRun();
     void trayHover_data();
     void trayHover();
@@ -220,35 +227,77 @@ void TestKavroUpdates::limits()
 
 void TestKavroUpdates::limitsApplyAtOnce_data()
 {
-    QTest::addColumn<bool>("fromBox");
-    QTest::newRow("a transfer starts under a server limit") << false;
-    QTest::newRow("the limit box changes") << true;
+    QTest::addColumn<bool>("fromDialog");
+    QTest::newRow("the limit box changes") << false;
+    QTest::newRow("the settings dialog changes") << true;
 }
 
-// Between two ticks, as a transfer's first bytes or the user's new limit come: the limit must
-// be with the controller before the next tick, or a small file goes through unlimited.
+// The user's new limit comes between two ticks: it must be with the controller before the next
+// tick, or a small file goes through unlimited.
 void TestKavroUpdates::limitsApplyAtOnce()
 {
-    QFETCH(bool, fromBox);
+    QFETCH(bool, fromDialog);
     RateController *controller = RateController::instance();
-    if (fromBox) {
-        // The box takes no value above a limited account's own.
-        FileServerList::instance()->setAccountDownloadLimit(500);
-        tick(2000);
-        QCOMPARE(controller->downloadLimit(), 500 * 1024);
+    // The box takes no value above a limited account's own.
+    FileServerList::instance()->setAccountDownloadLimit(500);
+    tick(2000);
+    QCOMPARE(controller->downloadLimit(), 500 * 1024);
+    if (!fromDialog) {
         m_window->findChild<StatusBarController *>()->limitBox()->setValue(300);
         QCOMPARE(controller->downloadLimit(), 300 * 1024);
         return;
     }
+    m_window->form().actionUstawienia->trigger();
+    auto *dialog = m_window->findChild<Settings *>();
+    QVERIFY(dialog);
+    auto *box = dialog->findChild<QSpinBox *>(QStringLiteral("dlSpeedLimit"));
+    QVERIFY(box);
+    box->setValue(300);
+    QCOMPARE(controller->downloadLimit(), 300 * 1024);
+    dialog->close();
+}
+
+void TestKavroUpdates::limitsFollowTheActiveTasks_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the transfer ends") << false;
+    QTest::newRow("the transfer is removed") << true;
+}
+
+// A transfer under a server limit, active before it joins the collection as a resumed one is:
+// the limit comes with it and goes with it, not at the next tick, while a transfer on a server
+// without a limit runs on.
+void TestKavroUpdates::limitsFollowTheActiveTasks()
+{
+    QFETCH(bool, removed);
+    RateController *controller = RateController::instance();
+    QVERIFY(addActiveTask(SecondServer, false));
     tick(2000);
     QCOMPARE(controller->downloadLimit(), RateController::NoLimit);
     FileServerList::instance()->find(TransferFixtures::ServerId)->downloadLimit = 200;
     Task *task = addActiveTask(TransferFixtures::ServerId, false);
     QVERIFY(task);
+    QCOMPARE(controller->downloadLimit(), 200 * 1024);
+    if (removed) {
+        Tasks::instance()->removeTask(task, false);
+        QCOMPARE(controller->downloadLimit(), RateController::NoLimit);
+        return;
+    }
     task->setActive(false);
     QCOMPARE(controller->downloadLimit(), RateController::NoLimit);
     task->setActive(true);
     QCOMPARE(controller->downloadLimit(), 200 * 1024);
+}
+
+// Tests stop both timers and call their slots; what they would run at is read from the timers.
+void TestKavroUpdates::timersKeepTheirPace()
+{
+    const QTimer *speeds = m_window->findChild<SpeedUpdates *>()->timer();
+    const QTimer *sizes = m_window->findChild<SizeUpdates *>()->timer();
+    QCOMPARE(speeds->interval(), 2000);
+    QCOMPARE(sizes->interval(), 100);
+    QVERIFY(!speeds->isSingleShot());
+    QVERIFY(!sizes->isSingleShot());
 }
 
 void TestKavroUpdates::title_data()
@@ -334,6 +383,42 @@ void TestKavroUpdates::sizesOnlyWhileSeen()
     QMetaObject::invokeMethod(m_window.get(), "UpdateSizes");
     QCOMPARE(task->activeRow()->text(Task::TransferredColumn),
              inTray ? QString() : Tools::formatSize(500));
+}
+
+void TestKavroUpdates::speedsWhileSeen_data()
+{
+    QTest::addColumn<bool>("inTray");
+    QTest::addColumn<bool>("popUp");
+    QTest::newRow("window shown") << false << false;
+    QTest::newRow("window in the tray") << true << false;
+    QTest::newRow("window in the tray, pop-up open") << true << true;
+}
+
+// The transfer pop-up shows the rows' speeds: the speed tick writes them while the window or the
+// pop-up is seen, and leaves them alone while neither is.
+void TestKavroUpdates::speedsWhileSeen()
+{
+    QFETCH(bool, inTray);
+    QFETCH(bool, popUp);
+    Task *task = addActiveTask(TransferFixtures::ServerId, false);
+    task->setTransferred(1);
+    tick(2000);
+    if (inTray) {
+        m_window->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QVERIFY(m_window->isHidden());
+    }
+    TrayController *tray = m_window->findChild<TrayController *>();
+    if (popUp) {
+        tray->showQuickInfo(true);
+        QVERIFY(tray->quickInfoShown());
+    }
+    task->activeRow()->setText(Task::SpeedColumn, QString());
+    task->addTransferred(8192);
+    tick(2000);
+    QCOMPARE(task->activeRow()->text(Task::SpeedColumn).isEmpty(), inTray && !popUp);
+    if (popUp)
+        tray->showQuickInfo(false);
 }
 
 void TestKavroUpdates::keepAwakeOncePerRun()

@@ -338,11 +338,9 @@ void TestProgram::stalledAdFetchDoesNotHoldTheExit()
     QVERIFY(!m_peer->waitFor("web GET /ads/banner.png", WaitMs).isEmpty());
     QVERIFY(!m_peer->waitFor("web GET /ads/anim.gif", WaitMs).isEmpty());
 
-    QElapsedTimer exit;
-    exit.start();
+    // An exit held by the fetches would wait for their stall time-out of 30 s.
     ::kill(pid_t(m_program.processId()), SIGTERM);
-    QVERIFY(m_program.waitForFinished(WaitMs));
-    QVERIFY2(exit.elapsed() < 5000, qPrintable(QString::number(exit.elapsed())));
+    QVERIFY(m_program.waitForFinished(20000));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
 }

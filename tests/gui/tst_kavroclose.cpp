@@ -15,6 +15,7 @@
 #include "core/sessioninfo.h"
 #include "core/settingskeys.h"
 #include "core/shutdownaction.h"
+#include "core/tasks.h"
 #include "core/tools.h"
 #include "recordingdesktopservices.h"
 #include "recordingkeepawake.h"
@@ -327,10 +328,10 @@ void TestKavroClose::oldVersionDropsHeaders()
     QCOMPARE(m_window->property("dontSaveStates").toInt(), 0);
 }
 
-// As the main window opens it when a shutdown after transfers is due.
+// As the task collection asks the window for it when a shutdown after transfers is due.
 ShutdownWarning *TestKavroClose::openWarning(int action)
 {
-    QMetaObject::invokeMethod(m_window.get(), "ShutdownActions", Q_ARG(int, action));
+    emit Tasks::instance()->signalShutdown(action);
     return m_window->findChild<ShutdownWarning *>();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLayout>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -10,8 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/accountstate.h"
 #include "app/kavro.h"
 #include "app/listtabs.h"
+#include "app/loginform.h"
 #include "app/statusbarcontroller.h"
 #include "app/windowtoolbars.h"
 #include "core/fileserverlist.h"
@@ -25,6 +28,7 @@
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
 #include "widgets/charttoolbar.h"
+#include "widgets/myheaderbutton.h"
 #include "widgets/mylistwidgetitem.h"
 #include "widgets/mytabbar.h"
 #include "widgets/mytoolbutton.h"
@@ -212,6 +216,7 @@ private slots:
     void accounts();
     void accountChange_data();
     void accountChange();
+    void loginFieldsReturnWhenTheLoginEnds();
     void appearance_data();
     void appearance();
     void appearanceRepaints();
@@ -507,6 +512,23 @@ QString TestKavroWindow::look() const
                  place(m_window->findChild<WindowToolBars *>()->smallMenu()),
                  chart(m_window->findChild<WindowToolBars *>()->downloadChartBar()),
                  chart(m_window->findChild<WindowToolBars *>()->uploadChartBar()));
+}
+
+// The anonymous account's login form holds its fields while a login runs; whatever the login's
+// end, they take input again.
+void TestKavroWindow::loginFieldsReturnWhenTheLoginEnds()
+{
+    QVERIFY(build(Anonymous | Limited));
+    LoginForm *login = m_window->findChild<LoginForm *>();
+    QVERIFY(login && login->form());
+    const QList<QWidget *> fields{login->form()->findChild<QLineEdit *>("loginEdit"),
+                                  login->form()->findChild<QLineEdit *>("passEdit"),
+                                  login->form()->findChild<MyHeaderButton *>()};
+    QVERIFY(!fields.contains(nullptr));
+    login->setControlsEnabled(false);
+    emit m_window->findChild<AccountState *>()->loginFinished();
+    for (const QWidget *field : fields)
+        QVERIFY2(field->isEnabled(), field->metaObject()->className());
 }
 
 void TestKavroWindow::appearance_data()

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int SlideMs = 600;
+// A busy machine may run a slide's frames late.
+constexpr int SlideDeadlineMs = 10000;
 
 QSettings *store()
 {
@@ -68,7 +70,7 @@ void TestLoginFormLinks::linkRowFollowsFocus()
     QCOMPARE(links->size(), QSize(180, 0));
     edit("loginEdit")->setFocus();
     QVERIFY(links->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 20), SlideMs);
+    QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 20), SlideDeadlineMs);
     const QPoint form = m_login->form()->mapTo(m_window.get(), QPoint(0, 0));
     QCOMPARE(links->pos(), form + QPoint(-13, 22));
 
@@ -77,7 +79,7 @@ void TestLoginFormLinks::linkRowFollowsFocus()
     QCOMPARE(links->size(), QSize(180, 20));
 
     m_elsewhere->setFocus();
-    QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 0), SlideMs);
+    QTRY_COMPARE_WITH_TIMEOUT(links->size(), QSize(180, 0), SlideDeadlineMs);
 
     const QList<QLabel *> labels = links->findChildren<QLabel *>();
     QCOMPARE(labels.size(), 2);

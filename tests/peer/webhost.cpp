@@ -215,18 +215,23 @@ void WebHost::deliver(QTcpSocket *socket, const Reply &reply)
     }
 }
 
+// Tells how the delivery ended, so that a test can wait for its end rather than guess its length.
 void WebHost::sendSlowly(QTcpSocket *socket, const QByteArray &rest)
 {
     socket->write(rest.left(SlowChunk));
     if (rest.size() <= SlowChunk) {
+        EventLog::print(QStringLiteral("web slow delivery sent"));
         socket->disconnectFromHost();
         return;
     }
     const QPointer<QTcpSocket> guard(socket);
     const QByteArray next = rest.mid(SlowChunk);
-    QTimer::singleShot(SlowIntervalMs, socket, [guard, next] {
-        if (guard)
+    // The server outlives a socket the client closed, which goes at once.
+    QTimer::singleShot(SlowIntervalMs, socket->parent(), [guard, next] {
+        if (guard && guard->state() == QAbstractSocket::ConnectedState)
             sendSlowly(guard, next);
+        else
+            EventLog::print(QStringLiteral("web slow delivery cut"));
     });
 }
 

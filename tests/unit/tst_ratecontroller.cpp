@@ -135,7 +135,11 @@ private slots:
     void averageStaysAtLimit_data();
     void averageStaysAtLimit();
     void twoSocketsShareOneBudget();
+    void firstPassAfterIdleMovesOneInterval_data();
     void firstPassAfterIdleMovesOneInterval();
+    void limitSetOnARunningTransferHasAFullSecond_data();
+    void limitSetOnARunningTransferHasAFullSecond();
+    void heldUploadStartsAgainByItself();
     void unusedBudgetCarriesOverWhileDataWait();
     void noSecondAboveTheLimitAfterAnIdleSpell_data();
     void noSecondAboveTheLimitAfterAnIdleSpell();
@@ -227,7 +231,9 @@ bool TestRateController::runPasses(const QList<Link *> &links,
 // Waits until each link's kernel holds `wanted` bytes or all its window lets in: at a high limit
 // the kernel's auto-tuned buffer may hold less than two passes. A window is taken as shut only
 // while the peer's kernel holds bytes back, so a slow event loop on the peer's side (it hands
-// its kernel a block per write notification) does not pass for a full window.
+// its kernel a block per write notification) does not pass for a full window. The upload side
+// waits until the kernel has sent what it was handed, or a pass would find the unsent cap
+// reached while the peer's reader lags and hand over less than its budget.
 bool TestRateController::waitForArrivals(const QList<Link *> &links, qint64 wanted, qint64 topUp)
 {
     QElapsedTimer steady;
@@ -240,7 +246,7 @@ bool TestRateController::waitForArrivals(const QList<Link *> &links, qint64 want
                 for (Link *link : links) {
                     if (topUp > 0)
                         link->topUp(topUp);
-                    if (link->client.socketBytesToWrite() > 0)
+                    if (link->client.socketBytesUnsent() > 0)
                         return false;
                     const qint64 held = link->client.socketBytesAvailable();
                     queued += held;
@@ -338,18 +344,27 @@ void TestRateController::twoSocketsShareOneBudget()
         QVERIFY2(qAbs(moved / half - 1) < 0.05, qPrintable(QString::number(moved)));
 }
 
+void TestRateController::firstPassAfterIdleMovesOneInterval_data()
+{
+    QTest::addColumn<int>("idleMs");
+    QTest::newRow("a short lull") << 150;
+    QTest::newRow("under a second") << 600;
+    QTest::newRow("a long idle spell") << 5000;
+}
+
 // An idle controller saves nothing up: the first pass after it moves one interval's budget,
 // however long the idle spell and whatever an earlier pass left unused. A pass held up while
 // data wait catches up, but no further than the bucket holds.
 void TestRateController::firstPassAfterIdleMovesOneInterval()
 {
+    QFETCH(int, idleMs);
     const int limit = 65536;
     const qint64 perPass = qint64(limit) * RateController::PassInterval / 1000;
     m_controller->setDownloadLimit(limit);
     Link link;
     QVERIFY(link.open(m_controller.get()));
     QVERIFY(primeStopWatch(link));
-    m_now += 5000;
+    m_now += idleMs;
     link.peer->write(QByteArray(3 * limit, 'i'));
     QVERIFY(waitFor([&] { return link.client.bytesAvailable() > 0; }, WaitMs));
     QVERIFY(waitFor([&] { return link.client.socketBytesAvailable() > 2 * perPass; }, WaitMs));
@@ -359,6 +374,64 @@ void TestRateController::firstPassAfterIdleMovesOneInterval()
     m_now += 5000;
     m_controller->transfer();
     QCOMPARE(link.client.bytesAvailable(), RateController::allowanceCap(limit));
+}
+
+void TestRateController::limitSetOnARunningTransferHasAFullSecond_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("download") << false;
+    QTest::newRow("upload") << true;
+}
+
+// What an unlimited transfer moved in the last second is no part of a limit's first second:
+// counted in, it would leave the limit nothing to move for a second.
+void TestRateController::limitSetOnARunningTransferHasAFullSecond()
+{
+    QFETCH(bool, upload);
+    const int limit = 65536;
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QVERIFY(primeStopWatch(link));
+    QVERIFY(runPasses({&link}, 500, RateController::NoLimit));
+    const auto moved = [&] { return upload ? link.clientFlushed : link.clientRead; };
+    const qint64 before = moved();
+    if (upload)
+        m_controller->setUploadLimit(limit);
+    else
+        m_controller->setDownloadLimit(limit);
+
+    QVERIFY(runPasses({&link}, 1000, limit));
+
+    QVERIFY2(moved() - before >= limit / 2, qPrintable(QString::number(moved() - before)));
+}
+
+// A peer that stops reading fills the kernel until the upload may hand over no more. No signal
+// tells when the peer reads again, so the passes must go on while the upload is held: judged by
+// the controller's own timer, on the real clock.
+void TestRateController::heldUploadStartsAgainByItself()
+{
+    const int limit = 20971520;
+    const qint64 cap = RateController::unsentCap(limit);
+    m_controller->setClock({});
+    m_controller->setUploadLimit(limit);
+    Link link;
+    QVERIFY(link.open(m_controller.get()));
+    QObject::disconnect(link.peer, &QIODevice::readyRead, nullptr, nullptr);
+    link.peer->setReadBufferSize(4096);
+    link.client.write(QByteArray(64 << 20, 'h'));
+    QVERIFY(waitFor([&] { return link.client.socketBytesUnsent() >= cap - cap / 10; }, WaitMs));
+    // Passes that found the upload held would have stopped by now.
+    QTest::qWait(10 * RateController::PassInterval);
+    const auto outgoing
+            = [&] { return link.client.bytesToWrite() - link.client.socketBytesToWrite(); };
+    const qint64 held = outgoing();
+
+    link.peer->setReadBufferSize(0);
+    QObject::connect(link.peer, &QIODevice::readyRead, [&] { link.peer->readAll(); });
+    link.peer->readAll();
+
+    QVERIFY2(waitFor([&] { return outgoing() < held - 4 * cap; }, WaitMs),
+             qPrintable(QStringLiteral("%1 of %2 bytes still waiting").arg(outgoing()).arg(held)));
 }
 
 // A pass that finds less in the kernel than it may move, the sender's next segment still on its

@@ -594,6 +594,7 @@ void TestTasks::restoredPartShowsWhatTheResumeKeeps_data()
     QTest::newRow("no part") << qint64(-1) << 2500.0 << false << qint64(0);
     QTest::newRow("two whole runs and some") << 2 * Run + 100 << 2500.0 << false << 2 * Run;
     QTest::newRow("under one run") << qint64(100) << 2500.0 << false << qint64(0);
+    QTest::newRow("as long as the file") << qint64(100000) << 2500.0 << false << qint64(100000);
     QTest::newRow("complete") << 100000 + Run << 2500.0 << false << qint64(100000);
     // Its resume stops at a file it did not write.
     QTest::newRow("a file it never wrote") << 2 * Run << 0.0 << false << qint64(0);
