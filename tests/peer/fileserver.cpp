@@ -3,7 +3,6 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 
-#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -63,10 +62,12 @@ struct FileServer::Connection
     QStringList acked;
 };
 
-FileServer::FileServer(const FileServerFaults &faults,
+FileServer::FileServer(FileStore &store,
+                       const FileServerFaults &faults,
                        const QList<Account> &accounts,
                        QObject *parent)
     : QObject(parent)
+    , m_store(store)
     , m_faults(faults)
     , m_accounts(accounts)
 {
@@ -105,13 +106,6 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
     readRequest(c);
 }
 
-QString FileServer::storePath(const QString &remotePath) const
-{
-    // Remote paths come from the client: never used as file names themselves.
-    return m_store.filePath(QString::fromLatin1(
-            QCryptographicHash::hash(remotePath.toUtf8(), QCryptographicHash::Sha1).toHex()));
-}
-
 qint64 FileServer::now() const
 {
     return m_clock > 0 ? m_clock : QDateTime::currentSecsSinceEpoch();
@@ -119,7 +113,7 @@ qint64 FileServer::now() const
 
 bool FileServer::cut(const QString &remotePath, qint64 size)
 {
-    QFile file(storePath(remotePath));
+    QFile file(m_store.path(remotePath));
     return file.exists() && file.resize(size);
 }
 
@@ -194,8 +188,8 @@ void FileServer::deleteFile(Connection *c, QDataStream &in, qint32 userId)
         reply(c, FileServerRequestType::Delete, FileServerStatus::Failure);
         return;
     }
-    const bool removed = path != m_missing && QFile::remove(storePath(path));
-    m_times.remove(storePath(path));
+    const bool removed = path != m_missing && QFile::remove(m_store.path(path));
+    m_store.forget(m_store.path(path));
     EventLog::print(
             QStringLiteral("fs-delete %1 %2 %3 %4").arg(mode).arg(path, password).arg(value));
     reply(c,
@@ -222,10 +216,10 @@ void FileServer::describeFile(Connection *c, QDataStream &in)
 {
     QString path;
     in >> path;
-    QFile file(storePath(path));
+    QFile file(m_store.path(path));
     QByteArray frame = replyFrame(FileServerRequestType::FileInfo, FileServerStatus::NotFound);
     if (path != m_missing && file.exists()) {
-        const Times times = m_times.value(file.fileName());
+        const FileStore::Times times = m_store.times(file.fileName());
         QByteArray extra;
         QDataStream out(&extra, QIODevice::WriteOnly);
         out << qint64(file.size()) << times.lastDownload << times.uploadEnded;
@@ -264,7 +258,7 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
     QString path;
     in >> size >> offset >> digest >> path;
     EventLog::print(QStringLiteral("fs-download %1").arg(offset));
-    c->source.setFileName(storePath(path));
+    c->source.setFileName(m_store.path(path));
     if (path == m_missing || !c->source.open(QIODevice::ReadOnly)) {
         reply(c, FileServerRequestType::Download, FileServerStatus::NotFound);
         return;
@@ -275,7 +269,7 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
         return;
     }
     c->source.seek(offset);
-    m_times[c->source.fileName()].lastDownload = now();
+    m_store.setLastDownload(c->source.fileName(), now());
     if (m_faults.traceAcked)
         traceAcked(c);
     sendDownload(c, replyFrame(FileServerRequestType::Download, FileServerStatus::Ok), offset);
@@ -413,7 +407,7 @@ void FileServer::startUpload(Connection *c, QDataStream &in)
     QString path;
     qint64 size = 0;
     in >> path >> size;
-    c->file.setFileName(storePath(path));
+    c->file.setFileName(m_store.path(path));
     c->expected = paddedSize(size);
     c->lastRun = qMax<qint64>(0, size - 1) / Transfer::ChunkSize * Transfer::ChunkSize;
     if (!c->file.open(QIODevice::ReadWrite)) {
@@ -479,7 +473,7 @@ bool FileServer::storeUpload(Connection *c, const char *data, qint64 length)
         c->uploading = false;
         // Closed first, so that a test reading the stored stream finds all of it.
         c->file.close();
-        m_times[c->file.fileName()].uploadEnded = now();
+        m_store.setUploadEnded(c->file.fileName(), now());
         const QByteArray file = QUrl::toPercentEncoding(c->file.fileName());
         EventLog::print(
                 QStringLiteral("fs-stored %1 file=%2").arg(stored).arg(QString::fromLatin1(file)));

@@ -1,0 +1,152 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/constants.h"
+#include "core/hashcode.h"
+#include "core/ratecontroller.h"
+#include "core/task.h"
+#include "core/vexoprovider.h"
+#include "peerprocess.h"
+#include "transferfixtures.h"
+
+using namespace TransferFixtures;
+
+// The bundled local service as its user meets it: what it stores outlives it and is served
+// again after a restart or a crash.
+class TestLocalService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void storeOutlivesRestart_data();
+    void storeOutlivesRestart();
+    void unfinishedUploadResumesAfterCrash();
+
+private:
+    // The file's contents as a download of key gets them from the file server now.
+    QByteArray download(const QString &key, const QString &name);
+
+    PeerProcess m_login;
+    QTemporaryDir m_dir;
+};
+
+void TestLocalService::initTestCase()
+{
+    AbstractProvider::registerMetaTypes();
+    QVERIFY(m_dir.isValid());
+    QVERIFY(startService(m_login));
+    QVERIFY(logIn(QStringLiteral("premium")));
+}
+
+void TestLocalService::cleanup()
+{
+    RateController::instance()->setUploadLimit(0);
+}
+
+QByteArray TestLocalService::download(const QString &key, const QString &name)
+{
+    Task task;
+    task.setId(2);
+    task.hashcode()->parse(key);
+    VexoProvider provider(&task, true);
+    const QString target = m_dir.filePath(name);
+    QFile::remove(target);
+    const QString remote = task.hashcode()->path();
+    if (!run(provider, [&] { provider.DownloadFile(remote, target); }).finished)
+        return QByteArray();
+    return readFile(target);
+}
+
+void TestLocalService::storeOutlivesRestart_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("killed") << true;
+}
+
+// The file and the time its upload ended come back after the restart; the test's store goes
+// with its service.
+void TestLocalService::storeOutlivesRestart()
+{
+    QFETCH(bool, crash);
+    QString store;
+    {
+        PeerProcess server;
+        useFileServer(startFileServer(server, {}));
+        const QByteArray data = pattern(100000, 3);
+        const QString key = uploadFile(m_dir.path(), QStringLiteral("kept.bin"), data);
+        QVERIFY(!key.isEmpty());
+        Task task;
+        task.hashcode()->parse(key);
+        task.setId(3);
+        VexoProvider info(&task, false);
+        const auto uploadEnded = [&] {
+            return run(info, [&] { info.GetFileInfo(task.hashcode()->path()); }).finished
+                    ? info.fileInfo().value(2)
+                    : -1;
+        };
+        const qint64 ended = uploadEnded();
+        QVERIFY(ended > 0);
+
+        server.stop(crash);
+        const QString address = startFileServer(server, {});
+        QVERIFY(!address.isEmpty());
+        useFileServer(address);
+        QVERIFY(download(key, QStringLiteral("kept.down")) == data);
+        QCOMPARE(uploadEnded(), ended);
+        store = server.storeFolder();
+        QVERIFY(QFileInfo(store).isDir());
+    }
+    QVERIFY(!QFileInfo::exists(store));
+}
+
+// An upload cut by the service's crash resumes after its restart at a chunk's start, and the
+// file downloads whole.
+void TestLocalService::unfinishedUploadResumesAfterCrash()
+{
+    PeerProcess server;
+    useFileServer(startFileServer(server, {}));
+    const QByteArray data = pattern(400000, 4);
+    const QString source = m_dir.filePath(QStringLiteral("cut.bin"));
+    QVERIFY(writeFile(source, data));
+    Task upload;
+    QVERIFY(prepareTask(upload, data.size(), QStringLiteral("cut.bin")));
+    const QString remote = upload.hashcode()->path();
+    VexoProvider uploader(&upload, true);
+    // Slow, so that the data are still on their way at the crash.
+    RateController::instance()->setUploadLimit(100 << 10);
+    QSignalSpy failed(&uploader, &AbstractProvider::error);
+    const QMetaObject::Connection send = connect(
+            &uploader, &AbstractProvider::connected, [&] { uploader.UploadFile(source, remote); });
+    uploader.start();
+    QCOMPARE(server.waitFor(QStringLiteral("fs-upload ")), QStringLiteral("fs-upload 0"));
+    // The crash comes when the stored stream ends inside a chunk, a few chunks in.
+    const auto stored = [&] {
+        qint64 size = 0;
+        for (const QFileInfo &file : QDir(server.storeFolder()).entryInfoList(QDir::Files))
+            size = qMax(size, file.size());
+        return size;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+            stored() > 2 * Transfer::ChunkSize && stored() % Transfer::ChunkSize != 0, WaitMs);
+    server.stop(true);
+    QVERIFY(!failed.isEmpty() || failed.wait(WaitMs));
+    disconnect(send);
+
+    const QString address = startFileServer(server, {});
+    QVERIFY(!address.isEmpty());
+    useFileServer(address);
+    RateController::instance()->setUploadLimit(0);
+    QVERIFY(runUpload(uploader, source).finished);
+    const qint64 held = server.waitFor(QStringLiteral("fs-upload ")).section(' ', 1).toLongLong();
+    QVERIFY2(held > 0 && held % Transfer::ChunkSize == 0, qPrintable(QString::number(held)));
+    QVERIFY(download(upload.hashcode()->toString(), QStringLiteral("cut.down")) == data);
+}
+
+QTEST_MAIN(TestLocalService)
+#include "tst_localservice.moc"
