@@ -1,21 +1,81 @@
+#include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/constants.h"
 #include "core/hashcode.h"
+#include "core/messagewrapping.h"
 #include "core/ratecontroller.h"
 #include "core/task.h"
 #include "core/vexoprovider.h"
 #include "peerprocess.h"
+#include "processstatus.h"
 #include "transferfixtures.h"
 
 using namespace TransferFixtures;
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool QuarantinedFrees = true;
+#elif defined(__has_feature)
+constexpr bool QuarantinedFrees = __has_feature(address_sanitizer);
+#else
+constexpr bool QuarantinedFrees = false;
+#endif
+
+// A download request as any client sends it, without the client: the fake service checks none
+// of the session's fields.
+QByteArray downloadRequest(const Hashcode &key)
+{
+    QByteArray plain;
+    QDataStream out(&plain, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << Transfer::ProtocolByte << Wire::ClientVersion << qint32(1002) << qint8(2)
+        << QByteArray(16, 'm') << qint8(FileServerRequestType::Download) << key.size() << qint64(0)
+        << QByteArray(16, 'd') << key.path();
+    QByteArray frame;
+    QDataStream framing(&frame, QIODevice::WriteOnly);
+    framing << wrapMessage(plain);
+    return frame;
+}
+
+// How a client that keeps failing leaves a download: before any data, after a little, or after
+// reading slowly for a while; each leaves data unread, so its system resets the connection.
+enum class Leaving { AtOnce, MidStream, AfterSlowReads };
+
+void failingDownload(const QString &address, const QByteArray &request, Leaving leaving)
+{
+    QTcpSocket socket;
+    // A small buffer, so that what the client leaves unread backs up to the service.
+    socket.setReadBufferSize(64 << 10);
+    socket.connectToHost(address.section(':', 0, 0), quint16(address.section(':', 1).toUInt()));
+    if (!socket.waitForConnected(5000))
+        return;
+    socket.write(request);
+    socket.waitForBytesWritten(5000);
+    const bool slow = leaving == Leaving::AfterSlowReads;
+    const int reads = leaving == Leaving::AtOnce ? 0 : slow ? 10 : 2;
+    for (int i = 0; i < reads; ++i) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(5000))
+            break;
+        socket.read(4096);
+        if (slow)
+            QTest::qWait(10);
+    }
+    socket.abort();
+}
+
+} // namespace
+
 // The bundled local service as its user meets it: what it stores outlives it and is served
-// again after a restart or a crash.
+// again after a restart or a crash, and clients that keep failing neither bring it down nor
+// make it hoard memory.
 class TestLocalService : public QObject
 {
     Q_OBJECT
@@ -26,6 +86,7 @@ private slots:
     void storeOutlivesRestart_data();
     void storeOutlivesRestart();
     void unfinishedUploadResumesAfterCrash();
+    void survivesFailingClients();
 
 private:
     // The file's contents as a download of key gets them from the file server now.
@@ -146,6 +207,42 @@ void TestLocalService::unfinishedUploadResumesAfterCrash()
     const qint64 held = server.waitFor(QStringLiteral("fs-upload ")).section(' ', 1).toLongLong();
     QVERIFY2(held > 0 && held % Transfer::ChunkSize == 0, qPrintable(QString::number(held)));
     QVERIFY(download(upload.hashcode()->toString(), QStringLiteral("cut.down")) == data);
+}
+
+// Clients that ask for a large file and go, over and over, as a download into a full disk
+// retries: the service goes on answering, serves the file whole, and holds a bounded amount
+// per connection.
+void TestLocalService::survivesFailingClients()
+{
+    PeerProcess server;
+    const QString address = startFileServer(server, {});
+    QVERIFY(!address.isEmpty());
+    useFileServer(address);
+    const QByteArray data = pattern(16 << 20, 5);
+    const QString key = uploadFile(m_dir.path(), QStringLiteral("large.bin"), data);
+    QVERIFY(!key.isEmpty());
+    Hashcode hashcode;
+    QVERIFY(hashcode.parse(key));
+    const QByteArray request = downloadRequest(hashcode);
+    const qint64 before = processStatusKiB(server.processId(), "VmRSS");
+    QVERIFY(before > 0);
+
+    QElapsedTimer loop;
+    loop.start();
+    int clients = 0;
+    for (; loop.elapsed() < 4000; ++clients)
+        failingDownload(address, request, Leaving(clients % 3));
+    QVERIFY(download(key, QStringLiteral("large.down")) == data);
+    const qint64 peak = processStatusKiB(server.processId(), "VmHWM");
+    qInfo("%d failing clients; the service's memory: %lld KiB before, at most %lld KiB",
+          clients,
+          before,
+          peak);
+    // A connection holds a few pieces of the file at most: one that held all of it would pass
+    // this. The sanitizer's quarantine keeps freed memory, so there the figure says nothing.
+    if (!QuarantinedFrees)
+        QVERIFY2(peak - before < data.size() / 2 / 1024,
+                 qPrintable(QString::number(peak - before)));
 }
 
 QTEST_MAIN(TestLocalService)

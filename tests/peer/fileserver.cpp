@@ -53,6 +53,8 @@ struct FileServer::Connection
     QList<QPair<QByteArray, bool>> queue;
     int queuePos = 0;
     bool closeWhenSent = false;
+    // Set when the socket has ended; what it holds is freed once the event loop is back.
+    bool closed = false;
     QTimer pumpTimer;
     // What the client acknowledged of a download: bytes handed to the kernel less those it
     // still holds unacknowledged, sampled with the milliseconds since the reply.
@@ -96,14 +98,25 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
         c->buffer += c->socket->readAll();
         readRequest(c);
     });
-    connect(socket, &QTcpSocket::disconnected, this, [this, c] {
-        if (c->uploading)
-            endUpload(c);
-        if (c->ackClock.isValid())
-            EventLog::print(QStringLiteral("fs-acked ") + c->acked.join(QLatin1Char(' ')));
-        delete c;
-    });
+    connect(socket, &QTcpSocket::disconnected, &c->pumpTimer, [this, c] { closeConnection(c); });
     readRequest(c);
+}
+
+// A socket ends from inside calls on it: a flush that finds the client gone aborts it, and its
+// disconnected() comes before the flush returns. The connection stays whole until the caller
+// is done with it, and nothing more is sent on it.
+void FileServer::closeConnection(Connection *c)
+{
+    if (c->closed)
+        return;
+    c->closed = true;
+    c->pumpTimer.stop();
+    c->ackTimer.stop();
+    if (c->uploading)
+        endUpload(c);
+    if (c->ackClock.isValid())
+        EventLog::print(QStringLiteral("fs-acked ") + c->acked.join(QLatin1Char(' ')));
+    QTimer::singleShot(0, this, [c] { delete c; });
 }
 
 qint64 FileServer::now() const
@@ -367,6 +380,8 @@ void FileServer::send(Connection *c, const QByteArray &bytes, bool segmented)
 // it to the system, so that each segment leaves on its own.
 void FileServer::pump(Connection *c)
 {
+    if (c->closed)
+        return;
     int budget = PumpBytesPerTurn;
     refill(c);
     while (!c->queue.isEmpty() && budget > 0) {
@@ -378,7 +393,8 @@ void FileServer::pump(Connection *c)
                 return;
             const QByteArray part = piece.mid(c->queuePos, m_faults.segment);
             c->socket->write(part);
-            c->socket->flush();
+            if (!flush(c))
+                return;
             c->queuePos += part.size();
             budget -= part.size();
             if (c->queuePos < piece.size())
@@ -390,7 +406,8 @@ void FileServer::pump(Connection *c)
     }
     // The socket hands the system one piece per write notification; all it takes now keeps
     // the client from waiting on the event loop's turns.
-    c->socket->flush();
+    if (!flush(c))
+        return;
     if (!c->queue.isEmpty()) {
         c->pumpTimer.start();
         return;
@@ -400,6 +417,13 @@ void FileServer::pump(Connection *c)
         return;
     if (c->closeWhenSent)
         c->socket->disconnectFromHost();
+}
+
+// False when the flush found the connection gone.
+bool FileServer::flush(Connection *c)
+{
+    c->socket->flush();
+    return !c->closed;
 }
 
 void FileServer::startUpload(Connection *c, QDataStream &in)

@@ -52,10 +52,12 @@ private:
     void receiveUpload(Connection *c);
     bool storeUpload(Connection *c, const char *data, qint64 length);
     void endUpload(Connection *c);
+    void closeConnection(Connection *c);
     static QByteArray replyFrame(quint8 type, quint8 status, const QByteArray &extra = {});
     void reply(Connection *c, quint8 type, quint8 status, const QByteArray &extra = {});
     void send(Connection *c, const QByteArray &bytes, bool segmented);
     void pump(Connection *c);
+    bool flush(Connection *c);
     qint64 now() const;
 
     QByteArray m_received;
