@@ -20,6 +20,7 @@
 #include "benchmode.h"
 #include "bytetrace.h"
 #include "peerprocess.h"
+#include "processstatus.h"
 #include "transferfixtures.h"
 
 // Prints what file transfers through the fake file server cost and how well they keep to the
@@ -104,19 +105,6 @@ double childCpuSeconds()
         }
     }
     return total;
-}
-
-// A field of /proc/self/status in KiB, or -1.
-qint64 statusKiB(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // Starts the peak resident size afresh, so that earlier benches do not show in it.
@@ -701,7 +689,7 @@ void BenchVexoProvider::memory()
     const int spanMs = wholeSeconds > WholeFileSeconds ? MemorySpanMs : 0;
     setLimits(limit);
     resetPeakMemory();
-    const qint64 before = statusKiB("VmRSS");
+    const qint64 before = processStatusKiB(0, "VmRSS");
     qint64 peak = before;
     QList<QPair<qint64, qint64>> marks; // bytes reached, peak resident KiB up to then
     QList<qint64> points{64 * MiB, 256 * MiB, 512 * MiB, 768 * MiB};
@@ -714,7 +702,7 @@ void BenchVexoProvider::memory()
             spanMs,
             400000};
     run.onSample = [&](qint64 bytes) {
-        peak = qMax(peak, statusKiB("VmRSS"));
+        peak = qMax(peak, processStatusKiB(0, "VmRSS"));
         if (marks.size() < points.size() && bytes >= points.at(marks.size()))
             marks.append({points.at(marks.size()), peak});
     };
@@ -724,7 +712,7 @@ void BenchVexoProvider::memory()
     else
         removeRemote(key);
     QVERIFY(outcome.ok);
-    peak = qMax(peak, statusKiB("VmHWM"));
+    peak = qMax(peak, processStatusKiB(0, "VmHWM"));
     marks.append({outcome.bytes, peak});
     QStringList text;
     for (const auto &mark : marks)

@@ -22,6 +22,7 @@
 #include "dialogs/settings.h"
 #include "dialogs/settingshost.h"
 #include "peerprocess.h"
+#include "processstatus.h"
 #include "queuefixtures.h"
 #include "recordingdesktopservices.h"
 #include "testsupport.h"
@@ -53,14 +54,7 @@ QByteArray feedBody(const QStringList &keys)
 // the window is up and the signal closes it instead of killing the process.
 bool catchesSignal(qint64 pid, int signal)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    }
-    return false;
+    return (processStatus(pid, "SigCgt").toULongLong(nullptr, 16) >> (signal - 1)) & 1;
 }
 
 // Ends the programs that an update started from below folder: they run detached, no child of

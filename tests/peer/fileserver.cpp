@@ -3,7 +3,6 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 
-#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -54,6 +53,8 @@ struct FileServer::Connection
     QList<QPair<QByteArray, bool>> queue;
     int queuePos = 0;
     bool closeWhenSent = false;
+    // Set when the socket has ended; what it holds is freed once the event loop is back.
+    bool closed = false;
     QTimer pumpTimer;
     // What the client acknowledged of a download: bytes handed to the kernel less those it
     // still holds unacknowledged, sampled with the milliseconds since the reply.
@@ -63,10 +64,12 @@ struct FileServer::Connection
     QStringList acked;
 };
 
-FileServer::FileServer(const FileServerFaults &faults,
+FileServer::FileServer(FileStore &store,
+                       const FileServerFaults &faults,
                        const QList<Account> &accounts,
                        QObject *parent)
     : QObject(parent)
+    , m_store(store)
     , m_faults(faults)
     , m_accounts(accounts)
 {
@@ -95,21 +98,25 @@ void FileServer::take(QTcpSocket *socket, const FileServerConfig &spec, const QB
         c->buffer += c->socket->readAll();
         readRequest(c);
     });
-    connect(socket, &QTcpSocket::disconnected, this, [this, c] {
-        if (c->uploading)
-            endUpload(c);
-        if (c->ackClock.isValid())
-            EventLog::print(QStringLiteral("fs-acked ") + c->acked.join(QLatin1Char(' ')));
-        delete c;
-    });
+    connect(socket, &QTcpSocket::disconnected, &c->pumpTimer, [this, c] { closeConnection(c); });
     readRequest(c);
 }
 
-QString FileServer::storePath(const QString &remotePath) const
+// A socket ends from inside calls on it: a flush that finds the client gone aborts it, and its
+// disconnected() comes before the flush returns. The connection stays whole until the caller
+// is done with it, and nothing more is sent on it.
+void FileServer::closeConnection(Connection *c)
 {
-    // Remote paths come from the client: never used as file names themselves.
-    return m_store.filePath(QString::fromLatin1(
-            QCryptographicHash::hash(remotePath.toUtf8(), QCryptographicHash::Sha1).toHex()));
+    if (c->closed)
+        return;
+    c->closed = true;
+    c->pumpTimer.stop();
+    c->ackTimer.stop();
+    if (c->uploading)
+        endUpload(c);
+    if (c->ackClock.isValid())
+        EventLog::print(QStringLiteral("fs-acked ") + c->acked.join(QLatin1Char(' ')));
+    QTimer::singleShot(0, this, [c] { delete c; });
 }
 
 qint64 FileServer::now() const
@@ -119,7 +126,7 @@ qint64 FileServer::now() const
 
 bool FileServer::cut(const QString &remotePath, qint64 size)
 {
-    QFile file(storePath(remotePath));
+    QFile file(m_store.path(remotePath));
     return file.exists() && file.resize(size);
 }
 
@@ -194,8 +201,8 @@ void FileServer::deleteFile(Connection *c, QDataStream &in, qint32 userId)
         reply(c, FileServerRequestType::Delete, FileServerStatus::Failure);
         return;
     }
-    const bool removed = path != m_missing && QFile::remove(storePath(path));
-    m_times.remove(storePath(path));
+    const bool removed = path != m_missing && QFile::remove(m_store.path(path));
+    m_store.forget(m_store.path(path));
     EventLog::print(
             QStringLiteral("fs-delete %1 %2 %3 %4").arg(mode).arg(path, password).arg(value));
     reply(c,
@@ -222,10 +229,10 @@ void FileServer::describeFile(Connection *c, QDataStream &in)
 {
     QString path;
     in >> path;
-    QFile file(storePath(path));
+    QFile file(m_store.path(path));
     QByteArray frame = replyFrame(FileServerRequestType::FileInfo, FileServerStatus::NotFound);
     if (path != m_missing && file.exists()) {
-        const Times times = m_times.value(file.fileName());
+        const FileStore::Times times = m_store.times(file.fileName());
         QByteArray extra;
         QDataStream out(&extra, QIODevice::WriteOnly);
         out << qint64(file.size()) << times.lastDownload << times.uploadEnded;
@@ -264,7 +271,7 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
     QString path;
     in >> size >> offset >> digest >> path;
     EventLog::print(QStringLiteral("fs-download %1").arg(offset));
-    c->source.setFileName(storePath(path));
+    c->source.setFileName(m_store.path(path));
     if (path == m_missing || !c->source.open(QIODevice::ReadOnly)) {
         reply(c, FileServerRequestType::Download, FileServerStatus::NotFound);
         return;
@@ -275,7 +282,7 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
         return;
     }
     c->source.seek(offset);
-    m_times[c->source.fileName()].lastDownload = now();
+    m_store.setLastDownload(c->source.fileName(), now());
     if (m_faults.traceAcked)
         traceAcked(c);
     sendDownload(c, replyFrame(FileServerRequestType::Download, FileServerStatus::Ok), offset);
@@ -373,6 +380,8 @@ void FileServer::send(Connection *c, const QByteArray &bytes, bool segmented)
 // it to the system, so that each segment leaves on its own.
 void FileServer::pump(Connection *c)
 {
+    if (c->closed)
+        return;
     int budget = PumpBytesPerTurn;
     refill(c);
     while (!c->queue.isEmpty() && budget > 0) {
@@ -384,7 +393,8 @@ void FileServer::pump(Connection *c)
                 return;
             const QByteArray part = piece.mid(c->queuePos, m_faults.segment);
             c->socket->write(part);
-            c->socket->flush();
+            if (!flush(c))
+                return;
             c->queuePos += part.size();
             budget -= part.size();
             if (c->queuePos < piece.size())
@@ -396,7 +406,8 @@ void FileServer::pump(Connection *c)
     }
     // The socket hands the system one piece per write notification; all it takes now keeps
     // the client from waiting on the event loop's turns.
-    c->socket->flush();
+    if (!flush(c))
+        return;
     if (!c->queue.isEmpty()) {
         c->pumpTimer.start();
         return;
@@ -408,12 +419,19 @@ void FileServer::pump(Connection *c)
         c->socket->disconnectFromHost();
 }
 
+// False when the flush found the connection gone.
+bool FileServer::flush(Connection *c)
+{
+    c->socket->flush();
+    return !c->closed;
+}
+
 void FileServer::startUpload(Connection *c, QDataStream &in)
 {
     QString path;
     qint64 size = 0;
     in >> path >> size;
-    c->file.setFileName(storePath(path));
+    c->file.setFileName(m_store.path(path));
     c->expected = paddedSize(size);
     c->lastRun = qMax<qint64>(0, size - 1) / Transfer::ChunkSize * Transfer::ChunkSize;
     if (!c->file.open(QIODevice::ReadWrite)) {
@@ -479,7 +497,7 @@ bool FileServer::storeUpload(Connection *c, const char *data, qint64 length)
         c->uploading = false;
         // Closed first, so that a test reading the stored stream finds all of it.
         c->file.close();
-        m_times[c->file.fileName()].uploadEnded = now();
+        m_store.setUploadEnded(c->file.fileName(), now());
         const QByteArray file = QUrl::toPercentEncoding(c->file.fileName());
         EventLog::print(
                 QStringLiteral("fs-stored %1 file=%2").arg(stored).arg(QString::fromLatin1(file)));

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QTemporaryDir>
 
 #include "account.h"
+#include "filestore.h"
 #include "fileserverconfig.h"
 #include "fileserverfaults.h"
 
@@ -21,7 +20,8 @@ class FileServer : public QObject
     Q_OBJECT
 
 public:
-    FileServer(const FileServerFaults &faults,
+    FileServer(FileStore &store,
+               const FileServerFaults &faults,
                const QList<Account> &accounts,
                QObject *parent = nullptr);
 
@@ -52,25 +52,18 @@ private:
     void receiveUpload(Connection *c);
     bool storeUpload(Connection *c, const char *data, qint64 length);
     void endUpload(Connection *c);
+    void closeConnection(Connection *c);
     static QByteArray replyFrame(quint8 type, quint8 status, const QByteArray &extra = {});
     void reply(Connection *c, quint8 type, quint8 status, const QByteArray &extra = {});
     void send(Connection *c, const QByteArray &bytes, bool segmented);
     void pump(Connection *c);
-    QString storePath(const QString &remotePath) const;
+    bool flush(Connection *c);
     qint64 now() const;
 
-    // When a stored file's upload ended and when it was last downloaded.
-    struct Times
-    {
-        qint64 uploadEnded = 0;
-        qint64 lastDownload = 0;
-    };
-
     QByteArray m_received;
-    QTemporaryDir m_store;
+    FileStore &m_store;
     FileServerFaults m_faults;
     QList<Account> m_accounts;
-    QHash<QString, Times> m_times;
     QString m_missing;
     int m_infoDelayMs = 0;
     qint64 m_clock = 0;

@@ -11,6 +11,7 @@
 #include "feedroutes.h"
 #include "filecommands.h"
 #include "fileserver.h"
+#include "filestore.h"
 #include "loginhost.h"
 #include "loginreplies.h"
 #include "peeroptions.h"
@@ -33,8 +34,14 @@ int main(int argc, char *argv[])
         EventLog::print(QStringLiteral("error ") + error);
         return 2;
     }
+    FileStore store(options.storeFolder);
+    if (!store.open(&error)) {
+        EventLog::print(QStringLiteral("error ") + error);
+        return 1;
+    }
+    EventLog::print(QStringLiteral("store ") + store.folder());
     SpaceServers spaceServers;
-    FileServer fileServer(options.fileFaults, options.accounts);
+    FileServer fileServer(store, options.fileFaults, options.accounts);
     spaceServers.setProtocolHandler(
             [&fileServer](QTcpSocket *socket, const FileServerConfig &spec, const QByteArray &data) {
                 fileServer.take(socket, spec, data);

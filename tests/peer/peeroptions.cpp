@@ -86,6 +86,10 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           " server's own download and upload limits in KB/s).",
           "spec");
     value("file-server-port", "The file servers' port; 0 lets the system choose.", "port");
+    value("store",
+          "Keep the file servers' files in this folder and serve what it holds at start (default:"
+          " a temporary folder, removed when the service ends).",
+          "folder");
     FileServerFaults::addOptions(p);
     FeedRoutes::addOptions(p);
     value("web-port", "Serve the web host on this port; 0 lets the system choose.", "port");
@@ -188,6 +192,8 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
     }
     if (has("file-server-port"))
         fileServerPort = quint16(text("file-server-port").toUInt());
+    if (has("store"))
+        storeFolder = text("store");
     fileFaults.read(p);
     feedCommands += FeedRoutes::commandsFrom(p);
     if (has("web-port"))

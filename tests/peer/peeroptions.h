@@ -41,6 +41,8 @@ public:
     QList<FileServerConfig> fileServers;
     quint16 fileServerPort = 0;
     FileServerFaults fileFaults;
+    // Where the file servers keep their files across runs; empty: a temporary folder.
+    QString storeFolder;
     int webPort = -1;
     bool webSilent = false;
     int webLoginDelayMs = 0;

@@ -16,13 +16,20 @@ PeerProcess::PeerProcess(QObject *parent)
 
 PeerProcess::~PeerProcess()
 {
+    stop();
+}
+
+void PeerProcess::stop(bool kill)
+{
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(3000)) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
+    if (!kill) {
+        m_process.closeWriteChannel();
+        if (m_process.waitForFinished(3000))
+            return;
     }
+    m_process.kill();
+    m_process.waitForFinished(3000);
 }
 
 QString PeerProcess::uniqueLoopback()
@@ -37,9 +44,15 @@ QString PeerProcess::uniqueLoopback()
 bool PeerProcess::start(const QStringList &arguments)
 {
     m_address = uniqueLoopback();
-    m_process.start(peerProgram(),
-                    QStringList{QStringLiteral("--control"), QStringLiteral("--address"), m_address}
-                            + arguments);
+    m_lines.clear();
+    m_taken.clear();
+    m_partial.clear();
+    const QStringList own{QStringLiteral("--control"),
+                          QStringLiteral("--address"),
+                          m_address,
+                          QStringLiteral("--store"),
+                          m_store.path()};
+    m_process.start(peerProgram(), own + arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     QElapsedTimer timer;

@@ -4,10 +4,13 @@
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVector>
 
 // The fake service in a process of its own, driven through its control lines. Each wait takes
-// the earliest matching event line that no earlier wait took.
+// the earliest matching event line that no earlier wait took. Its file servers keep what they
+// store in a temporary folder of this object's, which every start serves and which goes with
+// the object, however the service ended.
 class PeerProcess : public QObject
 {
     Q_OBJECT
@@ -17,7 +20,12 @@ public:
     ~PeerProcess() override;
 
     // Starts the service on a loopback address of its own; false when it did not come up.
+    // The event lines of an earlier start are dropped.
     bool start(const QStringList &arguments);
+    // Ends the service as the end of its control lines does, or at once as a crash would.
+    void stop(bool kill = false);
+    qint64 processId() const { return m_process.processId(); }
+    QString storeFolder() const { return m_store.path(); }
     QString address() const { return m_address; }
     // The port actually listening for a requested one (0 asks the system to choose).
     quint16 port(quint16 requested = 0) const;
@@ -35,6 +43,7 @@ public:
 private:
     void readLines();
 
+    QTemporaryDir m_store;
     QProcess m_process;
     QString m_address;
     QStringList m_lines;

@@ -84,7 +84,11 @@ void TestRunScript::buildsProgramAndServiceOnly()
     QVERIFY2(builds.at(1).startsWith("--build build-run ")
                      && builds.at(1).endsWith(" --target Kavro kavro-peer"),
              qPrintable(builds.at(1)));
-    QVERIFY(readText(dir.filePath("peer")).startsWith("--address 127.0.0.1 "));
+    const QStringList arguments = readText(dir.filePath("peer")).trimmed().split(' ');
+    QCOMPARE(arguments.mid(0, 2), QStringList({"--address", "127.0.0.1"}));
+    // One store from run to run, beside the build.
+    QCOMPARE(arguments.value(arguments.indexOf("--store") + 1),
+             QString("build-run/kavro-peer-store"));
     QCOMPARE(readText(dir.filePath("build-run/kavro-peer.log")), QString("login host ready\n"));
     QCOMPARE(readText(dir.filePath("program")), QString("--minimized\n"));
     const qint64 peer = readText(dir.filePath("peer.pid")).trimmed().toLongLong();

@@ -1,0 +1,130 @@
+#include "filestore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include "core/constants.h"
+#include "eventlog.h"
+
+namespace {
+// One line per stored file: its name, when its upload ended and when it was last downloaded.
+constexpr char IndexName[] = "times.txt";
+
+bool isStream(const QString &name)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{40}$"));
+    return hex.match(name).hasMatch();
+}
+} // namespace
+
+FileStore::FileStore(const QString &folder)
+    : m_folder(folder)
+{
+}
+
+FileStore::~FileStore() = default;
+
+bool FileStore::open(QString *error)
+{
+    if (m_folder.isEmpty()) {
+        m_temporary.reset(new QTemporaryDir);
+        m_dir.setPath(m_temporary->path());
+        if (!m_temporary->isValid())
+            *error = QStringLiteral("cannot make a temporary store");
+        return m_temporary->isValid();
+    }
+    if (!QDir().mkpath(m_folder)) {
+        *error = QStringLiteral("cannot make the store ") + m_folder;
+        return false;
+    }
+    m_dir.setPath(QFileInfo(m_folder).absoluteFilePath());
+    return load(error);
+}
+
+QString FileStore::path(const QString &remotePath) const
+{
+    // Remote paths come from the client: never used as file names themselves.
+    return m_dir.filePath(QString::fromLatin1(
+            QCryptographicHash::hash(remotePath.toUtf8(), QCryptographicHash::Sha1).toHex()));
+}
+
+FileStore::Times FileStore::times(const QString &path) const
+{
+    return m_times.value(QFileInfo(path).fileName());
+}
+
+void FileStore::setUploadEnded(const QString &path, qint64 seconds)
+{
+    entry(path).uploadEnded = seconds;
+    save();
+}
+
+// Every download asks for this: the index is written again only when the second has changed.
+void FileStore::setLastDownload(const QString &path, qint64 seconds)
+{
+    Times &times = entry(path);
+    if (times.lastDownload == seconds)
+        return;
+    times.lastDownload = seconds;
+    save();
+}
+
+void FileStore::forget(const QString &path)
+{
+    if (m_times.remove(QFileInfo(path).fileName()) > 0)
+        save();
+}
+
+FileStore::Times &FileStore::entry(const QString &path)
+{
+    return m_times[QFileInfo(path).fileName()];
+}
+
+bool FileStore::load(QString *error)
+{
+    QFile index(m_dir.filePath(QString::fromLatin1(IndexName)));
+    if (index.exists() && !index.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read ") + index.fileName();
+        return false;
+    }
+    while (index.isOpen() && !index.atEnd()) {
+        const QList<QByteArray> fields = index.readLine().trimmed().split(' ');
+        if (fields.size() == 3 && isStream(QString::fromLatin1(fields[0])))
+            m_times.insert(QString::fromLatin1(fields[0]),
+                           {fields[1].toLongLong(), fields[2].toLongLong()});
+    }
+    trimUnfinished();
+    return true;
+}
+
+// An upload whose end the service did not see, because it was stopped or crashed while the
+// data came, keeps its whole chunks only, as after a drop: its resume starts where one starts.
+void FileStore::trimUnfinished()
+{
+    for (const QFileInfo &info : m_dir.entryInfoList(QDir::Files)) {
+        if (!isStream(info.fileName()) || m_times.value(info.fileName()).uploadEnded > 0)
+            continue;
+        QFile(info.filePath()).resize(info.size() - info.size() % Transfer::ChunkSize);
+    }
+}
+
+// Written beside the index and renamed over it, so that a crash leaves the old index or the new.
+void FileStore::save()
+{
+    QSaveFile index(m_dir.filePath(QString::fromLatin1(IndexName)));
+    if (index.open(QIODevice::WriteOnly)) {
+        for (auto it = m_times.cbegin(); it != m_times.cend(); ++it)
+            index.write(QStringLiteral("%1 %2 %3\n")
+                                .arg(it.key())
+                                .arg(it.value().uploadEnded)
+                                .arg(it.value().lastDownload)
+                                .toLatin1());
+    }
+    if (!index.commit())
+        EventLog::print(QStringLiteral("error cannot write ") + index.fileName());
+}
