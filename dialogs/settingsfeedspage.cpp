@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -188,10 +189,13 @@ void SettingsFeedsPage::writeNewEntryText()
             ->setText(1, tr("[New entry]") + QString(18, QLatin1Char(' ')));
 }
 
+// The time edit keeps the way of writing a time of the language it was made in.
 void SettingsFeedsPage::retranslate()
 {
     if (ui().rssList->topLevelItemCount() > 0)
         writeNewEntryText();
+    ui().checkTime->setLocale(QLocale());
+    ui().checkTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
 }
 
 void SettingsFeedsPage::updateRssRow(int row, const Feed &feed)

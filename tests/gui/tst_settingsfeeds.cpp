@@ -149,7 +149,7 @@ private slots:
     void scheduleBoxesHandTheJobThePage();
     void bootAndIdleBoxesKeepTheirOwnEntries();
     void tickedDaysSurviveRetranslation();
-    void newEntryRowFollowsTheLanguage();
+    void openPageFollowsTheLanguage();
     void closeDuringACheckWaitsForIt();
     void everyEndOfTheDialogSavesTheEdits_data();
     void everyEndOfTheDialogSavesTheEdits();
@@ -520,8 +520,9 @@ void TestSettingsFeeds::tickedDaysSurviveRetranslation()
     QVERIFY(m_runner.calls().isEmpty());
 }
 
-// Chosen on the General page, a language reaches the new-entry row of the open dialog at once.
-void TestSettingsFeeds::newEntryRowFollowsTheLanguage()
+// Chosen on the General page, a language reaches the new-entry row and the check's time of the
+// open dialog at once.
+void TestSettingsFeeds::openPageFollowsTheLanguage()
 {
     Settings dialog(nullptr, false);
     const Ui::SettingsClass &form = dialog.form();
@@ -530,6 +531,7 @@ void TestSettingsFeeds::newEntryRowFollowsTheLanguage()
     QTreeWidgetItem *newEntry = form.rssList->topLevelItem(1);
     QCOMPARE(newEntry->text(1).trimmed(), QString("[Nowy wpis]"));
     QCOMPARE(form.rssList->topLevelItem(0)->text(1), QString("http://feeds.invalid/a"));
+    QCOMPARE(form.checkTime->text(), QString("00:00"));
 }
 
 // The check waits in a local event loop, where a close would delete the dialog and its list.
