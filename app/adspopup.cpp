@@ -16,18 +16,18 @@ AdsPopup::AdsPopup(QWidget *parent)
 
 void AdsPopup::setAd(const AdInfo &ad)
 {
-    m_id = ad.id;
     m_widget->setAd(ad);
 }
 
-// Without a layout of its own the pop-up takes the size of its advertisement.
+// Without a layout of its own the pop-up takes the size of its advertisement. The report names
+// the one its widget shows, which a widget that has loaded keeps whatever it is offered next.
 void AdsPopup::_pre_show()
 {
     if (isVisible())
         return;
-    if (m_id != 0) {
+    if (const quint16 id = m_widget->ad().id; id != 0) {
         KavroHostPacket packet(HostCommand::AdShown);
-        packet << m_id;
+        packet << id;
         KavroHostClient::instance()->Request(this, packet);
     }
     m_widget->adjustSize();

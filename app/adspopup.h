@@ -23,5 +23,4 @@ private slots:
 
 private:
     AdWidget *m_widget;
-    quint16 m_id = 0;
 };

@@ -48,16 +48,19 @@ AdWidget::~AdWidget()
     delete reply;
 }
 
+// A loaded advertisement stays what the widget shows, reports and links to: its contents are
+// built once, so taking another one's id would send its clicks to the other advertiser.
 void AdWidget::setAd(const AdInfo &ad)
 {
+    if (m_loaded) {
+        if (ad.id != 0)
+            emit adLoaded();
+        return;
+    }
     m_ad = ad;
     dropFetch();
     if (ad.id == 0)
         return;
-    if (m_loaded) {
-        emit adLoaded();
-        return;
-    }
     if (ad.kind == AdKind::Flash)
         return;
     if (ad.kind == AdKind::Html) {

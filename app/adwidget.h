@@ -35,6 +35,8 @@ public:
 
     void setAd(const AdInfo &ad);
     bool isLoaded() const { return m_loaded; }
+    // The advertisement shown once loaded, the one being fetched before.
+    const AdInfo &ad() const { return m_ad; }
     QString cachedFile() const { return m_cachedFile; }
 
     // Where the file of the advertisement at url is kept: in the per-user cache folder, "~",

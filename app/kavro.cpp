@@ -332,6 +332,9 @@ void Kavro::retranslateTexts()
     m_toolBars.retranslate();
     m_statusBar.retranslate();
     m_tabs.retranslate();
+    m_login.retranslate();
+    for (MyListWidget *list : lists())
+        ListColumns::retranslate(list);
 }
 
 // The texts that rows, the status bar and the title are given as things change, written again

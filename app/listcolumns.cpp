@@ -78,7 +78,15 @@ QStringList activeStatusTexts()
 
 void ListColumns::setDefaultWidths(QTreeWidget *list, ListKind kind)
 {
-    new ListColumns(list, columnsOf(kind));
+    new ListColumns(list, kind);
+}
+
+void ListColumns::retranslate(QTreeWidget *list)
+{
+    const auto all
+            = list->header()->findChildren<ListColumns *>(QString(), Qt::FindDirectChildrenOnly);
+    for (ListColumns *columns : all)
+        columns->refit();
 }
 
 // The widths were chosen for the list's columns in this order.
@@ -102,23 +110,57 @@ QVector<ListColumns::Column> ListColumns::columnsOf(ListKind kind)
             {400, {}, false, true}};
 }
 
-ListColumns::ListColumns(QTreeWidget *list, const QVector<Column> &columns)
+ListColumns::ListColumns(QTreeWidget *list, ListKind kind)
     : QObject(list->header())
     , m_list(list)
+    , m_kind(kind)
 {
-    QHeaderView *header = list->header();
+    const QVector<Column> columns = columnsOf(kind);
     for (int index = 0; index < columns.size(); ++index) {
         const Column &column = columns.at(index);
-        const int least = qMax(header->sectionSizeHint(index), cellWidth(column));
-        // A column of known values takes what they need; a free text one grows with the font.
-        const int width = column.typical.isEmpty() ? Tools::fontScaled(column.width, list->font())
-                                                   : column.width;
-        m_natural << qMax(width, least);
-        m_floor << (column.elastic ? least : m_natural.last());
-        header->resizeSection(index, m_natural.last());
+        m_natural << naturalWidth(column, index);
+        m_floor << (column.elastic ? leastWidth(column, index) : m_natural.last());
+        list->header()->resizeSection(index, m_natural.last());
     }
     m_applied = m_natural;
     list->viewport()->installEventFilter(this);
+}
+
+int ListColumns::leastWidth(const Column &column, int index) const
+{
+    return qMax(m_list->header()->sectionSizeHint(index), cellWidth(column));
+}
+
+// A column of known values takes what they need; a free text one grows with the font.
+int ListColumns::naturalWidth(const Column &column, int index) const
+{
+    const int width = column.typical.isEmpty() ? Tools::fontScaled(column.width, m_list->font())
+                                               : column.width;
+    return qMax(width, leastWidth(column, index));
+}
+
+// A free text column keeps its width, which only gives way down to what its new heading needs.
+// A value column still at the width given before follows its texts, and the columns go on
+// fitting the list while nothing was sized.
+void ListColumns::refit()
+{
+    QHeaderView *header = m_list->header();
+    const QVector<Column> columns = columnsOf(m_kind);
+    for (int index = 0; index < columns.size(); ++index) {
+        const Column &column = columns.at(index);
+        if (column.elastic) {
+            m_floor[index] = qMin(leastWidth(column, index), m_natural.at(index));
+            continue;
+        }
+        const int width = naturalWidth(column, index);
+        if (header->sectionSize(index) == m_natural.at(index)) {
+            header->resizeSection(index, width);
+            m_applied[index] = width;
+        }
+        m_natural[index] = width;
+        m_floor[index] = width;
+    }
+    fit();
 }
 
 // The text of an item view cell sits between two margins, after the icon and its own.

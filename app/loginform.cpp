@@ -98,17 +98,12 @@ void LoginForm::buildForm(QBoxLayout *layout)
     m_form->setFixedHeight(24);
     m_form->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
     m_form->setAttribute(Qt::WA_DeleteOnClose);
-    const QString tip = KavroTexts::tr("Use login and password from ") + Tools::webHost();
-    const QList<QPair<const char *, QString>> edits
-            = {{"loginEdit", KavroTexts::tr("Login")}, {"passEdit", KavroTexts::tr("Password")}};
-    for (const auto &entry : edits) {
+    for (const char *name : {"loginEdit", "passEdit"}) {
         auto *edit = new MyLineEdit(m_form);
-        edit->setObjectName(QLatin1String(entry.first));
-        edit->setPlaceholderText(entry.second);
+        edit->setObjectName(QLatin1String(name));
         edit->setFixedWidth(Tools::fontScaled(LoginEditWidth, edit->font()));
         edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: "
                                            "3px; margin: 0 3px 0 0; }"));
-        edit->setToolTip(tip);
         connect(edit, &MyLineEdit::focusIn, this, &LoginForm::showLinks);
         connect(edit, &MyLineEdit::focusOut, this, &LoginForm::hideLinks);
         connect(edit, &QLineEdit::returnPressed, this, &LoginForm::askRemember);
@@ -116,7 +111,6 @@ void LoginForm::buildForm(QBoxLayout *layout)
     }
     m_form->findChild<QLineEdit *>(QStringLiteral("passEdit"))->setEchoMode(QLineEdit::Password);
     auto *button = new MyHeaderButton(m_form);
-    button->setText(KavroTexts::tr(">"));
     button->setFixedHeight(18);
     connect(button, &QAbstractButton::clicked, this, &LoginForm::askRemember);
     m_form->addWidget(button);
@@ -138,16 +132,36 @@ void LoginForm::buildLinks()
     layout->setContentsMargins(3, 3, 3, 3);
     layout->setSpacing(0);
     const QString site = QStringLiteral("http://") + Tools::webHost();
-    auto *remind = new MyHoverLabel(site + QStringLiteral("/lost_password.html"),
-                                    KavroTexts::tr("Remind password"),
-                                    m_links);
-    auto *signUp = new MyHoverLabel(
-            site + QStringLiteral("/signup.html"), KavroTexts::tr("Sign up"), m_links);
+    auto *remind
+            = new MyHoverLabel(site + QStringLiteral("/lost_password.html"), QString(), m_links);
+    auto *signUp = new MyHoverLabel(site + QStringLiteral("/signup.html"), QString(), m_links);
+    remind->setObjectName(QStringLiteral("remindLink"));
+    signUp->setObjectName(QStringLiteral("signUpLink"));
     for (QLabel *label : {static_cast<QLabel *>(remind), static_cast<QLabel *>(signUp)})
         label->setStyleSheet(QStringLiteral("font-size: 10px; margin: 0 1px;"));
     layout->addWidget(remind);
     layout->addStretch();
     layout->addWidget(signUp);
+    retranslate();
+}
+
+void LoginForm::retranslate()
+{
+    if (!m_form || !m_links)
+        return;
+    const QList<QWidget *> fields = controls();
+    const QString tip = KavroTexts::tr("Use login and password from ") + Tools::webHost();
+    const QStringList placeholders{KavroTexts::tr("Login"), KavroTexts::tr("Password")};
+    for (int index = 0; index < placeholders.size(); ++index) {
+        auto *edit = static_cast<QLineEdit *>(fields.at(index));
+        edit->setPlaceholderText(placeholders.at(index));
+        edit->setToolTip(tip);
+    }
+    static_cast<MyHeaderButton *>(fields.at(2))->setText(KavroTexts::tr(">"));
+    m_links->findChild<QLabel *>(QStringLiteral("remindLink"))
+            ->setText(KavroTexts::tr("Remind password"));
+    m_links->findChild<QLabel *>(QStringLiteral("signUpLink"))->setText(KavroTexts::tr("Sign up"));
+    retranslatePrompt();
 }
 
 QList<QWidget *> LoginForm::controls() const
@@ -220,20 +234,20 @@ void LoginForm::askRemember()
 QWidget *LoginForm::buildRememberPrompt()
 {
     auto *prompt = new QWidget(m_window);
+    m_prompt = prompt;
     prompt->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QHBoxLayout(prompt);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(new Win7Label(KavroTexts::tr("Remember password?"), prompt, true));
-    const auto addButton = [prompt, layout](const QString &text) {
+    layout->addWidget(new Win7Label(QString(), prompt, true));
+    const auto addButton = [prompt, layout] {
         auto *button = new MyHeaderButton(prompt);
-        button->setText(text);
-        button->setFixedSize(button->fontMetrics().horizontalAdvance(text) + 12, 17);
         layout->addWidget(button);
         return button;
     };
-    MyHeaderButton *yes = addButton(KavroTexts::tr("Yes"));
-    MyHeaderButton *no = addButton(KavroTexts::tr("No"));
+    MyHeaderButton *yes = addButton();
+    MyHeaderButton *no = addButton();
+    retranslatePrompt();
     connect(yes, &QAbstractButton::clicked, this, &LoginForm::hidePrompt);
     connect(yes, &QAbstractButton::clicked, this, [this] { login(true); });
     connect(no, &QAbstractButton::clicked, this, &LoginForm::hidePrompt);
@@ -246,6 +260,22 @@ QWidget *LoginForm::buildRememberPrompt()
     connect(keys, &KeyEventFilter::RejectCommand, no, &QAbstractButton::click);
     yes->setFocus();
     return prompt;
+}
+
+// Each button is as wide as its text.
+void LoginForm::retranslatePrompt()
+{
+    if (!m_prompt)
+        return;
+    m_prompt->findChild<Win7Label *>()->setText(KavroTexts::tr("Remember password?"));
+    const QList<MyHeaderButton *> buttons = m_prompt->findChildren<MyHeaderButton *>();
+    const QStringList texts{KavroTexts::tr("Yes"), KavroTexts::tr("No")};
+    for (int index = 0; index < texts.size() && index < buttons.size(); ++index) {
+        MyHeaderButton *button = buttons.at(index);
+        button->setText(texts.at(index));
+        button->setFixedSize(button->fontMetrics().horizontalAdvance(texts.at(index)) + 12, 17);
+    }
+    m_prompt->adjustSize();
 }
 
 void LoginForm::login(bool remember)

@@ -32,6 +32,8 @@ public:
     void close();
     void setControlsEnabled(bool enabled);
     void login(bool remember);
+    // Gives the form, its links and an open prompt the texts of the language now in use.
+    void retranslate();
 
 signals:
     // A login with the typed credentials, before it starts; the receiver owns auth.
@@ -47,10 +49,12 @@ private:
     void buildForm(QBoxLayout *layout);
     void buildLinks();
     QWidget *buildRememberPrompt();
+    void retranslatePrompt();
     void slideLinks(const QSize &from, const QSize &to);
     QList<QWidget *> controls() const;
 
     QWidget *m_window;
     QPointer<TransparentToolBar> m_form;
     QPointer<MyHeaderButton> m_links;
+    QPointer<QWidget> m_prompt;
 };

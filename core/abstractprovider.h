@@ -37,6 +37,9 @@ public:
     Task *task() const { return m_task; }
     bool isConnected() const { return m_connected; }
     QString errorString() const { return m_errorString; }
+    // The local file, in native separators, whose failure ended the last attempt; empty when
+    // the failure was not the file's.
+    QString errorFile() const { return m_errorFile; }
     const quint8 *fileKey() const { return m_key; }
     const quint8 *fileIv() const { return m_iv; }
 
@@ -74,6 +77,7 @@ protected:
     bool m_connected = false;
     bool m_stopRequested = false;
     QString m_errorString;
+    QString m_errorFile;
 };
 
 Q_DECLARE_METATYPE(AbstractProvider::Error)

@@ -104,13 +104,13 @@ int Task::iconStatus(int status)
     }
 }
 
-void Task::setStatusText(int status, QString text, const QString &toolTip)
+void Task::setStatusText(int status, QString text, const QString &details)
 {
     QMutexLocker locker(&m_mutex);
     if (!m_activeRow || !m_activeRow->treeWidget())
         return;
     noteStatusText(status, text);
-    writeStatusColumn(m_activeRow, status, text, toolTip);
+    writeStatusColumn(m_activeRow, status, text, details);
 }
 
 // A status without a text of its own leaves the column's text, and what it was, as they are.
@@ -130,17 +130,20 @@ void Task::retranslateStatus()
         setStatusText(m_shownTextStatus, QString());
 }
 
+// The column is often narrower than a failure's text: the tool tip holds it whole, and the
+// details after it.
 void Task::writeStatusColumn(MyListWidgetItem *row,
                              int status,
                              QString text,
-                             const QString &toolTip)
+                             const QString &details)
 {
     if (text.isEmpty())
         text = defaultStatusText(status);
     row->setIcon(StatusColumn, Tasks::instance()->statusIcon(iconStatus(status)));
     if (!text.isEmpty())
         row->setText(StatusColumn, text);
-    row->setToolTip(StatusColumn, toolTip);
+    const QString shown = row->text(StatusColumn);
+    row->setToolTip(StatusColumn, details.isEmpty() ? shown : shown + QLatin1Char('\n') + details);
 }
 
 void Task::setActive(bool active)
@@ -218,8 +221,10 @@ void Task::setStatusColumn(const QString &text)
 {
     QMutexLocker locker(&m_mutex);
     m_shownTextStatus = -1;
-    if (m_activeRow)
-        m_activeRow->setText(StatusColumn, text);
+    if (!m_activeRow)
+        return;
+    m_activeRow->setText(StatusColumn, text);
+    m_activeRow->setToolTip(StatusColumn, text);
 }
 
 QString Task::statusColumn()

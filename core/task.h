@@ -125,8 +125,9 @@ public:
     static QString defaultStatusText(int status);
     // The status whose icon a status shows.
     static int iconStatus(int status);
-    // The tool tip, when given, holds what the text leaves out; every status text replaces it.
-    void setStatusText(int status, QString text, const QString &toolTip = QString());
+    // The tool tip holds the text whole, then the details, when given, that it leaves out; every
+    // status text replaces it.
+    void setStatusText(int status, QString text, const QString &details = QString());
     // The row PrepareRow makes, from the template given, for the caller to list; its status
     // column written as setStatusText would write it for shownStatus.
     MyListWidgetItem *makeRow(Task::RowType type,
@@ -193,7 +194,7 @@ private:
     static void writeStatusColumn(MyListWidgetItem *row,
                                   int status,
                                   QString text,
-                                  const QString &toolTip = QString());
+                                  const QString &details = QString());
     void noteStatusText(int status, const QString &text);
     void checkShutdownRule();
     static void deleteRow(MyListWidgetItem *&row);

@@ -104,8 +104,11 @@ static void clearTranslator(QTranslator &translator)
     translator.load(nullptr, 0);
 }
 
+// Sizes, numbers and dates are written in the language's way from now on, the program's and
+// those of Qt's own widgets that follow the default locale.
 void Tools::loadTranslations(const QLocale &locale, const QString &file)
 {
+    QLocale::setDefault(locale);
     if (locale.language() == QLocale::English) {
         clearTranslator(m_qtTranslator);
         clearTranslator(m_translator);

@@ -58,7 +58,7 @@ void TransferManager::Start()
     if (!m_task)
         return;
     m_failureText = nullptr;
-    m_failureToolTip.clear();
+    m_failureDetails.clear();
     m_task->setStatusText(Task::Connecting, QString());
     if (!m_task->isUpload() && !hasFlag(AccountFlag::Premium)) {
         KavroHostPacket request(HostCommand::RequestDownloadSlot);
@@ -166,8 +166,10 @@ void TransferManager::updateDelay()
         return;
     }
     QString text = m_countdownText();
+    // A retry's countdown keeps the failure's details; a wait for a slot has none.
     m_task->setStatusText(m_countdownStatus,
-                          text.replace(QLatin1String("%1"), Tools::formatDuration(remaining)));
+                          text.replace(QLatin1String("%1"), Tools::formatDuration(remaining)),
+                          m_failureDetails);
     scheduleTick();
 }
 
@@ -260,16 +262,21 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
     if (!existing.isEmpty())
         stopAtExistingFile(existing);
     else
-        fail(errcode, provider()->errorString());
+        fail(errcode, provider()->errorString(), provider()->errorFile());
 }
 
-void TransferManager::fail(AbstractProvider::Error error, const QString &errorString)
+void TransferManager::fail(AbstractProvider::Error error,
+                           const QString &errorString,
+                           const QString &localFile)
 {
     if (!m_task)
         return;
     if (isPermanent(error))
         m_task->setTries(PermanentErrorTries);
-    showFailure([error, errorString] { return errorText(error, errorString); }, QString());
+    const QString details = localFile.isEmpty() || errorString.isEmpty()
+            ? localFile
+            : localFile + QLatin1Char('\n') + errorString;
+    showFailure([error, errorString] { return errorText(error, errorString); }, details);
     const int tries = m_task->tries();
     const int delay = retryDelay(tries);
     if (delay == 0) {
@@ -298,7 +305,7 @@ bool TransferManager::retranslateStatus()
     }
     if (m_task->status() != Task::Error || !m_failureText)
         return false;
-    m_task->setStatusText(Task::Error, m_failureText(), m_failureToolTip);
+    m_task->setStatusText(Task::Error, m_failureText(), m_failureDetails);
     return true;
 }
 
@@ -313,15 +320,15 @@ void TransferManager::stopAtExistingFile(const QString &path)
     giveUp();
 }
 
-void TransferManager::showFailure(const TextBuilder &text, const QString &toolTip)
+void TransferManager::showFailure(const TextBuilder &text, const QString &details)
 {
     creditAttempt();
     // A failed attempt moves no data, whichever way it failed.
     m_task->setActive(false);
     m_failureText = text;
-    m_failureToolTip = toolTip;
+    m_failureDetails = details;
     m_task->setStatus(Task::Error);
-    m_task->setStatusText(Task::Error, text(), toolTip);
+    m_task->setStatusText(Task::Error, text(), details);
 }
 
 // The task stays in Error with its text; the queue goes on without it.

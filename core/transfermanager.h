@@ -78,9 +78,12 @@ public slots:
 
 private:
     void creditAttempt();
-    void fail(AbstractProvider::Error error, const QString &errorString);
+    // A failure of the local file names it, with the system's reason, in the tool tip.
+    void fail(AbstractProvider::Error error,
+              const QString &errorString,
+              const QString &localFile = QString());
     void stopAtExistingFile(const QString &path);
-    void showFailure(const TextBuilder &text, const QString &toolTip);
+    void showFailure(const TextBuilder &text, const QString &details);
     void giveUp();
     void retry();
     void finishShort();
@@ -95,7 +98,7 @@ private:
     TextBuilder m_countdownText;
     // The text of the failure the status column shows, while the task is in error.
     TextBuilder m_failureText;
-    QString m_failureToolTip;
+    QString m_failureDetails;
     QDateTime m_deadline;
     // Each countdown's ticks carry its number, so that a newer countdown ends the older one.
     quint64 m_countdownNumber = 0;

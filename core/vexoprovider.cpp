@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -129,6 +130,7 @@ QList<quint16> VexoProvider::portList(const QString &address, QString *host)
 void VexoProvider::Connect(FileServerEntry *server)
 {
     m_existingFile.clear();
+    m_errorFile.clear();
     if (!server) {
         m_errorString = AbstractProvider::tr("No file server is known for this file");
         emit error(ConnectionError);
@@ -215,6 +217,7 @@ void VexoProvider::handleConnected()
     m_state = StateAwaitingReply;
     m_connected = true;
     m_errorString.clear();
+    m_errorFile.clear();
     Tools::instance()->settings()->setValue(Key::ConnectionFSPort, m_socket->peerPort());
     emit connected();
 }
@@ -392,8 +395,10 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         emit finished(false);
         return false;
     }
-    if (!target->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        failTransfer(LocalOpenError, target->errorString());
+    // Unbuffered, a write that fails does so at once: a buffered one would fail only at the
+    // close, unseen, after the download was reported complete.
+    if (!target->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        failOnFile(LocalOpenError, target->errorString());
         return false;
     }
     m_writtenPath = localPath;
@@ -403,7 +408,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         qDebug() << "POSSIBLE DATA CORRUPTION; Seeking by" << held - rounded << "from" << held
                  << "to" << rounded;
         if (!target->resize(rounded) || !target->seek(rounded)) {
-            failTransfer(LocalOpenError, target->errorString());
+            failOnFile(LocalOpenError, target->errorString());
             return false;
         }
     }
@@ -418,15 +423,15 @@ void VexoProvider::UploadFile(const QString &localPath, const QString &remotePat
         return;
     QFile *source = file();
     if (!source->open(QIODevice::ReadOnly)) {
-        failTransfer(LocalOpenError, source->errorString());
+        failOnFile(LocalOpenError, source->errorString());
         return;
     }
     // The key names a size; a file that has shrunk since cannot be the file it names, and
     // one that has grown is sent as it was.
     m_uploadSize = m_task->hashcode()->size();
     if (source->size() < m_uploadSize) {
-        failTransfer(LocalOpenError,
-                     tr("The file %1 is smaller than when it was added").arg(localPath));
+        failOnFile(LocalOpenError,
+                   tr("The file %1 is smaller than when it was added").arg(localPath));
         return;
     }
     m_task->setActive(true);
@@ -525,11 +530,19 @@ void VexoProvider::handleReply(const QByteArray &frame)
 
 // The connection ends with the attempt: Connect() takes a provider that is still connected for
 // one that needs nothing more, so the next start would wait for a connection for ever.
-void VexoProvider::failTransfer(AbstractProvider::Error failure, const QString &text)
+void VexoProvider::failTransfer(AbstractProvider::Error failure,
+                                const QString &text,
+                                const QString &localFile)
 {
     m_errorString = text;
+    m_errorFile = localFile;
     Stop(false);
     emit error(failure);
+}
+
+void VexoProvider::failOnFile(AbstractProvider::Error failure, const QString &reason)
+{
+    failTransfer(failure, reason, QDir::toNativeSeparators(file()->fileName()));
 }
 
 void VexoProvider::handleTransferReply(quint8 type, quint8 status, QDataStream &in)
@@ -574,7 +587,7 @@ void VexoProvider::startUploadAt(qint64 offset)
         return;
     }
     if (!file()->seek(offset)) {
-        failTransfer(LocalOpenError, file()->errorString());
+        failOnFile(LocalOpenError, file()->errorString());
         return;
     }
     m_task->setTransferred(quint64(offset));
@@ -648,11 +661,11 @@ bool VexoProvider::writeChunk()
         return false;
     const qint64 length = source->read(m_block.get(), wanted);
     if (length < 0) {
-        failTransfer(TransferError, source->errorString());
+        failOnFile(TransferError, source->errorString());
         return false;
     }
     if (length < wanted) {
-        failTransfer(TransferError, tr("The file became smaller while it was being uploaded"));
+        failOnFile(TransferError, tr("The file became smaller while it was being uploaded"));
         return false;
     }
     const qint64 out
@@ -755,12 +768,27 @@ bool VexoProvider::writeBlock(qint64 length)
 {
     if (length <= 0)
         return true;
-    if (file()->write(m_block.get(), length) != length) {
-        failTransfer(TransferError, file()->errorString());
+    if (!writeWhole(m_block.get(), length))
         return false;
-    }
     m_written += length;
     m_task->addTransferred(quint64(length));
+    return true;
+}
+
+// A short write, as when the disk fills up, sets no error of the file's: the next write fails
+// and says why.
+bool VexoProvider::writeWhole(const char *data, qint64 length)
+{
+    QFile *target = file();
+    while (length > 0) {
+        const qint64 written = target->write(data, length);
+        if (written <= 0) {
+            failOnFile(TransferError, target->errorString());
+            return false;
+        }
+        data += written;
+        length -= written;
+    }
     return true;
 }
 

@@ -89,7 +89,12 @@ private:
     void handleDeleteReply(quint8 status);
     void handleInfoReply(quint8 status, QDataStream &in);
     void startUploadAt(qint64 offset);
-    void failTransfer(AbstractProvider::Error error, const QString &text);
+    void failTransfer(AbstractProvider::Error error,
+                      const QString &text,
+                      const QString &localFile = QString());
+    // Ends the attempt on a failure of the local file, which errorFile() then names.
+    void failOnFile(AbstractProvider::Error error, const QString &reason);
+    bool writeWhole(const char *data, qint64 length);
     // One run of a download's stream: its bytes on the wire, the file's bytes in it, and
     // whether padding follows them.
     struct Run

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -168,15 +169,33 @@ void SettingsFeedsPage::fillRssList()
         auto *newEntry = new MyListWidgetItem(0);
         newEntry->setFlags(newEntry->flags() & ~Qt::ItemIsUserCheckable);
         newEntry->setData(0, NewEntryRole, true);
-        newEntry->setText(1, tr("[New entry]") + QString(18, QLatin1Char(' ')));
         QFont italic = newEntry->font(1);
         italic.setItalic(true);
         newEntry->setFont(1, italic);
         newEntry->setTextAlignment(1, Qt::AlignCenter);
         newEntry->setForeground(1, QBrush(Qt::gray));
         list->addTopLevelItem(newEntry);
+        writeNewEntryText();
     }
     list->selectRow(0);
+}
+
+// The row is always the list's last.
+void SettingsFeedsPage::writeNewEntryText()
+{
+    MyListWidget *list = ui().rssList;
+    const QSignalBlocker blocker(list);
+    list->topLevelItem(list->topLevelItemCount() - 1)
+            ->setText(1, tr("[New entry]") + QString(18, QLatin1Char(' ')));
+}
+
+// The time edit keeps the way of writing a time of the language it was made in.
+void SettingsFeedsPage::retranslate()
+{
+    if (ui().rssList->topLevelItemCount() > 0)
+        writeNewEntryText();
+    ui().checkTime->setLocale(QLocale());
+    ui().checkTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
 }
 
 void SettingsFeedsPage::updateRssRow(int row, const Feed &feed)

@@ -28,6 +28,7 @@ public:
     // Runs job on the scheduler's thread after those started before it; a false result that
     // comes back while the page exists is reported as a failed entry.
     void runSchedulerJob(std::function<bool()> job);
+    void retranslate() override;
 
 protected:
     void load() override;
@@ -56,6 +57,7 @@ private slots:
 
 private:
     void fillRssList();
+    void writeNewEntryText();
     void updateRssRow(int row, const Feed &feed);
     void updateRssHeader();
     void onRssItemChanged(QTreeWidgetItem *item, int column);

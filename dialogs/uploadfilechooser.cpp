@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
+#include <QTreeView>
 
 #include "core/sessioninfo.h"
 #include "core/tools.h"
+#include "dialogs/localefilemodel.h"
 
 namespace {
 
@@ -44,6 +48,8 @@ UploadFileChooser::UploadFileChooser(QWidget *parent,
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
+    setProxyModel(new LocaleFileModel(this));
+    fitColumns();
     m_password.setText(password);
     placePasswordRow();
     if (sessionRecord.accountFlags & AccountFlag::Anonymous)
@@ -66,6 +72,27 @@ void UploadFileChooser::placePasswordRow()
     typeCombo->hide();
     grid->removeWidget(typeCombo);
     grid->addWidget(&m_password, row, column, rowSpan, columnSpan);
+}
+
+// Qt's dialog sizes them for shorter texts than a size or a date in many languages.
+void UploadFileChooser::fitColumns()
+{
+    auto *view = findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView *header = view->header();
+    const QFontMetrics metrics(view->font());
+    const int margins
+            = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const QList<QPair<int, QStringList>> columns
+            = {{LocaleFileModel::SizeColumn, LocaleFileModel::widestSizes()},
+               {LocaleFileModel::DateColumn, {LocaleFileModel::widestDate()}}};
+    for (const auto &column : columns) {
+        int width = header->sectionSizeHint(column.first);
+        for (const QString &text : column.second)
+            width = qMax(width, metrics.horizontalAdvance(text) + margins);
+        header->resizeSection(column.first, width);
+    }
 }
 
 void UploadFileChooser::addWarningRow()

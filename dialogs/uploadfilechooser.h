@@ -28,6 +28,7 @@ public:
 private:
     void placePasswordRow();
     void addWarningRow();
+    void fitColumns();
 
     QLineEdit m_password;
     QPointer<QLabel> m_warning;

@@ -278,7 +278,7 @@
     </message>
     <message>
         <source>Hashcode</source>
-        <translation>Hashcode</translation>
+        <translation>Hashcode&apos;y do pobrania</translation>
     </message>
     <message>
         <source>File name:</source>

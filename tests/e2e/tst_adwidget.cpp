@@ -396,6 +396,10 @@ void TestAdWidget::popUpReportsEachShowing()
     popup.hide();
     popup.setAd(html);
     QVERIFY(popup.isVisible());
+    // Offered another advertisement, the pop-up shows its own again and reports that one.
+    popup.hide();
+    popup.setAd(ad("<b>Elsewhere</b>", 12, AdKind::Html, 300, 250));
+    QVERIFY(popup.isVisible());
 
     AdsPopup none;
     none.setAd(ad("<b>Premium</b>", 0, AdKind::Html));
@@ -404,8 +408,8 @@ void TestAdWidget::popUpReportsEachShowing()
     AdsPopup last;
     last.setAd(ad("<b>Premium</b>", 10, AdKind::Html));
     QVERIFY(!m_peer.waitFor("ad-shown 10 ").isEmpty());
-    QCOMPARE(m_peer.count("ad-shown 9 "), 2);
-    QCOMPARE(m_peer.count("ad-shown "), 3);
+    QCOMPARE(m_peer.count("ad-shown 9 "), 3);
+    QCOMPARE(m_peer.count("ad-shown "), 4);
 }
 
 void TestAdWidget::sizesKeepToTheScreen_data()

@@ -1,3 +1,8 @@
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -20,6 +25,36 @@ QString localPath(const Task *task)
 {
     return task->folder() + QLatin1Char('/') + task->localFileName();
 }
+
+QString statusTip(const Task *task)
+{
+    return task->activeRow()->toolTip(Task::StatusColumn);
+}
+
+// The process may write no file beyond the limit, as on a disk with that much room left; its
+// writes past it fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    bool m_set = false;
+};
 } // namespace
 
 // Transfers whose first attempt fails on the local file, and what follows once the cause is gone.
@@ -34,6 +69,8 @@ private slots:
     void laterAttemptCompletes_data();
     void laterAttemptCompletes();
     void fileInTheWayWaitsForTheUser();
+    void fullDiskSaysWhyAtEachAttempt_data();
+    void fullDiskSaysWhyAtEachAttempt();
 
 private:
     PeerProcess m_peer;
@@ -92,6 +129,9 @@ void TestLocalFileError::laterAttemptCompletes()
     QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
     QVERIFY2(statusColumn(task).startsWith("Cannot open file on local disk."),
              qPrintable(statusColumn(task)));
+    QCOMPARE(statusTip(task),
+             statusColumn(task) + '\n' + QDir::toNativeSeparators(path) + '\n'
+                     + QString::fromLocal8Bit(std::strerror(ENOENT)));
     QVERIFY(!task->manager()->provider()->isConnected());
 
     if (upload)
@@ -128,7 +168,7 @@ void TestLocalFileError::fileInTheWayWaitsForTheUser()
     QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
     const QString text = QStringLiteral("The file in-the-way.bin already exists");
     QCOMPARE(statusColumn(task), text);
-    QCOMPARE(task->activeRow()->toolTip(Task::StatusColumn), QDir::toNativeSeparators(path));
+    QCOMPARE(statusTip(task), text + '\n' + QDir::toNativeSeparators(path));
 
     // Longer than any retry would wait.
     m_time->advance(qint64(TransferManager::retryDelay(TransferManager::GiveUpTries - 1)) * 2000);
@@ -142,7 +182,49 @@ void TestLocalFileError::fileInTheWayWaitsForTheUser()
     task->Start();
     QVERIFY2(waitAllDone({task}, WaitMs), qPrintable(statusColumn(task)));
     QVERIFY(m_files.matches(task));
-    QCOMPARE(task->activeRow()->toolTip(Task::StatusColumn), QString());
+    QCOMPARE(statusTip(task), statusColumn(task));
+}
+
+void TestLocalFileError::fullDiskSaysWhyAtEachAttempt_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("room");
+    QTest::newRow("full inside a run") << 150000 << 100000;
+    QTest::newRow("full inside the one write of a small file") << 12000 << 5000;
+}
+
+// Each attempt's text gives the reason of its own failed write, and the tool tip the file; a
+// retry writes on from a shortened file, so its first write is cut short before it fails.
+void TestLocalFileError::fullDiskSaysWhyAtEachAttempt()
+{
+    QFETCH(int, size);
+    QFETCH(int, room);
+    Task *sent = m_files.addUpload(QStringLiteral("full-%1.bin").arg(size), size);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString failure = QStringLiteral("Transfer error (%1).").arg(reason);
+    QString first;
+    QString second;
+    QString tip;
+    QString path;
+    {
+        FileSizeLimit limit{rlim_t(room)};
+        QVERIFY(limit.isSet());
+        Task *task = m_files.addDownload(sent);
+        QVERIFY(task);
+        path = QDir::toNativeSeparators(localPath(task));
+        QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
+        first = statusColumn(task);
+        tip = statusTip(task);
+        m_time->advance(qint64(TransferManager::retryDelay(task->tries())) * 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(task->status() != Task::Error, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
+        second = statusColumn(task);
+    }
+    QVERIFY2(first.startsWith(failure), qPrintable(first));
+    QVERIFY2(second.startsWith(failure), qPrintable(second));
+    QCOMPARE(tip, first + '\n' + path + '\n' + reason);
 }
 
 QTEST_MAIN(TestLocalFileError)

@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QRegularExpression>
+
 #include <limits>
 #include <memory>
 
@@ -19,6 +23,24 @@
 #include "windowfixtures.h"
 
 namespace {
+
+// The words a dialog shows in its labels, buttons and title; values (with digits) are left out.
+QStringList shownWords(QWidget *dialog)
+{
+    QStringList texts{dialog->windowTitle()};
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        texts << label->text();
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+        texts << button->text();
+    const QRegularExpression word("[A-Za-z]{2}");
+    const QRegularExpression digit("[0-9]");
+    QStringList words;
+    for (const QString &text : texts) {
+        if (text.contains(word) && !text.contains(digit))
+            words << text;
+    }
+    return words;
+}
 
 QSettings *store()
 {
@@ -51,6 +73,7 @@ private slots:
     void buttonsFollowAccount_data();
     void buttonsFollowAccount();
     void folderChooser();
+    void polishIsWhole();
 
 private:
     AddDownloadDialog *open(const QString &text = QString());
@@ -282,6 +305,27 @@ void TestAddDownloadDialog::folderChooser()
     QCOMPARE(dialog->folderEdit()->currentText(), QString("/tmp/chosen/"));
     QCOMPARE(m_chooser->folders, (QStringList{"/tmp/start/", "/tmp/start/"}));
     QCOMPARE(m_chooser->captions.first(), QString("Select download folder"));
+}
+
+// In Polish no word of the dialog stays in English, its heading included.
+void TestAddDownloadDialog::polishIsWhole()
+{
+    Tools::instance()->installTranslators();
+    AddDownloadDialog *english = open();
+    const QStringList before = shownWords(english);
+    english->close();
+    Tools::instance()->loadTranslations(QLocale(QLocale::Polish), QString());
+    AddDownloadDialog *polish = open();
+    const QStringList after = shownWords(polish);
+    polish->close();
+    Tools::instance()->loadTranslations(QLocale(QLocale::English), QString());
+    QCOMPARE(after.size(), before.size());
+    QStringList untranslated;
+    for (int index = 0; index < before.size(); ++index) {
+        if (after.at(index) == before.at(index))
+            untranslated << before.at(index);
+    }
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(", ")));
 }
 
 QTEST_MAIN(TestAddDownloadDialog)

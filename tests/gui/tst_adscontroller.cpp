@@ -19,6 +19,12 @@
 
 namespace {
 
+// Each advertisement's picture has a colour of its own.
+QColor colourOf(quint16 id)
+{
+    return QColor(id * 20, 80, 40);
+}
+
 // A picture advertisement whose file is already in the cache, so that nothing is fetched.
 AdInfo cachedPicture(quint16 id)
 {
@@ -29,7 +35,7 @@ AdInfo cachedPicture(quint16 id)
     const QString path = AdWidget::cachePath(ad.url);
     QDir().mkpath(QFileInfo(path).path());
     QImage picture(30, 20, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
+    picture.fill(colourOf(id));
     picture.save(path);
     return ad;
 }
@@ -73,19 +79,17 @@ void TestAdsController::cleanup()
 void TestAdsController::timerLeavesOpenPopUp_data()
 {
     QTest::addColumn<bool>("closed");
-    QTest::addColumn<int>("clickedId");
 
-    QTest::newRow("open pop-up keeps its advertisement") << false << 8;
-    QTest::newRow("closed pop-up comes back with the new one") << true << 9;
+    QTest::newRow("open pop-up keeps its advertisement") << false;
+    QTest::newRow("closed pop-up comes back with the one it shows") << true;
 }
 
-// A relogin can bring another pop-up advertisement while the timer runs on. A tick must not
-// swap it under a pop-up the user still has open: the picture would stay while a click led to
-// the other advertiser.
+// A relogin can bring another pop-up advertisement while the timer runs on. The pop-up's
+// contents are built once, so the one it shows stays, and so does where a click leads: the new
+// one's page under the old picture would send the user to the other advertiser.
 void TestAdsController::timerLeavesOpenPopUp()
 {
     QFETCH(bool, closed);
-    QFETCH(int, clickedId);
 
     adsRecord.popUp = cachedPicture(8);
     adsRecord.popUpInterval = 15;
@@ -100,14 +104,17 @@ void TestAdsController::timerLeavesOpenPopUp()
         ads.popUp()->close();
     QVERIFY(QMetaObject::invokeMethod(ads.timer(), "timeout"));
     QTRY_VERIFY(ads.popUp()->isVisible());
-    QTest::mouseClick(ads.popUp()->adWidget(), Qt::LeftButton);
+    AdWidget *shown = ads.popUp()->adWidget();
+    const QImage picture = shown->grab().toImage();
+    QTest::mouseClick(shown, Qt::LeftButton);
     const QList<QUrl> clicked = m_desktop->urls;
     ads.remove();
 
+    QCOMPARE(picture.pixelColor(picture.rect().center()), colourOf(8));
+
     QCOMPARE(clicked,
-             QList<QUrl>{QUrl(QStringLiteral("http://%1/click.php?id=%2")
-                                      .arg(Tools::webHost())
-                                      .arg(clickedId))});
+             QList<QUrl>{QUrl(
+                     QStringLiteral("http://%1/click.php?id=%2").arg(Tools::webHost()).arg(8))});
 }
 
 QTEST_MAIN(TestAdsController)

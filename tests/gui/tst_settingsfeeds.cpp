@@ -149,6 +149,7 @@ private slots:
     void scheduleBoxesHandTheJobThePage();
     void bootAndIdleBoxesKeepTheirOwnEntries();
     void tickedDaysSurviveRetranslation();
+    void openPageFollowsTheLanguage();
     void closeDuringACheckWaitsForIt();
     void everyEndOfTheDialogSavesTheEdits_data();
     void everyEndOfTheDialogSavesTheEdits();
@@ -517,6 +518,20 @@ void TestSettingsFeeds::tickedDaysSurviveRetranslation()
     QCOMPARE(store()->value("Feed/CheckDays").toStringList(), (QStringList{"Monday", "Wednesday"}));
     SchedulerJobs::waitForDone();
     QVERIFY(m_runner.calls().isEmpty());
+}
+
+// Chosen on the General page, a language reaches the new-entry row and the check's time of the
+// open dialog at once.
+void TestSettingsFeeds::openPageFollowsTheLanguage()
+{
+    Settings dialog(nullptr, false);
+    const Ui::SettingsClass &form = dialog.form();
+    typeNewFeed(form, "http://feeds.invalid/a");
+    form.language->setCurrentIndex(1);
+    QTreeWidgetItem *newEntry = form.rssList->topLevelItem(1);
+    QCOMPARE(newEntry->text(1).trimmed(), QString("[Nowy wpis]"));
+    QCOMPARE(form.rssList->topLevelItem(0)->text(1), QString("http://feeds.invalid/a"));
+    QCOMPARE(form.checkTime->text(), QString("00:00"));
 }
 
 // The check waits in a local event loop, where a close would delete the dialog and its list.

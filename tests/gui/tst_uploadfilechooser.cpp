@@ -1,10 +1,14 @@
 #include <QtTest>
 
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTreeView>
 #include <memory>
 
 #include "core/sessioninfo.h"
+#include "core/tools.h"
 #include "dialogs/uploadfilechooser.h"
 #include "recordingdesktopservices.h"
 #include "sharedstate.h"
@@ -41,6 +45,8 @@ private slots:
     void foldersCannotBeChosen();
     void passwordRowAndWarning_data();
     void passwordRowAndWarning();
+    void sizesAndDatesFollowTheLanguage_data();
+    void sizesAndDatesFollowTheLanguage();
 
 private:
     QTemporaryDir m_dir;
@@ -158,6 +164,51 @@ void TestUploadFileChooser::passwordRowAndWarning()
     QVERIFY(warningRow > passwordRow);
     QVERIFY(chooser.warningLabel()->text().contains("color: red"));
     QVERIFY(chooser.warningLabel()->isVisible());
+}
+
+void TestUploadFileChooser::sizesAndDatesFollowTheLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << int(QLocale::English);
+    QTest::newRow("Polish") << int(QLocale::Polish);
+}
+
+// A size and a date are written as the chosen language writes them, and their columns hold them
+// whole: Qt's own widths cut "200.27 MiB".
+void TestUploadFileChooser::sizesAndDatesFollowTheLanguage()
+{
+    QFETCH(int, language);
+    const QLocale locale{QLocale::Language(language)};
+    QFile big(m_dir.filePath("big.iso"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(210000000));
+    big.close();
+    Tools::instance()->installTranslators();
+    Tools::instance()->loadTranslations(locale, QString());
+    UploadFileChooser chooser(nullptr, "t", m_dir.path(), QString());
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    auto *view = chooser.findChild<QTreeView *>("treeView");
+    QVERIFY(view);
+    QModelIndex row;
+    QTRY_VERIFY((row = view->model()
+                               ->match(view->model()->index(0, 0, view->rootIndex()),
+                                       Qt::DisplayRole,
+                                       "big.iso",
+                                       1,
+                                       Qt::MatchExactly)
+                               .value(0))
+                        .isValid());
+    const QString size = row.sibling(row.row(), 1).data().toString();
+    const QString date = row.sibling(row.row(), 3).data().toString();
+    const int sizeWidth = view->header()->sectionSize(1);
+    const int dateWidth = view->header()->sectionSize(3);
+    Tools::instance()->loadTranslations(QLocale(QLocale::English), QString());
+
+    QCOMPARE(size, locale.formattedDataSize(210000000));
+    QCOMPARE(date, locale.toString(QFileInfo(big.fileName()).lastModified(), QLocale::ShortFormat));
+    const QFontMetrics metrics(view->font());
+    QVERIFY2(metrics.horizontalAdvance(size) < sizeWidth, qPrintable(size));
+    QVERIFY2(metrics.horizontalAdvance(date) < dateWidth, qPrintable(date));
 }
 
 QTEST_MAIN(TestUploadFileChooser)

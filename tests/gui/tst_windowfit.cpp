@@ -27,6 +27,7 @@
 #include "recordingtrayservices.h"
 #include "sharedstate.h"
 #include "taskfixtures.h"
+#include "widgets/myheaderbutton.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 #include "widgets/statustoolbar.h"
@@ -203,6 +204,7 @@ private slots:
     void loginFieldsFit();
     void savedHeaderWins();
     void narrowListGivesBackNameAndProgress();
+    void languageSwitchReachesListsAndLoginForm();
 
 private:
     void useLanguage(bool polish);
@@ -442,6 +444,58 @@ void TestWindowFit::narrowListGivesBackNameAndProgress()
     m_window->resize(1900, 600);
     QCoreApplication::processEvents();
     QCOMPARE(header->sectionSize(Task::NameColumn), name);
+}
+
+// Chosen in the settings, a language reaches the value columns at once, all but the one the user
+// sized, and the login form with its links and an open prompt.
+void TestWindowFit::languageSwitchReachesListsAndLoginForm()
+{
+    m_window = WindowFixtures::buildQuietWindow(AccountFlag::Anonymous
+                                                | AccountFlag::BandwidthLimited);
+    QVERIFY(m_window);
+    m_window->resize(DefaultWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    MyListWidget *list = m_window->form().DownloadList;
+    QHeaderView *header = list->header();
+    const int dragged = header->sectionSize(Task::SpeedColumn) - 7;
+    header->resizeSection(Task::SpeedColumn, dragged);
+    LoginForm *login = m_window->findChild<LoginForm *>();
+    auto *loginEdit = login->form()->findChild<QLineEdit *>("loginEdit");
+    QTest::keyClick(loginEdit, Qt::Key_Return);
+
+    m_window->form().actionUstawienia->trigger();
+    auto *settings = m_window->findChild<Settings *>();
+    QVERIFY(settings);
+    settings->form().language->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    settings->close();
+
+    QCOMPARE(header->sectionSize(Task::SpeedColumn), dragged);
+    QMap<int, QStringList> values = activeValues();
+    values.remove(Task::SpeedColumn);
+    const QStringList cells = cutCells(list, values, Tasks::instance()->statusIcon(Task::Running));
+    QVERIFY2(cells.isEmpty(), qPrintable(cells.join('\n')));
+    QVERIFY(list->header()->length() <= list->viewport()->width() + dragged);
+
+    auto *passEdit = login->form()->findChild<QLineEdit *>("passEdit");
+    QCOMPARE(passEdit->placeholderText(), QString("Hasło"));
+    QVERIFY2(loginEdit->toolTip().startsWith("Użyj loginu i hasła z "),
+             qPrintable(loginEdit->toolTip()));
+    QStringList links;
+    for (QLabel *label : login->links()->findChildren<QLabel *>())
+        links << label->text();
+    QCOMPARE(links, (QStringList{"Przypomnij hasło", "Zarejestruj się"}));
+    QStringList prompt;
+    for (Win7Label *label : m_window->findChildren<Win7Label *>()) {
+        const auto answers = label->parentWidget()->findChildren<MyHeaderButton *>();
+        if (answers.isEmpty())
+            continue;
+        prompt << label->text();
+        for (MyHeaderButton *answer : answers)
+            prompt << answer->text();
+    }
+    QCOMPARE(prompt, (QStringList{"Zapamiętać hasło?", "Tak", "Nie"}));
 }
 
 QTEST_MAIN(TestWindowFit)
