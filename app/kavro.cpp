@@ -27,6 +27,7 @@
 #include "widgets/glass.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/quickinfo.h"
+#include "widgets/screenfit.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void Kavro::initUi()
     setupList(m_ui.DownloadList, m_ui.DownloadedList);
     setupList(m_ui.UploadList, m_ui.UploadedList);
     m_states.restore(LaterToolBars);
+    ScreenFit::keep(this);
     connect(&m_tabs, &ListTabs::pageShown, &m_toolBars, &WindowToolBars::showChartBarsFor);
     connect(&m_tabs, &ListTabs::pageShown, this, [this] { UpdateStatusBar(); });
     m_tabs.setup(canDownload, canUpload);

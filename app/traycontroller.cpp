@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCursor>
+#include <QEvent>
 #include <QIcon>
 #include <QWidget>
 
@@ -26,6 +27,7 @@ TrayController::TrayController(QWidget *window)
     , m_window(window)
     , m_icon(window)
 {
+    window->installEventFilter(this);
 }
 
 void TrayController::setup(const QList<QAction *> &menuActions,
@@ -51,9 +53,15 @@ bool TrayController::takesMinimisedWindow() const
             && Tools::store()->value(Key::MainMinimizeToTray, true).toBool();
 }
 
+// A window manager may still report the minimised state of before while the window comes back
+// from the tray; that is no new minimise.
 bool TrayController::windowStateChanged()
 {
     m_windowMinimized = m_window->isMinimized();
+    if (m_windowMinimized && m_restoring) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_windowMinimized = false;
+    }
     return m_windowMinimized && takesMinimisedWindow();
 }
 
@@ -67,8 +75,10 @@ void TrayController::showWindowAtStart()
         m_window->show();
 }
 
+// A hidden window is the window manager's no longer; the place it had goes with it.
 void TrayController::placeWindowInTray()
 {
+    m_placeBeforeTray = m_window->normalGeometry();
     m_icon.show();
     m_window->hide();
 }
@@ -77,8 +87,19 @@ void TrayController::restoreWindow()
 {
     m_icon.hide();
     m_window->setWindowState(Qt::WindowActive);
+    if (m_placeBeforeTray.isValid())
+        m_window->setGeometry(m_placeBeforeTray);
+    m_restoring = true;
     m_window->show();
     m_window->activateWindow();
+}
+
+bool TrayController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::ActivationChange
+        && m_window->isActiveWindow())
+        m_restoring = false;
+    return false;
 }
 
 // A D-Bus tray reports every click as a trigger and never as a double click.

@@ -54,6 +54,10 @@ public slots:
     void showMessage(QString title, QString text);
     void placeWindowInTray();
 
+protected:
+    // The window's first activation after a restore ends the restore.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void showHoveredQuickInfo();
@@ -72,4 +76,8 @@ private:
     bool m_quickInfoShown = false;
     QRect m_hoverArea;
     bool m_windowMinimized = false;
+    // The window's normal geometry when it went to the tray.
+    QRect m_placeBeforeTray;
+    // From a restore until the window is active.
+    bool m_restoring = false;
 };

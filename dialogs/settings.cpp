@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 
@@ -19,6 +21,7 @@
 #include "dialogs/settingsshutdownpage.h"
 #include "platform/messages.h"
 #include "platform/urlprotocol.h"
+#include "widgets/screenfit.h"
 #include "widgets/settingsitemdelegate.h"
 
 Settings::Settings(QWidget *parent, bool headless)
@@ -42,7 +45,17 @@ Settings::Settings(QWidget *parent, bool headless)
     setUpPageList();
     applyDialogPalette();
     retranslatePages();
+    fitPageWidth();
+    ScreenFit::keep(this);
     setReady(true);
+}
+
+// The pages scroll up and down only; the dialog is as wide as the widest page asks.
+void Settings::fitPageWidth()
+{
+    QScrollArea *scroll = m_ui.pageScroll;
+    scroll->setMinimumWidth(m_ui.stackedWidget->minimumSizeHint().width()
+                            + scroll->verticalScrollBar()->sizeHint().width());
 }
 
 QList<SettingsPage *> Settings::pages() const
@@ -114,6 +127,7 @@ void Settings::retranslate()
     setReady(false);
     m_ui.retranslateUi(this);
     retranslatePages();
+    fitPageWidth();
     QListWidget *list = m_ui.listWidget;
     const QSignalBlocker blocker(list->selectionModel());
     list->clearSelection();

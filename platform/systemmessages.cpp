@@ -1,30 +1,64 @@
 #include "platform/systemmessages.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 
 #include "widgets/questiondialog.h"
+#include "widgets/screenfit.h"
+
+namespace {
+
+QMessageBox::Icon boxIcon(Messages::Icon icon)
+{
+    switch (icon) {
+    case Messages::Information:
+        return QMessageBox::Information;
+    case Messages::Warning:
+        return QMessageBox::Warning;
+    case Messages::Critical:
+        break;
+    }
+    return QMessageBox::Critical;
+}
+
+// A box sizes itself to its text, and the window manager cuts a longer title; a row as wide as
+// the title bar needs keeps it whole.
+int runBox(QMessageBox::Icon icon,
+           const QString &title,
+           const QString &text,
+           QMessageBox::StandardButtons buttons,
+           QWidget *parent)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        const int width = ScreenFit::titleWidth(&box) - margins.left() - margins.right();
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(),
+                      0,
+                      1,
+                      grid->columnCount());
+    }
+    return box.exec();
+}
+
+} // namespace
 
 void SystemMessages::show(Icon icon, const QString &title, const QString &text)
 {
-    switch (icon) {
-    case Information:
-        QMessageBox::information(parentWindow(), title, text, QMessageBox::Ok);
-        break;
-    case Warning:
-        QMessageBox::warning(parentWindow(), title, text, QMessageBox::Ok);
-        break;
-    case Critical:
-        QMessageBox::critical(parentWindow(), title, text, QMessageBox::Ok);
-        break;
-    }
+    runBox(boxIcon(icon), title, text, QMessageBox::Ok, parentWindow());
 }
 
 bool SystemMessages::ask(const QString &title, const QString &text)
 {
-    return QMessageBox::question(parentWindow(), title, text, QMessageBox::Yes | QMessageBox::No)
+    return runBox(QMessageBox::Question,
+                  title,
+                  text,
+                  QMessageBox::Yes | QMessageBox::No,
+                  parentWindow())
             == QMessageBox::Yes;
 }
 

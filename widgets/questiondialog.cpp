@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/tools.h"
+#include "widgets/screenfit.h"
 
 QuestionDialog::QuestionDialog(const QString &title,
                                const QString &text,
@@ -28,6 +29,7 @@ QuestionDialog::QuestionDialog(const QString &title,
     layout->setSpacing(0);
     layout->addWidget(buildMessage(text, warning));
     layout->addWidget(buildButtons(allowRemember, noByDefault));
+    setMinimumWidth(ScreenFit::titleWidth(this));
     adjustSize();
 }
 

@@ -5,7 +5,9 @@
 TabsStretch::TabsStretch()
 {
     setObjectName(QStringLiteral("ts"));
-    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
+    // What sits on it asks for its full width but gets by with less; asking for it as a minimum
+    // made the window wider than the screen and its width follow the charts shown.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setStyleSheet(QStringLiteral("QWidget#ts { border-bottom: 1px solid #828790; }"));
 }
 

@@ -1,0 +1,388 @@
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <functional>
+#include <memory>
+
+#include "app/kavro.h"
+#include "app/listtabs.h"
+#include "app/shutdownwarning.h"
+#include "app/statusbarcontroller.h"
+#include "app/windowstates.h"
+#include "core/hashcode.h"
+#include "core/sessioninfo.h"
+#include "core/tools.h"
+#include "dialogs/accountinfo.h"
+#include "dialogs/adddownloaddialog.h"
+#include "dialogs/chartstyleeditor.h"
+#include "dialogs/settings.h"
+#include "dialogs/showhashcode.h"
+#include "platform/messages.h"
+#include "recordingdesktopservices.h"
+#include "recordingmessages.h"
+#include "recordingtrayservices.h"
+#include "sharedstate.h"
+#include "taskfixtures.h"
+#include "widgets/questiondialog.h"
+#include "widgets/win7label.h"
+#include "windowfixtures.h"
+
+using OpenDialog = std::function<QWidget *(Kavro *)>;
+Q_DECLARE_METATYPE(OpenDialog)
+
+// Every window on a 1024 x 768 screen, as X draws it (the test runs under Xvfb at that size):
+// each frame inside the available area, in English and in Polish, at the desktop's font.
+namespace {
+
+QRect availableArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+QString describe(const QWidget *window)
+{
+    QString text;
+    QDebug(&text) << window->metaObject()->className() << window->frameGeometry() << "on"
+                  << availableArea();
+    return text;
+}
+
+bool fits(const QWidget *window)
+{
+    return availableArea().contains(window->frameGeometry());
+}
+
+QStringList visibleLabels(Kavro *window)
+{
+    QStringList texts;
+    for (Win7Label *label : window->findChild<StatusBarController *>()->labels()) {
+        if (label->isVisible())
+            texts << label->text();
+    }
+    return texts;
+}
+
+// The inputs of a page, the lowest last: what a user must be able to reach.
+QWidget *lowestInput(QWidget *page)
+{
+    QWidget *lowest = nullptr;
+    int bottom = -1;
+    for (QWidget *child : page->findChildren<QWidget *>()) {
+        const bool input = qobject_cast<QAbstractButton *>(child)
+                || qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child)
+                || qobject_cast<QAbstractSpinBox *>(child);
+        if (!input || !child->isVisibleTo(page))
+            continue;
+        const int childBottom = child->mapTo(page, QPoint(0, child->height())).y();
+        if (childBottom > bottom) {
+            bottom = childBottom;
+            lowest = child;
+        }
+    }
+    return lowest;
+}
+
+} // namespace
+
+class TestScreenFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void mainWindowFits_data();
+    void mainWindowFits();
+    void restoreFromTray_data();
+    void restoreFromTray();
+    void settingsFits_data();
+    void settingsFits();
+    void dialogsFit_data();
+    void dialogsFit();
+    void boxShowsTitle_data();
+    void boxShowsTitle();
+
+private:
+    void useLanguage(bool polish);
+    void buildWindow();
+    void addLanguages();
+
+    std::unique_ptr<RecordingDesktopServices> m_desktop;
+    std::unique_ptr<RecordingMessages> m_messages;
+    std::unique_ptr<RecordingTrayServices> m_tray;
+    std::unique_ptr<Kavro> m_window;
+};
+
+void TestScreenFit::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1024, 768));
+    QApplication::setFont(QFont("Sans Serif", 9));
+    Tools::instance()->installTranslators();
+}
+
+void TestScreenFit::init()
+{
+    m_desktop = std::make_unique<RecordingDesktopServices>();
+    m_messages = std::make_unique<RecordingMessages>();
+    m_tray = std::make_unique<RecordingTrayServices>();
+    resetSharedState();
+    Tools::store()->clear();
+    QFile::remove(TaskFixtures::taskFilePath());
+}
+
+void TestScreenFit::cleanup()
+{
+    WindowFixtures::closeWindow(m_window);
+    resetSharedState();
+    useLanguage(false);
+    m_tray.reset();
+    m_messages.reset();
+    m_desktop.reset();
+}
+
+void TestScreenFit::useLanguage(bool polish)
+{
+    const QLocale locale(polish ? QLocale::Polish : QLocale::English,
+                         polish ? QLocale::Poland : QLocale::UnitedStates);
+    QLocale::setDefault(locale);
+    Tools::instance()->loadTranslations(locale, QString());
+}
+
+// The anonymous account's window carries the most: the login form beside the tabs and the ads.
+void TestScreenFit::buildWindow()
+{
+    m_window = WindowFixtures::buildQuietWindow(AccountFlag::Anonymous
+                                                | AccountFlag::BandwidthLimited);
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCoreApplication::processEvents();
+}
+
+void TestScreenFit::addLanguages()
+{
+    QTest::addColumn<bool>("polish");
+    QTest::newRow("English") << false;
+    QTest::newRow("Polish") << true;
+}
+
+void TestScreenFit::mainWindowFits_data()
+{
+    QTest::addColumn<bool>("polish");
+    QTest::addColumn<QRect>("stored");
+    for (bool polish : {false, true}) {
+        const char *language = polish ? "Polish" : "English";
+        QTest::addRow("%s, first start", language) << polish << QRect();
+        // Stored on a larger screen, right of this one's edge.
+        QTest::addRow("%s, stored on a larger screen", language)
+                << polish << QRect(1300, 200, 1500, 900);
+    }
+}
+
+void TestScreenFit::mainWindowFits()
+{
+    QFETCH(bool, polish);
+    QFETCH(QRect, stored);
+    useLanguage(polish);
+    if (stored.isValid()) {
+        QWidget elsewhere;
+        elsewhere.setGeometry(stored);
+        Tools::store()->setValue("Main/KavroVersion", "2.0");
+        Tools::store()->setValue("States/WindowGeometry",
+                                 WindowStates::encodeState(elsewhere.saveGeometry()));
+    }
+    buildWindow();
+    QVERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
+    const int width = m_window->frameGeometry().width();
+    ListTabs *tabs = m_window->findChild<ListTabs *>();
+    for (MyTabBar *bar : {tabs->finishedTabBar(), tabs->transfersTabBar()}) {
+        for (int tab = bar->count() - 1; tab >= 0; --tab) {
+            bar->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            QVERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
+            QCOMPARE(m_window->frameGeometry().width(), width);
+        }
+    }
+}
+
+void TestScreenFit::restoreFromTray_data()
+{
+    QTest::addColumn<bool>("polish");
+    QTest::addColumn<bool>("lateEcho");
+    for (bool polish : {false, true}) {
+        const char *language = polish ? "Polish" : "English";
+        QTest::addRow("%s", language) << polish << false;
+        // A window manager may still report the minimised state of before once the window is
+        // back; that is no new minimise.
+        QTest::addRow("%s, late minimised state", language) << polish << true;
+    }
+}
+
+void TestScreenFit::restoreFromTray()
+{
+    QFETCH(bool, polish);
+    QFETCH(bool, lateEcho);
+    useLanguage(polish);
+    buildWindow();
+    const QRect place(20, 30, 980, 560);
+    m_window->setGeometry(place);
+    QTRY_COMPARE(m_window->geometry(), place);
+    const QStringList labels = visibleLabels(m_window.get());
+    QVERIFY(!labels.isEmpty());
+
+    m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+    QTRY_VERIFY(m_window->isHidden());
+    m_window->form().actionPrzywr->trigger();
+    if (lateEcho)
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+    QTRY_VERIFY(m_window->isActiveWindow());
+    QCoreApplication::processEvents();
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
+    QCOMPARE(m_window->geometry(), place);
+    QCOMPARE(visibleLabels(m_window.get()), labels);
+}
+
+void TestScreenFit::settingsFits_data()
+{
+    addLanguages();
+}
+
+// Each page shows inside the screen, its lowest option within reach.
+void TestScreenFit::settingsFits()
+{
+    QFETCH(bool, polish);
+    useLanguage(polish);
+    buildWindow();
+    m_window->form().actionUstawienia->trigger();
+    Settings *settings = m_window->settingsDialog();
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QCoreApplication::processEvents();
+    QListWidget *list = settings->form().listWidget;
+    for (int row = 0; row < list->count(); ++row) {
+        list->setCurrentRow(row);
+        QCoreApplication::processEvents();
+        QVERIFY2(fits(settings), qPrintable(list->item(row)->text() + ": " + describe(settings)));
+        QWidget *page = settings->form().stackedWidget->currentWidget();
+        QWidget *lowest = lowestInput(page);
+        QVERIFY(lowest);
+        for (QWidget *parent = page; parent; parent = parent->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(parent))
+                area->ensureWidgetVisible(lowest);
+        }
+        const QRect reached(lowest->mapTo(settings, QPoint(0, 0)), lowest->size());
+        QVERIFY2(settings->rect().contains(reached), qPrintable(list->item(row)->text()));
+    }
+    settings->close();
+}
+
+void TestScreenFit::dialogsFit_data()
+{
+    QTest::addColumn<bool>("polish");
+    QTest::addColumn<OpenDialog>("open");
+    const QList<QPair<const char *, OpenDialog>> dialogs{
+            {"add download",
+             [](Kavro *window) -> QWidget * {
+                 return new AddDownloadDialog(window, TaskFixtures::keyText("v.bin", 100));
+             }},
+            {"account information",
+             [](Kavro *window) -> QWidget * { return new AccountInfo(window); }},
+            {"hashcode",
+             [](Kavro *window) -> QWidget * {
+                 auto *dialog = new ShowHashcode(window, TaskFixtures::keyText("v.bin", 100), true);
+                 dialog->editGroup()->show();
+                 return dialog;
+             }},
+            {"shutdown warning",
+             [](Kavro *window) -> QWidget * { return new ShutdownWarning(0, window); }},
+            {"chart style",
+             [](Kavro *window) -> QWidget * {
+                 PerformanceChart *chart = window->speedChart(true);
+                 return new ChartStyleEditor(chart, chart->styleText());
+             }},
+            {"question",
+             [](Kavro *window) -> QWidget * {
+                 return new QuestionDialog(
+                         Kavro::tr("Closing"),
+                         Kavro::tr("Do you really want to close the application?"),
+                         false,
+                         true,
+                         false,
+                         window);
+             }},
+    };
+    for (bool polish : {false, true}) {
+        for (const auto &dialog : dialogs)
+            QTest::addRow("%s, %s", polish ? "Polish" : "English", dialog.first)
+                    << polish << dialog.second;
+    }
+}
+
+void TestScreenFit::dialogsFit()
+{
+    QFETCH(bool, polish);
+    QFETCH(OpenDialog, open);
+    useLanguage(polish);
+    buildWindow();
+    AddDownloadDialog::setVolumeQuery([](const QString &) { return qint64(1) << 40; });
+    std::unique_ptr<QWidget> dialog(open(m_window.get()));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCoreApplication::processEvents();
+    AddDownloadDialog::setVolumeQuery(AddDownloadDialog::VolumeQuery());
+    QVERIFY2(fits(dialog.get()), qPrintable(describe(dialog.get())));
+}
+
+void TestScreenFit::boxShowsTitle_data()
+{
+    QTest::addColumn<bool>("polish");
+    QTest::addColumn<bool>("question");
+    for (bool polish : {false, true}) {
+        const char *language = polish ? "Polish" : "English";
+        QTest::addRow("%s, box", language) << polish << false;
+        QTest::addRow("%s, question", language) << polish << true;
+    }
+}
+
+// The box is as wide as its title in bold with a title bar's icon and buttons beside it.
+void TestScreenFit::boxShowsTitle()
+{
+    QFETCH(bool, polish);
+    QFETCH(bool, question);
+    useLanguage(polish);
+    m_messages.reset();
+    const QString title = AddDownloadDialog::tr("Invalid hashcode");
+    const QString text = AddDownloadDialog::tr("Hashcode is invalid.");
+    QPointer<QWidget> box;
+    QRect frame;
+    QTimer::singleShot(0, [&box, &frame] {
+        box = QApplication::activeModalWidget();
+        QVERIFY(box && QTest::qWaitForWindowExposed(box));
+        frame = box->frameGeometry();
+        box->close();
+    });
+    if (question)
+        Messages::current()->ask(title, text);
+    else
+        Messages::current()->show(Messages::Warning, title, text);
+    QVERIFY(!frame.isNull());
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int titleBar = metrics.horizontalAdvance(title) + 6 * metrics.height();
+    QVERIFY2(frame.width() >= titleBar, qPrintable(QString::number(frame.width())));
+    QVERIFY(availableArea().contains(frame));
+}
+
+QTEST_MAIN(TestScreenFit)
+#include "tst_screenfit.moc"
