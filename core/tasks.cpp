@@ -16,6 +16,7 @@
 #include "core/timesource.h"
 #include "core/tools.h"
 #include "core/vexoprovider.h"
+#include "platform/messages.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
@@ -348,6 +349,17 @@ bool Tasks::writeFile(const QByteArray &contents)
     return true;
 }
 
+// A task file this process has neither read whole, kept a copy of, nor written may hold tasks
+// that nobody has read yet: no save replaces it.
+bool Tasks::mayWriteFile() const
+{
+    if (m_fileTaken || !QFileInfo::exists(taskFilePath()))
+        return true;
+    qWarning("The task file %s has not been read; it is not saved over",
+             qPrintable(taskFilePath()));
+    return false;
+}
+
 void Tasks::Save(bool force)
 {
     if (m_saveSuspended && !force)
@@ -363,7 +375,8 @@ void Tasks::Save(bool force)
                 task->creditActiveTime(now);
             task->saveStatus();
         }
-        writeFile(fileContents());
+        if (mayWriteFile() && writeFile(fileContents()))
+            m_fileTaken = true;
     }
     emit saved();
     if (!force)
@@ -398,27 +411,81 @@ void Tasks::Load(QObject *mainWindow)
 {
     m_mainWindow = mainWindow;
     m_keptRecords.clear();
-    QFile file(taskFilePath());
+    const QString path = taskFilePath();
+    QFile file(path);
+    bool whole = !file.exists();
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray contents = file.readAll();
-        StreamReader in(contents);
-        const int version = readVersion(in);
-        setListSorting(false);
-        // Every task read is the largest so far, so the ids follow on without a search each.
-        m_loadId = nextId();
-        LoadBatch batch;
-        batch.runningDownloads = countRunning(true);
-        batch.runningUploads = countRunning(false);
-        while (!in.atEnd() && in.status() == QDataStream::Ok)
-            readRecord(in, version, mainWindow, batch);
-        for (int index = 0; index <= UploadedList; ++index) {
-            if (MyListWidget *list = listWidget(index))
-                list->addTopLevelItems(batch.rows[index]);
-        }
-        if (in.status() != QDataStream::Ok)
-            qWarning("The task file %s ends in a damaged record", qPrintable(file.fileName()));
+        const bool readAll = file.error() == QFileDevice::NoError && contents.size() == file.size();
+        whole = readTasks(contents, mainWindow) && readAll;
     }
+    m_fileTaken = whole || keepUnreadFile(path);
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
+}
+
+// True when every byte was read as this program's own format; an empty file holds nothing.
+bool Tasks::readTasks(const QByteArray &contents, QObject *mainWindow)
+{
+    if (contents.isEmpty())
+        return true;
+    StreamReader in(contents);
+    const int version = readVersion(in);
+    setListSorting(false);
+    // Every task read is the largest so far, so the ids follow on without a search each.
+    m_loadId = nextId();
+    LoadBatch batch;
+    batch.runningDownloads = countRunning(true);
+    batch.runningUploads = countRunning(false);
+    while (!in.atEnd() && in.status() == QDataStream::Ok)
+        readRecord(in, version, mainWindow, batch);
+    for (int index = 0; index <= UploadedList; ++index) {
+        if (MyListWidget *list = listWidget(index))
+            list->addTopLevelItems(batch.rows[index]);
+    }
+    if (in.status() != QDataStream::Ok) {
+        qWarning("The task file %s ends in a damaged record", qPrintable(taskFilePath()));
+        return false;
+    }
+    return version <= FileVersion && !batch.damaged;
+}
+
+// The file as it was goes beside it before anything can save over what was not read: a copy,
+// or, when it cannot be read even for that, the file itself. False when it stays where it is.
+bool Tasks::keepUnreadFile(const QString &path)
+{
+    const QString kept = freeDamagedName(path);
+    const bool copied = QFile::copy(path, kept);
+    // The copy holds the tasks' file passwords as the file does.
+    if (copied)
+        QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool moved = copied || QFile::rename(path, kept);
+    QString text;
+    if (moved) {
+        qWarning("The task file %s was kept as %s", qPrintable(path), qPrintable(kept));
+        text = tr("Part of the task list could not be read. A copy of the task file as it was "
+                  "is kept in %1.")
+                       .arg(QDir::toNativeSeparators(kept));
+    } else {
+        qWarning("The task file %s could not be kept; it is not saved over", qPrintable(path));
+        text = tr("Part of the task list could not be read, and its file %1 could not be "
+                  "copied. The task list will not be saved while that file is there.")
+                       .arg(QDir::toNativeSeparators(path));
+    }
+    // After the window has come up, not in the middle of its start.
+    QTimer::singleShot(0, this, [text] {
+        Messages::current()->show(Messages::Warning, tr("Task list"), text);
+    });
+    return moved;
+}
+
+// An earlier copy is never written over.
+QString Tasks::freeDamagedName(const QString &path)
+{
+    const QString first = path + QStringLiteral(".damaged");
+    QString name = first;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = first + QStringLiteral("-%1").arg(n);
+    return name;
 }
 
 void Tasks::readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch)
@@ -443,6 +510,9 @@ void Tasks::readRecord(StreamReader &in, int version, QObject *parent, LoadBatch
             m_keptRecords.append(record);
         return;
     }
+    // No task ever had such a status: the task loads as before, but its record is not whole.
+    if (record.status < Task::Connecting || record.status > Task::Removed)
+        batch.damaged = true;
     restoreTask(task, record, batch);
 }
 
