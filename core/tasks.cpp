@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 
 #include "core/sessioninfo.h"
@@ -438,6 +440,9 @@ bool Tasks::readTasks(const QByteArray &contents, QObject *mainWindow)
     batch.runningUploads = countRunning(false);
     while (!in.atEnd() && in.status() == QDataStream::Ok)
         readRecord(in, version, mainWindow, batch);
+    releaseContestedFiles();
+    for (Task *task : qAsConst(batch.tasks))
+        showKeptPart(task);
     for (int index = 0; index <= UploadedList; ++index) {
         if (MyListWidget *list = listWidget(index))
             list->addTopLevelItems(batch.rows[index]);
@@ -486,6 +491,34 @@ QString Tasks::freeDamagedName(const QString &path)
     for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
         name = first + QStringLiteral("-%1").arg(n);
     return name;
+}
+
+// Two tasks read with one path cannot both have written the file there last: neither takes it.
+void Tasks::releaseContestedFiles()
+{
+    QHash<QString, Task *> owners;
+    QSet<QString> contested;
+    for (Task *task : qAsConst(m_tasks)) {
+        if (!task || task->isUpload() || !task->ownsLocalFile())
+            continue;
+        const QString path = task->localFilePath();
+        if (owners.contains(path))
+            contested.insert(path);
+        owners.insert(path, task);
+    }
+    if (contested.isEmpty())
+        return;
+    for (Task *task : qAsConst(m_tasks)) {
+        if (task && !task->isUpload() && contested.contains(task->localFilePath()))
+            task->setWroteLocalFile(false);
+    }
+}
+
+void Tasks::showKeptPart(Task *task)
+{
+    task->setTransferred(keptBytes(*task, task->status() == Task::Done));
+    if (task->transferred() > 0)
+        task->showProgress();
 }
 
 void Tasks::readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch)
@@ -544,9 +577,10 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
                                           QIcon(),
                                           batch.blank,
                                           shown ? task->status() : Task::NoStatus);
-    task->setTransferred(keptBytes(*task, done));
-    if (task->transferred() > 0)
-        task->showProgress();
+    // What the task did before is kept in the file only as the time it spent: a task that
+    // spent none wrote no file.
+    task->setWroteLocalFile(task->activeTime() > 0);
+    batch.tasks << task;
     track(task);
 }
 
@@ -554,9 +588,9 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
 // the task never wrote is nobody's part: its resume stops with an error.
 quint64 Tasks::keptBytes(const Task &task, bool done)
 {
-    if (done || task.isUpload() || task.activeTime() <= 0)
+    if (done || task.isUpload() || !task.ownsLocalFile())
         return 0;
-    const QFileInfo part(Tools::normalizeDir(task.folder()) + task.localFileName());
+    const QFileInfo part(task.localFilePath());
     if (!part.isFile())
         return 0;
     return quint64(VexoProvider::resumePoint(part.size(), task.hashcode()->size()));
@@ -632,7 +666,7 @@ void Tasks::FetchIcons()
             const Task *task = it.value().at(i);
             if (!task)
                 continue;
-            const QString path = Tools::normalizeDir(task->folder()) + task->localFileName();
+            const QString path = task->localFilePath();
             if (QFileInfo::exists(path))
                 icon = Tools::fileIcon(path, false);
         }

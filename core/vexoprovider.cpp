@@ -378,8 +378,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
     QFile *target = file();
     const qint64 size = downloadSize();
     // A file this task never wrote may be anybody's: it is not taken for a partial download.
-    const bool own = m_task->activeTime() > 0 || m_writtenPath == localPath;
-    if (target->exists() && !own) {
+    if (target->exists() && !m_task->ownsLocalFile()) {
         m_existingFile = localPath;
         failTransfer(LocalOpenError,
                      tr("The file %1 already exists").arg(QFileInfo(localPath).fileName()));
@@ -395,7 +394,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         failTransfer(LocalOpenError, target->errorString());
         return false;
     }
-    m_writtenPath = localPath;
+    m_task->claimLocalFile();
     const qint64 held = target->size();
     const qint64 rounded = resumePoint(held, size);
     if (rounded != held) {

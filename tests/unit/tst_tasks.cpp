@@ -210,6 +210,8 @@ private slots:
     void storedActiveTimes();
     void restoredPartShowsWhatTheResumeKeeps_data();
     void restoredPartShowsWhatTheResumeKeeps();
+    void restoredFileClaims_data();
+    void restoredFileClaims();
     void unparseableRecordSurvivesSave();
     void suspendedSaving();
     void startNext();
@@ -728,6 +730,50 @@ void TestTasks::restoredPartShowsWhatTheResumeKeeps()
     QCOMPARE(tasks.size(), 1);
     QCOMPARE(tasks.first()->transferred(), quint64(shown));
     QCOMPARE(tasks.first()->activeRow()->text(Task::TransferredColumn), Tools::formatSize(shown));
+}
+
+void TestTasks::restoredFileClaims_data()
+{
+    QTest::addColumn<double>("firstTime");
+    QTest::addColumn<double>("secondTime");
+    QTest::addColumn<bool>("firstOwns");
+    QTest::addColumn<bool>("secondOwns");
+    QTest::newRow("the first wrote it") << 2500.0 << 0.0 << true << false;
+    QTest::newRow("the second wrote it") << 0.0 << 2500.0 << false << true;
+    // Which of the two wrote it last is not in the file.
+    QTest::newRow("both spent time") << 2500.0 << 2500.0 << false << false;
+    QTest::newRow("neither did") << 0.0 << 0.0 << false << false;
+}
+
+// Two paused downloads of one name into one folder with a part there: only the one that spent
+// time on it takes it as its own, and shows what its resume keeps.
+void TestTasks::restoredFileClaims()
+{
+    QFETCH(double, firstTime);
+    QFETCH(double, secondTime);
+    QFETCH(bool, firstOwns);
+    QFETCH(bool, secondOwns);
+    constexpr qint64 Run = 16384;
+    QTemporaryDir folder;
+    QFile part(folder.filePath(QStringLiteral("part.bin")));
+    QVERIFY(part.open(QIODevice::WriteOnly) && part.resize(2 * Run));
+    QList<StoredTask> records;
+    for (const double time : {firstTime, secondTime}) {
+        StoredTask record = stored(QStringLiteral("part.bin"), Task::Paused);
+        record.hashcode = keyText(QStringLiteral("part.bin"), 100000);
+        record.folder = folder.path();
+        record.activeTime = time;
+        records << record;
+    }
+    writeTaskFile(taskFile(4, records));
+
+    const QList<Task *> tasks = load();
+
+    QCOMPARE(tasks.size(), 2);
+    QCOMPARE(tasks.at(0)->ownsLocalFile(), firstOwns);
+    QCOMPARE(tasks.at(1)->ownsLocalFile(), secondOwns);
+    QCOMPARE(tasks.at(0)->transferred(), quint64(firstOwns ? 2 * Run : 0));
+    QCOMPARE(tasks.at(1)->transferred(), quint64(secondOwns ? 2 * Run : 0));
 }
 
 void TestTasks::unparseableRecordSurvivesSave()
