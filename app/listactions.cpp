@@ -77,15 +77,10 @@ QString ListActions::limitText(bool download)
                  download ? KavroTexts::tr("files") : KavroTexts::tr("files", "5"));
 }
 
-QString ListActions::localFilePath(const Task *task)
-{
-    return Tools::normalizeDir(task->folder()) + task->localFileName();
-}
-
 // QUrl::fromLocalFile: a '#', '?' or '%' in a name is part of the name, not URL syntax.
 void ListActions::openTaskFile(const Task *task)
 {
-    const QString path = localFilePath(task);
+    const QString path = task->localFilePath();
     if (QFile::exists(path))
         DesktopServices::current()->openUrl(QUrl::fromLocalFile(path));
 }
@@ -242,7 +237,7 @@ void ListActions::openDownloadFolder()
         return;
     }
     for (const Task *task : tasks) {
-        const QString path = localFilePath(task);
+        const QString path = task->localFilePath();
         if (!QFile::exists(path) || !DesktopServices::current()->showItem(path))
             Tools::openDirectory(Tools::normalizeDir(task->folder()));
     }

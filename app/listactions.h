@@ -56,7 +56,6 @@ public:
 
 private:
     static QString limitText(bool download);
-    static QString localFilePath(const Task *task);
     static void openTaskFile(const Task *task);
     static bool askDeletion(const QString &text);
     static bool selectForMenu(MyListWidget *list, const QPoint &pos);

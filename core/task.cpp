@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -171,6 +170,21 @@ QString Task::localFileName() const
     return m_upload ? m_hashcode.fileName() : Tools::sanitizeFileName(m_hashcode.fileName());
 }
 
+QString Task::localFilePath() const
+{
+    return Tools::normalizeDir(m_folder) + localFileName();
+}
+
+void Task::claimLocalFile()
+{
+    const QString path = localFilePath();
+    for (Task *other : Tasks::instance()->tasks()) {
+        if (other && other != this && !other->isUpload() && other->localFilePath() == path)
+            other->setWroteLocalFile(false);
+    }
+    m_wroteLocalFile = true;
+}
+
 void Task::handleThreadRestartRequest()
 {
     startOnNextPass();
@@ -299,8 +313,8 @@ void Task::ChangeDownloadFolder(QString dir)
 {
     if (Tools::normalizeDir(dir) == Tools::normalizeDir(m_folder))
         return;
-    if (!QFile::exists(m_folder + QLatin1Char('/') + localFileName())) {
-        m_folder = dir;
+    if (!ownsLocalFile() || !QFile::exists(localFilePath())) {
+        setFolderWithoutFile(dir);
         return;
     }
     if (!m_activeRow)
@@ -310,18 +324,38 @@ void Task::ChangeDownloadFolder(QString dir)
     whenStopped([this, dir, shownText] { finishFolderChange(dir, shownText); });
 }
 
+// Nothing of the task's own moves: a file at the old path is somebody else's and stays there.
+void Task::setFolderWithoutFile(const QString &dir)
+{
+    m_folder = dir;
+    m_wroteLocalFile = false;
+    showFolder();
+    Tasks::instance()->Save(false);
+}
+
+// The transfer has stopped and closed the file, so a restart writes at the new place.
 void Task::finishFolderChange(const QString &dir, const QString &shownText)
 {
     const QString name = QLatin1Char('/') + localFileName();
-    if (QFile::rename(m_folder + name, dir + name))
+    if (QFile::rename(m_folder + name, dir + name)) {
         m_folder = dir;
-    else
+        claimLocalFile();
+        showFolder();
+    } else {
         QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
+    }
     if (m_status == Running)
         scheduleStart();
     if (m_activeRow)
         setStatusColumn(shownText);
     Tasks::instance()->Save(false);
+}
+
+void Task::showFolder()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_finishedRow && !m_upload)
+        m_finishedRow->setText(StatusColumn, m_folder);
 }
 
 void Task::ChangeDownloadFolderError()
@@ -356,11 +390,8 @@ void Task::removeTaskWorker(bool fromDisk)
         deleteUnfinishedUpload();
     QMetaObject::invokeMethod(
             this, [this] { DeleteWholeRow(BothRows, false); }, Qt::QueuedConnection);
-    if (fromDisk) {
-        const QString path = QDir::cleanPath(m_folder + QLatin1Char('/') + localFileName());
-        if (QFile::exists(path))
-            DesktopServices::current()->moveToTrash(path);
-    }
+    if (fromDisk && ownsLocalFile() && QFile::exists(localFilePath()))
+        DesktopServices::current()->moveToTrash(localFilePath());
     Tasks *tasks = Tasks::instance();
     tasks->setSaveSuspended(true);
     tasks->removeTask(this, true);

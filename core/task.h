@@ -116,6 +116,13 @@ public:
     // The name of the local file: a download is written under the sanitised name, so that a
     // key text cannot point a write, a move or a removal outside the folder.
     QString localFileName() const;
+    QString localFilePath() const;
+    // An upload's file is the one it sends; a download's is only the one it created or resumed
+    // into, never one that was there before it or that another task wrote since.
+    bool ownsLocalFile() const { return m_upload || m_wroteLocalFile; }
+    void setWroteLocalFile(bool wrote) { m_wroteLocalFile = wrote; }
+    // The task writes the file at its path now: no other task of that path owns it any more.
+    void claimLocalFile();
     // Starting now, Start() on the next pass of the event loop.
     void scheduleStart();
 
@@ -184,6 +191,8 @@ private:
     void finishGracefulPause();
     void finishQueue();
     void finishFolderChange(const QString &dir, const QString &shownText);
+    void setFolderWithoutFile(const QString &dir);
+    void showFolder();
     void removeTaskWorker(bool fromDisk);
     void deleteUnfinishedUpload();
     MyListWidgetItem *newRow(Task::RowType type,
@@ -221,6 +230,7 @@ private:
     quint64 m_transferredAtLastSample = 0;
     bool m_upload = false;
     bool m_active = false;
+    bool m_wroteLocalFile = false;
     QMutex m_mutex;
     QMetaObject::Connection m_stopHandler;
 };

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 
 #include "core/sessioninfo.h"
@@ -16,6 +18,7 @@
 #include "core/timesource.h"
 #include "core/tools.h"
 #include "core/vexoprovider.h"
+#include "platform/messages.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
 
@@ -356,6 +359,17 @@ bool Tasks::writeFile(const QByteArray &contents)
     return true;
 }
 
+// A task file this process has neither read whole, kept a copy of, nor written may hold tasks
+// that nobody has read yet: no save replaces it.
+bool Tasks::mayWriteFile() const
+{
+    if (m_fileTaken || !QFileInfo::exists(taskFilePath()))
+        return true;
+    qWarning("The task file %s has not been read; it is not saved over",
+             qPrintable(taskFilePath()));
+    return false;
+}
+
 void Tasks::Save(bool force)
 {
     if (m_saveSuspended && !force)
@@ -371,7 +385,8 @@ void Tasks::Save(bool force)
                 task->creditActiveTime(now);
             task->saveStatus();
         }
-        writeFile(fileContents());
+        if (mayWriteFile() && writeFile(fileContents()))
+            m_fileTaken = true;
     }
     emit saved();
     if (!force)
@@ -406,27 +421,112 @@ void Tasks::Load(QObject *mainWindow)
 {
     m_mainWindow = mainWindow;
     m_keptRecords.clear();
-    QFile file(taskFilePath());
+    const QString path = taskFilePath();
+    QFile file(path);
+    bool whole = !file.exists();
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray contents = file.readAll();
-        StreamReader in(contents);
-        const int version = readVersion(in);
-        setListSorting(false);
-        // Every task read is the largest so far, so the ids follow on without a search each.
-        m_loadId = nextId();
-        LoadBatch batch;
-        batch.runningDownloads = countRunning(true);
-        batch.runningUploads = countRunning(false);
-        while (!in.atEnd() && in.status() == QDataStream::Ok)
-            readRecord(in, version, mainWindow, batch);
-        for (int index = 0; index <= UploadedList; ++index) {
-            if (MyListWidget *list = listWidget(index))
-                list->addTopLevelItems(batch.rows[index]);
-        }
-        if (in.status() != QDataStream::Ok)
-            qWarning("The task file %s ends in a damaged record", qPrintable(file.fileName()));
+        const bool readAll = file.error() == QFileDevice::NoError && contents.size() == file.size();
+        whole = readTasks(contents, mainWindow) && readAll;
     }
+    m_fileTaken = whole || keepUnreadFile(path);
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
+}
+
+// True when every byte was read as this program's own format; an empty file holds nothing.
+bool Tasks::readTasks(const QByteArray &contents, QObject *mainWindow)
+{
+    if (contents.isEmpty())
+        return true;
+    StreamReader in(contents);
+    const int version = readVersion(in);
+    setListSorting(false);
+    // Every task read is the largest so far, so the ids follow on without a search each.
+    m_loadId = nextId();
+    LoadBatch batch;
+    batch.runningDownloads = countRunning(true);
+    batch.runningUploads = countRunning(false);
+    while (!in.atEnd() && in.status() == QDataStream::Ok)
+        readRecord(in, version, mainWindow, batch);
+    releaseContestedFiles();
+    for (Task *task : qAsConst(batch.tasks))
+        showKeptPart(task);
+    for (int index = 0; index <= UploadedList; ++index) {
+        if (MyListWidget *list = listWidget(index))
+            list->addTopLevelItems(batch.rows[index]);
+    }
+    if (in.status() != QDataStream::Ok) {
+        qWarning("The task file %s ends in a damaged record", qPrintable(taskFilePath()));
+        return false;
+    }
+    return version <= FileVersion && !batch.damaged;
+}
+
+// The file as it was goes beside it before anything can save over what was not read: a copy,
+// or, when it cannot be read even for that, the file itself. False when it stays where it is.
+bool Tasks::keepUnreadFile(const QString &path)
+{
+    const QString kept = freeDamagedName(path);
+    const bool copied = QFile::copy(path, kept);
+    // The copy holds the tasks' file passwords as the file does.
+    if (copied)
+        QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool moved = copied || QFile::rename(path, kept);
+    QString text;
+    if (moved) {
+        qWarning("The task file %s was kept as %s", qPrintable(path), qPrintable(kept));
+        text = tr("Part of the task list could not be read. A copy of the task file as it was "
+                  "is kept in %1.")
+                       .arg(QDir::toNativeSeparators(kept));
+    } else {
+        qWarning("The task file %s could not be kept; it is not saved over", qPrintable(path));
+        text = tr("Part of the task list could not be read, and its file %1 could not be "
+                  "copied. The task list will not be saved while that file is there.")
+                       .arg(QDir::toNativeSeparators(path));
+    }
+    // After the window has come up, not in the middle of its start.
+    QTimer::singleShot(0, this, [text] {
+        Messages::current()->show(Messages::Warning, tr("Task list"), text);
+    });
+    return moved;
+}
+
+// An earlier copy is never written over.
+QString Tasks::freeDamagedName(const QString &path)
+{
+    const QString first = path + QStringLiteral(".damaged");
+    QString name = first;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = first + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+// Two tasks read with one path cannot both have written the file there last: neither takes it.
+void Tasks::releaseContestedFiles()
+{
+    QHash<QString, Task *> owners;
+    QSet<QString> contested;
+    for (Task *task : qAsConst(m_tasks)) {
+        if (!task || task->isUpload() || !task->ownsLocalFile())
+            continue;
+        const QString path = task->localFilePath();
+        if (owners.contains(path))
+            contested.insert(path);
+        owners.insert(path, task);
+    }
+    if (contested.isEmpty())
+        return;
+    for (Task *task : qAsConst(m_tasks)) {
+        if (task && !task->isUpload() && contested.contains(task->localFilePath()))
+            task->setWroteLocalFile(false);
+    }
+}
+
+void Tasks::showKeptPart(Task *task)
+{
+    task->setTransferred(keptBytes(*task, task->status() == Task::Done));
+    if (task->transferred() > 0)
+        task->showProgress();
 }
 
 void Tasks::readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch)
@@ -451,6 +551,9 @@ void Tasks::readRecord(StreamReader &in, int version, QObject *parent, LoadBatch
             m_keptRecords.append(record);
         return;
     }
+    // No task ever had such a status: the task loads as before, but its record is not whole.
+    if (record.status < Task::Connecting || record.status > Task::Removed)
+        batch.damaged = true;
     restoreTask(task, record, batch);
 }
 
@@ -482,9 +585,10 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
                                           QIcon(),
                                           batch.blank,
                                           shown ? task->status() : Task::NoStatus);
-    task->setTransferred(keptBytes(*task, done));
-    if (task->transferred() > 0)
-        task->showProgress();
+    // What the task did before is kept in the file only as the time it spent: a task that
+    // spent none wrote no file.
+    task->setWroteLocalFile(task->activeTime() > 0);
+    batch.tasks << task;
     track(task);
 }
 
@@ -492,9 +596,9 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
 // the task never wrote is nobody's part: its resume stops with an error.
 quint64 Tasks::keptBytes(const Task &task, bool done)
 {
-    if (done || task.isUpload() || task.activeTime() <= 0)
+    if (done || task.isUpload() || !task.ownsLocalFile())
         return 0;
-    const QFileInfo part(Tools::normalizeDir(task.folder()) + task.localFileName());
+    const QFileInfo part(task.localFilePath());
     if (!part.isFile())
         return 0;
     return quint64(VexoProvider::resumePoint(part.size(), task.hashcode()->size()));
@@ -572,7 +676,7 @@ void Tasks::FetchIcons()
             const Task *task = it.value().at(i);
             if (!task)
                 continue;
-            const QString path = Tools::normalizeDir(task->folder()) + task->localFileName();
+            const QString path = task->localFilePath();
             if (QFileInfo::exists(path))
                 icon = Tools::fileIcon(path, false);
         }

@@ -107,18 +107,28 @@ private:
     static void writeRecord(QDataStream &out, const Record &record);
     static Record recordOf(const Task *task);
     static bool writeFile(const QByteArray &contents);
+    bool mayWriteFile() const;
     static int readVersion(StreamReader &in);
     // What the records of one load share: the blank rows, the rows that join each list
-    // together at the end, in one insertion rather than one per row, and the running count of
-    // each direction, kept up as the load starts tasks rather than counted again for each.
+    // together at the end, in one insertion rather than one per row, the tasks read, whose
+    // parts show once every claim on a file is known, whether a record held a value no task
+    // has, and the running count of each direction, kept up as the load starts tasks rather
+    // than counted again for each.
     struct LoadBatch
     {
         Task::RowTemplate blank;
         QList<QTreeWidgetItem *> rows[UploadedList + 1];
+        QList<Task *> tasks;
+        bool damaged = false;
         int runningDownloads = 0;
         int runningUploads = 0;
     };
+    bool readTasks(const QByteArray &contents, QObject *mainWindow);
+    bool keepUnreadFile(const QString &path);
+    static QString freeDamagedName(const QString &path);
     void readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch);
+    void releaseContestedFiles();
+    void showKeptPart(Task *task);
     static double usableActiveTime(double ms);
     static quint64 keptBytes(const Task &task, bool done);
     void restoreTask(Task *task, const Record &record, LoadBatch &batch);
@@ -138,4 +148,6 @@ private:
     bool m_saveSuspended = false;
     qint32 m_loadId = 1;
     QList<Record> m_keptRecords;
+    // The task file on disk is one this process read whole, kept a copy of, or wrote.
+    bool m_fileTaken = false;
 };

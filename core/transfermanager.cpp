@@ -317,6 +317,8 @@ void TransferManager::stopAtExistingFile(const QString &path)
         return;
     const QString text = provider()->errorString();
     showFailure([text] { return text; }, QDir::toNativeSeparators(path));
+    // Its time went into no file it holds; a task read back with none claims no file there.
+    m_task->setActiveTime(0);
     giveUp();
 }
 

@@ -382,8 +382,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
     QFile *target = file();
     const qint64 size = downloadSize();
     // A file this task never wrote may be anybody's: it is not taken for a partial download.
-    const bool own = m_task->activeTime() > 0 || m_writtenPath == localPath;
-    if (target->exists() && !own) {
+    if (target->exists() && !m_task->ownsLocalFile()) {
         m_existingFile = localPath;
         failTransfer(LocalOpenError,
                      tr("The file %1 already exists").arg(QFileInfo(localPath).fileName()));
@@ -401,7 +400,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         failOnFile(LocalOpenError, target->errorString());
         return false;
     }
-    m_writtenPath = localPath;
+    m_task->claimLocalFile();
     const qint64 held = target->size();
     const qint64 rounded = resumePoint(held, size);
     if (rounded != held) {

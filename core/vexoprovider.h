@@ -130,8 +130,6 @@ private:
     // The local file's size as this download wrote it: asking the file would flush it.
     qint64 m_written = 0;
     qint64 m_fileInfo[3] = {};
-    // The local path this provider wrote itself, so a retry of its own download may resume it.
-    QString m_writtenPath;
     QString m_existingFile;
     qint64 m_uploadSize = 0;
     qint8 m_requestType = 0;

@@ -2102,6 +2102,21 @@ Dzięki integracji z systemem Windows Kavro może sprawdzać nowe pliki, nawet g
     </message>
 </context>
 <context>
+    <name>Tasks</name>
+    <message>
+        <source>Part of the task list could not be read. A copy of the task file as it was is kept in %1.</source>
+        <translation>Części listy zadań nie udało się odczytać. Kopia pliku zadań w dotychczasowej postaci została zachowana w %1.</translation>
+    </message>
+    <message>
+        <source>Part of the task list could not be read, and its file %1 could not be copied. The task list will not be saved while that file is there.</source>
+        <translation>Części listy zadań nie udało się odczytać, a jej pliku %1 nie udało się skopiować. Lista zadań nie będzie zapisywana, dopóki ten plik tam jest.</translation>
+    </message>
+    <message>
+        <source>Task list</source>
+        <translation>Lista zadań</translation>
+    </message>
+</context>
+<context>
     <name>TransferManager</name>
     <message>
         <source>The login host sent a malformed answer</source>

@@ -5,16 +5,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/abstractprovider.h"
+#include "core/ratecontroller.h"
 #include "core/task.h"
 #include "core/transfermanager.h"
 #include "core/vexoprovider.h"
 #include "widgets/mylistwidgetitem.h"
 #include "peerprocess.h"
 #include "queuefixtures.h"
+#include "recordingdesktopservices.h"
 #include "simulatedtime.h"
+#include "taskfixtures.h"
 
 using namespace QueueFixtures;
 
@@ -71,6 +75,7 @@ private slots:
     void fileInTheWayWaitsForTheUser();
     void fullDiskSaysWhyAtEachAttempt_data();
     void fullDiskSaysWhyAtEachAttempt();
+    void sameNameTasksKeepToTheirFiles();
 
 private:
     PeerProcess m_peer;
@@ -93,6 +98,7 @@ void TestLocalFileError::init()
 
 void TestLocalFileError::cleanup()
 {
+    RateController::instance()->setDownloadLimit(0);
     clearTasks();
     delete m_time;
     m_time = nullptr;
@@ -225,6 +231,67 @@ void TestLocalFileError::fullDiskSaysWhyAtEachAttempt()
     QVERIFY2(first.startsWith(failure), qPrintable(first));
     QVERIFY2(second.startsWith(failure), qPrintable(second));
     QCOMPARE(tip, first + '\n' + path + '\n' + reason);
+}
+
+// Two downloads of one name into one folder: the second waits in the queue while the first runs,
+// then stops at the first one's file. Neither its moves nor its removal from the disk touch that
+// file; the first one's own move takes its part along, and it finishes there.
+void TestLocalFileError::sameNameTasksKeepToTheirFiles()
+{
+    RecordingDesktopServices desktop;
+    const QTemporaryDir elsewhere;
+    const QTemporaryDir moved;
+    Task *sent = m_files.addUpload(QStringLiteral("shared.bin"), 600000);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    const QByteArray data = readFile(localPath(sent));
+    RateController::instance()->setDownloadLimit(100 << 10);
+    Task *first = m_files.addDownload(sent);
+    Task *second = m_files.addDownload(sent);
+    QVERIFY(first && second);
+    const QString started = localPath(first);
+    QVERIFY(QTest::qWaitFor([first] { return first->transferred() > 0; }, WaitMs));
+    QCOMPARE(second->status(), int(Task::Queued));
+
+    second->ChangeDownloadFolder(elsewhere.path());
+    QCOMPARE(second->folder(), elsewhere.path());
+    QVERIFY(QFile::exists(started));
+    QVERIFY(!QFile::exists(localPath(second)));
+
+    QVERIFY(first->transferred() < 600000);
+    first->ChangeDownloadFolder(moved.path());
+    QTRY_COMPARE_WITH_TIMEOUT(first->folder(), moved.path(), WaitMs);
+    QVERIFY(!QFile::exists(started));
+    second->ChangeDownloadFolder(moved.path());
+    // Time spent before, on a file that is gone: none of it went into the file in its way.
+    second->setActiveTime(5000);
+    RateController::instance()->setDownloadLimit(0);
+    QVERIFY2(waitAllDone({first}, WaitMs), qPrintable(statusColumn(first)));
+    QCOMPARE(readFile(localPath(first)), data);
+    QVERIFY(!QFile::exists(started));
+    QTRY_VERIFY(first->finishedRow());
+    QCOMPARE(first->finishedRow()->text(Task::StatusColumn), moved.path());
+    QStringList folders;
+    for (const TaskFixtures::StoredTask &record :
+         TaskFixtures::storedTasks(TaskFixtures::readTaskFile()))
+        folders << record.folder;
+    QVERIFY2(folders.contains(moved.path()), qPrintable(folders.join(QLatin1Char(' '))));
+
+    // The queue goes on with the second, which finds the first one's file in its way.
+    QTRY_COMPARE_WITH_TIMEOUT(second->status(), int(Task::Error), WaitMs);
+    QCOMPARE(statusColumn(second), QStringLiteral("The file shared.bin already exists"));
+    QCOMPARE(second->activeTime(), 0.0);
+    second->ChangeDownloadFolder(elsewhere.path());
+    QCOMPARE(second->folder(), elsewhere.path());
+    QCOMPARE(readFile(localPath(first)), data);
+    second->ChangeDownloadFolder(moved.path());
+    second->Remove(Task::RemoveTask, true);
+    QTRY_COMPARE(second->status(), int(Task::Removed));
+    QCOMPARE(desktop.trashed, QStringList());
+    QCOMPARE(readFile(localPath(first)), data);
+    // A removed task lives on with its owner, in the program the window; here its connection
+    // must not outlive the application.
+    delete second;
 }
 
 QTEST_MAIN(TestLocalFileError)

@@ -131,22 +131,22 @@ void TestTransferResume::resumeAfterDrop()
 
 void TestTransferResume::existingFile_data()
 {
-    QTest::addColumn<double>("activeTime");
+    QTest::addColumn<bool>("wrote");
     QTest::addColumn<int>("existingSize");
     QTest::addColumn<bool>("ownBytes");
     QTest::addColumn<int>("requestedFrom");
-    // A task that has moved data before resumes its file, from a whole run.
-    QTest::newRow("own partial file") << 1000.0 << 50000 << true << 49152;
-    QTest::newRow("own whole runs") << 1000.0 << 49152 << true << 49152;
-    QTest::newRow("own complete file") << 1000.0 << 100000 << true << -1;
-    // A task that never has leaves a file it finds there alone.
-    QTest::newRow("unrelated partial file") << 0.0 << 50000 << false << -1;
-    QTest::newRow("unrelated file of the size") << 0.0 << 100000 << false << -1;
+    // A task that wrote the file before resumes it, from a whole run.
+    QTest::newRow("own partial file") << true << 50000 << true << 49152;
+    QTest::newRow("own whole runs") << true << 49152 << true << 49152;
+    QTest::newRow("own complete file") << true << 100000 << true << -1;
+    // A task that never did leaves a file it finds there alone.
+    QTest::newRow("unrelated partial file") << false << 50000 << false << -1;
+    QTest::newRow("unrelated file of the size") << false << 100000 << false << -1;
 }
 
 void TestTransferResume::existingFile()
 {
-    QFETCH(double, activeTime);
+    QFETCH(bool, wrote);
     QFETCH(int, existingSize);
     QFETCH(bool, ownBytes);
     QFETCH(int, requestedFrom);
@@ -161,7 +161,7 @@ void TestTransferResume::existingFile()
     QVERIFY(writeFile(target, existing));
     Task down;
     copyTask(up, down);
-    down.setActiveTime(activeTime);
+    down.setWroteLocalFile(wrote);
     VexoProvider downloader(&down, true);
     const int requests = m_peer.count("fs-download ");
     if (requestedFrom >= 0 && requestedFrom != existingSize)

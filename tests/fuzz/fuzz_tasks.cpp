@@ -18,7 +18,10 @@ namespace {
 QStringList loadTasks()
 {
     Tasks::instance()->Load(nullptr);
-    // Neither the restarts nor the icon pass: they would reach for the network and the disk.
+    // A damaged file's copy, which would otherwise gather one more for each input.
+    QFile::remove(Tools::dataFilePath(QStringLiteral("tasks.bin.damaged")));
+    // Neither the restarts, the icon pass nor the word about a damaged file: they would reach
+    // for the network, the disk and a message box.
     QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
     QStringList tasks;
     for (const Task *task : Tasks::instance()->tasks()) {

@@ -94,6 +94,10 @@ private slots:
     void removeKinds_data();
     void removeKinds();
     void removeFromDisk();
+    void onlyItsOwnFile_data();
+    void onlyItsOwnFile();
+    void finishedRowFollowsFolder_data();
+    void finishedRowFollowsFolder();
     void unfinishedUploadDeletion();
 
 private:
@@ -389,6 +393,7 @@ void TestTaskOperations::folderMove()
     Task *task = addTask(
             QStringLiteral("move.bin"), 1000, false, running ? Task::Running : Task::Error);
     task->setFolder(from);
+    task->claimLocalFile();
     if (running) {
         task->activeRow()->setText(Task::StatusColumn, QStringLiteral("Downloading..."));
         // The restart fails at once, with no file server known.
@@ -518,11 +523,103 @@ void TestTaskOperations::removeFromDisk()
     task->setFolder(m_dir.path() + QStringLiteral("/"));
     const QString written = m_dir.filePath(QStringLiteral("a .. b.bin"));
     writeFile(written, "data");
+    task->claimLocalFile();
     task->Remove(Task::RemoveTask, true);
     QCOMPARE(desktop.trashed, QStringList{written});
     QCOMPARE(task->status(), int(Task::Removed));
     QCoreApplication::processEvents();
     QVERIFY(!task->activeRow());
+}
+
+void TestTaskOperations::onlyItsOwnFile_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("writer");
+    for (const bool remove : {false, true}) {
+        const QString action
+                = remove ? QStringLiteral("delete from disk: ") : QStringLiteral("move: ");
+        for (const char *writer :
+             {"itself", "a finished task", "a running task", "another task after it", "nobody"})
+            QTest::newRow(qPrintable(action + QLatin1String(writer))) << remove << writer;
+    }
+}
+
+// A task stopped at a file of its name: only a file it wrote itself, and that no task of the same
+// path wrote after it, goes along with its folder or to the trash.
+void TestTaskOperations::onlyItsOwnFile()
+{
+    QFETCH(bool, remove);
+    QFETCH(QString, writer);
+    RecordingDesktopServices desktop;
+    const QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from"));
+    const QString to = dir.filePath(QStringLiteral("to"));
+    QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
+    const QString file = from + QStringLiteral("/same.bin");
+    writeFile(file, "contents");
+    Task *task = addTask(QStringLiteral("same.bin"), 1000, false, Task::Error);
+    task->setFolder(from);
+    if (writer == QLatin1String("itself") || writer == QLatin1String("another task after it"))
+        task->claimLocalFile();
+    Task *other = nullptr;
+    if (writer != QLatin1String("itself") && writer != QLatin1String("nobody")) {
+        other = addTask(QStringLiteral("same.bin"),
+                        1000,
+                        false,
+                        writer == QLatin1String("a finished task") ? Task::Done : Task::Running);
+        other->setFolder(from);
+        other->claimLocalFile();
+    }
+    const bool own = writer == QLatin1String("itself");
+
+    if (remove)
+        task->Remove(Task::RemoveTask, true);
+    else
+        task->ChangeDownloadFolder(to);
+    QCoreApplication::processEvents();
+
+    if (remove) {
+        QCOMPARE(desktop.trashed, own ? QStringList{file} : QStringList());
+        QCOMPARE(task->status(), int(Task::Removed));
+    } else {
+        QCOMPARE(task->folder(), to);
+        QCOMPARE(QFile::exists(file), !own);
+        QCOMPARE(QFile::exists(to + QStringLiteral("/same.bin")), own);
+        QCOMPARE(task->ownsLocalFile(), own);
+    }
+    if (other) {
+        QCOMPARE(other->folder(), from);
+        QVERIFY(other->ownsLocalFile());
+    }
+}
+
+void TestTaskOperations::finishedRowFollowsFolder_data()
+{
+    QTest::addColumn<bool>("own");
+    QTest::newRow("its file moves along") << true;
+    QTest::newRow("a file it did not write stays") << false;
+}
+
+// A finished download still in the active list: its finished row names the folder it has now.
+void TestTaskOperations::finishedRowFollowsFolder()
+{
+    QFETCH(bool, own);
+    const QTemporaryDir dir;
+    const QString to = dir.filePath(QStringLiteral("to"));
+    QVERIFY(QDir().mkpath(to));
+    writeFile(dir.filePath(QStringLiteral("done.bin")), "contents");
+    Task *task = addTask(QStringLiteral("done.bin"), 1000, false, Task::Done);
+    task->setFolder(dir.path());
+    if (own)
+        task->claimLocalFile();
+    task->PrepareRow(lists().at(Tasks::DownloadedList), Task::FinishedRow);
+
+    task->ChangeDownloadFolder(to);
+
+    QCOMPARE(task->folder(), to);
+    QCOMPARE(task->finishedRow()->text(Task::StatusColumn), to);
+    QCOMPARE(QFile::exists(to + QStringLiteral("/done.bin")), own);
+    QCOMPARE(storedTasks(readTaskFile()).last().folder, to);
 }
 
 // Only an upload that already moved data leaves a file on the server: its deletion names the

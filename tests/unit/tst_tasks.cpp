@@ -17,6 +17,7 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "core/vexoprovider.h"
+#include "recordingmessages.h"
 #include "sharedstate.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
@@ -38,6 +39,28 @@ QStringList storedKeyTexts(const QByteArray &bytes, QList<qint32> *statuses = nu
             statuses->append(record.status);
     }
     return texts;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList fileNames(const QList<Task *> &tasks)
+{
+    QStringList names;
+    for (const Task *task : tasks)
+        names << task->hashcode()->fileName();
+    return names;
+}
+
+// Every byte of the count at offset turned over.
+QByteArray flipped(QByteArray bytes, int offset, int count)
+{
+    for (int i = offset; i < offset + count; ++i)
+        bytes[i] = char(~bytes.at(i));
+    return bytes;
 }
 
 QList<Task *> load()
@@ -177,6 +200,8 @@ private slots:
     void readerMatchesDataStream();
     void damagedFiles_data();
     void damagedFiles();
+    void unreadFileIsKept_data();
+    void unreadFileIsKept();
     void damagedCompletionTimes_data();
     void damagedCompletionTimes();
     void storedCompletionTimes_data();
@@ -185,6 +210,8 @@ private slots:
     void storedActiveTimes();
     void restoredPartShowsWhatTheResumeKeeps_data();
     void restoredPartShowsWhatTheResumeKeeps();
+    void restoredFileClaims_data();
+    void restoredFileClaims();
     void unparseableRecordSurvivesSave();
     void suspendedSaving();
     void startNext();
@@ -194,6 +221,10 @@ private slots:
     void activeIndexLosesTask_data();
     void activeIndexLosesTask();
     void activeIndexHoldsListedTasks();
+
+private:
+    // A damaged file's word to the user comes on the next pass of the event loop.
+    RecordingMessages m_boxes;
 };
 
 void TestTasks::initTestCase()
@@ -206,6 +237,11 @@ void TestTasks::init()
     resetSharedState();
     UnusedAddress::pointAtNoService(Tools::store());
     QFile::remove(taskFilePath());
+    const QFileInfo file(taskFilePath());
+    for (const QString &copy :
+         file.dir().entryList({file.fileName() + QStringLiteral(".damaged*")}))
+        QFile::remove(file.dir().filePath(copy));
+    m_boxes.messages.clear();
 }
 
 void TestTasks::versions_data()
@@ -486,6 +522,77 @@ void TestTasks::damagedFiles()
     }
 }
 
+void TestTasks::unreadFileIsKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("readable");
+    QTest::addColumn<bool>("kept");
+    const QList<StoredTask> records = {stored(QStringLiteral("one.bin"), Task::Queued),
+                                       stored(QStringLiteral("two.bin"), Task::Paused),
+                                       stored(QStringLiteral("three.bin"), Task::Done)};
+    const QByteArray whole = taskFile(4, records);
+    const int second = taskFile(4, records.mid(0, 1)).size();
+    // The status follows the key text, the direction and the folder.
+    const int status = second + 4 + 2 * records.at(1).hashcode.size() + 1 + 4
+            + 2 * records.at(1).folder.size();
+    const QStringList all{"one.bin", "two.bin", "three.bin"};
+    QTest::newRow("whole") << whole << all << false;
+    QTest::newRow("cut in half") << whole.left(whole.size() / 2) << QStringList{"one.bin"} << true;
+    QTest::newRow("flipped length of the first key text")
+            << flipped(whole, 1, 4) << QStringList() << true;
+    QTest::newRow("flipped length of the second folder")
+            << flipped(whole, second + 4 + 2 * records.at(1).hashcode.size() + 1, 4)
+            << QStringList{"one.bin"} << true;
+    QTest::newRow("flipped status") << flipped(whole, status, 4) << all << true;
+    QTest::newRow("garbage version") << QByteArray(whole).replace(0, 1, "\xc3") << all << true;
+}
+
+// A task file that cannot be read whole is copied beside it before anything saves, and the user
+// is told where; what could be read loads as it would.
+void TestTasks::unreadFileIsKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, readable);
+    QFETCH(bool, kept);
+    const QString first = taskFilePath() + QStringLiteral(".damaged");
+    const QString second = first + QStringLiteral("-2");
+    // What earlier loads had to say.
+    QCoreApplication::processEvents();
+    m_boxes.messages.clear();
+    writeTaskFile(bytes);
+
+    QCOMPARE(fileNames(load()), readable);
+    QCOMPARE(QFile::exists(first), kept);
+    QCOMPARE(readBytes(first), kept ? bytes : QByteArray());
+    Tasks::instance()->Save(false);
+    Tasks::instance()->Save(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(readBytes(first), kept ? bytes : QByteArray());
+    QCOMPARE(storedKeyTexts(readTaskFile()).size(), readable.size());
+    if (!kept) {
+        QCOMPARE(m_boxes.messages, QList<RecordingMessages::Message>());
+        return;
+    }
+    const RecordingMessages::Message told{
+            RecordingMessages::Box,
+            Messages::Warning,
+            QStringLiteral("Task list"),
+            QStringLiteral("Part of the task list could not be read. A copy of the task file as "
+                           "it was is kept in %1.")
+                    .arg(QDir::toNativeSeparators(first))};
+    QCOMPARE(m_boxes.messages, QList<RecordingMessages::Message>{told});
+
+    // The same damage again: a copy of its own, the first one as it was.
+    clearTasks();
+    writeTaskFile(bytes);
+    load();
+    QCoreApplication::processEvents();
+    QCOMPARE(readBytes(first), bytes);
+    QCOMPARE(readBytes(second), bytes);
+    QCOMPARE(m_boxes.messages.size(), 2);
+    QVERIFY(m_boxes.messages.last().text.contains(QDir::toNativeSeparators(second)));
+}
+
 void TestTasks::damagedCompletionTimes_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -624,6 +731,50 @@ void TestTasks::restoredPartShowsWhatTheResumeKeeps()
     QCOMPARE(tasks.size(), 1);
     QCOMPARE(tasks.first()->transferred(), quint64(shown));
     QCOMPARE(tasks.first()->activeRow()->text(Task::TransferredColumn), Tools::formatSize(shown));
+}
+
+void TestTasks::restoredFileClaims_data()
+{
+    QTest::addColumn<double>("firstTime");
+    QTest::addColumn<double>("secondTime");
+    QTest::addColumn<bool>("firstOwns");
+    QTest::addColumn<bool>("secondOwns");
+    QTest::newRow("the first wrote it") << 2500.0 << 0.0 << true << false;
+    QTest::newRow("the second wrote it") << 0.0 << 2500.0 << false << true;
+    // Which of the two wrote it last is not in the file.
+    QTest::newRow("both spent time") << 2500.0 << 2500.0 << false << false;
+    QTest::newRow("neither did") << 0.0 << 0.0 << false << false;
+}
+
+// Two paused downloads of one name into one folder with a part there: only the one that spent
+// time on it takes it as its own, and shows what its resume keeps.
+void TestTasks::restoredFileClaims()
+{
+    QFETCH(double, firstTime);
+    QFETCH(double, secondTime);
+    QFETCH(bool, firstOwns);
+    QFETCH(bool, secondOwns);
+    constexpr qint64 Run = 16384;
+    QTemporaryDir folder;
+    QFile part(folder.filePath(QStringLiteral("part.bin")));
+    QVERIFY(part.open(QIODevice::WriteOnly) && part.resize(2 * Run));
+    QList<StoredTask> records;
+    for (const double time : {firstTime, secondTime}) {
+        StoredTask record = stored(QStringLiteral("part.bin"), Task::Paused);
+        record.hashcode = keyText(QStringLiteral("part.bin"), 100000);
+        record.folder = folder.path();
+        record.activeTime = time;
+        records << record;
+    }
+    writeTaskFile(taskFile(4, records));
+
+    const QList<Task *> tasks = load();
+
+    QCOMPARE(tasks.size(), 2);
+    QCOMPARE(tasks.at(0)->ownsLocalFile(), firstOwns);
+    QCOMPARE(tasks.at(1)->ownsLocalFile(), secondOwns);
+    QCOMPARE(tasks.at(0)->transferred(), quint64(firstOwns ? 2 * Run : 0));
+    QCOMPARE(tasks.at(1)->transferred(), quint64(secondOwns ? 2 * Run : 0));
 }
 
 void TestTasks::unparseableRecordSurvivesSave()
