@@ -125,14 +125,21 @@ void BenchRateController::accuracy()
     const double busiest = qMax(busiestDown, busiestUp);
     const double average = qMin(down, up);
     if (limit > 0) {
+        // The pass held up by the idle spell catches up what its bucket holds, on purpose; over
+        // a short run that is several per cent of the time the data flowed.
+        const double caughtUp = idleMs > 0 ? RateController::allowanceCap(limit) / target : 0;
+        const double held = average * flowSeconds / (flowSeconds + caughtUp);
         qInfo("limit %.0f B/s, idle %d ms: busiest second %.3f x the limit (goal <= 1.05): %s; "
-              "lower average %.3f (goal within 3 %%): %s",
+              "lower average %.3f over the flow, %.3f with the %.3f s the held-up pass catches up "
+              "(goal within 3 %%): %s",
               target,
               idleMs,
               busiest,
               goalText(busiest <= 1.05),
               average,
-              goalText(qAbs(average - 1) <= 0.03));
+              held,
+              caughtUp,
+              goalText(qAbs(held - 1) <= 0.03));
     }
 }
 
