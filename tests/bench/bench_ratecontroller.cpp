@@ -56,13 +56,19 @@ Run measure(int limit, int ms, int idleMs)
     const qint64 queued = qBound<qint64>(4 * block.size(), rate / 4, 4 << 20);
     // The idle spell: a third of the way in, the event loop is held, as by other work of the
     // program, while data wait on both sides.
-    bool idled = idleMs <= 0;
-    clock.start();
-    while (clock.elapsed() < ms) {
+    auto topUp = [&] {
         while (peer->bytesToWrite() < queued)
             peer->write(block);
         while (client.bytesToWrite() < queued)
             client.write(block);
+    };
+    bool idled = idleMs <= 0;
+    // The first fill, megabytes at a high limit, is set-up: its allocations would hold the
+    // event loop, and the first passes, for a tenth of a second.
+    topUp();
+    clock.start();
+    while (clock.elapsed() < ms) {
+        topUp();
         if (!idled && clock.elapsed() >= ms / 3) {
             QThread::msleep(ulong(idleMs));
             idled = true;
