@@ -5,9 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+// A loop that samples at every event adds many samples a millisecond; beyond the first and the
+// last of a millisecond they change no figure, and a trace that keeps them all grows by megabytes,
+// whose copies held a benchmark's event loop, and the passes it measures, for hundreds of
+// milliseconds on a busy machine.
 void ByteTrace::add(qint64 ms, qint64 total)
 {
-    m_samples.push_back({ms, total});
+    const size_t n = m_samples.size();
+    if (n >= 2 && m_samples[n - 1].ms == ms && m_samples[n - 2].ms == ms)
+        m_samples.back().total = total;
+    else
+        m_samples.push_back({ms, total});
 }
 
 qint64 ByteTrace::total() const

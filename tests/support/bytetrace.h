@@ -12,6 +12,7 @@ public:
     // The count reached at `ms`; counts never go down.
     void add(qint64 ms, qint64 total);
     bool isEmpty() const { return m_samples.empty(); }
+    size_t sampleCount() const { return m_samples.size(); }
     qint64 total() const;
     qint64 lastMs() const;
 
