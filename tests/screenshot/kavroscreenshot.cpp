@@ -1,6 +1,8 @@
 // Renders the main window against the fake service, with a few tasks in its lists, into the
-// picture the README shows. Run it in a home of its own, offscreen:
-//   tools/testenv.sh build/tests/kavro-screenshot docs/main-window.png
+// picture the README shows. Run it in a home of its own, under X on a screen larger than the
+// window, which keeps inside the offscreen platform's 800 x 600:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" tools/testenv.sh env QT_QPA_PLATFORM=xcb
+//   build/tests/kavro-screenshot docs/main-window.png (one command)
 
 #include <cstdio>
 
