@@ -12,9 +12,14 @@ BoundedReply::BoundedReply(QNetworkReply *reply, qint64 limit, QObject *parent)
     take();
 }
 
+// Qt may end a reply whose connection closed mid-body without an error; a body shorter than its
+// declared length is cut all the same. An inflated body declares none: Qt drops the header.
 bool BoundedReply::succeeded() const
 {
-    return !m_exceeded && m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError;
+    if (m_exceeded || !m_reply->isFinished() || m_reply->error() != QNetworkReply::NoError)
+        return false;
+    const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    return !declared.isValid() || m_body.size() >= declared.toLongLong();
 }
 
 // Reads what Qt holds, and no more than one byte beyond the limit, so that a body far too large
