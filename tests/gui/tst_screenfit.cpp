@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -26,14 +25,11 @@
 #include "dialogs/settings.h"
 #include "dialogs/showhashcode.h"
 #include "platform/messages.h"
-#include "recordingdesktopservices.h"
-#include "recordingmessages.h"
-#include "recordingtrayservices.h"
-#include "sharedstate.h"
 #include "taskfixtures.h"
 #include "widgets/questiondialog.h"
 #include "widgets/win7label.h"
 #include "windowfixtures.h"
+#include "windowtestfakes.h"
 
 using OpenDialog = std::function<QWidget *(Kavro *)>;
 Q_DECLARE_METATYPE(OpenDialog)
@@ -112,13 +108,10 @@ private slots:
     void boxShowsTitle();
 
 private:
-    void useLanguage(bool polish);
     void buildWindow();
     void addLanguages();
 
-    std::unique_ptr<RecordingDesktopServices> m_desktop;
-    std::unique_ptr<RecordingMessages> m_messages;
-    std::unique_ptr<RecordingTrayServices> m_tray;
+    WindowTestFakes m_fakes;
     std::unique_ptr<Kavro> m_window;
 };
 
@@ -132,30 +125,12 @@ void TestScreenFit::initTestCase()
 
 void TestScreenFit::init()
 {
-    m_desktop = std::make_unique<RecordingDesktopServices>();
-    m_messages = std::make_unique<RecordingMessages>();
-    m_tray = std::make_unique<RecordingTrayServices>();
-    resetSharedState();
-    Tools::store()->clear();
-    QFile::remove(TaskFixtures::taskFilePath());
+    m_fakes.install();
 }
 
 void TestScreenFit::cleanup()
 {
-    WindowFixtures::closeWindow(m_window);
-    resetSharedState();
-    useLanguage(false);
-    m_tray.reset();
-    m_messages.reset();
-    m_desktop.reset();
-}
-
-void TestScreenFit::useLanguage(bool polish)
-{
-    const QLocale locale(polish ? QLocale::Polish : QLocale::English,
-                         polish ? QLocale::Poland : QLocale::UnitedStates);
-    QLocale::setDefault(locale);
-    Tools::instance()->loadTranslations(locale, QString());
+    m_fakes.remove(m_window);
 }
 
 // The anonymous account's window carries the most: the login form beside the tabs and the ads.
@@ -192,7 +167,7 @@ void TestScreenFit::mainWindowFits()
 {
     QFETCH(bool, polish);
     QFETCH(QRect, stored);
-    useLanguage(polish);
+    WindowTestFakes::useLanguage(polish);
     if (stored.isValid()) {
         QWidget elsewhere;
         elsewhere.setGeometry(stored);
@@ -231,7 +206,7 @@ void TestScreenFit::restoreFromTray()
 {
     QFETCH(bool, polish);
     QFETCH(bool, lateEcho);
-    useLanguage(polish);
+    WindowTestFakes::useLanguage(polish);
     buildWindow();
     const QRect place(20, 30, 980, 560);
     m_window->setGeometry(place);
@@ -261,7 +236,7 @@ void TestScreenFit::settingsFits_data()
 void TestScreenFit::settingsFits()
 {
     QFETCH(bool, polish);
-    useLanguage(polish);
+    WindowTestFakes::useLanguage(polish);
     buildWindow();
     m_window->form().actionUstawienia->trigger();
     Settings *settings = m_window->settingsDialog();
@@ -332,7 +307,7 @@ void TestScreenFit::dialogsFit()
 {
     QFETCH(bool, polish);
     QFETCH(OpenDialog, open);
-    useLanguage(polish);
+    WindowTestFakes::useLanguage(polish);
     buildWindow();
     AddDownloadDialog::setVolumeQuery([](const QString &) { return qint64(1) << 40; });
     std::unique_ptr<QWidget> dialog(open(m_window.get()));
@@ -359,8 +334,8 @@ void TestScreenFit::boxShowsTitle()
 {
     QFETCH(bool, polish);
     QFETCH(bool, question);
-    useLanguage(polish);
-    m_messages.reset();
+    WindowTestFakes::useLanguage(polish);
+    m_fakes.showRealMessages();
     const QString title = AddDownloadDialog::tr("Invalid hashcode");
     const QString text = AddDownloadDialog::tr("Hashcode is invalid.");
     QPointer<QWidget> box;

@@ -1,11 +1,9 @@
 #include <QtTest>
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
@@ -22,10 +20,6 @@
 #include "dialogs/adddownloaddialog.h"
 #include "dialogs/settings.h"
 #include "dialogs/showhashcode.h"
-#include "recordingdesktopservices.h"
-#include "recordingmessages.h"
-#include "recordingtrayservices.h"
-#include "sharedstate.h"
 #include "taskfixtures.h"
 #include "widgets/myheaderbutton.h"
 #include "widgets/mylistwidget.h"
@@ -34,6 +28,7 @@
 #include "widgets/transparenttoolbar.h"
 #include "widgets/win7label.h"
 #include "windowfixtures.h"
+#include "windowtestfakes.h"
 
 namespace {
 
@@ -207,12 +202,9 @@ private slots:
     void languageSwitchReachesListsAndLoginForm();
 
 private:
-    void useLanguage(bool polish);
     void buildWindow(QSize size = DefaultWindow);
 
-    std::unique_ptr<RecordingDesktopServices> m_desktop;
-    std::unique_ptr<RecordingMessages> m_messages;
-    std::unique_ptr<RecordingTrayServices> m_tray;
+    WindowTestFakes m_fakes;
     std::unique_ptr<Kavro> m_window;
 };
 
@@ -225,30 +217,12 @@ void TestWindowFit::initTestCase()
 
 void TestWindowFit::init()
 {
-    m_desktop = std::make_unique<RecordingDesktopServices>();
-    m_messages = std::make_unique<RecordingMessages>();
-    m_tray = std::make_unique<RecordingTrayServices>();
-    resetSharedState();
-    Tools::store()->clear();
-    QFile::remove(TaskFixtures::taskFilePath());
+    m_fakes.install();
 }
 
 void TestWindowFit::cleanup()
 {
-    WindowFixtures::closeWindow(m_window);
-    resetSharedState();
-    useLanguage(false);
-    m_tray.reset();
-    m_messages.reset();
-    m_desktop.reset();
-}
-
-void TestWindowFit::useLanguage(bool polish)
-{
-    const QLocale locale(polish ? QLocale::Polish : QLocale::English,
-                         polish ? QLocale::Poland : QLocale::UnitedStates);
-    QLocale::setDefault(locale);
-    Tools::instance()->loadTranslations(locale, QString());
+    m_fakes.remove(m_window);
 }
 
 void TestWindowFit::buildWindow(QSize size)
@@ -274,7 +248,7 @@ void TestWindowFit::listValuesFit()
 {
     QFETCH(bool, polish);
     QFETCH(bool, finished);
-    useLanguage(polish);
+    WindowTestFakes::useLanguage(polish);
     buildWindow();
     MyListWidget *list = finished ? m_window->form().DownloadedList : m_window->form().DownloadList;
     m_window->form().tabWidget->setCurrentIndex(finished ? 2 : 0);
@@ -304,7 +278,7 @@ void TestWindowFit::statusBarControlsStay()
 {
     QFETCH(bool, polish);
     QFETCH(bool, running);
-    useLanguage(polish);
+    WindowTestFakes::useLanguage(polish);
     sessionRecord.transferLeft = 9999 * MB;
     buildWindow();
     // 9999.99 KB/s with 10m:55s to go.
@@ -347,7 +321,7 @@ void TestWindowFit::dialogTextsFit_data()
 void TestWindowFit::dialogTextsFit()
 {
     QFETCH(bool, polish);
-    useLanguage(polish);
+    WindowTestFakes::useLanguage(polish);
     buildWindow();
     AddDownloadDialog::setVolumeQuery([](const QString &) { return qint64(1) << 40; });
     auto add = std::make_unique<AddDownloadDialog>(m_window.get(), QString());
@@ -387,7 +361,7 @@ void TestWindowFit::loginFieldsFit_data()
 void TestWindowFit::loginFieldsFit()
 {
     QFETCH(bool, polish);
-    useLanguage(polish);
+    WindowTestFakes::useLanguage(polish);
     m_window = WindowFixtures::buildQuietWindow(AccountFlag::Anonymous
                                                 | AccountFlag::BandwidthLimited);
     QVERIFY(m_window && m_window->findChild<LoginForm *>()->form());
