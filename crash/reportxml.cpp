@@ -53,7 +53,10 @@ QByteArray ReportXml::build(const Input &input)
 
 QString ReportXml::crashLines(const CrashDetails &details, const QDateTime &now)
 {
-    const qint64 start = details.number(CrashDetails::StartTime);
+    // The details file is read back from disk: a start before the epoch or after now is no time
+    // the program ran, and its difference to now may not even fit.
+    const qint64 start
+            = qBound(qint64(0), details.number(CrashDetails::StartTime), now.toSecsSinceEpoch());
     const qint64 running = now.toSecsSinceEpoch() - start;
     const QString rest
             = QTime(0, 0).addSecs(int(running % 86400)).toString(QStringLiteral("hh:mm:ss"));

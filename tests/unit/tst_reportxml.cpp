@@ -2,6 +2,8 @@
 #include "crash/reportxml.h"
 #include "crashfixtures.h"
 
+#include <limits>
+
 #include <QSysInfo>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -17,6 +19,8 @@ private slots:
     void withDetails();
     void idsAndTimes_data();
     void idsAndTimes();
+    void impossibleStartTimes_data();
+    void impossibleStartTimes();
     void descriptionWithoutSeparator();
     void hostileValuesStayWellFormed();
     void fieldNamesReadBack_data();
@@ -136,6 +140,36 @@ void TestReportXml::idsAndTimes()
              qPrintable(report));
     QVERIFY(report.contains(QStringLiteral("\t<ProcessId>%1</ProcessId>\r\n").arg(processText)));
     QVERIFY(!report.contains(QLatin1String("ApplicationLog")));
+}
+
+void TestReportXml::impossibleStartTimes_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<QString>("startText");
+    QTest::addColumn<QString>("runningText");
+    const QString epoch = QStringLiteral("1970-01-01T00:00:00Z");
+    const QString days = QStringLiteral("%1 days ").arg(now.toSecsSinceEpoch() / 86400);
+    const QString nowText = now.toUTC().toString(Qt::ISODate);
+    QTest::newRow("earliest") << std::numeric_limits<qint64>::min() << epoch << days;
+    QTest::newRow("before the epoch") << qint64(-1) << epoch << days;
+    QTest::newRow("after now") << now.toSecsSinceEpoch() + 60 << nowText << "0 days 00:00:00";
+    QTest::newRow("latest") << std::numeric_limits<qint64>::max() << nowText << "0 days 00:00:00";
+}
+
+// A start time no run can have had gives a report all the same, with the nearest possible one.
+void TestReportXml::impossibleStartTimes()
+{
+    QFETCH(qint64, start);
+    QFETCH(QString, startText);
+    QFETCH(QString, runningText);
+    const CrashDetails details = CrashDetails::parse(CrashFixtures::detailsFile(
+            {}, QString(), CrashFixtures::factLines(0, start, 1, "A: b")));
+    const QString report = QString::fromUtf8(ReportXml::build(input(&details)));
+    QVERIFY2(report.contains(
+                     QStringLiteral("\t<AppStartTimeUTC>%1</AppStartTimeUTC>").arg(startText)),
+             qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("\t<AppRunningTime>%1").arg(runningText)),
+             qPrintable(report));
 }
 
 void TestReportXml::descriptionWithoutSeparator()
