@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -201,9 +202,12 @@ QWidget *AdWidget::buildPicture()
     if (m_ad.kind == AdKind::AnimatedImage) {
         if (!BoundedPicture::fits(data, largest))
             return nullptr;
-        m_movie = new QMovie(m_cachedFile, QByteArray(), this);
+        // The movie decodes the bytes that were measured, not the file read again.
+        auto *frames = new QBuffer(this);
+        frames->setData(data);
+        m_movie = new QMovie(frames, QByteArray(), frames);
         if (!m_movie->isValid()) {
-            delete m_movie;
+            delete frames;
             m_movie = nullptr;
             return nullptr;
         }
