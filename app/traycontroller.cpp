@@ -54,11 +54,13 @@ bool TrayController::takesMinimisedWindow() const
 }
 
 // A window manager may still report the minimised state of before while the window comes back
-// from the tray; that is no new minimise.
+// from the tray; that is no new minimise. Only the first such report is taken for it, so that a
+// window the window manager never activates can still be minimised.
 bool TrayController::windowStateChanged()
 {
     m_windowMinimized = m_window->isMinimized();
     if (m_windowMinimized && m_restoring) {
+        m_restoring = false;
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
         m_windowMinimized = false;
     }

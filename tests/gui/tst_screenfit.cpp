@@ -193,19 +193,23 @@ void TestScreenFit::restoreFromTray_data()
 {
     QTest::addColumn<bool>("polish");
     QTest::addColumn<bool>("lateEcho");
+    QTest::addColumn<bool>("minimisedAgain");
     for (bool polish : {false, true}) {
         const char *language = polish ? "Polish" : "English";
-        QTest::addRow("%s", language) << polish << false;
+        QTest::addRow("%s", language) << polish << false << false;
         // A window manager may still report the minimised state of before once the window is
         // back; that is no new minimise.
-        QTest::addRow("%s, late minimised state", language) << polish << true;
+        QTest::addRow("%s, late minimised state", language) << polish << true << false;
     }
+    // A second one is the user's, even before the window was ever active again.
+    QTest::addRow("English, minimised again") << false << true << true;
 }
 
 void TestScreenFit::restoreFromTray()
 {
     QFETCH(bool, polish);
     QFETCH(bool, lateEcho);
+    QFETCH(bool, minimisedAgain);
     WindowTestFakes::useLanguage(polish);
     buildWindow();
     const QRect place(20, 30, 980, 560);
@@ -219,6 +223,11 @@ void TestScreenFit::restoreFromTray()
     m_window->form().actionPrzywr->trigger();
     if (lateEcho)
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+    if (minimisedAgain) {
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+        QTRY_VERIFY(m_window->isHidden());
+        return;
+    }
     QTRY_VERIFY(m_window->isActiveWindow());
     QCoreApplication::processEvents();
     QVERIFY(m_window->isVisible());
