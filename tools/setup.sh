@@ -9,6 +9,8 @@ packages=(
     clang libclang-rt-14-dev lld
     lldb-14 python3-lldb-14 llvm-14
     xvfb xauth
+    # A desktop as users have one for the window tests: a window manager and a panel with a tray.
+    openbox tint2 x11-utils
     # A hung test's stacks: QtTest's function time-out and the tests' exit watchdog call it.
     gdb
     # systemd-analyze checks the timers' calendars; its set-up starts nothing where no

@@ -1,0 +1,77 @@
+#!/bin/bash
+# Runs a command on a desktop as users have one: an X server of its own (1024 x 768 unless
+# KAVRO_DESKTOP_SCREEN names another), the openbox window manager and a 30-pixel tint2 panel
+# with a tray at the bottom, so that windows get frames and the work area leaves the panel out.
+# The command starts once the window manager has set that work area.
+set -euo pipefail
+screen=${KAVRO_DESKTOP_SCREEN:-1024x768x24}
+panel_height=30
+base=$(mktemp -d "${TMPDIR:-/tmp}/kavro-desktop.XXXXXX")
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$base"
+}
+trap cleanup EXIT
+
+# The server names its own free display, so that several desktops may run at once.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$base/display" 2>"$base/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$base/display" ] && break
+    sleep 0.1
+done
+[ -s "$base/display" ] || { echo "Xvfb did not start" >&2; cat "$base/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$base/display")"
+
+mkdir -p "$base/openbox"
+cat >"$base/openbox/rc.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+EOF
+openbox --config-file "$base/openbox/rc.xml" >"$base/openbox.log" 2>&1 &
+pids+=($!)
+
+cat >"$base/tint2rc" <<EOF
+panel_items = T:S
+panel_position = bottom center horizontal
+panel_size = 100% $panel_height
+panel_layer = top
+strut_policy = follow_size
+wm_menu = 0
+systray_padding = 2 2 4
+systray_icon_size = 22
+EOF
+tint2 -c "$base/tint2rc" >"$base/tint2.log" 2>&1 &
+pids+=($!)
+
+# The work area shrinks by the panel once both run; until then a window would be placed on the
+# whole screen.
+height=${screen#*x}
+height=${height%%x*}
+want=$((height - panel_height))
+found=no
+for _ in $(seq 200); do
+    area=$(xprop -root _NET_WORKAREA 2>/dev/null || true)
+    if [[ "$area" =~ =\ [0-9]+,\ [0-9]+,\ [0-9]+,\ ([0-9]+) ]] && [ "${BASH_REMATCH[1]}" -eq "$want" ]; then
+        found=yes
+        break
+    fi
+    sleep 0.1
+done
+if [ $found = no ]; then
+    echo "the desktop's work area never left the panel out: ${area:-none}" >&2
+    cat "$base/openbox.log" "$base/tint2.log" >&2
+    exit 1
+fi
+status=0
+QT_QPA_PLATFORM=xcb "$@" || status=$?
+exit $status
