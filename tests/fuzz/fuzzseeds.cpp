@@ -388,6 +388,16 @@ void writePictureSeeds()
     write("fuzz_adpicture",
           QStringLiteral("zero screen"),
           '\0' + PictureFixtures::gif(QSize(0, 0), QSize(100, 50), red));
+    write("fuzz_adpicture", QStringLiteral("icon"), '\0' + savedPicture(QSize(16, 16), "ICO"));
+    // Icons whose directory lists 16 × 16 around PNGs that decode beyond the screen.
+    write("fuzz_adpicture",
+          QStringLiteral("icon around a wide png"),
+          '\0' + PictureFixtures::icon(QSize(16, 16), PictureFixtures::png(QSize(16000, 2), true)));
+    write("fuzz_adpicture",
+          QStringLiteral("icon around a large png"),
+          '\1'
+                  + PictureFixtures::icon(QSize(16, 16),
+                                          PictureFixtures::png(QSize(2000, 2000), true)));
 }
 
 // The first byte: bit 0 the automatic download, bits 1 and 2 the road (0 a framed message, 1

@@ -12,4 +12,12 @@ namespace PictureFixtures {
 // Thirty-five bytes, whatever size they declare.
 QByteArray gif(const QSize &screen, const QSize &frame, QRgb colour);
 
+// A grey PNG of `size`: with its pixels (all black, a few kilobytes for millions of them), or as
+// its header and end alone, which declare a size of any extent in under sixty bytes.
+QByteArray png(const QSize &size, bool withPixels);
+
+// An icon whose one entry, listed in the directory as `listed`, holds `entry` (a PNG, or a
+// bitmap's header and pixels).
+QByteArray icon(const QSize &listed, const QByteArray &entry);
+
 } // namespace PictureFixtures

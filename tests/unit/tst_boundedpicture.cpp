@@ -1,0 +1,74 @@
+#include "widgets/boundedpicture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+#include "picturefixtures.h"
+
+namespace {
+
+const QSize Largest(1024, 768);
+
+QByteArray saved(const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+// Pictures are measured by what decodes, before anything is decoded.
+class TestBoundedPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void measuredBeforeDecoding_data();
+    void measuredBeforeDecoding();
+};
+
+void TestBoundedPicture::measuredBeforeDecoding_data()
+{
+    using PictureFixtures::icon;
+    using PictureFixtures::png;
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QSize>("declared");
+    QTest::addColumn<QSize>("shown");
+
+    QTest::newRow("png") << saved(QSize(100, 50), "PNG") << QSize(100, 50) << QSize(100, 50);
+    QTest::newRow("icon") << saved(QSize(16, 16), "ICO") << QSize(16, 16) << QSize(16, 16);
+    // The directory lists 256 as 0: the bitmap's own header tells.
+    QTest::newRow("icon of 256") << saved(QSize(256, 256), "ICO") << QSize(256, 256)
+                                 << QSize(256, 256);
+    QTest::newRow("icon around a small png") << icon(QSize(16, 16), png(QSize(40, 30), true))
+                                             << QSize(40, 30) << QSize(40, 30);
+    // Sixty bytes that the directory calls 16 × 16 would take 1.6 GB to decode.
+    QTest::newRow("icon around a huge png")
+            << icon(QSize(16, 16), png(QSize(20000, 20000), false)) << QSize(20000, 20000)
+            << QSize();
+    QTest::newRow("icon around a wide png") << icon(QSize(16, 16), png(QSize(20000, 2), true))
+                                            << QSize(20000, 2) << QSize();
+    QTest::newRow("icon whose entry lies past its end")
+            << icon(QSize(16, 16), QByteArray()) << QSize() << QSize();
+}
+
+void TestBoundedPicture::measuredBeforeDecoding()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QSize, declared);
+    QFETCH(QSize, shown);
+
+    QCOMPARE(BoundedPicture::declaredSize(data), declared);
+    QCOMPARE(BoundedPicture::fits(data, Largest), shown.isValid());
+    const QImage picture = BoundedPicture::read(data, Largest);
+    QCOMPARE(picture.isNull() ? QSize() : picture.size(), shown);
+}
+
+QTEST_MAIN(TestBoundedPicture)
+#include "tst_boundedpicture.moc"
