@@ -1,5 +1,7 @@
 #include "picturefixtures.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QtEndian>
 
 namespace {
@@ -53,6 +55,17 @@ void appendPngChunk(QByteArray &bytes, const char *type, const QByteArray &body)
 } // namespace
 
 namespace PictureFixtures {
+
+QByteArray saved(const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
 
 QByteArray gif(const QSize &screen, const QSize &frame, QRgb colour)
 {

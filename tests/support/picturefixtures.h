@@ -7,6 +7,9 @@
 // Pictures built byte by byte, declaring what a test needs whatever they hold.
 namespace PictureFixtures {
 
+// A picture of `size` in one colour, saved in `format` by the encoder the program reads with.
+QByteArray saved(const QSize &size, const char *format);
+
 // A GIF with a logical screen of `screen` and one frame of `frame` at the top left, every pixel
 // of which has the colour `colour` (only the first is coded: the rest is left to the decoder).
 // Thirty-five bytes, whatever size they declare.

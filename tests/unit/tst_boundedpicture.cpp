@@ -1,6 +1,5 @@
 #include "widgets/boundedpicture.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageIOPlugin>
 #include <QImageReader>
@@ -15,17 +14,6 @@ extern "C" Q_DECL_EXPORT const char *qt_plugin_query_metadata();
 namespace {
 
 const QSize Largest(1024, 768);
-
-QByteArray saved(const QSize &size, const char *format)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 // A format the bound knows nothing of, whose reader reports a size its decoder does not keep to.
 class UnmeasuredHandler : public QImageIOHandler
@@ -95,6 +83,7 @@ void TestBoundedPicture::measuredBeforeDecoding_data()
 {
     using PictureFixtures::icon;
     using PictureFixtures::png;
+    using PictureFixtures::saved;
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QSize>("declared");
     QTest::addColumn<QSize>("shown");
