@@ -237,27 +237,36 @@ void TestAdWidget::cachedFiles()
 void TestAdWidget::picturesBeyondTheScreenLeftOut_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<bool>("shown");
-    const QSize huge(16000, 16000);
+    const QRgb red = qRgb(200, 0, 0);
+    const QByteArray huge = PictureFixtures::gif(QSize(16000, 16000), QSize(1, 1), red);
     QTest::newRow("picture") << int(AdKind::Image) << huge << false;
     QTest::newRow("movie") << int(AdKind::AnimatedImage) << huge << false;
-    QTest::newRow("wide") << int(AdKind::Image) << QSize(16000, 1) << false;
-    QTest::newRow("fitting movie") << int(AdKind::AnimatedImage) << QSize(468, 60) << true;
+    QTest::newRow("wide") << int(AdKind::Image)
+                          << PictureFixtures::gif(QSize(16000, 1), QSize(1, 1), red) << false;
+    QTest::newRow("fitting movie")
+            << int(AdKind::AnimatedImage) << PictureFixtures::gif(QSize(468, 60), QSize(1, 1), red)
+            << true;
+    // The icon's directory lists 16 × 16; the PNG inside decodes at its own size.
+    const QByteArray icon
+            = PictureFixtures::icon(QSize(16, 16), PictureFixtures::png(QSize(16000, 2), true));
+    QTest::newRow("icon") << int(AdKind::Image) << icon << false;
+    QTest::newRow("icon movie") << int(AdKind::AnimatedImage) << icon << false;
 }
 
-// A cached GIF of 35 bytes whose one-pixel frame sits on a screen beyond the widget's is never
-// decoded to that size: nothing shows, as for a picture that does not read.
+// A cached picture of a few bytes that decodes beyond the widget's screen is never decoded to
+// that size: nothing shows, as for a picture that does not read.
 void TestAdWidget::picturesBeyondTheScreenLeftOut()
 {
     QFETCH(int, kind);
-    QFETCH(QSize, screen);
+    QFETCH(QByteArray, picture);
     QFETCH(bool, shown);
     const QString url = site() + "/ads/huge.gif?" + QTest::currentDataTag();
     QVERIFY(QDir().mkpath(cacheFolder()));
     QFile cached(cacheName(url, "gif"));
     QVERIFY(cached.open(QIODevice::WriteOnly));
-    cached.write(PictureFixtures::gif(screen, QSize(1, 1), qRgb(200, 0, 0)));
+    cached.write(picture);
     cached.close();
 
     AdWidget widget;

@@ -86,6 +86,9 @@ private slots:
     void storeOutlivesRestart_data();
     void storeOutlivesRestart();
     void unfinishedUploadResumesAfterCrash();
+    void uploadCutInItsPaddingResumes_data();
+    void uploadCutInItsPaddingResumes();
+    void linkInTheStoreLeftAlone();
     void survivesFailingClients();
 
 private:
@@ -207,6 +210,62 @@ void TestLocalService::unfinishedUploadResumesAfterCrash()
     const qint64 held = server.waitFor(QStringLiteral("fs-upload ")).section(' ', 1).toLongLong();
     QVERIFY2(held > 0 && held % Transfer::ChunkSize == 0, qPrintable(QString::number(held)));
     QVERIFY(download(upload.hashcode()->toString(), QStringLiteral("cut.down")) == data);
+}
+
+void TestLocalService::uploadCutInItsPaddingResumes_data()
+{
+    QTest::addColumn<int>("padding");
+    QTest::newRow("before the padding") << 0;
+    QTest::newRow("inside the padding") << 16;
+    QTest::newRow("all of it, the end unseen") << Transfer::PaddingUnit;
+}
+
+// A file of whole chunks ends in a run of a chunk and its padding: a stream the service kept
+// with a part of that padding but no end resumes at the run's start and downloads whole.
+void TestLocalService::uploadCutInItsPaddingResumes()
+{
+    QFETCH(int, padding);
+    PeerProcess server;
+    useFileServer(startFileServer(server, {}));
+    const QByteArray data = pattern(3 * Transfer::ChunkSize, 6);
+    const QString name = QStringLiteral("whole chunks.bin");
+    const QString key = uploadFile(m_dir.path(), name, data);
+    QVERIFY(!key.isEmpty());
+    server.stop(false);
+    QDir store(server.storeFolder());
+    QVERIFY(store.remove(QStringLiteral("times.txt")));
+    const QStringList streams = store.entryList(QDir::Files);
+    QCOMPARE(streams.size(), 1);
+    QVERIFY(QFile(store.filePath(streams.first())).resize(data.size() + padding));
+
+    useFileServer(startFileServer(server, {}));
+    Task upload;
+    upload.setId(1);
+    QVERIFY(upload.hashcode()->parse(key));
+    VexoProvider uploader(&upload, true);
+    QVERIFY(runUpload(uploader, m_dir.filePath(name)).finished);
+    QCOMPARE(server.waitFor(QStringLiteral("fs-upload ")),
+             QStringLiteral("fs-upload %1").arg(2 * Transfer::ChunkSize));
+    QVERIFY(download(key, QStringLiteral("whole chunks.down")) == data);
+}
+
+// A link named like a stream, left in the store as if by an upload the service did not see
+// end, is neither followed nor cut: the file it points at stays as it was.
+void TestLocalService::linkInTheStoreLeftAlone()
+{
+    PeerProcess server;
+    const QByteArray outside = pattern(40000, 7);
+    const QString target = m_dir.filePath(QStringLiteral("outside.bin"));
+    QVERIFY(writeFile(target, outside));
+    const QString name(40, QLatin1Char('a'));
+    const QString link = QDir(server.storeFolder()).filePath(name);
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(!startFileServer(server, {}).isEmpty());
+    QCOMPARE(QFileInfo(target).size(), outside.size());
+    QVERIFY(readFile(target) == outside);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(server.waitFor(QStringLiteral("store-left ")),
+             QStringLiteral("store-left %1 not a regular file").arg(name));
 }
 
 // Clients that ask for a large file and go, over and over, as a download into a full disk

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDate>
@@ -7,7 +6,6 @@
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
-#include <QImage>
 #include <QTemporaryFile>
 #include <QMainWindow>
 #include <QTreeWidget>
@@ -361,24 +359,19 @@ void writeHostStreamSeeds()
                   + hostOp(3, bigEndian(5 << 20, 4)));
 }
 
-QByteArray savedPicture(const QSize &size, const char *format)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 // The first byte picks a still (0) or an animated (1) advertisement.
 void writePictureSeeds()
 {
     const QRgb red = qRgb(200, 0, 0);
-    write("fuzz_adpicture", QStringLiteral("png"), '\0' + savedPicture(QSize(100, 50), "PNG"));
-    write("fuzz_adpicture", QStringLiteral("jpeg"), '\0' + savedPicture(QSize(64, 32), "JPG"));
-    write("fuzz_adpicture", QStringLiteral("bmp"), '\0' + savedPicture(QSize(16, 11), "BMP"));
+    write("fuzz_adpicture",
+          QStringLiteral("png"),
+          '\0' + PictureFixtures::saved(QSize(100, 50), "PNG"));
+    write("fuzz_adpicture",
+          QStringLiteral("jpeg"),
+          '\0' + PictureFixtures::saved(QSize(64, 32), "JPG"));
+    write("fuzz_adpicture",
+          QStringLiteral("bmp"),
+          '\0' + PictureFixtures::saved(QSize(16, 11), "BMP"));
     write("fuzz_adpicture",
           QStringLiteral("banner gif"),
           '\1' + PictureFixtures::gif(QSize(468, 60), QSize(1, 1), red));
@@ -388,6 +381,18 @@ void writePictureSeeds()
     write("fuzz_adpicture",
           QStringLiteral("zero screen"),
           '\0' + PictureFixtures::gif(QSize(0, 0), QSize(100, 50), red));
+    write("fuzz_adpicture",
+          QStringLiteral("icon"),
+          '\0' + PictureFixtures::saved(QSize(16, 16), "ICO"));
+    // Icons whose directory lists 16 × 16 around PNGs that decode beyond the screen.
+    write("fuzz_adpicture",
+          QStringLiteral("icon around a wide png"),
+          '\0' + PictureFixtures::icon(QSize(16, 16), PictureFixtures::png(QSize(16000, 2), true)));
+    write("fuzz_adpicture",
+          QStringLiteral("icon around a large png"),
+          '\1'
+                  + PictureFixtures::icon(QSize(16, 16),
+                                          PictureFixtures::png(QSize(2000, 2000), true)));
 }
 
 // The first byte: bit 0 the automatic download, bits 1 and 2 the road (0 a framed message, 1

@@ -477,27 +477,31 @@ void TestSettingsAppearance::flagCells()
 
 void TestSettingsAppearance::flagsCutFromTheSprite_data()
 {
-    QTest::addColumn<QSize>("screen");
-    QTest::addColumn<bool>("cut");
-    QTest::newRow("sprite") << QSize(240, 187) << true;
-    QTest::newRow("beyond the screen") << QSize(16000, 16000) << false;
-    QTest::newRow("frame beyond a zero screen") << QSize(0, 0) << false;
+    QTest::addColumn<QByteArray>("sprite");
+    QTest::addColumn<QRgb>("first");
+    const QRgb red = qRgb(200, 0, 0);
+    const QRgb blank = qRgba(0, 0, 0, 0);
+    const QSize huge(16000, 16000);
+    QTest::newRow("sprite") << PictureFixtures::gif(QSize(240, 187), QSize(1, 1), red) << red;
+    QTest::newRow("beyond the screen") << PictureFixtures::gif(huge, QSize(1, 1), red) << blank;
+    QTest::newRow("frame beyond a zero screen")
+            << PictureFixtures::gif(QSize(0, 0), huge, red) << blank;
+    // Black pixels, were the PNG inside decoded.
+    QTest::newRow("icon beyond the screen")
+            << PictureFixtures::icon(QSize(16, 16), PictureFixtures::png(QSize(16000, 2), true))
+            << blank;
 }
 
 // The first flag holds the sprite's top left pixel; a sprite that declares more than the screen
 // holds is never decoded, and every flag stays blank.
 void TestSettingsAppearance::flagsCutFromTheSprite()
 {
-    QFETCH(QSize, screen);
-    QFETCH(bool, cut);
-    const QSize frame = screen.isEmpty() ? QSize(16000, 16000) : QSize(1, 1);
-    const QRgb red = qRgb(200, 0, 0);
-    const QHash<QString, QImage> flags
-            = FlagSprite::flags(PictureFixtures::gif(screen, frame, red));
+    QFETCH(QByteArray, sprite);
+    const QHash<QString, QImage> flags = FlagSprite::flags(sprite);
     QCOMPARE(flags.size(), 244);
     const QImage first = flags.value("ad");
     QCOMPARE(first.size(), QSize(16, 11));
-    QCOMPARE(first.pixel(0, 0), cut ? red : qRgba(0, 0, 0, 0));
+    QTEST(first.pixel(0, 0), "first");
 }
 
 void TestSettingsAppearance::languageBoxFilling_data()

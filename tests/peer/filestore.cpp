@@ -1,5 +1,9 @@
 #include "filestore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +23,31 @@ bool isStream(const QString &name)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{40}$"));
     return hex.match(name).hasMatch();
+}
+
+// The upload's size is not kept: a cut up to a padding's length past a chunk's end may lie in
+// the last run, which that end would split. The run before begins at a boundary whatever the
+// size.
+qint64 runBoundaryBelow(qint64 stored)
+{
+    const qint64 before = qMax<qint64>(0, stored - Transfer::PaddingUnit - 1);
+    return before - before % Transfer::ChunkSize;
+}
+
+// Opened without following a link, so that only a file of the store itself is ever cut.
+void trimStream(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status = {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        EventLog::print(
+                QStringLiteral("store-left %1 not a regular file").arg(QFileInfo(path).fileName()));
+    } else if (::ftruncate(fd, runBoundaryBelow(status.st_size)) != 0) {
+        EventLog::print(QStringLiteral("error cannot trim ") + path);
+    }
+    if (fd >= 0)
+        ::close(fd);
 }
 } // namespace
 
@@ -103,13 +132,13 @@ bool FileStore::load(QString *error)
 }
 
 // An upload whose end the service did not see, because it was stopped or crashed while the
-// data came, keeps its whole chunks only, as after a drop: its resume starts where one starts.
+// data came, keeps its whole runs only, as after a drop: its resume starts where one starts.
+// Links and other entries that are not files are listed too, so that the log names them.
 void FileStore::trimUnfinished()
 {
-    for (const QFileInfo &info : m_dir.entryInfoList(QDir::Files)) {
-        if (!isStream(info.fileName()) || m_times.value(info.fileName()).uploadEnded > 0)
-            continue;
-        QFile(info.filePath()).resize(info.size() - info.size() % Transfer::ChunkSize);
+    for (const QString &name : m_dir.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (isStream(name) && m_times.value(name).uploadEnded <= 0)
+            trimStream(m_dir.filePath(name));
     }
 }
 
