@@ -13,11 +13,15 @@
 #include "widgets/mylistwidget.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/mytoolseparator.h"
+#include "widgets/toolbarextensionmenu.h"
 
 namespace {
 
 constexpr int ChartWidth = 205;
 constexpr int ChartHeight = 45;
+// Beside the tabs a chart takes only the room the menus and the login form leave, down to its
+// minimum width, before the small menu has to put buttons behind its extension.
+constexpr int ChartStretch = 1;
 
 bool storedFlag(const QString &key, bool fallback)
 {
@@ -50,6 +54,8 @@ void WindowToolBars::build(bool canDownload, bool canUpload)
     setupSmallMenu(canDownload, canUpload);
     correctToolbarButtons();
     m_ui.toolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
+    new ToolBarExtensionMenu(m_ui.toolBar);
+    new ToolBarExtensionMenu(&m_smallMenu);
 }
 
 void WindowToolBars::setupSmallMenu(bool canDownload, bool canUpload)
@@ -93,7 +99,7 @@ ChartToolBar *WindowToolBars::chartBar(const QString &name, PerformanceChart *ch
 {
     auto *bar = new ChartToolBar(m_window);
     if (nearTabs) {
-        m_nearTabs->addWidget(bar);
+        m_nearTabs->addWidget(bar, ChartStretch);
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     } else {
         m_window->addToolBar(Qt::TopToolBarArea, bar);
@@ -233,7 +239,7 @@ void WindowToolBars::updateAppearance(Settings::SkinElement el, int param)
         m_smallMenu.setVisible(param != 0);
         break;
     case Settings::SmallMenuDraggable:
-        moveBar(&m_smallMenu, param == 0, Qt::AlignBottom);
+        moveBar(&m_smallMenu, param == 0, 0, Qt::AlignBottom);
         break;
     case Settings::ChartHeight:
         m_downloadChartBar->setFixedHeight(param);
@@ -254,15 +260,15 @@ void WindowToolBars::placeChartBar(ChartToolBar *bar, bool nearTabs)
 {
     bar->setAttribute(Qt::WA_TransparentForMouseEvents, nearTabs);
     bar->resize(100, bar->height());
-    moveBar(bar, nearTabs, Qt::Alignment());
+    moveBar(bar, nearTabs, ChartStretch, Qt::Alignment());
 }
 
 // A new parent hides a widget; a moved bar keeps the visibility it had.
-void WindowToolBars::moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment)
+void WindowToolBars::moveBar(QToolBar *bar, bool nearTabs, int stretch, Qt::Alignment alignment)
 {
     const bool hidden = bar->isHidden();
     if (nearTabs)
-        m_nearTabs->addWidget(bar, 0, alignment);
+        m_nearTabs->addWidget(bar, stretch, alignment);
     else
         m_window->addToolBar(Qt::TopToolBarArea, bar);
     bar->setHidden(hidden);

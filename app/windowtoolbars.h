@@ -53,7 +53,7 @@ private:
     void removeLastToolbarSeparator();
     ChartToolBar *chartBar(const QString &name, PerformanceChart *chart, bool nearTabs);
     void placeChartBar(ChartToolBar *bar, bool nearTabs);
-    void moveBar(QToolBar *bar, bool nearTabs, Qt::Alignment alignment);
+    void moveBar(QToolBar *bar, bool nearTabs, int stretch, Qt::Alignment alignment);
     void setChartStyles();
 
     QMainWindow *m_window;
