@@ -7,10 +7,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QSignalBlocker>
 
 #include "core/settingskeys.h"
 #include "core/tools.h"
+#include "dialogs/dialogplacement.h"
 #include "dialogs/settingsappearancepage.h"
 #include "dialogs/settingsconnectionpage.h"
 #include "dialogs/settingsfeedspage.h"
@@ -21,7 +21,6 @@
 #include "dialogs/settingsshutdownpage.h"
 #include "platform/messages.h"
 #include "platform/urlprotocol.h"
-#include "widgets/screenfit.h"
 #include "widgets/settingsitemdelegate.h"
 
 Settings::Settings(QWidget *parent, bool headless)
@@ -46,16 +45,20 @@ Settings::Settings(QWidget *parent, bool headless)
     applyDialogPalette();
     retranslatePages();
     fitPageWidth();
-    ScreenFit::keep(this);
+    DialogPlacement::keep(this);
     setReady(true);
 }
 
-// The pages scroll up and down only; the dialog is as wide as the widest page asks.
+// The dialog is as wide as the widest page asks, as far as its screen allows; a page wider than
+// that scrolls sideways.
 void Settings::fitPageWidth()
 {
     QScrollArea *scroll = m_ui.pageScroll;
-    scroll->setMinimumWidth(m_ui.stackedWidget->minimumSizeHint().width()
-                            + scroll->verticalScrollBar()->sizeHint().width());
+    const int wanted = m_ui.stackedWidget->minimumSizeHint().width()
+            + scroll->verticalScrollBar()->sizeHint().width();
+    const QMargins panel = m_ui.gridLayout_3->contentsMargins();
+    const int besides = m_ui.widget->minimumWidth() + panel.left() + panel.right();
+    scroll->setMinimumWidth(qMin(wanted, DialogPlacement::room(this).width() - besides));
 }
 
 QList<SettingsPage *> Settings::pages() const
@@ -128,11 +131,20 @@ void Settings::retranslate()
     m_ui.retranslateUi(this);
     retranslatePages();
     fitPageWidth();
-    QListWidget *list = m_ui.listWidget;
-    const QSignalBlocker blocker(list->selectionModel());
-    list->clearSelection();
-    list->doItemsLayout();
+    showCurrentPageRow();
+    if (isVisible())
+        DialogPlacement::place(this);
     setReady(true);
+}
+
+// The texts' new lengths lay the rows out anew; the shown page's row stays the highlighted one.
+void Settings::showCurrentPageRow()
+{
+    QListWidget *list = m_ui.listWidget;
+    list->doItemsLayout();
+    QListWidgetItem *row = list->item(m_ui.stackedWidget->currentIndex());
+    list->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
+    list->scrollToItem(row);
 }
 
 void Settings::applyDialogPalette()

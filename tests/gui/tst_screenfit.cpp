@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <functional>
 #include <memory>
@@ -51,6 +52,12 @@ QString describe(const QWidget *window)
     return text;
 }
 
+// Until the window manager has framed a window, its frame is only its own geometry.
+bool framed(const QWidget *window)
+{
+    return QTest::qWaitFor([window] { return !window->windowHandle()->frameMargins().isNull(); });
+}
+
 bool fits(const QWidget *window)
 {
     return availableArea().contains(window->frameGeometry());
@@ -66,25 +73,49 @@ QStringList visibleLabels(Kavro *window)
     return texts;
 }
 
-// The inputs of a page, the lowest last: what a user must be able to reach.
-QWidget *lowestInput(QWidget *page)
+// The inputs of a page: what a user must be able to reach.
+QList<QWidget *> inputs(QWidget *page)
 {
-    QWidget *lowest = nullptr;
-    int bottom = -1;
+    QList<QWidget *> found;
     for (QWidget *child : page->findChildren<QWidget *>()) {
         const bool input = qobject_cast<QAbstractButton *>(child)
                 || qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child)
                 || qobject_cast<QAbstractSpinBox *>(child);
-        if (!input || !child->isVisibleTo(page))
-            continue;
-        const int childBottom = child->mapTo(page, QPoint(0, child->height())).y();
-        if (childBottom > bottom) {
-            bottom = childBottom;
-            lowest = child;
-        }
+        if (input && child->isVisibleTo(page))
+            found << child;
     }
-    return lowest;
+    return found;
 }
+
+// What lies beyond the area's view, a user can scroll to.
+bool scrollable(const QScrollArea *area)
+{
+    for (const QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        if (bar->maximum() > 0 && !bar->isVisible())
+            return false;
+    }
+    return true;
+}
+
+// The default font sizes of the common desktops, in points.
+const QList<int> DesktopFontSizes{9, 10, 11};
+
+// The application font a desktop would give before any window is built, restored afterwards.
+class DesktopFont
+{
+public:
+    explicit DesktopFont(int points)
+        : m_before(QApplication::font())
+    {
+        QFont font = m_before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    ~DesktopFont() { QApplication::setFont(m_before); }
+
+private:
+    const QFont m_before;
+};
 
 } // namespace
 
@@ -109,7 +140,6 @@ private slots:
 
 private:
     void buildWindow();
-    void addLanguages();
 
     WindowTestFakes m_fakes;
     std::unique_ptr<Kavro> m_window;
@@ -141,13 +171,6 @@ void TestScreenFit::buildWindow()
     QVERIFY(m_window);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QCoreApplication::processEvents();
-}
-
-void TestScreenFit::addLanguages()
-{
-    QTest::addColumn<bool>("polish");
-    QTest::newRow("English") << false;
-    QTest::newRow("Polish") << true;
 }
 
 void TestScreenFit::mainWindowFits_data()
@@ -238,34 +261,78 @@ void TestScreenFit::restoreFromTray()
 
 void TestScreenFit::settingsFits_data()
 {
-    addLanguages();
+    QTest::addColumn<bool>("polish");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("alone");
+    QTest::addColumn<bool>("switched");
+    for (bool polish : {false, true}) {
+        for (int points : DesktopFontSizes)
+            QTest::addRow("%s, %d pt", polish ? "Polish" : "English", points)
+                    << polish << points << false << false;
+    }
+    // Its General page is wider than the screen: it scrolls sideways.
+    QTest::newRow("Polish, 12 pt") << true << 12 << false << false;
+    // No other window is framed yet to tell the frame it will get.
+    QTest::newRow("English, 9 pt, no main window") << false << 9 << true << false;
+    // Open in English, it grows with the Polish texts.
+    QTest::newRow("English, 11 pt, then Polish") << false << 11 << false << true;
 }
 
-// Each page shows inside the screen, its lowest option within reach.
+// Each page shows inside the screen, every option within reach.
 void TestScreenFit::settingsFits()
 {
     QFETCH(bool, polish);
+    QFETCH(int, points);
+    QFETCH(bool, alone);
+    QFETCH(bool, switched);
+    const DesktopFont font(points);
     WindowTestFakes::useLanguage(polish);
-    buildWindow();
-    m_window->form().actionUstawienia->trigger();
-    Settings *settings = m_window->settingsDialog();
-    QVERIFY(settings);
+    std::unique_ptr<Settings> own;
+    Settings *settings = nullptr;
+    QRect asked;
+    if (alone) {
+        own = std::make_unique<Settings>(nullptr, false);
+        own->show();
+        settings = own.get();
+    } else {
+        buildWindow();
+        m_window->form().actionUstawienia->trigger();
+        settings = m_window->settingsDialog();
+        QVERIFY(settings);
+        // Where it went to be mapped, framed as the main window is: no jump once it shows.
+        asked = settings->geometry().marginsAdded(m_window->windowHandle()->frameMargins());
+        QVERIFY2(availableArea().contains(asked), qPrintable(describe(settings)));
+    }
     QVERIFY(QTest::qWaitForWindowExposed(settings));
-    QCoreApplication::processEvents();
+    QVERIFY(framed(settings));
+    if (alone)
+        QTRY_VERIFY2(fits(settings), qPrintable(describe(settings)));
+    else
+        QTRY_COMPARE(settings->frameGeometry(), asked);
+    if (switched) {
+        settings->form().language->setCurrentIndex(1);
+        QCOMPARE(settings->windowTitle(), QString("Ustawienia"));
+        QTRY_VERIFY2(fits(settings), qPrintable(describe(settings)));
+    }
     QListWidget *list = settings->form().listWidget;
     for (int row = 0; row < list->count(); ++row) {
         list->setCurrentRow(row);
         QCoreApplication::processEvents();
         QVERIFY2(fits(settings), qPrintable(list->item(row)->text() + ": " + describe(settings)));
         QWidget *page = settings->form().stackedWidget->currentWidget();
-        QWidget *lowest = lowestInput(page);
-        QVERIFY(lowest);
-        for (QWidget *parent = page; parent; parent = parent->parentWidget()) {
-            if (auto *area = qobject_cast<QScrollArea *>(parent))
-                area->ensureWidgetVisible(lowest);
+        const QList<QWidget *> reachable = inputs(page);
+        QVERIFY(!reachable.isEmpty());
+        for (QWidget *input : reachable) {
+            for (QWidget *parent = page; parent; parent = parent->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(parent)) {
+                    area->ensureWidgetVisible(input);
+                    QVERIFY2(scrollable(area), qPrintable(list->item(row)->text()));
+                }
+            }
+            const QRect reached(input->mapTo(settings, QPoint(0, 0)), input->size());
+            QVERIFY2(settings->rect().contains(reached),
+                     qPrintable(list->item(row)->text() + ": " + input->objectName()));
         }
-        const QRect reached(lowest->mapTo(settings, QPoint(0, 0)), lowest->size());
-        QVERIFY2(settings->rect().contains(reached), qPrintable(list->item(row)->text()));
     }
     settings->close();
 }
@@ -273,6 +340,7 @@ void TestScreenFit::settingsFits()
 void TestScreenFit::dialogsFit_data()
 {
     QTest::addColumn<bool>("polish");
+    QTest::addColumn<int>("points");
     QTest::addColumn<OpenDialog>("open");
     const QList<QPair<const char *, OpenDialog>> dialogs{
             {"add download",
@@ -306,22 +374,27 @@ void TestScreenFit::dialogsFit_data()
              }},
     };
     for (bool polish : {false, true}) {
-        for (const auto &dialog : dialogs)
-            QTest::addRow("%s, %s", polish ? "Polish" : "English", dialog.first)
-                    << polish << dialog.second;
+        for (int points : DesktopFontSizes) {
+            for (const auto &dialog : dialogs)
+                QTest::addRow("%s, %d pt, %s", polish ? "Polish" : "English", points, dialog.first)
+                        << polish << points << dialog.second;
+        }
     }
 }
 
 void TestScreenFit::dialogsFit()
 {
     QFETCH(bool, polish);
+    QFETCH(int, points);
     QFETCH(OpenDialog, open);
+    const DesktopFont font(points);
     WindowTestFakes::useLanguage(polish);
     buildWindow();
     AddDownloadDialog::setVolumeQuery([](const QString &) { return qint64(1) << 40; });
     std::unique_ptr<QWidget> dialog(open(m_window.get()));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(framed(dialog.get()));
     QCoreApplication::processEvents();
     AddDownloadDialog::setVolumeQuery(AddDownloadDialog::VolumeQuery());
     QVERIFY2(fits(dialog.get()), qPrintable(describe(dialog.get())));
@@ -330,11 +403,14 @@ void TestScreenFit::dialogsFit()
 void TestScreenFit::boxShowsTitle_data()
 {
     QTest::addColumn<bool>("polish");
+    QTest::addColumn<int>("points");
     QTest::addColumn<bool>("question");
     for (bool polish : {false, true}) {
         const char *language = polish ? "Polish" : "English";
-        QTest::addRow("%s, box", language) << polish << false;
-        QTest::addRow("%s, question", language) << polish << true;
+        for (int points : DesktopFontSizes) {
+            QTest::addRow("%s, %d pt, box", language, points) << polish << points << false;
+            QTest::addRow("%s, %d pt, question", language, points) << polish << points << true;
+        }
     }
 }
 
@@ -342,7 +418,9 @@ void TestScreenFit::boxShowsTitle_data()
 void TestScreenFit::boxShowsTitle()
 {
     QFETCH(bool, polish);
+    QFETCH(int, points);
     QFETCH(bool, question);
+    const DesktopFont font(points);
     WindowTestFakes::useLanguage(polish);
     m_fakes.showRealMessages();
     const QString title = AddDownloadDialog::tr("Invalid hashcode");
@@ -351,7 +429,7 @@ void TestScreenFit::boxShowsTitle()
     QRect frame;
     QTimer::singleShot(0, [&box, &frame] {
         box = QApplication::activeModalWidget();
-        QVERIFY(box && QTest::qWaitForWindowExposed(box));
+        QVERIFY(box && QTest::qWaitForWindowExposed(box) && framed(box));
         frame = box->frameGeometry();
         box->close();
     });
