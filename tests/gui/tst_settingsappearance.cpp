@@ -635,7 +635,6 @@ void TestSettingsAppearance::dropsOnTheLanguageBox()
     QCOMPARE(store()->value("Main/Language").toString(), url.toLocalFile());
 }
 
-// Escape there closes the dialog as anywhere in it (tst_settings); Delete and Ctrl+C do nothing.
 void TestSettingsAppearance::languageBoxKeysTouchNothing()
 {
     Settings dialog(nullptr, false);
@@ -645,6 +644,7 @@ void TestSettingsAppearance::languageBoxKeysTouchNothing()
     box->setFocus();
     const QVariantMap before = storedValues();
     QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClick(box, Qt::Key_Escape);
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
     QCoreApplication::processEvents();
     QVERIFY(dialog.isVisible());
