@@ -5,7 +5,6 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -294,11 +293,6 @@ void SettingsGeneralPage::fillLanguages()
     auto *dropFilter = new KeyEventFilter(this);
     box->installEventFilter(dropFilter);
     connect(dropFilter, &KeyEventFilter::FilesDropped, this, &SettingsGeneralPage::langFileDropped);
-    // The filter keeps Escape from the box; it still closes the dialog, as anywhere else in it.
-    connect(dropFilter, &KeyEventFilter::RejectCommand, this, [this] {
-        if (auto *dialog = qobject_cast<QDialog *>(window()))
-            dialog->reject();
-    });
     connect(box,
             &QWidget::customContextMenuRequested,
             this,
