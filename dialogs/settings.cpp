@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 
 #include "core/settingskeys.h"
 #include "core/tools.h"
@@ -131,20 +132,15 @@ void Settings::retranslate()
     m_ui.retranslateUi(this);
     retranslatePages();
     fitPageWidth();
-    showCurrentPageRow();
+    QListWidget *list = m_ui.listWidget;
+    {
+        const QSignalBlocker blocker(list->selectionModel());
+        list->clearSelection();
+        list->doItemsLayout();
+    }
     if (isVisible())
         DialogPlacement::place(this);
     setReady(true);
-}
-
-// The texts' new lengths lay the rows out anew; the shown page's row stays the highlighted one.
-void Settings::showCurrentPageRow()
-{
-    QListWidget *list = m_ui.listWidget;
-    list->doItemsLayout();
-    QListWidgetItem *row = list->item(m_ui.stackedWidget->currentIndex());
-    list->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
-    list->scrollToItem(row);
 }
 
 void Settings::applyDialogPalette()
