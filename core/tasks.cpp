@@ -331,7 +331,9 @@ Tasks::Record Tasks::recordOf(const Task *task)
     record.upload = task->isUpload();
     record.folder = task->folder();
     record.status = task->savedStatus();
-    record.activeTime = task->activeTime();
+    // A restart takes a download with time spent for the owner of the file at its path: one
+    // that holds no file of its own, or gave it up, is written as one that spent none.
+    record.activeTime = task->ownsLocalFile() ? task->activeTime() : 0;
     record.password = task->password();
     record.completedAt = task->completedAt();
     return record;
