@@ -95,17 +95,6 @@ Task *taskWithKey(const QString &key)
     return nullptr;
 }
 
-// The collection as the program starts again: written as the window's close writes it, emptied,
-// and read back from the file.
-void restart()
-{
-    Tasks::instance()->Save(true);
-    clearTasks();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Tasks::instance()->Load(owner());
-    QCoreApplication::processEvents();
-}
-
 // A paused download that wrote its file in the folder and spent time on it; its part holds the
 // bytes given, or is gone.
 Task *ownDownload(const QString &key, const QString &folder, const QByteArray &part = {})
@@ -756,7 +745,7 @@ void TestTaskOperations::ownershipOutlivesRestart()
     if (QTest::currentTestFailed())
         return;
 
-    restart();
+    restartTasks();
 
     Task *giver = handed.giverKey.isEmpty() ? nullptr : taskWithKey(handed.giverKey);
     Task *owner = handed.ownerKey.isEmpty() ? nullptr : taskWithKey(handed.ownerKey);
@@ -789,7 +778,7 @@ void TestTaskOperations::ownershipOutlivesRestart()
     QCOMPARE(TransferFixtures::readFile(moved), handed.ownBytes);
     QVERIFY(!QFile::exists(handed.ownPart));
 
-    restart();
+    restartTasks();
 
     QVERIFY(taskWithKey(handed.ownerKey)->ownsLocalFile());
     QCOMPARE(taskWithKey(handed.ownerKey)->transferred(), kept);
