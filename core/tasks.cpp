@@ -76,6 +76,23 @@ bool readDateTime(StreamReader &in, QDateTime *value)
     return true;
 }
 
+Tasks::FileKeeper &installedKeeper()
+{
+    static Tasks::FileKeeper keeper;
+    return keeper;
+}
+
+// A copy, or, when the file cannot be read even for that, the file itself.
+bool keepAside(const QString &path, const QString &kept)
+{
+    if (QFile::copy(path, kept)) {
+        // The copy holds the tasks' file passwords as the file does.
+        QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    }
+    return QFile::rename(path, kept);
+}
+
 QString taskFilePath()
 {
     return Tools::dataFilePath(QStringLiteral("tasks.bin"));
@@ -314,7 +331,9 @@ Tasks::Record Tasks::recordOf(const Task *task)
     record.upload = task->isUpload();
     record.folder = task->folder();
     record.status = task->savedStatus();
-    record.activeTime = task->activeTime();
+    // A restart takes a download with time spent for the owner of the file at its path: one
+    // that holds no file of its own, or gave it up, is written as one that spent none.
+    record.activeTime = task->ownsLocalFile() ? task->activeTime() : 0;
     record.password = task->password();
     record.completedAt = task->completedAt();
     return record;
@@ -462,16 +481,17 @@ bool Tasks::readTasks(const QByteArray &contents, QObject *mainWindow)
     return version <= FileVersion && !batch.damaged;
 }
 
-// The file as it was goes beside it before anything can save over what was not read: a copy,
-// or, when it cannot be read even for that, the file itself. False when it stays where it is.
+void Tasks::setFileKeeper(const FileKeeper &keeper)
+{
+    installedKeeper() = keeper;
+}
+
+// The file as it was goes beside it before anything can save over what was not read. False
+// when it stays where it is.
 bool Tasks::keepUnreadFile(const QString &path)
 {
     const QString kept = freeDamagedName(path);
-    const bool copied = QFile::copy(path, kept);
-    // The copy holds the tasks' file passwords as the file does.
-    if (copied)
-        QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool moved = copied || QFile::rename(path, kept);
+    const bool moved = installedKeeper() ? installedKeeper()(path, kept) : keepAside(path, kept);
     QString text;
     if (moved) {
         qWarning("The task file %s was kept as %s", qPrintable(path), qPrintable(kept));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QIcon>
 #include <QList>
@@ -72,6 +74,12 @@ public:
     void Save(bool force);
     // The parent of every task read; the main window in the program.
     void Load(QObject *mainWindow);
+
+    // Puts the unread task file at path aside as kept; false when it stays where it is.
+    using FileKeeper = std::function<bool(const QString &path, const QString &kept)>;
+    // Replaces the keeping, for tests: no permission stops root's copy; an empty one restores
+    // the copy, or the rename of a file that cannot be read.
+    static void setFileKeeper(const FileKeeper &keeper);
 
     // Records whose key text no longer parses: kept so that a later save writes them back.
     int keptRecordCount() const { return m_keptRecords.size(); }

@@ -11,6 +11,7 @@
 #include "core/abstractprovider.h"
 #include "core/ratecontroller.h"
 #include "core/task.h"
+#include "core/tasks.h"
 #include "core/transfermanager.h"
 #include "core/vexoprovider.h"
 #include "widgets/mylistwidgetitem.h"
@@ -33,6 +34,20 @@ QString localPath(const Task *task)
 QString statusTip(const Task *task)
 {
     return task->activeRow()->toolTip(Task::StatusColumn);
+}
+
+// The one download of the collection, as read back.
+Task *theDownload()
+{
+    Task *found = nullptr;
+    for (Task *task : Tasks::instance()->tasks()) {
+        if (!task->isUpload()) {
+            if (found)
+                return nullptr;
+            found = task;
+        }
+    }
+    return found;
 }
 
 // The process may write no file beyond the limit, as on a disk with that much room left; its
@@ -76,8 +91,14 @@ private slots:
     void fullDiskSaysWhyAtEachAttempt_data();
     void fullDiskSaysWhyAtEachAttempt();
     void sameNameTasksKeepToTheirFiles();
+    void givenUpFileStaysGivenUpAfterRestart_data();
+    void givenUpFileStaysGivenUpAfterRestart();
+    void ownPartResumesAfterRestart();
 
 private:
+    // A download of the file that has written a part of it and paused, its time counted.
+    Task *pausedPart(const Task *upload);
+
     PeerProcess m_peer;
     TransferFiles m_files;
     // The retry waits ten minutes: its countdown runs on simulated time, the transfer does not.
@@ -292,6 +313,117 @@ void TestLocalFileError::sameNameTasksKeepToTheirFiles()
     // A removed task lives on with its owner, in the program the window; here its connection
     // must not outlive the application.
     delete second;
+}
+
+Task *TestLocalFileError::pausedPart(const Task *upload)
+{
+    RateController::instance()->setDownloadLimit(100 << 10);
+    Task *task = m_files.addDownload(upload);
+    if (!task || !QTest::qWaitFor([task] { return task->transferred() > 0; }, WaitMs))
+        return nullptr;
+    m_time->advance(2000);
+    task->Pause();
+    const bool paused = QTest::qWaitFor([task] { return task->status() == Task::Paused; }, WaitMs);
+    RateController::instance()->setDownloadLimit(0);
+    return paused && task->activeTime() > 0 ? task : nullptr;
+}
+
+void TestLocalFileError::givenUpFileStaysGivenUpAfterRestart_data()
+{
+    QTest::addColumn<bool>("otherWrote");
+    QTest::newRow("its part gone, moved to a file of its name") << false;
+    QTest::newRow("its part gone, another finished there and left the list") << true;
+}
+
+// A paused download that spent time on a part that is gone gives up the file at its path once
+// it moves to the user's file of its name, or once another download of the name writes its path.
+// After the program starts again, its resume stops at that file, and neither its move nor its
+// removal from the disk touch it.
+void TestLocalFileError::givenUpFileStaysGivenUpAfterRestart()
+{
+    QFETCH(bool, otherWrote);
+    RecordingDesktopServices desktop;
+    const QTemporaryDir users;
+    const QTemporaryDir elsewhere;
+    const QString name = QStringLiteral("given-up-%1.bin").arg(otherWrote);
+    Task *sent = m_files.addUpload(name, 600000);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    Task *giver = pausedPart(sent);
+    QVERIFY(giver);
+    QVERIFY(QFile::remove(localPath(giver)));
+    QString theirs;
+    QByteArray bytes;
+    if (otherWrote) {
+        Task *other = m_files.addDownload(sent);
+        QVERIFY(other);
+        QVERIFY2(waitAllDone({other}, WaitMs), qPrintable(statusColumn(other)));
+        theirs = localPath(other);
+        bytes = readFile(theirs);
+        other->Remove(Task::RemoveBothRows);
+        QTRY_VERIFY(!Tasks::instance()->tasks().contains(other));
+    } else {
+        theirs = users.filePath(name);
+        bytes = pattern(1000, 99);
+        QVERIFY(writeFile(theirs, bytes));
+        giver->ChangeDownloadFolder(users.path());
+        QCOMPARE(giver->folder(), users.path());
+    }
+    const QString folder = giver->folder();
+
+    TaskFixtures::restartTasks();
+
+    giver = theDownload();
+    QVERIFY(giver);
+    giver->setStatus(Task::Starting);
+    giver->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(giver->status(), int(Task::Error), WaitMs);
+    QCOMPARE(statusColumn(giver), QStringLiteral("The file %1 already exists").arg(name));
+    QCOMPARE(readFile(theirs), bytes);
+    giver->ChangeDownloadFolder(elsewhere.path());
+    QCOMPARE(giver->folder(), elsewhere.path());
+    QVERIFY(!QFile::exists(elsewhere.filePath(name)));
+    giver->ChangeDownloadFolder(folder);
+    giver->Remove(Task::RemoveTask, true);
+    QTRY_COMPARE(giver->status(), int(Task::Removed));
+    QCOMPARE(desktop.trashed, QStringList());
+    QCOMPARE(readFile(theirs), bytes);
+    delete giver;
+}
+
+// A download's own part is its own after the program starts again: it moves along with the
+// download, and the download, read back once more, resumes into it and completes there.
+void TestLocalFileError::ownPartResumesAfterRestart()
+{
+    const QTemporaryDir moved;
+    Task *sent = m_files.addUpload(QStringLiteral("own-part.bin"), 600000);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    const QByteArray data = readFile(localPath(sent));
+    Task *task = pausedPart(sent);
+    QVERIFY(task);
+    const QString started = localPath(task);
+    const QByteArray part = readFile(started);
+    QVERIFY(!part.isEmpty() && part.size() < data.size());
+
+    TaskFixtures::restartTasks();
+
+    task = theDownload();
+    QVERIFY(task);
+    QCOMPARE(task->transferred(), quint64(VexoProvider::resumePoint(part.size(), data.size())));
+    task->ChangeDownloadFolder(moved.path());
+    QCOMPARE(task->folder(), moved.path());
+    QCOMPARE(readFile(localPath(task)), part);
+    QVERIFY(!QFile::exists(started));
+
+    TaskFixtures::restartTasks();
+
+    task = theDownload();
+    QVERIFY(task);
+    task->setStatus(Task::Starting);
+    task->Start();
+    QVERIFY2(waitAllDone({task}, WaitMs), qPrintable(statusColumn(task)));
+    QCOMPARE(readFile(localPath(task)), data);
 }
 
 QTEST_MAIN(TestLocalFileError)

@@ -1,5 +1,6 @@
 #include "taskfixtures.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,16 @@ void clearTasks()
     for (MyListWidget *list : lists())
         list->clear();
     tasks->setSaveSuspended(false);
+}
+
+void restartTasks()
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->Save(true);
+    clearTasks();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tasks->Load(owner());
+    QCoreApplication::processEvents();
 }
 
 QObject *owner()

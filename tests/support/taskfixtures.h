@@ -48,6 +48,9 @@ void registerLists();
 QObject *owner();
 // Removes every task, without saving.
 void clearTasks();
+// The collection as the program starts again: written as the window's close writes it, emptied,
+// and read back from the file.
+void restartTasks();
 // A task registered as the intake does it: saving suspended, row first, then a save.
 Task *addTask(const QString &fileName, qint64 size, bool upload, int status);
 Task *addKeyTask(const QString &key, bool upload, int status);

@@ -13,6 +13,7 @@
 #include "core/tasks.h"
 #include "core/tools.h"
 #include "core/transfermanager.h"
+#include "core/vexoprovider.h"
 #include "peerprocess.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
@@ -59,7 +60,64 @@ QList<qint32> storedStatuses()
     return statuses;
 }
 
+// The ways a download comes to give up the file at its path, or keeps its own part, before the
+// program starts again.
+enum Handover {
+    MovedWithoutItsPart,
+    AnotherWroteThePath,
+    BothReadBack,
+    ItsPartMovedOverAnother,
+    SpentTimeWithoutAFile,
+    KeptItsPart
+};
+
+// What a restart must leave to whom: the file at the path of a download that gave it up, and a
+// download's own part.
+struct Handed
+{
+    QString giverKey;
+    QString theirs;
+    QByteArray theirBytes;
+    QString ownerKey;
+    QString ownPart;
+    QByteArray ownBytes;
+};
+
+const QString SameName = QStringLiteral("same.bin");
+constexpr qint64 SameSize = 100000;
+
+Task *taskWithKey(const QString &key)
+{
+    for (Task *task : Tasks::instance()->tasks()) {
+        if (task->hashcode()->toString() == key)
+            return task;
+    }
+    return nullptr;
+}
+
+// A paused download that wrote its file in the folder and spent time on it; its part holds the
+// bytes given, or is gone.
+Task *ownDownload(const QString &key, const QString &folder, const QByteArray &part = {})
+{
+    Task *task = addKeyTask(key, false, Task::Paused);
+    task->setFolder(folder);
+    if (!part.isNull())
+        writeFile(folder + QLatin1Char('/') + SameName, part);
+    task->claimLocalFile();
+    task->setActiveTime(2500);
+    return task;
+}
+
+void leaveTheList(Task *task)
+{
+    task->Remove(Task::RemoveBothRows);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Handover)
 
 class TestTaskOperations : public QObject
 {
@@ -99,8 +157,12 @@ private slots:
     void finishedRowFollowsFolder_data();
     void finishedRowFollowsFolder();
     void unfinishedUploadDeletion();
+    void ownershipOutlivesRestart_data();
+    void ownershipOutlivesRestart();
 
 private:
+    void handOver(Handover way, const QString &from, const QString &to, Handed &handed);
+
     QTemporaryDir m_dir;
     SimulatedTime *m_time = nullptr;
 };
@@ -317,6 +379,8 @@ void TestTaskOperations::activeTimeCountsFromStart()
     FileServerList::instance()->load(
             serverAt(QStringLiteral("%1:%2").arg(host).arg(silent.port())));
     Task *task = addTask(QStringLiteral("timed.bin"), 1000, false, Task::Paused);
+    // A download's time is written only with a file of its own, its part from before.
+    task->claimLocalFile();
     task->Start();
     m_time->advance(1500);
     task->computeSpeed();
@@ -643,6 +707,165 @@ void TestTaskOperations::unfinishedUploadDeletion()
     QCOMPARE(fresh->status(), int(Task::Removed));
     QCOMPARE(begun->status(), int(Task::Removed));
     QVERIFY(!fresh->activeRow() && !begun->activeRow());
+}
+
+void TestTaskOperations::ownershipOutlivesRestart_data()
+{
+    QTest::addColumn<Handover>("way");
+    QTest::addColumn<bool>("remove");
+    const QList<QPair<Handover, const char *>> ways{
+            {MovedWithoutItsPart, "moved without its part to a file of its name"},
+            {AnotherWroteThePath, "another wrote its path, finished and left the list"},
+            {BothReadBack, "both read back with time, the finished one left the list"},
+            {ItsPartMovedOverAnother, "a part moved where another had given its up"},
+            {SpentTimeWithoutAFile, "spent time connecting, never wrote"},
+            {KeptItsPart, "kept its part"}};
+    for (const auto &way : ways) {
+        QTest::addRow("%s: move", way.second) << way.first << false;
+        QTest::addRow("%s: delete from disk", way.second) << way.first << true;
+    }
+}
+
+// A file a download gave up stays given up after the program starts again: its move leaves the
+// file where it is, its removal from the disk leaves it alone. A download's own part is its own
+// after the restart: it shows what its resume keeps, goes along with a move, through another
+// restart, and to the trash with its removal.
+void TestTaskOperations::ownershipOutlivesRestart()
+{
+    QFETCH(Handover, way);
+    QFETCH(bool, remove);
+    RecordingDesktopServices desktop;
+    const QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from"));
+    const QString to = dir.filePath(QStringLiteral("to"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(from) && QDir().mkpath(to) && QDir().mkpath(elsewhere));
+    Handed handed;
+    handOver(way, from, to, handed);
+    if (QTest::currentTestFailed())
+        return;
+
+    restartTasks();
+
+    Task *giver = handed.giverKey.isEmpty() ? nullptr : taskWithKey(handed.giverKey);
+    Task *owner = handed.ownerKey.isEmpty() ? nullptr : taskWithKey(handed.ownerKey);
+    QVERIFY(bool(giver) != handed.giverKey.isEmpty() && bool(owner) != handed.ownerKey.isEmpty());
+    const quint64 kept = quint64(VexoProvider::resumePoint(handed.ownBytes.size(), SameSize));
+    if (giver) {
+        QVERIFY(!giver->ownsLocalFile());
+        QCOMPARE(giver->transferred(), quint64(0));
+        if (remove)
+            giver->Remove(Task::RemoveTask, true);
+        else
+            giver->ChangeDownloadFolder(elsewhere);
+        QCoreApplication::processEvents();
+        QCOMPARE(desktop.trashed, QStringList());
+        QCOMPARE(TransferFixtures::readFile(handed.theirs), handed.theirBytes);
+        QVERIFY(!QFile::exists(elsewhere + QLatin1Char('/') + SameName));
+    }
+    if (!owner)
+        return;
+    QVERIFY(owner->ownsLocalFile());
+    QCOMPARE(owner->transferred(), kept);
+    if (remove) {
+        owner->Remove(Task::RemoveTask, true);
+        QCoreApplication::processEvents();
+        QCOMPARE(desktop.trashed, QStringList{handed.ownPart});
+        return;
+    }
+    owner->ChangeDownloadFolder(elsewhere);
+    const QString moved = elsewhere + QLatin1Char('/') + SameName;
+    QCOMPARE(TransferFixtures::readFile(moved), handed.ownBytes);
+    QVERIFY(!QFile::exists(handed.ownPart));
+
+    restartTasks();
+
+    QVERIFY(taskWithKey(handed.ownerKey)->ownsLocalFile());
+    QCOMPARE(taskWithKey(handed.ownerKey)->transferred(), kept);
+    if (giver)
+        QVERIFY(!taskWithKey(handed.giverKey)->ownsLocalFile());
+}
+
+// The giver is the download that gives up the file at its path; the owner keeps its own part.
+void TestTaskOperations::handOver(Handover way,
+                                  const QString &from,
+                                  const QString &to,
+                                  Handed &handed)
+{
+    handed.giverKey = keyText(SameName, SameSize);
+    handed.theirBytes = "the user's own file";
+    const QByteArray part = TransferFixtures::pattern(2 * 16384 + 100, 3);
+    switch (way) {
+    case MovedWithoutItsPart: {
+        Task *giver = ownDownload(handed.giverKey, from);
+        handed.theirs = to + QLatin1Char('/') + SameName;
+        writeFile(handed.theirs, handed.theirBytes);
+        giver->ChangeDownloadFolder(to);
+        QCOMPARE(giver->folder(), to);
+        QVERIFY(!giver->ownsLocalFile());
+        break;
+    }
+    case AnotherWroteThePath: {
+        Task *giver = ownDownload(handed.giverKey, from);
+        Task *writer = ownDownload(keyText(SameName, SameSize), from, handed.theirBytes);
+        handed.theirs = writer->localFilePath();
+        writer->setStatus(Task::Done);
+        QVERIFY(!giver->ownsLocalFile());
+        leaveTheList(writer);
+        break;
+    }
+    case BothReadBack: {
+        handed.theirs = from + QLatin1Char('/') + SameName;
+        writeFile(handed.theirs, handed.theirBytes);
+        StoredTask paused;
+        paused.hashcode = handed.giverKey;
+        paused.folder = from;
+        paused.status = Task::Paused;
+        paused.activeTime = 2500;
+        StoredTask done = paused;
+        done.hashcode = keyText(SameName, SameSize);
+        done.status = Task::Done;
+        done.completedAt = QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6));
+        writeTaskFile(taskFile(4, {paused, done}));
+        Tasks::instance()->Load(owner());
+        leaveTheList(taskWithKey(done.hashcode));
+        QVERIFY(!taskWithKey(paused.hashcode)->ownsLocalFile());
+        break;
+    }
+    case ItsPartMovedOverAnother: {
+        Task *giver = ownDownload(handed.giverKey, to);
+        handed.ownerKey = keyText(SameName, SameSize);
+        Task *mover = ownDownload(handed.ownerKey, from, part);
+        mover->ChangeDownloadFolder(to);
+        QCOMPARE(mover->folder(), to);
+        QVERIFY(!giver->ownsLocalFile());
+        handed.theirs = handed.ownPart = mover->localFilePath();
+        handed.theirBytes = handed.ownBytes = part;
+        break;
+    }
+    case SpentTimeWithoutAFile: {
+        const QString host = PeerProcess::uniqueLoopback();
+        SilentPort silent(host);
+        QVERIFY(silent.port() != 0);
+        FileServerList::instance()->load(
+                serverAt(QStringLiteral("%1:%2").arg(host).arg(silent.port())));
+        Task *giver = addKeyTask(handed.giverKey, false, Task::Paused);
+        giver->setFolder(from);
+        giver->Start();
+        m_time->advance(1500);
+        giver->Pause(Task::ImmediatePause);
+        QVERIFY(giver->activeTime() > 0);
+        handed.theirs = giver->localFilePath();
+        writeFile(handed.theirs, handed.theirBytes);
+        break;
+    }
+    case KeptItsPart:
+        handed = Handed();
+        handed.ownerKey = keyText(SameName, SameSize);
+        handed.ownPart = ownDownload(handed.ownerKey, from, part)->localFilePath();
+        handed.ownBytes = part;
+        break;
+    }
 }
 
 QTEST_MAIN(TestTaskOperations)

@@ -202,6 +202,7 @@ private slots:
     void damagedFiles();
     void unreadFileIsKept_data();
     void unreadFileIsKept();
+    void unkeptFileIsNotSavedOver();
     void damagedCompletionTimes_data();
     void damagedCompletionTimes();
     void storedCompletionTimes_data();
@@ -242,6 +243,7 @@ void TestTasks::init()
          file.dir().entryList({file.fileName() + QStringLiteral(".damaged*")}))
         QFile::remove(file.dir().filePath(copy));
     m_boxes.messages.clear();
+    Tasks::setFileKeeper({});
 }
 
 void TestTasks::versions_data()
@@ -591,6 +593,47 @@ void TestTasks::unreadFileIsKept()
     QCOMPARE(readBytes(second), bytes);
     QCOMPARE(m_boxes.messages.size(), 2);
     QVERIFY(m_boxes.messages.last().text.contains(QDir::toNativeSeparators(second)));
+}
+
+// A damaged task file that can be neither copied nor moved aside stays as it was: no save
+// replaces it while it is there, and the user is told once why the list is not saved.
+void TestTasks::unkeptFileIsNotSavedOver()
+{
+    const QByteArray whole = taskFile(4,
+                                      {stored(QStringLiteral("one.bin"), Task::Queued),
+                                       stored(QStringLiteral("two.bin"), Task::Paused)});
+    const QByteArray bytes = whole.left(whole.size() / 2);
+    QCoreApplication::processEvents();
+    m_boxes.messages.clear();
+    writeTaskFile(bytes);
+    QStringList tried;
+    Tasks::setFileKeeper([&tried](const QString &, const QString &kept) {
+        tried << kept;
+        return false;
+    });
+
+    QCOMPARE(fileNames(load()), QStringList{"one.bin"});
+    QCOMPARE(tried, QStringList{taskFilePath() + QStringLiteral(".damaged")});
+    addTask(QStringLiteral("new.bin"), 1, false, Task::Queued);
+    Tasks::instance()->Save(false);
+    Tasks::instance()->Save(true);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(readTaskFile(), bytes);
+    const RecordingMessages::Message told{
+            RecordingMessages::Box,
+            Messages::Warning,
+            QStringLiteral("Task list"),
+            QStringLiteral("Part of the task list could not be read, and its file %1 could not "
+                           "be copied. The task list will not be saved while that file is there.")
+                    .arg(QDir::toNativeSeparators(taskFilePath()))};
+    QCOMPARE(m_boxes.messages, QList<RecordingMessages::Message>{told});
+
+    // Once the user has taken the file away, the list is saved again.
+    QVERIFY(QFile::remove(taskFilePath()));
+    Tasks::instance()->Save(false);
+    QCOMPARE(storedKeyTexts(readTaskFile()).size(), 2);
+    QCOMPARE(m_boxes.messages.size(), 1);
 }
 
 void TestTasks::damagedCompletionTimes_data()
