@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,7 +72,12 @@ void failingDownload(const QString &address, const QByteArray &request, Leaving 
     socket.abort();
 }
 
+// What a client asks of a stored stream.
+enum class StreamRequest { Upload, Download, Info, Delete };
+
 } // namespace
+
+Q_DECLARE_METATYPE(StreamRequest)
 
 // The bundled local service as its user meets it: what it stores outlives it and is served
 // again after a restart or a crash, and clients that keep failing neither bring it down nor
@@ -89,6 +95,8 @@ private slots:
     void uploadCutInItsPaddingResumes_data();
     void uploadCutInItsPaddingResumes();
     void linkInTheStoreLeftAlone();
+    void requestsLeaveLinksAlone_data();
+    void requestsLeaveLinksAlone();
     void survivesFailingClients();
 
 private:
@@ -263,6 +271,66 @@ void TestLocalService::linkInTheStoreLeftAlone()
     QVERIFY(!startFileServer(server, {}).isEmpty());
     QCOMPARE(QFileInfo(target).size(), outside.size());
     QVERIFY(readFile(target) == outside);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(server.waitFor(QStringLiteral("store-left ")),
+             QStringLiteral("store-left %1 not a regular file").arg(name));
+}
+
+void TestLocalService::requestsLeaveLinksAlone_data()
+{
+    QTest::addColumn<StreamRequest>("request");
+    // The linked file's size: short of the upload's, so that writing through the link would
+    // add to it; enough for the download, so that following the link would serve it.
+    QTest::addColumn<int>("linkedSize");
+    QTest::addColumn<AbstractProvider::Error>("error");
+    const int whole = 2 * Transfer::ChunkSize + Transfer::PaddingUnit;
+    QTest::newRow("upload") << StreamRequest::Upload << 1000 << AbstractProvider::UnknownError;
+    QTest::newRow("download") << StreamRequest::Download << whole << AbstractProvider::FileNotFound;
+    QTest::newRow("file information")
+            << StreamRequest::Info << whole << AbstractProvider::FileNotFound;
+    QTest::newRow("delete") << StreamRequest::Delete << whole << AbstractProvider::FileNotFound;
+}
+
+// A link named like a stream, made in the store while the service runs, is never followed:
+// each request fails as for a missing file, and the file it points at stays as it was.
+void TestLocalService::requestsLeaveLinksAlone()
+{
+    QFETCH(StreamRequest, request);
+    QFETCH(int, linkedSize);
+    QFETCH(AbstractProvider::Error, error);
+    PeerProcess server;
+    useFileServer(startFileServer(server, {}));
+    const QString source = m_dir.filePath(QStringLiteral("linked.bin"));
+    QVERIFY(writeFile(source, pattern(2 * Transfer::ChunkSize, 8)));
+    const QString target = m_dir.filePath(QStringLiteral("linked.down"));
+    QFile::remove(target);
+    Task task;
+    QVERIFY(prepareTask(task, 2 * Transfer::ChunkSize, QStringLiteral("linked.bin")));
+    const QString remote = task.hashcode()->path();
+    const QByteArray outside = pattern(linkedSize, 9);
+    const QString linked = m_dir.filePath(QStringLiteral("outside.bin"));
+    QVERIFY(writeFile(linked, outside));
+    const QString name = QString::fromLatin1(
+            QCryptographicHash::hash(remote.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString link = QDir(server.storeFolder()).filePath(name);
+    QVERIFY(QFile::link(linked, link));
+
+    VexoProvider provider(&task, true);
+    const Outcome outcome = run(provider, [&] {
+        if (request == StreamRequest::Upload)
+            provider.UploadFile(source, remote);
+        else if (request == StreamRequest::Download)
+            provider.DownloadFile(remote, target);
+        else if (request == StreamRequest::Info)
+            provider.GetFileInfo(remote);
+        else
+            provider.DeleteFile(remote, QStringLiteral("linked.bin"), QStringLiteral("key"), 1, 0);
+    });
+    QVERIFY(outcome.ended);
+    QVERIFY(!outcome.finished);
+    QCOMPARE(outcome.error, error);
+    QVERIFY(readFile(linked) == outside);
+    QCOMPARE(QFileInfo(target).size(), 0);
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(server.waitFor(QStringLiteral("store-left ")),
              QStringLiteral("store-left %1 not a regular file").arg(name));

@@ -39,7 +39,9 @@ struct FileServer::Connection
     QTcpSocket *socket = nullptr;
     FileServerConfig spec;
     QByteArray buffer;
+    // An upload's stored file and its stream's path.
     QFile file;
+    QString stored;
     // A download's stored file, sent up to sourceEnd; the byte at flipAt goes out altered.
     QFile source;
     qint64 sourceEnd = 0;
@@ -126,8 +128,10 @@ qint64 FileServer::now() const
 
 bool FileServer::cut(const QString &remotePath, qint64 size)
 {
-    QFile file(m_store.path(remotePath));
-    return file.exists() && file.resize(size);
+    QFile file;
+    return FileStore::openStream(
+                   file, m_store.path(remotePath), QIODevice::ReadWrite | QIODevice::ExistingOnly)
+            && file.resize(size);
 }
 
 void FileServer::readRequest(Connection *c)
@@ -201,8 +205,12 @@ void FileServer::deleteFile(Connection *c, QDataStream &in, qint32 userId)
         reply(c, FileServerRequestType::Delete, FileServerStatus::Failure);
         return;
     }
-    const bool removed = path != m_missing && QFile::remove(m_store.path(path));
-    m_store.forget(m_store.path(path));
+    // Only a stored file goes: a link there stays, and so does what it points at.
+    const QString stored = m_store.path(path);
+    QFile file;
+    const bool removed = path != m_missing
+            && FileStore::openStream(file, stored, QIODevice::ReadOnly) && QFile::remove(stored);
+    m_store.forget(stored);
     EventLog::print(
             QStringLiteral("fs-delete %1 %2 %3 %4").arg(mode).arg(path, password).arg(value));
     reply(c,
@@ -229,10 +237,11 @@ void FileServer::describeFile(Connection *c, QDataStream &in)
 {
     QString path;
     in >> path;
-    QFile file(m_store.path(path));
+    const QString stored = m_store.path(path);
+    QFile file;
     QByteArray frame = replyFrame(FileServerRequestType::FileInfo, FileServerStatus::NotFound);
-    if (path != m_missing && file.exists()) {
-        const FileStore::Times times = m_store.times(file.fileName());
+    if (path != m_missing && FileStore::openStream(file, stored, QIODevice::ReadOnly)) {
+        const FileStore::Times times = m_store.times(stored);
         QByteArray extra;
         QDataStream out(&extra, QIODevice::WriteOnly);
         out << qint64(file.size()) << times.lastDownload << times.uploadEnded;
@@ -271,8 +280,8 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
     QString path;
     in >> size >> offset >> digest >> path;
     EventLog::print(QStringLiteral("fs-download %1").arg(offset));
-    c->source.setFileName(m_store.path(path));
-    if (path == m_missing || !c->source.open(QIODevice::ReadOnly)) {
+    const QString stored = m_store.path(path);
+    if (path == m_missing || !FileStore::openStream(c->source, stored, QIODevice::ReadOnly)) {
         reply(c, FileServerRequestType::Download, FileServerStatus::NotFound);
         return;
     }
@@ -282,7 +291,7 @@ void FileServer::startDownload(Connection *c, QDataStream &in)
         return;
     }
     c->source.seek(offset);
-    m_store.setLastDownload(c->source.fileName(), now());
+    m_store.setLastDownload(stored, now());
     if (m_faults.traceAcked)
         traceAcked(c);
     sendDownload(c, replyFrame(FileServerRequestType::Download, FileServerStatus::Ok), offset);
@@ -431,10 +440,10 @@ void FileServer::startUpload(Connection *c, QDataStream &in)
     QString path;
     qint64 size = 0;
     in >> path >> size;
-    c->file.setFileName(m_store.path(path));
+    c->stored = m_store.path(path);
     c->expected = paddedSize(size);
     c->lastRun = qMax<qint64>(0, size - 1) / Transfer::ChunkSize * Transfer::ChunkSize;
-    if (!c->file.open(QIODevice::ReadWrite)) {
+    if (!FileStore::openStream(c->file, c->stored, QIODevice::ReadWrite)) {
         reply(c, FileServerRequestType::Upload, FileServerStatus::Failure);
         return;
     }
@@ -497,8 +506,8 @@ bool FileServer::storeUpload(Connection *c, const char *data, qint64 length)
         c->uploading = false;
         // Closed first, so that a test reading the stored stream finds all of it.
         c->file.close();
-        m_store.setUploadEnded(c->file.fileName(), now());
-        const QByteArray file = QUrl::toPercentEncoding(c->file.fileName());
+        m_store.setUploadEnded(c->stored, now());
+        const QByteArray file = QUrl::toPercentEncoding(c->stored);
         EventLog::print(
                 QStringLiteral("fs-stored %1 file=%2").arg(stored).arg(QString::fromLatin1(file)));
     }

@@ -1,5 +1,6 @@
 #include "filestore.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,20 +35,12 @@ qint64 runBoundaryBelow(qint64 stored)
     return before - before % Transfer::ChunkSize;
 }
 
-// Opened without following a link, so that only a file of the store itself is ever cut.
 void trimStream(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat status = {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        EventLog::print(
-                QStringLiteral("store-left %1 not a regular file").arg(QFileInfo(path).fileName()));
-    } else if (::ftruncate(fd, runBoundaryBelow(status.st_size)) != 0) {
+    QFile file;
+    if (FileStore::openStream(file, path, QIODevice::ReadWrite | QIODevice::ExistingOnly)
+        && !file.resize(runBoundaryBelow(file.size())))
         EventLog::print(QStringLiteral("error cannot trim ") + path);
-    }
-    if (fd >= 0)
-        ::close(fd);
 }
 } // namespace
 
@@ -80,6 +73,28 @@ QString FileStore::path(const QString &remotePath) const
     // Remote paths come from the client: never used as file names themselves.
     return m_dir.filePath(QString::fromLatin1(
             QCryptographicHash::hash(remotePath.toUtf8(), QCryptographicHash::Sha1).toHex()));
+}
+
+bool FileStore::openStream(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    const bool writing = mode & QIODevice::WriteOnly;
+    int flags = (writing ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (writing && !(mode & QIODevice::ExistingOnly))
+        flags |= O_CREAT;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    // A link fails the open itself; a folder fails it when written.
+    const bool other = fd < 0 && (errno == ELOOP || errno == EISDIR);
+    struct stat status = {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+            return true;
+    } else if (fd >= 0 || other) {
+        EventLog::print(
+                QStringLiteral("store-left %1 not a regular file").arg(QFileInfo(path).fileName()));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return false;
 }
 
 FileStore::Times FileStore::times(const QString &path) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QScopedPointer>
 #include <QString>
@@ -28,6 +29,11 @@ public:
     QString folder() const { return m_dir.path(); }
     // Where the stream of a remote path is kept.
     QString path(const QString &remotePath) const;
+    // Opens the stream at path only when it is a regular file of the store itself; anything
+    // else there (a link, even to a stored file; a fifo; a folder) is left alone, logged, and
+    // fails the open as a missing file would. Writing makes a missing file unless ExistingOnly.
+    // The file opened has no name: path stays the stream's.
+    static bool openStream(QFile &file, const QString &path, QIODevice::OpenMode mode);
     Times times(const QString &path) const;
     void setUploadEnded(const QString &path, qint64 seconds);
     void setLastDownload(const QString &path, qint64 seconds);
