@@ -86,6 +86,75 @@ QWidget *lowestInput(QWidget *page)
     return lowest;
 }
 
+constexpr int NothingStored = -1;
+// A window maximised at start from a state stored on a larger screen.
+constexpr int MaximisedElsewhere = -2;
+
+// Where the window stood on a larger screen, right of this one's edge, as the store keeps it.
+void storeGeometryOfLargerScreen(bool maximised)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(QRect(1300, 200, 1500, 900));
+    if (maximised)
+        elsewhere.setWindowState(Qt::WindowMaximized);
+    Tools::store()->setValue("Main/KavroVersion", "2.0");
+    Tools::store()->setValue("States/WindowGeometry",
+                             WindowStates::encodeState(elsewhere.saveGeometry()));
+}
+
+// The frame as the window system has it now: a widget keeps the frame it last learned of, which
+// may be none for a while after the window was mapped again.
+QRect frameNow(const QWidget *window)
+{
+    return window->windowHandle()->frameGeometry();
+}
+
+QString describeNow(const QWidget *window)
+{
+    QString text;
+    QDebug(&text) << window->metaObject()->className() << frameNow(window) << "on"
+                  << availableArea();
+    return text;
+}
+
+bool fitsNow(const QWidget *window)
+{
+    return availableArea().contains(frameNow(window));
+}
+
+// The window manager has put a frame around the window.
+bool framed(const QWidget *window)
+{
+    return frameNow(window) != window->geometry();
+}
+
+// The icon as the panel's tray shows it.
+QWidget *trayIconInPanel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QSystemTrayIconSys") && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+// The application font for the life of a case.
+class ApplicationFont
+{
+public:
+    explicit ApplicationFont(int points)
+        : m_before(QApplication::font())
+    {
+        QApplication::setFont(QFont("Sans Serif", points));
+    }
+    ~ApplicationFont() { QApplication::setFont(m_before); }
+    ApplicationFont(const ApplicationFont &) = delete;
+    ApplicationFont &operator=(const ApplicationFont &) = delete;
+
+private:
+    const QFont m_before;
+};
+
 } // namespace
 
 class TestScreenFit : public QObject
@@ -110,6 +179,7 @@ private slots:
 private:
     void buildWindow();
     void addLanguages();
+    void leaveForTray();
 
     WindowTestFakes m_fakes;
     std::unique_ptr<Kavro> m_window;
@@ -153,38 +223,42 @@ void TestScreenFit::addLanguages()
 void TestScreenFit::mainWindowFits_data()
 {
     QTest::addColumn<bool>("polish");
-    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("stored");
     for (bool polish : {false, true}) {
         const char *language = polish ? "Polish" : "English";
-        QTest::addRow("%s, first start", language) << polish << QRect();
-        // Stored on a larger screen, right of this one's edge.
-        QTest::addRow("%s, stored on a larger screen", language)
-                << polish << QRect(1300, 200, 1500, 900);
+        // The desktops' default font sizes.
+        for (int points : {9, 10, 11}) {
+            QTest::addRow("%s, %d pt, first start", language, points)
+                    << polish << points << NothingStored;
+            QTest::addRow("%s, %d pt, stored on a larger screen", language, points)
+                    << polish << points << int(Qt::WindowNoState);
+            QTest::addRow("%s, %d pt, maximised on a larger screen", language, points)
+                    << polish << points << int(Qt::WindowMaximized);
+        }
     }
 }
 
 void TestScreenFit::mainWindowFits()
 {
     QFETCH(bool, polish);
-    QFETCH(QRect, stored);
+    QFETCH(int, points);
+    QFETCH(int, stored);
+    const ApplicationFont font(points);
     WindowTestFakes::useLanguage(polish);
-    if (stored.isValid()) {
-        QWidget elsewhere;
-        elsewhere.setGeometry(stored);
-        Tools::store()->setValue("Main/KavroVersion", "2.0");
-        Tools::store()->setValue("States/WindowGeometry",
-                                 WindowStates::encodeState(elsewhere.saveGeometry()));
-    }
+    if (stored != NothingStored)
+        storeGeometryOfLargerScreen(stored == Qt::WindowMaximized);
     buildWindow();
-    QVERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
-    const int width = m_window->frameGeometry().width();
+    QTRY_VERIFY(framed(m_window.get()));
+    QTRY_VERIFY2(fitsNow(m_window.get()), qPrintable(describeNow(m_window.get())));
+    const int width = frameNow(m_window.get()).width();
     ListTabs *tabs = m_window->findChild<ListTabs *>();
     for (MyTabBar *bar : {tabs->finishedTabBar(), tabs->transfersTabBar()}) {
         for (int tab = bar->count() - 1; tab >= 0; --tab) {
             bar->setCurrentIndex(tab);
             QCoreApplication::processEvents();
-            QVERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
-            QCOMPARE(m_window->frameGeometry().width(), width);
+            QVERIFY2(fitsNow(m_window.get()), qPrintable(describeNow(m_window.get())));
+            QCOMPARE(frameNow(m_window.get()).width(), width);
         }
     }
 }
@@ -192,48 +266,77 @@ void TestScreenFit::mainWindowFits()
 void TestScreenFit::restoreFromTray_data()
 {
     QTest::addColumn<bool>("polish");
-    QTest::addColumn<bool>("lateEcho");
-    QTest::addColumn<bool>("minimisedAgain");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("doubleClick");
     for (bool polish : {false, true}) {
         const char *language = polish ? "Polish" : "English";
-        QTest::addRow("%s", language) << polish << false << false;
-        // A window manager may still report the minimised state of before once the window is
-        // back; that is no new minimise.
-        QTest::addRow("%s, late minimised state", language) << polish << true << false;
+        for (bool doubleClick : {false, true}) {
+            const char *way = doubleClick ? "double click" : "restore";
+            QTest::addRow("%s, %s", language, way)
+                    << polish << int(Qt::WindowNoState) << doubleClick;
+            QTest::addRow("%s, maximised, %s", language, way)
+                    << polish << int(Qt::WindowMaximized) << doubleClick;
+        }
+        QTest::addRow("%s, maximised on a larger screen", language)
+                << polish << MaximisedElsewhere << true;
     }
-    // A second one is the user's, even before the window was ever active again.
-    QTest::addRow("English, minimised again") << false << true << true;
 }
 
+// Through the window manager: it minimises the window, which goes to the panel's tray, and maps
+// it again from there. The window comes back active, never maximised, with its frame where the
+// normal window had it, or inside the available area when it never had a normal place there.
 void TestScreenFit::restoreFromTray()
 {
     QFETCH(bool, polish);
-    QFETCH(bool, lateEcho);
-    QFETCH(bool, minimisedAgain);
+    QFETCH(int, before);
+    QFETCH(bool, doubleClick);
     WindowTestFakes::useLanguage(polish);
+    if (before == MaximisedElsewhere)
+        storeGeometryOfLargerScreen(true);
     buildWindow();
-    const QRect place(20, 30, 980, 560);
-    m_window->setGeometry(place);
-    QTRY_COMPARE(m_window->geometry(), place);
+    QRect normalFrame;
+    if (before != MaximisedElsewhere) {
+        const QRect place(20, 30, 980, 560);
+        m_window->setGeometry(place);
+        QTRY_VERIFY(framed(m_window.get()) && m_window->geometry() == place);
+        normalFrame = frameNow(m_window.get());
+    }
+    if (before == Qt::WindowMaximized) {
+        m_window->showMaximized();
+        QTRY_COMPARE(frameNow(m_window.get()).width(), availableArea().width());
+    }
+    QTRY_VERIFY(m_window->isActiveWindow());
     const QStringList labels = visibleLabels(m_window.get());
     QVERIFY(!labels.isEmpty());
 
-    m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
-    QTRY_VERIFY(m_window->isHidden());
-    m_window->form().actionPrzywr->trigger();
-    if (lateEcho)
-        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
-    if (minimisedAgain) {
-        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
-        QTRY_VERIFY(m_window->isHidden());
-        return;
-    }
+    leaveForTray();
+    if (doubleClick)
+        QTest::mouseDClick(trayIconInPanel(), Qt::LeftButton);
+    else
+        m_window->form().actionPrzywr->trigger();
     QTRY_VERIFY(m_window->isActiveWindow());
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(framed(m_window.get()));
     QVERIFY(m_window->isVisible());
-    QVERIFY(!m_window->isMinimized());
-    QCOMPARE(m_window->geometry(), place);
+    QVERIFY(!trayIconInPanel());
+    QCOMPARE(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized),
+             Qt::WindowNoState);
+    if (normalFrame.isValid())
+        QTRY_COMPARE(frameNow(m_window.get()), normalFrame);
+    QTRY_VERIFY2(fitsNow(m_window.get()), qPrintable(describeNow(m_window.get())));
     QCOMPARE(visibleLabels(m_window.get()), labels);
+}
+
+// Minimised through the window manager, the window is unmapped, its icon in the panel's tray,
+// and the window manager has let the window go: it took its frame away and moved the focus
+// elsewhere, as before a user's restore.
+void TestScreenFit::leaveForTray()
+{
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isHidden());
+    QTRY_VERIFY(!m_window->windowHandle()->isExposed());
+    QTRY_VERIFY(trayIconInPanel());
+    QTRY_VERIFY(!framed(m_window.get()));
+    QTRY_VERIFY(QGuiApplication::focusWindow() != m_window->windowHandle());
 }
 
 void TestScreenFit::settingsFits_data()
