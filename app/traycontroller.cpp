@@ -93,13 +93,11 @@ void TrayController::placeWindowInTray()
 void TrayController::restoreWindow()
 {
     m_icon.hide();
-    if (m_placeBeforeTray.isValid()) {
-        m_window->setGeometry(m_placeBeforeTray);
-        if (QWindow *handle = m_window->windowHandle()) {
-            handle->setGeometry(m_placeBeforeTray);
-            handle->installEventFilter(this);
-            m_placing = true;
-        }
+    QWindow *handle = m_window->windowHandle();
+    if (m_placeBeforeTray.isValid() && handle) {
+        WindowStates::placeInside(m_window, m_placeBeforeTray);
+        handle->installEventFilter(this);
+        m_placing = true;
     }
     m_window->setWindowState(Qt::WindowActive);
     m_restoring = true;
