@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QIcon>
 #include <QWidget>
+#include <QWindow>
 
+#include "app/windowstates.h"
 #include "core/appflags.h"
 #include "core/settingskeys.h"
 #include "core/timesource.h"
@@ -85,12 +87,19 @@ void TrayController::placeWindowInTray()
     m_window->hide();
 }
 
+// A window manager may still move a window it minimises once the window has left for the tray, or
+// place the window anew when it comes back: the place is given before the window is mapped again
+// and once more when it shows.
 void TrayController::restoreWindow()
 {
     m_icon.hide();
+    QWindow *handle = m_window->windowHandle();
+    if (m_placeBeforeTray.isValid() && handle) {
+        WindowStates::placeInside(m_window, m_placeBeforeTray);
+        handle->installEventFilter(this);
+        m_placing = true;
+    }
     m_window->setWindowState(Qt::WindowActive);
-    if (m_placeBeforeTray.isValid())
-        m_window->setGeometry(m_placeBeforeTray);
     m_restoring = true;
     m_window->show();
     m_window->activateWindow();
@@ -101,6 +110,12 @@ bool TrayController::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::ActivationChange
         && m_window->isActiveWindow())
         m_restoring = false;
+    QWindow *handle = m_window->windowHandle();
+    if (watched == handle && event->type() == QEvent::Expose && m_placing && handle->isExposed()) {
+        m_placing = false;
+        handle->removeEventFilter(this);
+        WindowStates::placeInside(m_window, m_placeBeforeTray);
+    }
     return false;
 }
 

@@ -55,7 +55,8 @@ public slots:
     void placeWindowInTray();
 
 protected:
-    // The window's first activation after a restore ends the restore.
+    // The window's first activation after a restore ends the restore; its first exposure puts it
+    // in place.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
@@ -80,4 +81,6 @@ private:
     QRect m_placeBeforeTray;
     // From a restore until the window is active.
     bool m_restoring = false;
+    // From a restore until the window is exposed.
+    bool m_placing = false;
 };

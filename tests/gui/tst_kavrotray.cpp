@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "app/kavro.h"
 #include "app/traycontroller.h"
@@ -66,6 +67,8 @@ private slots:
     void trayIconAndMenu();
     void minimise_data();
     void minimise();
+    void lateMinimisedState_data();
+    void lateMinimisedState();
     void middleClick_data();
     void middleClick();
     void balloonsOnlyInTheTray();
@@ -210,6 +213,34 @@ void TestKavroTray::minimise()
         return;
     QCOMPARE(m_window->windowState(), Qt::WindowStates(Qt::WindowActive));
     QVERIFY(!controller()->windowMinimized());
+}
+
+void TestKavroTray::lateMinimisedState_data()
+{
+    QTest::addColumn<bool>("minimisedAgain");
+    QTest::newRow("late minimised state") << false;
+    // A second one is the user's, even before the window was ever active again.
+    QTest::newRow("minimised again") << true;
+}
+
+// A window manager may still report the minimised state of before once the window is back from
+// the tray, before it activates the window: that is no new minimise.
+void TestKavroTray::lateMinimisedState()
+{
+    QFETCH(bool, minimisedAgain);
+    QVERIFY((m_window = buildQuietWindow()));
+    minimiseWindow();
+    QCoreApplication::processEvents();
+    QVERIFY(m_window->isHidden());
+    m_window->form().actionPrzywr->trigger();
+    QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(
+            m_window->windowHandle(), Qt::WindowMinimized);
+    QVERIFY(!m_window->isMinimized());
+    if (minimisedAgain)
+        minimiseWindow();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->isHidden(), minimisedAgain);
+    QCOMPARE(controller()->icon()->isVisible(), minimisedAgain);
 }
 
 void TestKavroTray::middleClick_data()

@@ -44,10 +44,17 @@ QRect availableArea()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// The frame as the window system has it now: a widget keeps the frame it last learned of, which
+// may be none for a while after the window was mapped again.
+QRect frameNow(const QWidget *window)
+{
+    return window->windowHandle()->frameGeometry();
+}
+
 QString describe(const QWidget *window)
 {
     QString text;
-    QDebug(&text) << window->metaObject()->className() << window->frameGeometry() << "on"
+    QDebug(&text) << window->metaObject()->className() << frameNow(window) << "on"
                   << availableArea();
     return text;
 }
@@ -55,12 +62,17 @@ QString describe(const QWidget *window)
 // Until the window manager has framed a window, its frame is only its own geometry.
 bool framed(const QWidget *window)
 {
-    return QTest::qWaitFor([window] { return !window->windowHandle()->frameMargins().isNull(); });
+    return !window->windowHandle()->frameMargins().isNull();
+}
+
+bool waitForFrame(const QWidget *window)
+{
+    return QTest::qWaitFor([window] { return framed(window); });
 }
 
 bool fits(const QWidget *window)
 {
-    return availableArea().contains(window->frameGeometry());
+    return availableArea().contains(frameNow(window));
 }
 
 QStringList visibleLabels(Kavro *window)
@@ -85,6 +97,33 @@ QList<QWidget *> inputs(QWidget *page)
             found << child;
     }
     return found;
+}
+
+constexpr int NothingStored = -1;
+// A window maximised at start from a state stored on a larger screen.
+constexpr int MaximisedElsewhere = -2;
+
+// Where the window stood on a larger screen, right of this one's edge, as the store keeps it.
+void storeGeometryOfLargerScreen(bool maximised)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(QRect(1300, 200, 1500, 900));
+    if (maximised)
+        elsewhere.setWindowState(Qt::WindowMaximized);
+    Tools::store()->setValue("Main/KavroVersion", "2.0");
+    Tools::store()->setValue("States/WindowGeometry",
+                             WindowStates::encodeState(elsewhere.saveGeometry()));
+}
+
+
+// The icon as the panel's tray shows it.
+QWidget *trayIconInPanel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QSystemTrayIconSys") && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
 }
 
 // What lies beyond the area's view, a user can scroll to.
@@ -140,6 +179,7 @@ private slots:
 
 private:
     void buildWindow();
+    void leaveForTray();
 
     WindowTestFakes m_fakes;
     std::unique_ptr<Kavro> m_window;
@@ -176,38 +216,41 @@ void TestScreenFit::buildWindow()
 void TestScreenFit::mainWindowFits_data()
 {
     QTest::addColumn<bool>("polish");
-    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("stored");
     for (bool polish : {false, true}) {
         const char *language = polish ? "Polish" : "English";
-        QTest::addRow("%s, first start", language) << polish << QRect();
-        // Stored on a larger screen, right of this one's edge.
-        QTest::addRow("%s, stored on a larger screen", language)
-                << polish << QRect(1300, 200, 1500, 900);
+        for (int points : DesktopFontSizes) {
+            QTest::addRow("%s, %d pt, first start", language, points)
+                    << polish << points << NothingStored;
+            QTest::addRow("%s, %d pt, stored on a larger screen", language, points)
+                    << polish << points << int(Qt::WindowNoState);
+            QTest::addRow("%s, %d pt, maximised on a larger screen", language, points)
+                    << polish << points << int(Qt::WindowMaximized);
+        }
     }
 }
 
 void TestScreenFit::mainWindowFits()
 {
     QFETCH(bool, polish);
-    QFETCH(QRect, stored);
+    QFETCH(int, points);
+    QFETCH(int, stored);
+    const DesktopFont font(points);
     WindowTestFakes::useLanguage(polish);
-    if (stored.isValid()) {
-        QWidget elsewhere;
-        elsewhere.setGeometry(stored);
-        Tools::store()->setValue("Main/KavroVersion", "2.0");
-        Tools::store()->setValue("States/WindowGeometry",
-                                 WindowStates::encodeState(elsewhere.saveGeometry()));
-    }
+    if (stored != NothingStored)
+        storeGeometryOfLargerScreen(stored == Qt::WindowMaximized);
     buildWindow();
-    QVERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
-    const int width = m_window->frameGeometry().width();
+    QTRY_VERIFY(framed(m_window.get()));
+    QTRY_VERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
+    const int width = frameNow(m_window.get()).width();
     ListTabs *tabs = m_window->findChild<ListTabs *>();
     for (MyTabBar *bar : {tabs->finishedTabBar(), tabs->transfersTabBar()}) {
         for (int tab = bar->count() - 1; tab >= 0; --tab) {
             bar->setCurrentIndex(tab);
             QCoreApplication::processEvents();
             QVERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
-            QCOMPARE(m_window->frameGeometry().width(), width);
+            QCOMPARE(frameNow(m_window.get()).width(), width);
         }
     }
 }
@@ -215,48 +258,77 @@ void TestScreenFit::mainWindowFits()
 void TestScreenFit::restoreFromTray_data()
 {
     QTest::addColumn<bool>("polish");
-    QTest::addColumn<bool>("lateEcho");
-    QTest::addColumn<bool>("minimisedAgain");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("doubleClick");
     for (bool polish : {false, true}) {
         const char *language = polish ? "Polish" : "English";
-        QTest::addRow("%s", language) << polish << false << false;
-        // A window manager may still report the minimised state of before once the window is
-        // back; that is no new minimise.
-        QTest::addRow("%s, late minimised state", language) << polish << true << false;
+        for (bool doubleClick : {false, true}) {
+            const char *way = doubleClick ? "double click" : "restore";
+            QTest::addRow("%s, %s", language, way)
+                    << polish << int(Qt::WindowNoState) << doubleClick;
+            QTest::addRow("%s, maximised, %s", language, way)
+                    << polish << int(Qt::WindowMaximized) << doubleClick;
+        }
+        QTest::addRow("%s, maximised on a larger screen", language)
+                << polish << MaximisedElsewhere << true;
     }
-    // A second one is the user's, even before the window was ever active again.
-    QTest::addRow("English, minimised again") << false << true << true;
 }
 
+// Through the window manager: it minimises the window, which goes to the panel's tray, and maps
+// it again from there. The window comes back active, never maximised, with its frame where the
+// normal window had it, or inside the available area when it never had a normal place there.
 void TestScreenFit::restoreFromTray()
 {
     QFETCH(bool, polish);
-    QFETCH(bool, lateEcho);
-    QFETCH(bool, minimisedAgain);
+    QFETCH(int, before);
+    QFETCH(bool, doubleClick);
     WindowTestFakes::useLanguage(polish);
+    if (before == MaximisedElsewhere)
+        storeGeometryOfLargerScreen(true);
     buildWindow();
-    const QRect place(20, 30, 980, 560);
-    m_window->setGeometry(place);
-    QTRY_COMPARE(m_window->geometry(), place);
+    QRect normalFrame;
+    if (before != MaximisedElsewhere) {
+        const QRect place(20, 30, 980, 560);
+        m_window->setGeometry(place);
+        QTRY_VERIFY(framed(m_window.get()) && m_window->geometry() == place);
+        normalFrame = frameNow(m_window.get());
+    }
+    if (before == Qt::WindowMaximized) {
+        m_window->showMaximized();
+        QTRY_COMPARE(frameNow(m_window.get()).width(), availableArea().width());
+    }
+    QTRY_VERIFY(m_window->isActiveWindow());
     const QStringList labels = visibleLabels(m_window.get());
     QVERIFY(!labels.isEmpty());
 
-    m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
-    QTRY_VERIFY(m_window->isHidden());
-    m_window->form().actionPrzywr->trigger();
-    if (lateEcho)
-        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
-    if (minimisedAgain) {
-        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
-        QTRY_VERIFY(m_window->isHidden());
-        return;
-    }
+    leaveForTray();
+    if (doubleClick)
+        QTest::mouseDClick(trayIconInPanel(), Qt::LeftButton);
+    else
+        m_window->form().actionPrzywr->trigger();
     QTRY_VERIFY(m_window->isActiveWindow());
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(framed(m_window.get()));
     QVERIFY(m_window->isVisible());
-    QVERIFY(!m_window->isMinimized());
-    QCOMPARE(m_window->geometry(), place);
+    QVERIFY(!trayIconInPanel());
+    QCOMPARE(m_window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized),
+             Qt::WindowNoState);
+    if (normalFrame.isValid())
+        QTRY_COMPARE(frameNow(m_window.get()), normalFrame);
+    QTRY_VERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
     QCOMPARE(visibleLabels(m_window.get()), labels);
+}
+
+// Minimised through the window manager, the window is unmapped, its icon in the panel's tray,
+// and the window manager has let the window go: it took its frame away and moved the focus
+// elsewhere, as before a user's restore.
+void TestScreenFit::leaveForTray()
+{
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isHidden());
+    QTRY_VERIFY(!m_window->windowHandle()->isExposed());
+    QTRY_VERIFY(trayIconInPanel());
+    QTRY_VERIFY(!framed(m_window.get()));
+    QTRY_VERIFY(QGuiApplication::focusWindow() != m_window->windowHandle());
 }
 
 void TestScreenFit::settingsFits_data()
@@ -304,7 +376,7 @@ void TestScreenFit::settingsFits()
         QVERIFY2(availableArea().contains(asked), qPrintable(describe(settings)));
     }
     QVERIFY(QTest::qWaitForWindowExposed(settings));
-    QVERIFY(framed(settings));
+    QVERIFY(waitForFrame(settings));
     if (alone)
         QTRY_VERIFY2(fits(settings), qPrintable(describe(settings)));
     else
@@ -394,7 +466,7 @@ void TestScreenFit::dialogsFit()
     std::unique_ptr<QWidget> dialog(open(m_window.get()));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    QVERIFY(framed(dialog.get()));
+    QVERIFY(waitForFrame(dialog.get()));
     QCoreApplication::processEvents();
     AddDownloadDialog::setVolumeQuery(AddDownloadDialog::VolumeQuery());
     QVERIFY2(fits(dialog.get()), qPrintable(describe(dialog.get())));
@@ -429,7 +501,7 @@ void TestScreenFit::boxShowsTitle()
     QRect frame;
     QTimer::singleShot(0, [&box, &frame] {
         box = QApplication::activeModalWidget();
-        QVERIFY(box && QTest::qWaitForWindowExposed(box) && framed(box));
+        QVERIFY(box && QTest::qWaitForWindowExposed(box) && waitForFrame(box));
         frame = box->frameGeometry();
         box->close();
     });
