@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "app/windowstates.h"
 #include "core/appflags.h"
 #include "core/settingskeys.h"
 #include "core/timesource.h"
@@ -16,6 +15,7 @@
 #include "platform/trayservices.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/quickinfo.h"
+#include "widgets/screenfit.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ void TrayController::restoreWindow()
     m_icon.hide();
     QWindow *handle = m_window->windowHandle();
     if (m_placeBeforeTray.isValid() && handle) {
-        WindowStates::placeInside(m_window, m_placeBeforeTray);
+        ScreenFit::placeInside(m_window, m_placeBeforeTray);
         handle->installEventFilter(this);
         m_placing = true;
     }
@@ -114,7 +114,7 @@ bool TrayController::eventFilter(QObject *watched, QEvent *event)
     if (watched == handle && event->type() == QEvent::Expose && m_placing && handle->isExposed()) {
         m_placing = false;
         handle->removeEventFilter(this);
-        WindowStates::placeInside(m_window, m_placeBeforeTray);
+        ScreenFit::placeInside(m_window, m_placeBeforeTray);
     }
     return false;
 }

@@ -1,16 +1,13 @@
 #include "app/windowstates.h"
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QToolBar>
-#include <QWindow>
 
 #include "core/settingskeys.h"
 #include "core/tools.h"
 #include "widgets/headerstate.h"
 #include "widgets/mylistwidget.h"
-#include "widgets/screenfit.h"
 #include "widgets/toolbarstate.h"
 
 namespace {
@@ -48,7 +45,6 @@ WindowStates::WindowStates(QMainWindow *window, const Ui::KavroClass &form)
     , m_ui(form)
 {
     setObjectName(QStringLiteral("windowStates"));
-    window->installEventFilter(this);
 }
 
 QString WindowStates::encodeState(const QByteArray &state)
@@ -143,34 +139,4 @@ void WindowStates::save()
             Tools::store()->setValue(stateKey(list), encodeState(list->header()->saveState()));
     }
     Tools::store()->sync();
-}
-
-// The window's frame is known only once the window is mapped, and a widget learns of it only when
-// the window manager next moves it: the window system's is read on the first exposure.
-bool WindowStates::eventFilter(QObject *watched, QEvent *event)
-{
-    QWindow *handle = m_window->windowHandle();
-    if (watched == m_window && event->type() == QEvent::Show && handle) {
-        m_window->removeEventFilter(this);
-        handle->installEventFilter(this);
-    } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
-        handle->removeEventFilter(this);
-        if (!(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            placeInside(m_window, m_window->geometry());
-    }
-    return false;
-}
-
-// The widget's geometry may lag behind the window system's, so both are set.
-void WindowStates::placeInside(QWidget *window, const QRect &place)
-{
-    QWindow *handle = window->windowHandle();
-    const QMargins margins = handle->frameMargins();
-    const QRect frame
-            = ScreenFit::fitted(place.marginsAdded(margins), ScreenFit::availableArea(window));
-    const QRect target = frame.marginsRemoved(margins);
-    if (target == handle->geometry() && target == window->geometry())
-        return;
-    window->setGeometry(target);
-    handle->setGeometry(target);
 }

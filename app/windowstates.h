@@ -10,12 +10,10 @@
 class MyListWidget;
 class QHeaderView;
 class QMainWindow;
-class QRect;
-class QWidget;
 
 // The window's geometry, its tool-bar placement and the four lists' header states, restored at
-// start and stored at close. A place stored on another screen can leave the frame outside this
-// screen's available area: once the window manager has framed the window, its frame is fitted.
+// start and stored at close. A place stored on another screen may leave the frame outside this
+// one: the window's ScreenFit brings it inside.
 class WindowStates : public QObject
 {
     Q_OBJECT
@@ -31,11 +29,6 @@ public:
     // laterToolBars: the bars that join the window only after this.
     void restore(int laterToolBars);
     void save();
-    // Puts the mapped window at place, or as near as its frame lies inside the available area.
-    static void placeInside(QWidget *window, const QRect &place);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restoreHeaderStates();

@@ -11,7 +11,6 @@
 
 #include "core/settingskeys.h"
 #include "core/tools.h"
-#include "dialogs/dialogplacement.h"
 #include "dialogs/settingsappearancepage.h"
 #include "dialogs/settingsconnectionpage.h"
 #include "dialogs/settingsfeedspage.h"
@@ -22,6 +21,7 @@
 #include "dialogs/settingsshutdownpage.h"
 #include "platform/messages.h"
 #include "platform/urlprotocol.h"
+#include "widgets/screenfit.h"
 #include "widgets/settingsitemdelegate.h"
 
 Settings::Settings(QWidget *parent, bool headless)
@@ -46,7 +46,7 @@ Settings::Settings(QWidget *parent, bool headless)
     applyDialogPalette();
     retranslatePages();
     fitPageWidth();
-    DialogPlacement::keep(this);
+    ScreenFit::keep(this);
     setReady(true);
 }
 
@@ -59,7 +59,7 @@ void Settings::fitPageWidth()
             + scroll->verticalScrollBar()->sizeHint().width();
     const QMargins panel = m_ui.gridLayout_3->contentsMargins();
     const int besides = m_ui.widget->minimumWidth() + panel.left() + panel.right();
-    scroll->setMinimumWidth(qMin(wanted, DialogPlacement::room(this).width() - besides));
+    scroll->setMinimumWidth(qMin(wanted, ScreenFit::room(this).width() - besides));
 }
 
 QList<SettingsPage *> Settings::pages() const
@@ -139,7 +139,7 @@ void Settings::retranslate()
         list->doItemsLayout();
     }
     if (isVisible())
-        DialogPlacement::place(this);
+        ScreenFit::place(this);
     setReady(true);
 }
 

@@ -1,7 +1,9 @@
 #include "widgets/screenfit.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -12,29 +14,20 @@ namespace {
 constexpr int TitleBarButtons = 5;
 constexpr int TitleBarPadding = 8;
 
-} // namespace
-
-ScreenFit::ScreenFit(QWidget *window)
-    : QObject(window)
-    , m_window(window)
+// A maximised or full-screen window is the window manager's to place.
+bool placedByWindowManager(const QWidget *window)
 {
-    window->installEventFilter(this);
+    return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
-void ScreenFit::keep(QWidget *window)
+QMargins knownFrame(const QWidget *window)
 {
-    new ScreenFit(window);
+    const QWindow *handle = window ? window->windowHandle() : nullptr;
+    return handle ? handle->frameMargins() : QMargins();
 }
 
-QRect ScreenFit::fitted(const QRect &frame, const QRect &available)
-{
-    const QSize size = frame.size().boundedTo(available.size());
-    const int x = qBound(available.left(), frame.x(), available.right() + 1 - size.width());
-    const int y = qBound(available.top(), frame.y(), available.bottom() + 1 - size.height());
-    return QRect(QPoint(x, y), size);
-}
-
-QRect ScreenFit::availableArea(const QWidget *window)
+// The available area of the screen that holds most of window's frame.
+QRect screenArea(const QWidget *window)
 {
     const QRect frame = window->frameGeometry();
     QScreen *best = window->screen();
@@ -50,17 +43,96 @@ QRect ScreenFit::availableArea(const QWidget *window)
     return best ? best->availableGeometry() : QRect();
 }
 
-// A maximised or full-screen window is the window manager's to place.
-void ScreenFit::fit(QWidget *window)
+// Before it is shown, a window with a parent opens over it, on that one's screen.
+QRect availableArea(const QWidget *window)
 {
-    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    const QWidget *parent = window->parentWidget();
+    if (window->isVisible() || !parent)
+        return screenArea(window);
+    return screenArea(parent->window());
+}
+
+// The window's frame margins once known, else those of its parent's or another shown window.
+QMargins expectedFrame(const QWidget *window)
+{
+    QList<const QWidget *> framed{window};
+    if (const QWidget *parent = window->parentWidget())
+        framed << parent->window();
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other->isVisible())
+            framed << other;
+    }
+    for (const QWidget *candidate : framed) {
+        const QMargins margins = knownFrame(candidate);
+        if (!margins.isNull())
+            return margins;
+    }
+    return QMargins();
+}
+
+// The frame shrunk to available and moved into it; a frame that fits stays where it is.
+QRect fitted(const QRect &frame, const QRect &available)
+{
+    const QSize size = frame.size().boundedTo(available.size());
+    const int x = qBound(available.left(), frame.x(), available.right() + 1 - size.width());
+    const int y = qBound(available.top(), frame.y(), available.bottom() + 1 - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
+// The geometry nearest to place whose frame lies inside window's available area.
+QRect inside(const QWidget *window, const QRect &place, const QMargins &frame)
+{
+    return fitted(place.marginsAdded(frame), availableArea(window)).marginsRemoved(frame);
+}
+
+void placeAt(QWidget *window, const QMargins &frame)
+{
+    if (placedByWindowManager(window))
         return;
-    const QRect frame = window->frameGeometry();
-    const QRect target = fitted(frame, availableArea(window));
-    if (target == frame)
+    const QRect target = inside(window, window->geometry(), frame);
+    if (target != window->geometry())
+        window->setGeometry(target);
+}
+
+} // namespace
+
+ScreenFit::ScreenFit(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    window->installEventFilter(this);
+}
+
+void ScreenFit::keep(QWidget *window)
+{
+    new ScreenFit(window);
+}
+
+void ScreenFit::place(QWidget *window)
+{
+    if (placedByWindowManager(window))
         return;
-    window->resize(target.size() - (frame.size() - window->size()));
-    window->move(target.topLeft());
+    // Layouts that have not yet grown the window to its contents would do so after the move.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout *layout = window->layout())
+        layout->activate();
+    placeAt(window, expectedFrame(window));
+}
+
+// The widget's geometry may lag behind the window system's, so both are set.
+void ScreenFit::placeInside(QWidget *window, const QRect &place)
+{
+    QWindow *handle = window->windowHandle();
+    const QRect target = inside(window, place, handle->frameMargins());
+    if (target == handle->geometry() && target == window->geometry())
+        return;
+    window->setGeometry(target);
+    handle->setGeometry(target);
+}
+
+QSize ScreenFit::room(const QWidget *window)
+{
+    return availableArea(window).marginsRemoved(expectedFrame(window)).size();
 }
 
 // Window managers tend to draw titles in bold.
@@ -71,23 +143,62 @@ int ScreenFit::titleWidth(const QWidget *window)
     const QFontMetrics metrics(font);
     const int buttons = TitleBarButtons * (metrics.height() + TitleBarPadding);
     const int wanted = metrics.horizontalAdvance(window->windowTitle()) + buttons;
-    return qMin(wanted, availableArea(window).width());
+    return qMin(wanted, screenArea(window).width());
 }
 
-// A layout may still grow the window once it is shown. Without a window manager the frame never
-// becomes known, and every later move or resize of the window is fitted too.
+// The window's own show comes after a dialog has centred itself over its parent and just before
+// the window is mapped.
 bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window)
-        return false;
-    if (event->type() == QEvent::Show) {
-        fit(m_window);
-        m_frameAwaited = true;
-    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_frameAwaited
-               && m_window->isVisible()) {
-        fit(m_window);
-        const QWindow *handle = m_window->windowHandle();
-        m_frameAwaited = !handle || handle->frameMargins().isNull();
-    }
+    if (watched == m_window)
+        windowEvent(event);
+    else if (watched == m_handle && event->type() == QEvent::Show)
+        placeBeforeMapping();
+    else if (watched == m_handle && event->type() == QEvent::Expose && m_frameAwaited)
+        frameKnown();
     return false;
+}
+
+// A window the window system shows again, as after a minimise, keeps the frame it has. Without a
+// window manager the frame never becomes known, and every later move or resize is fitted too.
+void ScreenFit::windowEvent(const QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show) {
+        watchWindow();
+        if (event->spontaneous())
+            placeAt(m_window, knownFrame(m_window));
+    } else if ((type == QEvent::Move || type == QEvent::Resize) && m_frameAwaited
+               && m_window->isVisible() && knownFrame(m_window).isNull()) {
+        placeAt(m_window, QMargins());
+    }
+}
+
+void ScreenFit::watchWindow()
+{
+    QWindow *handle = m_window->windowHandle();
+    if (!handle || handle == m_handle)
+        return;
+    m_handle = handle;
+    handle->installEventFilter(this);
+}
+
+void ScreenFit::placeBeforeMapping()
+{
+    place(m_window);
+    m_placedAt = m_window->geometry();
+    m_placedWith = expectedFrame(m_window);
+    m_frameAwaited = true;
+}
+
+// While the window manager frames the window, the geometry Qt reports may pass through other
+// places; the one asked for is where the window goes.
+void ScreenFit::frameKnown()
+{
+    const QMargins margins = knownFrame(m_window);
+    if (margins.isNull() || !m_handle->isExposed())
+        return;
+    m_frameAwaited = false;
+    if (margins != m_placedWith && !placedByWindowManager(m_window))
+        placeInside(m_window, m_placedAt);
 }

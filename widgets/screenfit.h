@@ -1,24 +1,30 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
+#include <QSize>
 
+class QEvent;
 class QWidget;
+class QWindow;
 
-// Keeps a top-level window inside the available area of the screen it opens on. A window
-// manager tells the frame only once the window is mapped, so the window is fitted at each show
-// and once more when its frame becomes known.
+// Keeps a top-level window's frame, title bar included, inside the available area of its screen.
+// A window manager tells a window's frame only once it has framed it, so the window is placed
+// before it is mapped by the frame the program's other windows got, and placed again when it is
+// first exposed if its own frame turns out to be another.
 class ScreenFit : public QObject
 {
 public:
-    // Fits window at each of its shows from now on; the watcher lives as the window's child.
+    // Places window at each of its shows from now on; the watcher lives as the window's child.
     static void keep(QWidget *window);
-    // Shrinks window's frame to the available area of its screen and moves it inside.
-    static void fit(QWidget *window);
-    // The frame shrunk to available and moved into it; a frame that fits stays where it is.
-    static QRect fitted(const QRect &frame, const QRect &available);
-    // The available area of the screen that holds most of window's frame.
-    static QRect availableArea(const QWidget *window);
+    // Moves and shrinks window so that its expected frame lies inside the available area.
+    static void place(QWidget *window);
+    // Puts the mapped window at place, or as near as its frame lies inside the available area.
+    static void placeInside(QWidget *window, const QRect &place);
+    // The largest size of window whose frame fits the available area.
+    static QSize room(const QWidget *window);
     // How wide window's frame must be for the title bar to show its title whole, with the
     // icon and buttons beside it; never wider than the screen.
     static int titleWidth(const QWidget *window);
@@ -29,6 +35,14 @@ protected:
 private:
     explicit ScreenFit(QWidget *window);
 
+    void windowEvent(const QEvent *event);
+    void watchWindow();
+    void placeBeforeMapping();
+    void frameKnown();
+
     QWidget *m_window;
+    QPointer<QWindow> m_handle;
     bool m_frameAwaited = false;
+    QRect m_placedAt;
+    QMargins m_placedWith;
 };
