@@ -45,21 +45,24 @@ Settings::Settings(QWidget *parent, bool headless)
     setUpPageList();
     applyDialogPalette();
     retranslatePages();
-    fitPageWidth();
+    fitScreen();
     ScreenFit::keep(this);
     setReady(true);
 }
 
 // The dialog is as wide as the widest page asks, as far as its screen allows; a page wider than
-// that scrolls sideways.
-void Settings::fitPageWidth()
+// that scrolls sideways. It never grows past the screen either: a layout that runs after its
+// placement, as a slow start can have it, would put its frame beyond the available area.
+void Settings::fitScreen()
 {
+    const QSize room = ScreenFit::room(this);
+    setMaximumSize(room);
     QScrollArea *scroll = m_ui.pageScroll;
     const int wanted = m_ui.stackedWidget->minimumSizeHint().width()
             + scroll->verticalScrollBar()->sizeHint().width();
     const QMargins panel = m_ui.gridLayout_3->contentsMargins();
     const int besides = m_ui.widget->minimumWidth() + panel.left() + panel.right();
-    scroll->setMinimumWidth(qMin(wanted, ScreenFit::room(this).width() - besides));
+    scroll->setMinimumWidth(qMin(wanted, room.width() - besides));
 }
 
 QList<SettingsPage *> Settings::pages() const
@@ -131,7 +134,7 @@ void Settings::retranslate()
     setReady(false);
     m_ui.retranslateUi(this);
     retranslatePages();
-    fitPageWidth();
+    fitScreen();
     QListWidget *list = m_ui.listWidget;
     {
         const QSignalBlocker blocker(list->selectionModel());

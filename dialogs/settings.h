@@ -72,7 +72,7 @@ private:
     QList<SettingsPage *> pages() const;
     void setUpPages();
     void retranslatePages();
-    void fitPageWidth();
+    void fitScreen();
     // Holds the writes of the dialog and of every page back (false) or lets them through.
     void setReady(bool ready);
     // A failed entry is logged each time and shown to the user once per dialog.

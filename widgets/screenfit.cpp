@@ -171,6 +171,9 @@ void ScreenFit::windowEvent(const QEvent *event)
     } else if ((type == QEvent::Move || type == QEvent::Resize) && m_frameAwaited
                && m_window->isVisible() && knownFrame(m_window).isNull()) {
         placeAt(m_window, QMargins());
+    } else if (type == QEvent::Resize && m_window->isVisible() && !m_frameAwaited) {
+        // A shown window may still grow, as with a new language's longer texts.
+        placeAt(m_window, knownFrame(m_window));
     }
 }
 
@@ -187,7 +190,6 @@ void ScreenFit::placeBeforeMapping()
 {
     place(m_window);
     m_placedAt = m_window->geometry();
-    m_placedWith = expectedFrame(m_window);
     m_frameAwaited = true;
 }
 
@@ -199,6 +201,6 @@ void ScreenFit::frameKnown()
     if (margins.isNull() || !m_handle->isExposed())
         return;
     m_frameAwaited = false;
-    if (margins != m_placedWith && !placedByWindowManager(m_window))
+    if (!placedByWindowManager(m_window))
         placeInside(m_window, m_placedAt);
 }

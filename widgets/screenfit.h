@@ -44,5 +44,4 @@ private:
     QPointer<QWindow> m_handle;
     bool m_frameAwaited = false;
     QRect m_placedAt;
-    QMargins m_placedWith;
 };

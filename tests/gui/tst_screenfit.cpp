@@ -65,9 +65,13 @@ bool framed(const QWidget *window)
     return !window->windowHandle()->frameMargins().isNull();
 }
 
+// Framed, and at the size and place the widget asked for: until the window system has applied
+// them, its frame may be a 1-pixel stand-in.
 bool waitForFrame(const QWidget *window)
 {
-    return QTest::qWaitFor([window] { return framed(window); });
+    return QTest::qWaitFor([window] {
+        return framed(window) && window->windowHandle()->geometry() == window->geometry();
+    });
 }
 
 bool fits(const QWidget *window)
@@ -114,7 +118,6 @@ void storeGeometryOfLargerScreen(bool maximised)
     Tools::store()->setValue("States/WindowGeometry",
                              WindowStates::encodeState(elsewhere.saveGeometry()));
 }
-
 
 // The icon as the panel's tray shows it.
 QWidget *trayIconInPanel()
@@ -380,7 +383,7 @@ void TestScreenFit::settingsFits()
     if (alone)
         QTRY_VERIFY2(fits(settings), qPrintable(describe(settings)));
     else
-        QTRY_COMPARE(settings->frameGeometry(), asked);
+        QTRY_COMPARE(frameNow(settings), asked);
     if (switched) {
         settings->form().language->setCurrentIndex(1);
         QCOMPARE(settings->windowTitle(), QString("Ustawienia"));
@@ -502,7 +505,7 @@ void TestScreenFit::boxShowsTitle()
     QTimer::singleShot(0, [&box, &frame] {
         box = QApplication::activeModalWidget();
         QVERIFY(box && QTest::qWaitForWindowExposed(box) && waitForFrame(box));
-        frame = box->frameGeometry();
+        frame = frameNow(box);
         box->close();
     });
     if (question)
