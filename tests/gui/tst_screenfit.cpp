@@ -256,6 +256,12 @@ void TestScreenFit::mainWindowFits()
             QCOMPARE(frameNow(m_window.get()).width(), width);
         }
     }
+    if (stored != Qt::WindowMaximized)
+        return;
+    // Its normal size was the larger screen's: un-maximised, it must still fit this one.
+    m_window->showNormal();
+    QTRY_VERIFY(!m_window->isMaximized());
+    QTRY_VERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
 }
 
 void TestScreenFit::restoreFromTray_data()
