@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -13,6 +14,8 @@ namespace {
 // The title bar's icon and buttons, each about a title bar's height wide.
 constexpr int TitleBarButtons = 5;
 constexpr int TitleBarPadding = 8;
+// Long enough for a window manager to answer a move, short enough not to be seen.
+constexpr int SettleMs = 200;
 
 // A maximised or full-screen window is the window manager's to place.
 bool placedByWindowManager(const QWidget *window)
@@ -101,6 +104,9 @@ ScreenFit::ScreenFit(QWidget *window)
     , m_window(window)
 {
     window->installEventFilter(this);
+    m_settled.setSingleShot(true);
+    m_settled.setInterval(SettleMs);
+    connect(&m_settled, &QTimer::timeout, this, &ScreenFit::placeGrown);
 }
 
 void ScreenFit::keep(QWidget *window)
@@ -172,9 +178,17 @@ void ScreenFit::windowEvent(const QEvent *event)
                && m_window->isVisible() && knownFrame(m_window).isNull()) {
         placeAt(m_window, QMargins());
     } else if (type == QEvent::Resize && m_window->isVisible() && !m_frameAwaited) {
-        // A shown window may still grow, as with a new language's longer texts.
-        placeAt(m_window, knownFrame(m_window));
+        placeGrown();
+        m_settled.start();
     }
+}
+
+// A shown window may still grow, as with a new language's longer texts. The window system may
+// report the place it had before the move asked for, and the check is made again once it has.
+void ScreenFit::placeGrown()
+{
+    if (m_window->isVisible() && !m_frameAwaited)
+        placeAt(m_window, knownFrame(m_window));
 }
 
 void ScreenFit::watchWindow()
