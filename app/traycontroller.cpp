@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QWidget>
-#include <QWindow>
 
 #include "core/appflags.h"
 #include "core/settingskeys.h"
@@ -87,18 +86,13 @@ void TrayController::placeWindowInTray()
     m_window->hide();
 }
 
-// A window manager may still move a window it minimises once the window has left for the tray, or
-// place the window anew when it comes back: the place is given before the window is mapped again
-// and once more when it shows.
+// A window manager may move a window it minimises once the window has left for the tray; the
+// window goes back to its place before it is mapped again, where the screen fit keeps it.
 void TrayController::restoreWindow()
 {
     m_icon.hide();
-    QWindow *handle = m_window->windowHandle();
-    if (m_placeBeforeTray.isValid() && handle) {
+    if (m_placeBeforeTray.isValid() && m_window->windowHandle())
         ScreenFit::placeInside(m_window, m_placeBeforeTray);
-        handle->installEventFilter(this);
-        m_placing = true;
-    }
     m_window->setWindowState(Qt::WindowActive);
     m_restoring = true;
     m_window->show();
@@ -110,12 +104,6 @@ bool TrayController::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::ActivationChange
         && m_window->isActiveWindow())
         m_restoring = false;
-    QWindow *handle = m_window->windowHandle();
-    if (watched == handle && event->type() == QEvent::Expose && m_placing && handle->isExposed()) {
-        m_placing = false;
-        handle->removeEventFilter(this);
-        ScreenFit::placeInside(m_window, m_placeBeforeTray);
-    }
     return false;
 }
 

@@ -55,8 +55,7 @@ public slots:
     void placeWindowInTray();
 
 protected:
-    // The window's first activation after a restore ends the restore; its first exposure puts it
-    // in place.
+    // The window's first activation after a restore ends the restore.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
@@ -81,6 +80,4 @@ private:
     QRect m_placeBeforeTray;
     // From a restore until the window is active.
     bool m_restoring = false;
-    // From a restore until the window is exposed.
-    bool m_placing = false;
 };

@@ -13,8 +13,8 @@ class QWindow;
 
 // Keeps a top-level window's frame, title bar included, inside the available area of its screen.
 // A window manager tells a window's frame only once it has framed it, so the window is placed
-// before it is mapped by the frame the program's other windows got, and placed again when it is
-// first exposed if its own frame turns out to be another.
+// before it is mapped by the frame the program's other windows got, put back there once it is
+// framed, and fitted again when it grows while shown.
 class ScreenFit : public QObject
 {
 public:
