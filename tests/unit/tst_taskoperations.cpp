@@ -380,6 +380,8 @@ void TestTaskOperations::activeTimeCountsFromStart()
             serverAt(QStringLiteral("%1:%2").arg(host).arg(silent.port())));
     Task *task = addTask(QStringLiteral("timed.bin"), 1000, false, Task::Paused);
     // A download's time is written only with a file of its own, its part from before.
+    task->setFolder(m_dir.path());
+    writeFile(task->localFilePath(), "part");
     task->claimLocalFile();
     task->Start();
     m_time->advance(1500);
