@@ -100,6 +100,7 @@ private slots:
     void givenUpFileStaysGivenUpAfterRestart();
     void ownPartResumesAfterRestart();
     void partOutlivesAKill();
+    void partWrittenOverIsTheUsers();
 
 private:
     // A download of the file that has written a part of it and paused, its time counted.
@@ -480,6 +481,27 @@ void TestLocalFileError::partOutlivesAKill()
     QCOMPARE(task->transferred(), quint64(VexoProvider::resumePoint(kept.size(), data.size())));
     QVERIFY2(waitAllDone({task}, WaitMs), qPrintable(statusColumn(task)));
     QCOMPARE(readFile(part), data);
+}
+
+// A paused download's part that the user wrote over in place, in the same inode, is theirs: it
+// is no longer as the download left it when it closed it.
+void TestLocalFileError::partWrittenOverIsTheUsers()
+{
+    Task *sent = m_files.addUpload(QStringLiteral("written-over.bin"), 600000);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    Task *task = pausedPart(sent);
+    QVERIFY(task);
+    const QString path = localPath(task);
+    const QByteArray theirs = pattern(readFile(path).size() + 1000, 99);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(theirs) == theirs.size());
+    file.close();
+
+    task->scheduleStart();
+    QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
+    QCOMPARE(statusColumn(task), QStringLiteral("The file written-over.bin already exists"));
+    QCOMPARE(readFile(path), theirs);
 }
 
 QTEST_MAIN(TestLocalFileError)
