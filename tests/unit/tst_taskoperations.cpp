@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -201,6 +202,7 @@ private slots:
     void replacedPartStaysTheUsers();
     void partsFileDecides_data();
     void partsFileDecides();
+    void partMovedToAnotherFileSystem();
 
 private:
     void handOver(Handover way, const QString &from, const QString &to, Handed &handed);
@@ -931,6 +933,28 @@ void TestTaskOperations::partsFileDecides()
     QCOMPARE(task->ownsLocalFile(), owned);
     QCOMPARE(task->transferred(), quint64(owned ? 2 * 16384 : 0));
     QCOMPARE(TransferFixtures::readFile(task->localFilePath()), part);
+}
+
+// A move between file systems copies the part into a new file: that one is the download's part,
+// in the sitting and after a restart.
+void TestTaskOperations::partMovedToAnotherFileSystem()
+{
+    const QString shared = QStringLiteral("/dev/shm");
+    const QTemporaryDir from;
+    if (!QFileInfo(shared).isWritable() || QStorageInfo(shared) == QStorageInfo(from.path()))
+        QSKIP("no second file system to move to");
+    const QTemporaryDir to(shared + QStringLiteral("/kavro-XXXXXX"));
+    const QString key = keyText(SameName, SameSize);
+    const QByteArray part = TransferFixtures::pattern(2 * 16384 + 100, 3);
+    Task *task = ownDownload(key, from.path(), part);
+
+    task->ChangeDownloadFolder(to.path());
+
+    QCOMPARE(task->folder(), to.path());
+    QCOMPARE(TransferFixtures::readFile(task->localFilePath()), part);
+    QVERIFY(task->ownsLocalFile());
+    restartTasks();
+    QCOMPARE(taskWithKey(key)->transferred(), quint64(2 * 16384));
 }
 
 // The giver is the download that gives up the file at its path; the owner keeps its own part.
