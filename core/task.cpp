@@ -175,14 +175,36 @@ QString Task::localFilePath() const
     return Tools::normalizeDir(m_folder) + localFileName();
 }
 
-void Task::claimLocalFile()
+bool Task::ownsLocalFile() const
+{
+    return m_upload || isOwnPart(localFilePath());
+}
+
+bool Task::isOwnPart(const QString &path) const
+{
+    return !m_part.isNull() && m_part.admits(FileIdentity::ofPath(path));
+}
+
+void Task::claimLocalFile(const FileIdentity &part)
 {
     const QString path = localFilePath();
     for (Task *other : Tasks::instance()->tasks()) {
         if (other && other != this && !other->isUpload() && other->localFilePath() == path)
-            other->setWroteLocalFile(false);
+            other->setPart(FileIdentity());
     }
-    m_wroteLocalFile = true;
+    m_part = part;
+    Tasks::instance()->Save(false);
+}
+
+void Task::claimLocalFile()
+{
+    claimLocalFile(FileIdentity::ofPath(localFilePath()));
+}
+
+void Task::updatePart(const FileIdentity &now)
+{
+    if (m_part.sameFile(now))
+        m_part = now;
 }
 
 void Task::handleThreadRestartRequest()
@@ -328,16 +350,19 @@ void Task::ChangeDownloadFolder(QString dir)
 void Task::setFolderWithoutFile(const QString &dir)
 {
     m_folder = dir;
-    m_wroteLocalFile = false;
+    m_part = FileIdentity();
     showFolder();
     Tasks::instance()->Save(false);
 }
 
-// The transfer has stopped and closed the file, so a restart writes at the new place.
+// The transfer has stopped and closed the file, so a restart writes at the new place. A file
+// that took the place of the part meanwhile stays where it is.
 void Task::finishFolderChange(const QString &dir, const QString &shownText)
 {
     const QString name = QLatin1Char('/') + localFileName();
-    if (QFile::rename(m_folder + name, dir + name)) {
+    if (!ownsLocalFile()) {
+        setFolderWithoutFile(dir);
+    } else if (QFile::rename(m_folder + name, dir + name)) {
         m_folder = dir;
         claimLocalFile();
         showFolder();

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/fileidentity.h"
 #include "core/hashcode.h"
 #include "core/transfermanager.h"
 
@@ -117,12 +118,21 @@ public:
     // key text cannot point a write, a move or a removal outside the folder.
     QString localFileName() const;
     QString localFilePath() const;
-    // An upload's file is the one it sends; a download's is only the one it created or resumed
-    // into, never one that was there before it or that another task wrote since.
-    bool ownsLocalFile() const { return m_upload || m_wroteLocalFile; }
-    void setWroteLocalFile(bool wrote) { m_wroteLocalFile = wrote; }
-    // The task writes the file at its path now: no other task of that path owns it any more.
+    // An upload's file is the one it sends; a download's is only its part, the file it created
+    // or resumed into, never one that was there before it, that another task wrote since, or
+    // that took the place of its part.
+    bool ownsLocalFile() const;
+    // Whether the file at the path is the download's part.
+    bool isOwnPart(const QString &path) const;
+    const FileIdentity &part() const { return m_part; }
+    void setPart(const FileIdentity &part) { m_part = part; }
+    // The task writes this part at its path now: no other task of that path owns it any more.
+    // The task file is saved at once, so that the part outlives a crash.
+    void claimLocalFile(const FileIdentity &part);
+    // Claims the file at the path as it is now.
     void claimLocalFile();
+    // The part as its writer left it, unless the task has given it up.
+    void updatePart(const FileIdentity &now);
     // Starting now, Start() on the next pass of the event loop.
     void scheduleStart();
 
@@ -230,7 +240,7 @@ private:
     quint64 m_transferredAtLastSample = 0;
     bool m_upload = false;
     bool m_active = false;
-    bool m_wroteLocalFile = false;
+    FileIdentity m_part;
     QMutex m_mutex;
     QMetaObject::Connection m_stopHandler;
 };

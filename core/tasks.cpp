@@ -15,6 +15,7 @@
 #include "core/sessioninfo.h"
 #include "core/streamreader.h"
 #include "core/task.h"
+#include "core/taskpartsfile.h"
 #include "core/timesource.h"
 #include "core/tools.h"
 #include "core/vexoprovider.h"
@@ -324,16 +325,17 @@ void Tasks::orderQueuedByRows()
     }
 }
 
-Tasks::Record Tasks::recordOf(const Task *task)
+Tasks::Record Tasks::recordOf(const Task *task, bool ownsPart)
 {
     Record record;
     record.hashcode = task->hashcode()->toString();
     record.upload = task->isUpload();
     record.folder = task->folder();
     record.status = task->savedStatus();
-    // A restart takes a download with time spent for the owner of the file at its path: one
-    // that holds no file of its own, or gave it up, is written as one that spent none.
-    record.activeTime = task->ownsLocalFile() ? task->activeTime() : 0;
+    // Without the file of parts a restart takes a download with time spent for the owner of the
+    // file at its path: one that holds no part of its own, or gave it up, is written as one that
+    // spent none.
+    record.activeTime = task->isUpload() || ownsPart ? task->activeTime() : 0;
     record.password = task->password();
     record.completedAt = task->completedAt();
     return record;
@@ -345,17 +347,35 @@ void Tasks::writeRecord(QDataStream &out, const Record &record)
         << record.password << record.completedAt;
 }
 
-QByteArray Tasks::fileContents() const
+// The task file, and the parts of its downloads as they are now for the file beside it.
+QByteArray Tasks::fileContents(TaskPartsFile *parts) const
 {
     QByteArray contents;
     QDataStream out(&contents, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
     out << FileVersion;
-    for (const Task *task : m_tasks)
-        writeRecord(out, recordOf(task));
+    for (int place = 0; place < m_tasks.size(); ++place) {
+        const Task *task = m_tasks.at(place);
+        const bool owns = !task->isUpload() && task->ownsLocalFile();
+        if (owns)
+            parts->add(place, task->hashcode()->toString(), task->folder(), task->part());
+        writeRecord(out, recordOf(task, owns));
+    }
     for (const Record &record : m_keptRecords)
         writeRecord(out, record);
     return contents;
+}
+
+// The parts go first: a crash between the two writes leaves new parts beside the old task
+// file, whose records they still fit, rather than a new task file without its parts.
+bool Tasks::writeFiles()
+{
+    TaskPartsFile parts;
+    const QByteArray contents = fileContents(&parts);
+    const QString path = taskFilePath();
+    Tools::makeOwnerOnlyFolder(QFileInfo(path).absolutePath());
+    parts.write(TaskPartsFile::pathBeside(path), contents);
+    return writeFile(contents);
 }
 
 // The old file stays until the new one is complete, so a crash or a full disk mid-save loses
@@ -363,7 +383,6 @@ QByteArray Tasks::fileContents() const
 bool Tasks::writeFile(const QByteArray &contents)
 {
     const QString path = taskFilePath();
-    Tools::makeOwnerOnlyFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
     // The tasks' file passwords are in it; the mode of the temporary file is the one committed.
@@ -404,7 +423,7 @@ void Tasks::Save(bool force)
                 task->creditActiveTime(now);
             task->saveStatus();
         }
-        if (mayWriteFile() && writeFile(fileContents()))
+        if (mayWriteFile() && writeFiles())
             m_fileTaken = true;
     }
     emit saved();
@@ -446,14 +465,15 @@ void Tasks::Load(QObject *mainWindow)
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray contents = file.readAll();
         const bool readAll = file.error() == QFileDevice::NoError && contents.size() == file.size();
-        whole = readTasks(contents, mainWindow) && readAll;
+        const TaskPartsFile parts = TaskPartsFile::read(TaskPartsFile::pathBeside(path), contents);
+        whole = readTasks(contents, parts, mainWindow) && readAll;
     }
     m_fileTaken = whole || keepUnreadFile(path);
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
 }
 
 // True when every byte was read as this program's own format; an empty file holds nothing.
-bool Tasks::readTasks(const QByteArray &contents, QObject *mainWindow)
+bool Tasks::readTasks(const QByteArray &contents, const TaskPartsFile &parts, QObject *mainWindow)
 {
     if (contents.isEmpty())
         return true;
@@ -463,6 +483,7 @@ bool Tasks::readTasks(const QByteArray &contents, QObject *mainWindow)
     // Every task read is the largest so far, so the ids follow on without a search each.
     m_loadId = nextId();
     LoadBatch batch;
+    batch.parts = &parts;
     batch.runningDownloads = countRunning(true);
     batch.runningUploads = countRunning(false);
     while (!in.atEnd() && in.status() == QDataStream::Ok)
@@ -538,7 +559,7 @@ void Tasks::releaseContestedFiles()
         return;
     for (Task *task : qAsConst(m_tasks)) {
         if (task && !task->isUpload() && contested.contains(task->localFilePath()))
-            task->setWroteLocalFile(false);
+            task->setPart(FileIdentity());
     }
 }
 
@@ -551,6 +572,7 @@ void Tasks::showKeptPart(Task *task)
 
 void Tasks::readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch)
 {
+    const int place = batch.place++;
     Record record;
     record.hashcode = in.string();
     record.upload = in.boolean();
@@ -575,6 +597,7 @@ void Tasks::readRecord(StreamReader &in, int version, QObject *parent, LoadBatch
     if (record.status < Task::Connecting || record.status > Task::Removed)
         batch.damaged = true;
     restoreTask(task, record, batch);
+    restorePart(task, place, record, batch);
 }
 
 // An active time no clock could have measured (negative, not a number, beyond any lifetime) is
@@ -605,11 +628,21 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
                                           QIcon(),
                                           batch.blank,
                                           shown ? task->status() : Task::NoStatus);
-    // What the task did before is kept in the file only as the time it spent: a task that
-    // spent none wrote no file.
-    task->setWroteLocalFile(task->activeTime() > 0);
     batch.tasks << task;
     track(task);
+}
+
+// The file of parts names a download's part; without a word from it, what the task did before is
+// kept only as the time it spent: a task that spent none wrote no file, and one that did takes
+// the file at its path as it is now.
+void Tasks::restorePart(Task *task, int place, const Record &record, const LoadBatch &batch)
+{
+    if (task->isUpload())
+        return;
+    FileIdentity part;
+    if (!batch.parts->tells(place, record.hashcode, record.folder, &part) && task->activeTime() > 0)
+        part = FileIdentity::ofPath(task->localFilePath());
+    task->setPart(part);
 }
 
 // What a resume keeps of a download's part on disk, so that a restored task shows it. A file

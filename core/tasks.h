@@ -16,6 +16,7 @@
 class MyListWidget;
 class QDataStream;
 class StreamReader;
+class TaskPartsFile;
 class QTreeWidgetItem;
 
 // Transfers finished since shutdown after transfers was armed, per direction.
@@ -111,9 +112,10 @@ private:
 
     void dropTasksWithoutRows();
     void orderQueuedByRows();
-    QByteArray fileContents() const;
+    QByteArray fileContents(TaskPartsFile *parts) const;
     static void writeRecord(QDataStream &out, const Record &record);
-    static Record recordOf(const Task *task);
+    static Record recordOf(const Task *task, bool ownsPart);
+    bool writeFiles();
     static bool writeFile(const QByteArray &contents);
     bool mayWriteFile() const;
     static int readVersion(StreamReader &in);
@@ -127,11 +129,14 @@ private:
         Task::RowTemplate blank;
         QList<QTreeWidgetItem *> rows[UploadedList + 1];
         QList<Task *> tasks;
+        // The file beside the task file, and the place of the record being read.
+        const TaskPartsFile *parts = nullptr;
+        int place = 0;
         bool damaged = false;
         int runningDownloads = 0;
         int runningUploads = 0;
     };
-    bool readTasks(const QByteArray &contents, QObject *mainWindow);
+    bool readTasks(const QByteArray &contents, const TaskPartsFile &parts, QObject *mainWindow);
     bool keepUnreadFile(const QString &path);
     static QString freeDamagedName(const QString &path);
     void readRecord(StreamReader &in, int version, QObject *parent, LoadBatch &batch);
@@ -140,6 +145,7 @@ private:
     static double usableActiveTime(double ms);
     static quint64 keptBytes(const Task &task, bool done);
     void restoreTask(Task *task, const Record &record, LoadBatch &batch);
+    void restorePart(Task *task, int place, const Record &record, const LoadBatch &batch);
     bool restoreStatus(Task *task, int stored, LoadBatch &batch);
     // Whether the task joined the active ones.
     bool track(Task *task);

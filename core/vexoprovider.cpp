@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include "core/appflags.h"
+#include "core/fileidentity.h"
 #include "core/fileserverentry.h"
 #include "core/fileserverpacket.h"
 #include "core/kavrohostclient.h"
@@ -201,8 +202,11 @@ void VexoProvider::boundPlainReads(bool bounded)
         m_socket->setReadBufferSize(bounded ? PlainReadBuffer : 0);
 }
 
+// The part is taken as its writer left it from the handle: its name may point elsewhere now.
 void VexoProvider::closeFile()
 {
+    if (m_file && m_task && !m_task->isUpload() && m_file->isOpen() && m_file->isWritable())
+        m_task->updatePart(FileIdentity::ofOpenFile(*file()));
     if (m_file)
         m_file->close();
     m_block.reset();
@@ -382,7 +386,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
     QFile *target = file();
     const qint64 size = downloadSize();
     // A file this task never wrote may be anybody's: it is not taken for a partial download.
-    if (target->exists() && !m_task->ownsLocalFile()) {
+    if (target->exists() && !m_task->isOwnPart(localPath)) {
         m_existingFile = localPath;
         failTransfer(LocalOpenError,
                      tr("The file %1 already exists").arg(QFileInfo(localPath).fileName()));
@@ -400,7 +404,6 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         failOnFile(LocalOpenError, target->errorString());
         return false;
     }
-    m_task->claimLocalFile();
     const qint64 held = target->size();
     const qint64 rounded = resumePoint(held, size);
     if (rounded != held) {
@@ -411,6 +414,8 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
             return false;
         }
     }
+    // From here on the file only grows until it is closed.
+    m_task->claimLocalFile(FileIdentity::ofOpenFile(*target).whileWritten());
     *offset = rounded;
     m_written = rounded;
     return true;

@@ -16,6 +16,7 @@
 
 #include "core/settingskeys.h"
 #include "core/storedsecrets.h"
+#include "core/taskpartsfile.h"
 #include "core/tools.h"
 #include "dialogs/translationdialog.h"
 #include "platform/autostart.h"
@@ -161,7 +162,8 @@ void SettingsGeneralPage::on_showSplash_stateChanged(int)
 
 namespace {
 
-const QStringList DataFiles = {QStringLiteral("settings.ini"), QStringLiteral("tasks.bin")};
+const QString TaskFileName = QStringLiteral("tasks.bin");
+const QStringList DataFiles = {QStringLiteral("settings.ini"), TaskFileName};
 
 QString programFolder()
 {
@@ -223,6 +225,9 @@ void SettingsGeneralPage::moveDataFiles(const QString &from, const QString &to)
             qWarning("Cannot move %s to %s", qPrintable(from + name), qPrintable(to));
             break;
         }
+        // The file of parts goes with the task file it was written with, never on its own.
+        if (name == TaskFileName)
+            TaskPartsFile::followTaskFile(from + name, to + name);
     }
     if (moved && to == programFolder())
         QDir().rmdir(from);

@@ -5,13 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/abstractprovider.h"
 #include "core/ratecontroller.h"
+#include "core/settingskeys.h"
 #include "core/task.h"
 #include "core/tasks.h"
+#include "core/tools.h"
 #include "core/transfermanager.h"
 #include "core/vexoprovider.h"
 #include "widgets/mylistwidgetitem.h"
@@ -20,6 +24,7 @@
 #include "recordingdesktopservices.h"
 #include "simulatedtime.h"
 #include "taskfixtures.h"
+#include "testsupport.h"
 
 using namespace QueueFixtures;
 
@@ -94,6 +99,8 @@ private slots:
     void givenUpFileStaysGivenUpAfterRestart_data();
     void givenUpFileStaysGivenUpAfterRestart();
     void ownPartResumesAfterRestart();
+    void partOutlivesAKill();
+    void partWrittenOverIsTheUsers();
 
 private:
     // A download of the file that has written a part of it and paused, its time counted.
@@ -424,6 +431,77 @@ void TestLocalFileError::ownPartResumesAfterRestart()
     task->Start();
     QVERIFY2(waitAllDone({task}, WaitMs), qPrintable(statusColumn(task)));
     QCOMPARE(readFile(localPath(task)), data);
+}
+
+// The program, started on a task file that holds a running download and slowed down, is killed
+// once the download has written its first bytes, before any time it spent was saved. Read
+// back, the download resumes into its part and completes it byte for byte.
+void TestLocalFileError::partOutlivesAKill()
+{
+    Task *sent = m_files.addUpload(QStringLiteral("killed.bin"), 600000);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    const QByteArray data = readFile(localPath(sent));
+    const QTemporaryDir folder;
+    TaskFixtures::StoredTask record;
+    record.hashcode = sent->hashcode()->toString();
+    record.folder = folder.path();
+    record.status = Task::Running;
+    clearTasks();
+    TaskFixtures::writeTaskFile(TaskFixtures::taskFile(4, {record}));
+    QFile::remove(TaskFixtures::partsFilePath());
+    // The program reads the service's place in this test's settings.
+    QSettings *store = Tools::instance()->settings();
+    store->setValue(Key::ConnectionDownloadSpeedLimit, 20);
+    store->sync();
+    // The program's data folder is named after it, as this test's is.
+    const QFileInfo dataFolder(QFileInfo(store->fileName()).absolutePath());
+    QCOMPARE(dataFolder.fileName(), QStringLiteral("Kavro"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder.absolutePath());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(kavroProgram(), QStringList());
+    QVERIFY(program.waitForStarted(WaitMs));
+    const QString part = folder.filePath(QStringLiteral("killed.bin"));
+    const bool wrote = QTest::qWaitFor([&] { return QFileInfo(part).size() > 2 * 16384; }, WaitMs);
+    program.kill();
+    QVERIFY(program.waitForFinished(WaitMs));
+    store->remove(Key::ConnectionDownloadSpeedLimit);
+    QVERIFY(wrote);
+    const QByteArray kept = readFile(part);
+    QVERIFY(kept.size() < data.size());
+    QCOMPARE(TaskFixtures::storedTasks(TaskFixtures::readTaskFile()).value(0).activeTime, 0.0);
+
+    Tasks::instance()->Load(TaskFixtures::owner());
+
+    Task *task = theDownload();
+    QVERIFY(task);
+    QCOMPARE(task->transferred(), quint64(VexoProvider::resumePoint(kept.size(), data.size())));
+    QVERIFY2(waitAllDone({task}, WaitMs), qPrintable(statusColumn(task)));
+    QCOMPARE(readFile(part), data);
+}
+
+// A paused download's part that the user wrote over in place, in the same inode, is theirs: it
+// is no longer as the download left it when it closed it.
+void TestLocalFileError::partWrittenOverIsTheUsers()
+{
+    Task *sent = m_files.addUpload(QStringLiteral("written-over.bin"), 600000);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    Task *task = pausedPart(sent);
+    QVERIFY(task);
+    const QString path = localPath(task);
+    const QByteArray theirs = pattern(readFile(path).size() + 1000, 99);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(theirs) == theirs.size());
+    file.close();
+
+    task->scheduleStart();
+    QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
+    QCOMPARE(statusColumn(task), QStringLiteral("The file written-over.bin already exists"));
+    QCOMPARE(readFile(path), theirs);
 }
 
 QTEST_MAIN(TestLocalFileError)

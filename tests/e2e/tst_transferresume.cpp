@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/fileidentity.h"
 #include "core/hashcode.h"
 #include "core/task.h"
 #include "core/vexoprovider.h"
@@ -161,7 +162,8 @@ void TestTransferResume::existingFile()
     QVERIFY(writeFile(target, existing));
     Task down;
     copyTask(up, down);
-    down.setWroteLocalFile(wrote);
+    if (wrote)
+        down.claimLocalFile(FileIdentity::ofPath(target));
     VexoProvider downloader(&down, true);
     const int requests = m_peer.count("fs-download ");
     if (requestedFrom >= 0 && requestedFrom != existingSize)

@@ -803,15 +803,18 @@ void TestSettings::dataFilesMove_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("programAfter");
     QTest::addColumn<QStringList>("dataAfter");
-    const QStringList both = {"settings.ini", "tasks.bin"};
+    const QStringList all = {"settings.ini", "tasks.bin", "tasks.parts"};
     const QStringList settingsOnly = {"settings.ini"};
-    const QStringList tasksOnly = {"tasks.bin"};
+    const QStringList tasksOnly = {"tasks.bin", "tasks.parts"};
+    const QStringList partsOnly = {"tasks.parts"};
     QTest::newRow("to a data folder yet to be made")
-            << "data" << both << QStringList() << "data" << QStringList() << both;
+            << "data" << all << QStringList() << "data" << QStringList() << all;
     QTest::newRow("to the program folder, no task file")
             << "program" << QStringList() << settingsOnly << "program" << settingsOnly << tasksOnly;
     QTest::newRow("target holds a store already")
-            << "data" << both << settingsOnly << "program" << both << settingsOnly;
+            << "data" << all << settingsOnly << "program" << all << settingsOnly;
+    QTest::newRow("target holds a stray file of parts")
+            << "data" << all << partsOnly << "data" << QStringList() << all;
 }
 
 // The store is written out before its file moves, a failed move leaves both files and shows the
@@ -836,6 +839,10 @@ void TestSettings::dataFilesMove()
         writeSettingsFile(data, "data");
     if (inProgram.contains("tasks.bin"))
         QVERIFY(QFile(program + "/tasks.bin").open(QIODevice::WriteOnly));
+    if (inProgram.contains("tasks.parts"))
+        QVERIFY(TransferFixtures::writeFile(program + "/tasks.parts", "program"));
+    if (inData.contains("tasks.parts"))
+        QVERIFY(QDir().mkpath(data) && TransferFixtures::writeFile(data + "/tasks.parts", "data"));
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -850,7 +857,11 @@ void TestSettings::dataFilesMove()
     programFiles.removeOne("Kavro");
     QCOMPARE(programFiles, programAfter);
     QCOMPARE(filesIn(data), dataAfter);
-    QSettings inUse((shown == "program" ? program : data) + "/settings.ini", QSettings::IniFormat);
+    const QString inUseFolder = shown == "program" ? program : data;
+    // The file of parts is the one written with the task file in use.
+    if (inProgram.contains("tasks.parts"))
+        QCOMPARE(TransferFixtures::readFile(inUseFolder + "/tasks.parts"), QByteArray("program"));
+    QSettings inUse(inUseFolder + "/settings.ini", QSettings::IniFormat);
     QCOMPARE(inUse.value("Test/Origin").toString(), inProgram.isEmpty() ? "data" : "program");
     QVERIFY2(inUse.value("Test/BeforeMove").toBool(), "set just before the move");
     QVERIFY2(inUse.value("Test/AfterMove").toBool(), "set after the move");

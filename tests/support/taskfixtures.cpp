@@ -76,6 +76,11 @@ QString taskFilePath()
     return Tools::dataFilePath(QStringLiteral("tasks.bin"));
 }
 
+QString partsFilePath()
+{
+    return QFileInfo(taskFilePath()).dir().filePath(QStringLiteral("tasks.parts"));
+}
+
 void writeTaskFile(const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(taskFilePath()).absolutePath());
@@ -138,12 +143,14 @@ void clearTasks()
     tasks->setSaveSuspended(false);
 }
 
-void restartTasks()
+void restartTasks(const std::function<void()> &whileClosed)
 {
     Tasks *tasks = Tasks::instance();
     tasks->Save(true);
     clearTasks();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (whileClosed)
+        whileClosed();
     tasks->Load(owner());
     QCoreApplication::processEvents();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -49,8 +51,10 @@ QObject *owner();
 // Removes every task, without saving.
 void clearTasks();
 // The collection as the program starts again: written as the window's close writes it, emptied,
-// and read back from the file.
-void restartTasks();
+// and read back from the file; what happens while the program is closed comes in between.
+void restartTasks(const std::function<void()> &whileClosed = {});
+// The file beside the task file that names the downloads' parts.
+QString partsFilePath();
 // A task registered as the intake does it: saving suspended, row first, then a save.
 Task *addTask(const QString &fileName, qint64 size, bool upload, int status);
 Task *addKeyTask(const QString &key, bool upload, int status);

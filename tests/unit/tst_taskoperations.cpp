@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -108,6 +109,42 @@ Task *ownDownload(const QString &key, const QString &folder, const QByteArray &p
     return task;
 }
 
+// When the user put a file of their own in the place of a download's part.
+enum Replaced { InTheSitting, WhileClosed, AfterTheRestart };
+
+// What becomes of the file beside the task file while the program is closed.
+enum PartsFileChange { PartsKept, PartsRemoved, PartsCutShort, PartsLengthened, PartsCountRaised };
+
+void replacePart(const QString &path, const QByteArray &theirs)
+{
+    QVERIFY(QFile::remove(path));
+    writeFile(path, theirs);
+}
+
+void changePartsFile(PartsFileChange change)
+{
+    QByteArray bytes = TransferFixtures::readFile(partsFilePath());
+    QVERIFY(bytes.size() > 40);
+    switch (change) {
+    case PartsKept:
+        return;
+    case PartsRemoved:
+        QVERIFY(QFile::remove(partsFilePath()));
+        return;
+    case PartsCutShort:
+        bytes.chop(1);
+        break;
+    case PartsLengthened:
+        bytes.append('\0');
+        break;
+    case PartsCountRaised:
+        // The count of records follows the mark, the version and the task file's digest.
+        bytes[28] = char(bytes.at(28) + 1);
+        break;
+    }
+    writeFile(partsFilePath(), bytes);
+}
+
 void leaveTheList(Task *task)
 {
     task->Remove(Task::RemoveBothRows);
@@ -118,6 +155,8 @@ void leaveTheList(Task *task)
 } // namespace
 
 Q_DECLARE_METATYPE(Handover)
+Q_DECLARE_METATYPE(Replaced)
+Q_DECLARE_METATYPE(PartsFileChange)
 
 class TestTaskOperations : public QObject
 {
@@ -159,6 +198,11 @@ private slots:
     void unfinishedUploadDeletion();
     void ownershipOutlivesRestart_data();
     void ownershipOutlivesRestart();
+    void replacedPartStaysTheUsers_data();
+    void replacedPartStaysTheUsers();
+    void partsFileDecides_data();
+    void partsFileDecides();
+    void partMovedToAnotherFileSystem();
 
 private:
     void handOver(Handover way, const QString &from, const QString &to, Handed &handed);
@@ -380,6 +424,8 @@ void TestTaskOperations::activeTimeCountsFromStart()
             serverAt(QStringLiteral("%1:%2").arg(host).arg(silent.port())));
     Task *task = addTask(QStringLiteral("timed.bin"), 1000, false, Task::Paused);
     // A download's time is written only with a file of its own, its part from before.
+    task->setFolder(m_dir.path());
+    writeFile(task->localFilePath(), "part");
     task->claimLocalFile();
     task->Start();
     m_time->advance(1500);
@@ -784,6 +830,131 @@ void TestTaskOperations::ownershipOutlivesRestart()
     QCOMPARE(taskWithKey(handed.ownerKey)->transferred(), kept);
     if (giver)
         QVERIFY(!taskWithKey(handed.giverKey)->ownsLocalFile());
+}
+
+void TestTaskOperations::replacedPartStaysTheUsers_data()
+{
+    QTest::addColumn<Replaced>("when");
+    QTest::addColumn<QString>("action");
+    const QList<QPair<Replaced, const char *>> times{{InTheSitting, "in the sitting"},
+                                                     {WhileClosed, "while the program was closed"},
+                                                     {AfterTheRestart, "after the restart"}};
+    for (const auto &when : times) {
+        for (const char *action : {"resume", "delete from disk", "change folder"})
+            QTest::addRow("%s: %s", when.second, action) << when.first << QString(action);
+    }
+}
+
+// A paused download's part, deleted by the user and replaced with a file of the same name, is
+// the user's: the resume stops at it, and neither the removal from the disk nor a move of the
+// download touches it.
+void TestTaskOperations::replacedPartStaysTheUsers()
+{
+    QFETCH(Replaced, when);
+    QFETCH(QString, action);
+    RecordingDesktopServices desktop;
+    PeerProcess peer;
+    const QString address = TransferFixtures::startFileServer(peer, {});
+    QVERIFY(!address.isEmpty());
+    FileServerList::instance()->load(serverAt(address));
+    const QTemporaryDir dir;
+    const QString key = keyText(SameName, SameSize);
+    Task *task = ownDownload(key, dir.path(), TransferFixtures::pattern(2 * 16384 + 100, 3));
+    const QString path = task->localFilePath();
+    const QByteArray theirs = "a file of the user's own, 52 bytes long, not a part.";
+    if (when == InTheSitting)
+        replacePart(path, theirs);
+    if (when != InTheSitting) {
+        restartTasks([&] {
+            if (when == WhileClosed)
+                replacePart(path, theirs);
+        });
+        task = taskWithKey(key);
+        QVERIFY(task);
+        QCOMPARE(task->transferred(), quint64(when == WhileClosed ? 0 : 2 * 16384));
+    }
+    if (when == AfterTheRestart)
+        replacePart(path, theirs);
+
+    if (action == QLatin1String("resume")) {
+        task->scheduleStart();
+        QTRY_COMPARE(task->status(), int(Task::Error));
+        QCOMPARE(statusText(task), QStringLiteral("The file same.bin already exists"));
+    } else if (action == QLatin1String("delete from disk")) {
+        task->Remove(Task::RemoveTask, true);
+        QTRY_VERIFY(!task->activeRow());
+        QCOMPARE(task->status(), int(Task::Removed));
+    } else {
+        const QString to = dir.filePath(QStringLiteral("to"));
+        QVERIFY(QDir().mkpath(to));
+        task->ChangeDownloadFolder(to);
+        QCOMPARE(task->folder(), to);
+        QVERIFY(!QFile::exists(to + QLatin1Char('/') + SameName));
+    }
+    QCOMPARE(desktop.trashed, QStringList());
+    QCOMPARE(TransferFixtures::readFile(path), theirs);
+}
+
+void TestTaskOperations::partsFileDecides_data()
+{
+    QTest::addColumn<PartsFileChange>("change");
+    QTest::addColumn<bool>("timeSpent");
+    QTest::addColumn<bool>("owned");
+    const QList<QPair<PartsFileChange, const char *>> changes{
+            {PartsKept, "kept"},
+            {PartsRemoved, "removed"},
+            {PartsCutShort, "cut short"},
+            {PartsLengthened, "a byte longer"},
+            {PartsCountRaised, "counting a record more"}};
+    for (const auto &change : changes) {
+        for (const bool spent : {false, true})
+            QTest::addRow("file of parts %s, %s", change.second, spent ? "time spent" : "none")
+                    << change.first << spent << (change.first == PartsKept || spent);
+    }
+}
+
+// The file of parts names a download's part though the task file holds no time spent on it, as
+// after a kill in the first seconds. Without it, or damaged, the part is the download's only by
+// the time it spent.
+void TestTaskOperations::partsFileDecides()
+{
+    QFETCH(PartsFileChange, change);
+    QFETCH(bool, timeSpent);
+    QFETCH(bool, owned);
+    const QTemporaryDir dir;
+    const QString key = keyText(SameName, SameSize);
+    const QByteArray part = TransferFixtures::pattern(2 * 16384 + 100, 3);
+    ownDownload(key, dir.path(), part)->setActiveTime(timeSpent ? 2500 : 0);
+
+    restartTasks([change] { changePartsFile(change); });
+
+    Task *task = taskWithKey(key);
+    QVERIFY(task);
+    QCOMPARE(task->ownsLocalFile(), owned);
+    QCOMPARE(task->transferred(), quint64(owned ? 2 * 16384 : 0));
+    QCOMPARE(TransferFixtures::readFile(task->localFilePath()), part);
+}
+
+// A move between file systems copies the part into a new file: that one is the download's part,
+// in the sitting and after a restart.
+void TestTaskOperations::partMovedToAnotherFileSystem()
+{
+    const QString shared = QStringLiteral("/dev/shm");
+    const QTemporaryDir from;
+    if (!QFileInfo(shared).isWritable() || QStorageInfo(shared) == QStorageInfo(from.path()))
+        QSKIP("no second file system to move to");
+    const QTemporaryDir to(shared + QStringLiteral("/kavro-XXXXXX"));
+    const QString key = keyText(SameName, SameSize);
+    const QByteArray part = TransferFixtures::pattern(2 * 16384 + 100, 3);
+    Task *task = ownDownload(key, from.path(), part);
+
+    task->ChangeDownloadFolder(to.path());
+
+    QCOMPARE(task->folder(), to.path());
+    QCOMPARE(TransferFixtures::readFile(task->localFilePath()), part);
+    QVERIFY(task->ownsLocalFile());
+    restartTasks();
+    QCOMPARE(taskWithKey(key)->transferred(), quint64(2 * 16384));
 }
 
 // The giver is the download that gives up the file at its path; the owner keeps its own part.
