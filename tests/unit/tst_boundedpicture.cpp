@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "picturefixtures.h"
+#include "widgets/jpegmeasure.h"
 
 // Exported by the plugin's moc below, as a plugin library's are.
 extern "C" Q_DECL_EXPORT QObject *qt_plugin_instance();
@@ -71,6 +72,8 @@ private slots:
     void initTestCase();
     void measuredBeforeDecoding_data();
     void measuredBeforeDecoding();
+    void encodedGifsShowTheirPixels_data();
+    void encodedGifsShowTheirPixels();
 };
 
 void TestBoundedPicture::initTestCase()
@@ -81,27 +84,79 @@ void TestBoundedPicture::initTestCase()
 
 void TestBoundedPicture::measuredBeforeDecoding_data()
 {
-    using PictureFixtures::icon;
-    using PictureFixtures::png;
-    using PictureFixtures::saved;
+    using namespace PictureFixtures;
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QSize>("declared");
     QTest::addColumn<QSize>("shown");
+    const QRgb red = qRgb(200, 0, 0);
+    const QSize small(16, 16);
 
     QTest::newRow("png") << saved(QSize(100, 50), "PNG") << QSize(100, 50) << QSize(100, 50);
-    QTest::newRow("icon") << saved(QSize(16, 16), "ICO") << QSize(16, 16) << QSize(16, 16);
+    QTest::newRow("tall png") << png(QSize(1, 20000), true) << QSize(1, 20000) << QSize();
+    // 16 × 16 grey rows take 16 × 17 bytes; these take a thousand times that.
+    QTest::newRow("png inflating beyond its rows")
+            << pngInflatingTo(small, 16 << 20) << small << QSize();
+    QTest::newRow("png inflating a byte beyond its rows")
+            << pngInflatingTo(QSize(13, 7), 7 * 14 + 1) << QSize(13, 7) << QSize();
+    // Seven passes over 13 × 7 pixels: rows of 2, 2, 4, 3, 7, 6 and 13 pixels, each with its
+    // filter byte, 1, 1, 1, 2, 2, 4 and 3 times.
+    QTest::newRow("interlaced png")
+            << pngInflatingTo(QSize(13, 7), 105, true) << QSize(13, 7) << QSize(13, 7);
+    QTest::newRow("interlaced png inflating a byte beyond its rows")
+            << pngInflatingTo(QSize(13, 7), 106, true) << QSize(13, 7) << QSize();
+    QTest::newRow("png with a short text")
+            << pngWithCompressedChunk("zTXt", 1000) << small << small;
+    for (const char *chunk : {"zTXt", "iTXt", "iCCP"})
+        QTest::addRow("png whose %s inflates to megabytes", chunk)
+                << pngWithCompressedChunk(chunk, 2 << 20) << small << QSize();
+
+    QTest::newRow("jpeg") << saved(QSize(64, 32), "JPEG") << QSize(64, 32) << QSize(64, 32);
+    QImage photo(QSize(120, 80), QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QTest::newRow("progressive jpeg")
+            << saved(photo, "JPEG", true) << QSize(120, 80) << QSize(120, 80);
+    QTest::newRow("jpeg with too many scans")
+            << jpegWithEmptyScans(QSize(120, 80), JpegMeasure::MaxScans) << QSize(120, 80)
+            << QSize();
+
+    QTest::newRow("bmp") << saved(QSize(16, 11), "BMP") << QSize(16, 11) << QSize(16, 11);
+    QTest::newRow("top-down bmp") << bitmapTopDown(QSize(16, 11)) << QSize(16, 11) << QSize(16, 11);
+
+    QTest::newRow("gif whose codes stand for millions of pixels")
+            << gifGrowingStrings(1) << QSize(1, 1) << QSize();
+    // The decoder runs through a frame's codes wherever it lies, and clips it to the screen.
+    QTest::newRow("gif frame beyond its screen")
+            << gif(QSize(100, 50), QSize(10, 10), red, QPoint(2000, 0)) << QSize(100, 50)
+            << QSize(100, 50);
+    QTest::newRow("gif frame larger than its screen")
+            << gif(QSize(10, 10), QSize(20, 20), red) << QSize(20, 20) << QSize(10, 10);
+    QTest::newRow("gif frame wider than the screen can show")
+            << gif(QSize(10, 10), QSize(2000, 1), red) << QSize(2000, 10) << QSize();
+
+    QTest::newRow("icon") << saved(small, "ICO") << small << small;
     // The directory lists 256 as 0: the bitmap's own header tells.
     QTest::newRow("icon of 256") << saved(QSize(256, 256), "ICO") << QSize(256, 256)
                                  << QSize(256, 256);
     QTest::newRow("icon around a small png")
-            << icon(QSize(16, 16), png(QSize(40, 30), true)) << QSize(40, 30) << QSize(40, 30);
+            << icon(small, png(QSize(40, 30), true)) << QSize(40, 30) << QSize(40, 30);
     // Sixty bytes that the directory calls 16 × 16 would take 1.6 GB to decode.
-    QTest::newRow("icon around a huge png") << icon(QSize(16, 16), png(QSize(20000, 20000), false))
-                                            << QSize(20000, 20000) << QSize();
+    QTest::newRow("icon around a huge png")
+            << icon(small, png(QSize(20000, 20000), false)) << QSize(20000, 20000) << QSize();
     QTest::newRow("icon around a wide png")
-            << icon(QSize(16, 16), png(QSize(20000, 2), true)) << QSize(20000, 2) << QSize();
+            << icon(small, png(QSize(20000, 2), true)) << QSize(20000, 2) << QSize();
+    // The first entry is what a still picture shows; a movie shows them all.
+    QTest::newRow("icon whose second entry is huge")
+            << icon(small, QByteArrayList{png(small, true), png(QSize(20000, 20000), false)})
+            << QSize(20000, 20000) << QSize();
+    QTest::newRow("icon whose second entry inflates beyond its rows")
+            << icon(small, QByteArrayList{png(small, true), pngInflatingTo(small, 16 << 20)})
+            << small << QSize();
+    // Each entry keeps to its rows, but together they inflate to 80 MB.
+    QTest::newRow("icon whose entries inflate to more in all")
+            << icon(small, QVector<QByteArray>(100, png(QSize(1024, 768), true)).toList())
+            << QSize(1024, 768) << QSize();
     QTest::newRow("icon whose entry lies past its end")
-            << icon(QSize(16, 16), QByteArray()) << QSize() << QSize();
+            << icon(small, QByteArray()) << QSize() << QSize();
     QTest::newRow("format not measured") << UnmeasuredHandler::Magic << QSize() << QSize();
 }
 
@@ -115,6 +170,40 @@ void TestBoundedPicture::measuredBeforeDecoding()
     QCOMPARE(BoundedPicture::fits(data, Largest), shown.isValid());
     const QImage picture = BoundedPicture::read(data, Largest);
     QCOMPARE(picture.isNull() ? QSize() : picture.size(), shown);
+}
+
+void TestBoundedPicture::encodedGifsShowTheirPixels_data()
+{
+    QTest::addColumn<QImage>("picture");
+
+    QImage stripes(QSize(37, 11), QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y) {
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, (x / 3 + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 200));
+    }
+    QTest::newRow("stripes") << stripes;
+    // Noise of 256 colours fills the dictionary over and over, its codes at their widest.
+    QImage noise(QSize(400, 300), QImage::Format_Indexed8);
+    QVector<QRgb> colours;
+    for (int n = 0; n < 256; ++n)
+        colours << qRgb(n, 255 - n, n / 2);
+    noise.setColorTable(colours);
+    quint32 state = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1103515245 + 12345;
+            noise.setPixel(x, y, (state >> 16) & (x % 7 ? 0xff : 0x3));
+        }
+    }
+    QTest::newRow("noise") << noise.convertToFormat(QImage::Format_RGB32);
+}
+
+// A GIF as encoders write it, its strings as long as the pictures make them, shows whole.
+void TestBoundedPicture::encodedGifsShowTheirPixels()
+{
+    QFETCH(QImage, picture);
+    const QImage shown = BoundedPicture::read(PictureFixtures::gifEncoded(picture), Largest);
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), picture);
 }
 
 QTEST_MAIN(TestBoundedPicture)
