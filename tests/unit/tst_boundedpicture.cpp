@@ -124,6 +124,9 @@ void TestBoundedPicture::measuredBeforeDecoding_data()
 
     QTest::newRow("gif whose codes stand for millions of pixels")
             << gifGrowingStrings(1) << QSize(1, 1) << QSize();
+    // Six pixels for a frame of four, as encoders pad.
+    QTest::newRow("gif with trailing codes")
+            << gifCodes(QSize(2, 2), 2, {4, 1, 1, 1, 1, 1, 1, 5}) << QSize(2, 2) << QSize(2, 2);
     // The decoder runs through a frame's codes wherever it lies, and clips it to the screen.
     QTest::newRow("gif frame beyond its screen")
             << gif(QSize(100, 50), QSize(10, 10), red, QPoint(2000, 0)) << QSize(100, 50)
