@@ -127,6 +127,16 @@ void TestBoundedPicture::measuredBeforeDecoding_data()
     // Six pixels for a frame of four, as encoders pad.
     QTest::newRow("gif with trailing codes")
             << gifCodes(QSize(2, 2), 2, {4, 1, 1, 1, 1, 1, 1, 5}) << QSize(2, 2) << QSize(2, 2);
+    // Strings of 2 to 255 pixels fill the frame; after a clear, codes that build on the longest,
+    // left from before it, stand for thousands more.
+    QVector<int> stale{256, 0};
+    for (int code = 258; code < 512; ++code)
+        stale << code;
+    stale << 256 << 511;
+    for (int code = 258; code < 288; ++code)
+        stale << code;
+    QTest::newRow("gif codes building on strings from before a clear")
+            << gifCodes(QSize(240, 136), 8, stale << 257) << QSize(240, 136) << QSize();
     // The decoder runs through a frame's codes wherever it lies, and clips it to the screen.
     QTest::newRow("gif frame beyond its screen")
             << gif(QSize(100, 50), QSize(10, 10), red, QPoint(2000, 0)) << QSize(100, 50)
