@@ -15,8 +15,7 @@ namespace {
 
 // Formats decoded at the size their reader reports. Any other is left out unread: its reader
 // may report no size, or one its decoder does not keep to.
-const QByteArrayList PlainFormats
-        = {"png", "jpeg", "jpg", "bmp", "ppm", "pgm", "pbm", "xbm", "xpm"};
+const QByteArrayList PlainFormats = {"jpeg", "jpg", "bmp", "ppm", "pgm", "pbm", "xbm", "xpm"};
 
 // The size the decoder may give the picture, or walk over to make it; format becomes the
 // reader's name for the picture's.
@@ -30,6 +29,9 @@ QSize measuredSize(const QByteArray &data, QByteArray *format)
     *format = reader.format();
     if (*format == "ico" || *format == "cur")
         return IconMeasure::extent(data);
+    // The PNG reader inflates the text chunks before the image data to report a size.
+    if (*format == "png")
+        return PngMeasure::size(data);
     const QSize reported = reader.size();
     if (*format == "gif")
         return reported.isValid() ? reported.expandedTo(GifMeasure::extent(data)) : QSize();

@@ -197,6 +197,33 @@ QVector<int> lzwCodes(const QByteArray &pixels, int minimum)
 
 namespace PictureFixtures {
 
+QImage stripes(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (x / 3 + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 200));
+    }
+    return image;
+}
+
+QImage noise(const QSize &size)
+{
+    QImage image(size, QImage::Format_Indexed8);
+    QVector<QRgb> colours;
+    for (int n = 0; n < 256; ++n)
+        colours << qRgb(n, 255 - n, n / 2);
+    image.setColorTable(colours);
+    quint32 state = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1103515245 + 12345;
+            image.setPixel(x, y, (state >> 16) & (x % 7 ? 0xff : 0x3));
+        }
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 QByteArray saved(const QSize &size, const char *format)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -266,7 +293,7 @@ QByteArray pngInflatingTo(const QSize &size, qint64 inflated, bool interlaced)
     return pngEnded(bytes);
 }
 
-QByteArray pngWithCompressedChunk(const char *chunk, qint64 inflated)
+QByteArray pngWithCompressedChunk(const char *chunk, qint64 inflated, int count)
 {
     // Before the compressed part: a keyword and the method, and for international text its
     // flag, language and translated keyword.
@@ -274,7 +301,9 @@ QByteArray pngWithCompressedChunk(const char *chunk, qint64 inflated)
     const QByteArray before
             = type == "iTXt" ? QByteArray("Comment\0\1\0\0\0", 12) : QByteArray("Comment\0\0", 9);
     QByteArray bytes = pngHeader(QSize(16, 16), false);
-    appendPngChunk(bytes, chunk, before + deflatedZeros(inflated));
+    const QByteArray body = before + deflatedZeros(inflated);
+    for (int n = 0; n < count; ++n)
+        appendPngChunk(bytes, chunk, body);
     appendPngChunk(bytes, "IDAT", deflatedZeros(16 * 17));
     return pngEnded(bytes);
 }

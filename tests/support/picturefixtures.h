@@ -12,6 +12,12 @@ class QImage;
 // Pictures built byte by byte, declaring what a test needs whatever they hold.
 namespace PictureFixtures {
 
+// Stripes of two colours, three pixels wide and stepping down a pixel a row.
+QImage stripes(const QSize &size);
+
+// Pixels of 256 colours drawn at random, with runs here and there: little for a compressor.
+QImage noise(const QSize &size);
+
 // A picture of `size` in one colour, saved in `format` by the encoder the program reads with.
 QByteArray saved(const QSize &size, const char *format);
 // The picture saved in `format` by that encoder, progressively where the format has that.
@@ -42,9 +48,9 @@ QByteArray png(const QSize &size, bool withPixels);
 // what they hold, and built in moments even for gigabytes.
 QByteArray pngInflatingTo(const QSize &size, qint64 inflated, bool interlaced = false);
 
-// A 16 × 16 grey PNG with one `chunk` ("zTXt", "iTXt" or "iCCP") whose compressed part
-// inflates to `inflated` zero bytes, before its image data.
-QByteArray pngWithCompressedChunk(const char *chunk, qint64 inflated);
+// A 16 × 16 grey PNG with `count` of `chunk` ("zTXt", "iTXt" or "iCCP"), each of whose
+// compressed part inflates to `inflated` zero bytes, before its image data.
+QByteArray pngWithCompressedChunk(const char *chunk, qint64 inflated, int count = 1);
 
 // A progressive JPEG of `size` with `emptyScans` more scans that hold no data, each ten bytes.
 QByteArray jpegWithEmptyScans(const QSize &size, int emptyScans);

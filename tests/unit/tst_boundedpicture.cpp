@@ -16,6 +16,14 @@ namespace {
 
 const QSize Largest(1024, 768);
 
+// What the decoders said, as the libraries behind them warn of what they find.
+QStringList decoderMessages;
+
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    decoderMessages << message;
+}
+
 // A format the bound knows nothing of, whose reader reports a size its decoder does not keep to.
 class UnmeasuredHandler : public QImageIOHandler
 {
@@ -111,10 +119,8 @@ void TestBoundedPicture::measuredBeforeDecoding_data()
                 << pngWithCompressedChunk(chunk, 2 << 20) << small << QSize();
 
     QTest::newRow("jpeg") << saved(QSize(64, 32), "JPEG") << QSize(64, 32) << QSize(64, 32);
-    QImage photo(QSize(120, 80), QImage::Format_RGB32);
-    photo.fill(Qt::darkCyan);
     QTest::newRow("progressive jpeg")
-            << saved(photo, "JPEG", true) << QSize(120, 80) << QSize(120, 80);
+            << saved(stripes(QSize(120, 80)), "JPEG", true) << QSize(120, 80) << QSize(120, 80);
     QTest::newRow("jpeg with too many scans")
             << jpegWithEmptyScans(QSize(120, 80), JpegMeasure::MaxScans) << QSize(120, 80)
             << QSize();
@@ -179,36 +185,27 @@ void TestBoundedPicture::measuredBeforeDecoding()
     QFETCH(QSize, declared);
     QFETCH(QSize, shown);
 
-    QCOMPARE(BoundedPicture::declaredSize(data), declared);
-    QCOMPARE(BoundedPicture::fits(data, Largest), shown.isValid());
+    decoderMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    const QSize measured = BoundedPicture::declaredSize(data);
+    const bool fits = BoundedPicture::fits(data, Largest);
     const QImage picture = BoundedPicture::read(data, Largest);
+    qInstallMessageHandler(previous);
+    QCOMPARE(measured, declared);
+    QCOMPARE(fits, shown.isValid());
     QCOMPARE(picture.isNull() ? QSize() : picture.size(), shown);
+    // Nothing left out reaches a decoder, not even to be asked its size.
+    if (!fits)
+        QCOMPARE(decoderMessages, QStringList());
 }
 
 void TestBoundedPicture::encodedGifsShowTheirPixels_data()
 {
     QTest::addColumn<QImage>("picture");
 
-    QImage stripes(QSize(37, 11), QImage::Format_RGB32);
-    for (int y = 0; y < stripes.height(); ++y) {
-        for (int x = 0; x < stripes.width(); ++x)
-            stripes.setPixel(x, y, (x / 3 + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 200));
-    }
-    QTest::newRow("stripes") << stripes;
+    QTest::newRow("stripes") << PictureFixtures::stripes(QSize(37, 11));
     // Noise of 256 colours fills the dictionary over and over, its codes at their widest.
-    QImage noise(QSize(400, 300), QImage::Format_Indexed8);
-    QVector<QRgb> colours;
-    for (int n = 0; n < 256; ++n)
-        colours << qRgb(n, 255 - n, n / 2);
-    noise.setColorTable(colours);
-    quint32 state = 1;
-    for (int y = 0; y < noise.height(); ++y) {
-        for (int x = 0; x < noise.width(); ++x) {
-            state = state * 1103515245 + 12345;
-            noise.setPixel(x, y, (state >> 16) & (x % 7 ? 0xff : 0x3));
-        }
-    }
-    QTest::newRow("noise") << noise.convertToFormat(QImage::Format_RGB32);
+    QTest::newRow("noise") << PictureFixtures::noise(QSize(400, 300));
 }
 
 // A GIF as encoders write it, its strings as long as the pictures make them, shows whole.
