@@ -6,10 +6,10 @@
 class JpegMeasure
 {
 public:
-    // Each scan makes the decoder go over every block of its components once more. A progressive
-    // encoder writes about ten, one per band of coefficients and refinement of them; even one
-    // scan per coefficient of each component would stay below this.
-    static constexpr int MaxScans = 300;
+    // Each scan makes the decoder go over every block of its components once more, a refining
+    // one at a few tenths of a millisecond a screen. A progressive encoder writes about ten, one
+    // per band of coefficients and refinement of them, and scripts tuned to a picture a few dozen.
+    static constexpr int MaxScans = 100;
 
     // The scans before the image's end, or before the data's when it has none.
     static int scans(const QByteArray &data);
