@@ -97,40 +97,62 @@ struct GifCodeReader
     }
 };
 
+// The lengths of the strings the decoder's dictionary holds, and the width it reads codes at.
+// Only the entries made since the last clear are known, which is all a code can name in what
+// encoders write; one from before it may have been made over since, and counts at the longest
+// walk.
+struct GifDictionary
+{
+    int minimum;
+    int width = 0;
+    int next = 0;
+    std::array<int, MaxCodes> lengths{};
+
+    int clear() const { return 1 << minimum; }
+    void reset()
+    {
+        width = minimum + 1;
+        next = clear() + 2;
+    }
+    int length(int code) const
+    {
+        return code < clear() ? 1 : code > clear() + 1 && code < next ? lengths[code] : LongestWalk;
+    }
+    void add(int length)
+    {
+        if (next == MaxCodes)
+            return;
+        lengths[next++] = length;
+        if (next >= 1 << width && width < MaxCodeBits)
+            ++width;
+    }
+};
+
 // Whether the codes whose minimum size is at `at` stand for no more than pixels and the slack.
-// Only the lengths of the dictionary's strings are kept: those of the entries made since the
-// last clear, which is all a code can name in what encoders write. An entry from before it is
-// taken at the longest walk.
 bool frameCodesWithin(const QByteArray &data, int at, qint64 pixels)
 {
-    const int minimum = quint8(data.at(at));
-    if (minimum >= MaxCodeBits)
+    GifDictionary dictionary{quint8(data.at(at))};
+    if (dictionary.minimum >= MaxCodeBits)
         return false;
-    const int clear = 1 << minimum;
-    std::array<int, MaxCodes> lengths{};
-    int width = minimum + 1;
-    int next = clear + 2;
-    int previous = -1;
-    const auto length = [&](int code) {
-        return code < clear ? 1 : code > clear + 1 && code < next ? lengths[code] : LongestWalk;
-    };
-    qint64 count = 0;
+    dictionary.reset();
+    const int clear = dictionary.clear();
     GifCodeReader reader{data, at + 1};
-    for (int code = reader.next(width); code >= 0 && code != clear + 1; code = reader.next(width)) {
+    qint64 count = 0;
+    int previous = -1;
+    for (int code; (code = reader.next(dictionary.width)) >= 0 && code != clear + 1;) {
         if (code == clear) {
-            width = minimum + 1;
-            next = clear + 2;
+            dictionary.reset();
             previous = -1;
             continue;
         }
         // The first code after a clear stands for one pixel; a code not made yet repeats the
         // string before it with that string's first pixel added, as does the entry it makes.
-        const int grown = previous < 0 ? 1 : qMin(length(previous) + 1, LongestWalk);
-        count += previous < 0 ? 1 : code < next ? length(code) : grown;
-        if (previous >= 0 && next < MaxCodes) {
-            lengths[next++] = grown;
-            if (next >= 1 << width && width < MaxCodeBits)
-                ++width;
+        if (previous < 0) {
+            ++count;
+        } else {
+            const int grown = qMin(dictionary.length(previous) + 1, LongestWalk);
+            count += code < dictionary.next ? dictionary.length(code) : grown;
+            dictionary.add(grown);
         }
         if (count > pixels + GifMeasure::Slack)
             return false;
