@@ -76,7 +76,7 @@ struct GifCodeReader
     int next(int width)
     {
         while (bitCount < width) {
-            if (blockLeft == 0 && !startBlock())
+            if ((blockLeft == 0 && !startBlock()) || at >= data.size())
                 return -1;
             bits |= quint32(quint8(data.at(at++))) << bitCount;
             bitCount += 8;
@@ -93,7 +93,7 @@ struct GifCodeReader
         if (at >= data.size())
             return false;
         blockLeft = quint8(data.at(at++));
-        return blockLeft > 0 && at < data.size();
+        return blockLeft > 0;
     }
 };
 

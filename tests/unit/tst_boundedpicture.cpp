@@ -82,6 +82,8 @@ private slots:
     void measuredBeforeDecoding();
     void encodedGifsShowTheirPixels_data();
     void encodedGifsShowTheirPixels();
+    void cutShortMeasuredWithin_data();
+    void cutShortMeasuredWithin();
 };
 
 void TestBoundedPicture::initTestCase()
@@ -214,6 +216,33 @@ void TestBoundedPicture::encodedGifsShowTheirPixels()
     QFETCH(QImage, picture);
     const QImage shown = BoundedPicture::read(PictureFixtures::gifEncoded(picture), Largest);
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), picture);
+}
+
+void TestBoundedPicture::cutShortMeasuredWithin_data()
+{
+    using namespace PictureFixtures;
+    QTest::addColumn<QByteArray>("data");
+    const QSize small(16, 16);
+    QTest::newRow("gif") << gifEncoded(stripes(QSize(37, 11)));
+    QTest::newRow("gif of growing strings") << gifGrowingStrings(1);
+    QTest::newRow("png") << pngWithCompressedChunk("iTXt", 100);
+    QTest::newRow("interlaced png") << pngInflatingTo(QSize(13, 7), 105, true);
+    QTest::newRow("progressive jpeg") << saved(stripes(QSize(37, 11)), "JPEG", true);
+    QTest::newRow("icon") << icon(small, QByteArrayList{png(small, true), saved(small, "PNG")});
+    QTest::newRow("top-down bmp") << bitmapTopDown(QSize(16, 11));
+}
+
+// A file cut short anywhere is measured from what it holds, never from past its end: the
+// sanitizers' build sees every read beyond it.
+void TestBoundedPicture::cutShortMeasuredWithin()
+{
+    QFETCH(QByteArray, data);
+    for (int length = 0; length <= data.size(); ++length) {
+        const QByteArray part = data.left(length);
+        const QSize declared = BoundedPicture::declaredSize(part);
+        if (BoundedPicture::fits(part, Largest))
+            QVERIFY2(declared.isValid(), qPrintable(QString::number(length)));
+    }
 }
 
 QTEST_MAIN(TestBoundedPicture)
