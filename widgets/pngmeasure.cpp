@@ -79,7 +79,7 @@ bool inflatesWithin(
         CountingInflater &inflater, const char *data, int length, qint64 bound, qint64 *budget)
 {
     const qint64 before = inflater.count();
-    inflater.feed(data, length, qMin(bound, before + *budget));
+    inflater.feed(data, length, before + qMin(*budget, bound - before));
     *budget -= inflater.count() - before;
     return inflater.count() <= bound && *budget >= 0;
 }
