@@ -286,10 +286,13 @@ QByteArray png(const QSize &size, bool withPixels)
                       : pngEnded(pngHeader(size, false));
 }
 
-QByteArray pngInflatingTo(const QSize &size, qint64 inflated, bool interlaced)
+QByteArray pngInflatingTo(const QSize &size, qint64 inflated, bool interlaced, int chunks)
 {
     QByteArray bytes = pngHeader(size, interlaced);
-    appendPngChunk(bytes, "IDAT", deflatedZeros(inflated));
+    const QByteArray data = deflatedZeros(inflated);
+    const int part = (data.size() + chunks - 1) / chunks;
+    for (int at = 0; at < data.size(); at += part)
+        appendPngChunk(bytes, "IDAT", data.mid(at, part));
     return pngEnded(bytes);
 }
 

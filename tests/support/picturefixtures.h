@@ -45,8 +45,11 @@ QByteArray gifGrowingStrings(int rounds);
 QByteArray png(const QSize &size, bool withPixels);
 
 // A grey PNG of `size` whose image data inflates to `inflated` zero bytes: its rows when that is
-// what they hold, and built in moments even for gigabytes.
-QByteArray pngInflatingTo(const QSize &size, qint64 inflated, bool interlaced = false);
+// what they hold, and built in moments even for gigabytes. The data is split over `chunks`.
+QByteArray pngInflatingTo(const QSize &size,
+                          qint64 inflated,
+                          bool interlaced = false,
+                          int chunks = 1);
 
 // A 16 × 16 grey PNG with `count` of `chunk` ("zTXt", "iTXt" or "iCCP"), each of whose
 // compressed part inflates to `inflated` zero bytes, before its image data.
