@@ -106,8 +106,9 @@ void TestBoundedPicture::measuredBeforeDecoding_data()
     // 16 × 16 grey rows take 16 × 17 bytes; these take a thousand times that.
     QTest::newRow("png inflating beyond its rows")
             << pngInflatingTo(small, 16 << 20) << small << QSize();
-    QTest::newRow("png inflating beyond its rows over several chunks")
-            << pngInflatingTo(small, 16 << 20, false, 4) << small << QSize();
+    // A chunk for each byte: each inflates to a little, and the rows fill a few chunks in.
+    QTest::newRow("png inflating beyond its rows over many chunks")
+            << pngInflatingTo(small, 16 << 20, false, 1 << 20) << small << QSize();
     QTest::newRow("png inflating a byte beyond its rows")
             << pngInflatingTo(QSize(13, 7), 7 * 14 + 1) << QSize(13, 7) << QSize();
     // Seven passes over 13 × 7 pixels: rows of 2, 2, 4, 3, 7, 6 and 13 pixels, each with its
