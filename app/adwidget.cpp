@@ -192,7 +192,8 @@ bool AdWidget::isPicture() const
     return m_ad.kind == AdKind::Image || m_ad.kind == AdKind::AnimatedImage;
 }
 
-// A picture that declares more than the screen holds is left out unread, still or animated.
+// A picture that declares more than the screen holds, or asks for more work than its pixels
+// need, is left out unread, still or animated.
 QWidget *AdWidget::buildPicture()
 {
     QFile file(m_cachedFile);

@@ -20,6 +20,6 @@ public:
     // The cell's top left corner, or (-1, -1) for a code the sprite has no flag of.
     static QPoint cell(const QString &code);
     // Every code's flag cut from the sprite's picture data; flags of a sprite that does not load,
-    // or that declares a size beyond the screen's, stay blank.
+    // declares a size beyond the screen's or asks for more work than its pixels need stay blank.
     static QHash<QString, QImage> flags(const QByteArray &data);
 };

@@ -6,19 +6,20 @@
 
 class QScreen;
 
-// Pictures from outside, decoded only when the size they declare fits what can be shown: a few
-// bytes may declare a picture of gigabytes, which the decoder allocates before reading a pixel.
+// Pictures from outside, decoded only when the size they declare fits what can be shown and their
+// data asks for no more work than those pixels need: a few bytes may declare a picture of
+// gigabytes, which the decoder allocates before reading a pixel, and a few megabytes may hold
+// codes, compressed data or scans that keep it busy for a minute.
 class BoundedPicture
 {
 public:
-    // The size the decoder may give the picture, as its header declares it; invalid when the
-    // reader cannot tell. A GIF is decoded at its logical screen's size, which its reader does
-    // not report, or where that is zero at its frames' size: the largest of them counts. An
-    // icon's reader reports its directory's size, while a PNG inside decodes at its own: each
-    // entry counts by what it holds.
+    // The size the decoder may give the picture or walk over to make it, as its headers declare
+    // it; invalid when the reader cannot tell. A GIF's frames count by their size wherever they
+    // lie. An icon's reader reports its directory's size, while a PNG inside decodes at its own:
+    // each entry counts by what it holds.
     static QSize declaredSize(const QByteArray &data);
     static bool fits(const QByteArray &data, const QSize &largest);
-    // The picture, or a null one when it declares no size or one beyond largest.
+    // The picture, or a null one when it declares no size, one beyond largest, or more work.
     static QImage read(const QByteArray &data, const QSize &largest);
     // What a window on that screen can show; a guess of 1024 × 768 without a screen.
     static QSize screenArea(const QScreen *screen);

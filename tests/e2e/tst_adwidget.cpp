@@ -89,8 +89,8 @@ private slots:
     void picturesLoad();
     void cachedFiles_data();
     void cachedFiles();
-    void picturesBeyondTheScreenLeftOut_data();
-    void picturesBeyondTheScreenLeftOut();
+    void picturesAskingTooMuchLeftOut_data();
+    void picturesAskingTooMuchLeftOut();
     void pages_data();
     void pages();
     void notLoaded_data();
@@ -234,7 +234,7 @@ void TestAdWidget::cachedFiles()
     QCOMPARE(QImage(cached.fileName()).size(), picture ? QSize(8, 4) : QSize(100, 50));
 }
 
-void TestAdWidget::picturesBeyondTheScreenLeftOut_data()
+void TestAdWidget::picturesAskingTooMuchLeftOut_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QByteArray>("picture");
@@ -253,11 +253,23 @@ void TestAdWidget::picturesBeyondTheScreenLeftOut_data()
             = PictureFixtures::icon(QSize(16, 16), PictureFixtures::png(QSize(16000, 2), true));
     QTest::newRow("icon") << int(AdKind::Image) << icon << false;
     QTest::newRow("icon movie") << int(AdKind::AnimatedImage) << icon << false;
+    // A movie shows every entry of an icon, and decodes each again at every loop.
+    const QByteArray hugeSecond = PictureFixtures::icon(
+            QSize(16, 16),
+            QByteArrayList{PictureFixtures::png(QSize(16, 16), true),
+                           PictureFixtures::png(QSize(20000, 20000), false)});
+    QTest::newRow("icon movie, second entry huge")
+            << int(AdKind::AnimatedImage) << hugeSecond << false;
+    QTest::newRow("movie of codes standing for millions of pixels")
+            << int(AdKind::AnimatedImage) << PictureFixtures::gifGrowingStrings(1) << false;
+    QTest::newRow("movie whose frame lies beyond its screen")
+            << int(AdKind::AnimatedImage)
+            << PictureFixtures::gif(QSize(468, 60), QSize(10, 10), red, QPoint(2000, 0)) << true;
 }
 
-// A cached picture of a few bytes that decodes beyond the widget's screen is never decoded to
-// that size: nothing shows, as for a picture that does not read.
-void TestAdWidget::picturesBeyondTheScreenLeftOut()
+// A cached picture that decodes beyond the widget's screen, or whose data asks for more work than
+// its pixels need, is never decoded: nothing shows, as for a picture that does not read.
+void TestAdWidget::picturesAskingTooMuchLeftOut()
 {
     QFETCH(int, kind);
     QFETCH(QByteArray, picture);

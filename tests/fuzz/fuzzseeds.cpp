@@ -360,6 +360,30 @@ void writeHostStreamSeeds()
 }
 
 // The first byte picks a still (0) or an animated (1) advertisement.
+// Pictures that ask for more work than their pixels need, and those as encoders write them.
+void writeWorkSeeds()
+{
+    using namespace PictureFixtures;
+    const QSize small(16, 16);
+    const QList<QPair<QString, QByteArray>> seeds{
+            {"encoded gif", '\1' + gifEncoded(stripes(QSize(37, 11)))},
+            {"gif of growing strings", '\1' + gifGrowingStrings(1)},
+            {"gif frame beyond its screen",
+             '\1' + gif(QSize(468, 60), QSize(10, 10), qRgb(200, 0, 0), QPoint(2000, 0))},
+            {"png inflating beyond its rows", '\0' + pngInflatingTo(small, 1 << 20)},
+            {"interlaced png", '\0' + pngInflatingTo(QSize(13, 7), 105, true)},
+            {"png with a large ztxt", '\0' + pngWithCompressedChunk("zTXt", 2 << 20)},
+            {"png with a short itxt", '\0' + pngWithCompressedChunk("iTXt", 100)},
+            {"progressive jpeg", '\0' + saved(stripes(QSize(37, 11)), "JPEG", true)},
+            {"jpeg with empty scans", '\0' + jpegWithEmptyScans(QSize(64, 32), 400)},
+            {"top-down bmp", '\0' + bitmapTopDown(QSize(16, 11))},
+            {"icon whose second entry is huge",
+             '\1' + icon(small, QByteArrayList{png(small, true), png(QSize(20000, 20000), false)})},
+    };
+    for (const auto &seed : seeds)
+        write("fuzz_adpicture", seed.first, seed.second);
+}
+
 void writePictureSeeds()
 {
     const QRgb red = qRgb(200, 0, 0);
@@ -393,6 +417,7 @@ void writePictureSeeds()
           '\1'
                   + PictureFixtures::icon(QSize(16, 16),
                                           PictureFixtures::png(QSize(2000, 2000), true)));
+    writeWorkSeeds();
 }
 
 // The first byte: bit 0 the automatic download, bits 1 and 2 the road (0 a framed message, 1

@@ -487,13 +487,16 @@ void TestSettingsAppearance::flagsCutFromTheSprite_data()
     QTest::newRow("frame beyond a zero screen")
             << PictureFixtures::gif(QSize(0, 0), huge, red) << blank;
     // Black pixels, were the PNG inside decoded.
+    QTest::newRow("codes standing for millions of pixels")
+            << PictureFixtures::gifGrowingStrings(1) << blank;
     QTest::newRow("icon beyond the screen")
             << PictureFixtures::icon(QSize(16, 16), PictureFixtures::png(QSize(16000, 2), true))
             << blank;
 }
 
 // The first flag holds the sprite's top left pixel; a sprite that declares more than the screen
-// holds is never decoded, and every flag stays blank.
+// holds, or asks for more work than its pixels need, is never decoded, and every flag stays
+// blank.
 void TestSettingsAppearance::flagsCutFromTheSprite()
 {
     QFETCH(QByteArray, sprite);

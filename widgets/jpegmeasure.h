@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+// What a JPEG asks of its decoder, read from its markers without decoding.
+class JpegMeasure
+{
+public:
+    // Each scan makes the decoder go over every block of its components once more, a refining
+    // one at a few tenths of a millisecond a screen. A progressive encoder writes about ten, one
+    // per band of coefficients and refinement of them, and scripts tuned to a picture a few dozen.
+    static constexpr int MaxScans = 100;
+
+    // The scans before the image's end, or before the data's when it has none.
+    static int scans(const QByteArray &data);
+};
