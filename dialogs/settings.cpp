@@ -23,6 +23,7 @@
 #include "platform/urlprotocol.h"
 #include "widgets/screenfit.h"
 #include "widgets/settingsitemdelegate.h"
+#include "widgets/wheelguard.h"
 
 Settings::Settings(QWidget *parent, bool headless)
     : QDialog(parent)
@@ -36,6 +37,7 @@ Settings::Settings(QWidget *parent, bool headless)
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose, false);
     setUpPages();
+    WheelGuard::install(m_ui.pageScroll);
     Tools *tools = Tools::instance();
     tools->registerWidget(m_ui.listWidget);
     tools->registerWidget(m_ui.stackedWidget);
