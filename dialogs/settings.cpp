@@ -200,8 +200,12 @@ void Settings::closeEvent(QCloseEvent *event)
 void Settings::on_listWidget_itemSelectionChanged()
 {
     const QList<QListWidgetItem *> selected = m_ui.listWidget->selectedItems();
-    if (!selected.isEmpty())
-        m_ui.stackedWidget->setCurrentIndex(m_ui.listWidget->row(selected.first()));
+    if (selected.isEmpty())
+        return;
+    m_ui.stackedWidget->setCurrentIndex(m_ui.listWidget->row(selected.first()));
+    // The pages share one scroll area: a page chosen shows from its top, not where the last one
+    // was left.
+    m_ui.pageScroll->verticalScrollBar()->setValue(0);
 }
 
 void Settings::on_browserintegration_stateChanged(int state)

@@ -119,7 +119,7 @@ struct ShownDialog
 } // namespace
 
 // The settings pages scroll under the wheel: an input takes a turn only once it has the keyboard
-// focus.
+// focus, and a page chosen in the list shows from its top.
 class TestSettingsScroll : public QObject
 {
     Q_OBJECT
@@ -131,6 +131,7 @@ private slots:
     void wheelScrollsPastEveryInput();
     void focusedInputTakesTheWheel_data();
     void focusedInputTakesTheWheel();
+    void chosenPageShowsFromItsTop();
 
 private:
     RecordingDesktopServices m_desktop;
@@ -256,6 +257,21 @@ void TestSettingsScroll::focusedInputTakesTheWheel()
     QVERIFY(valueOf(input) != value);
     QVERIFY(store()->value(key) != storedValue);
     QCOMPARE(shown.bar()->value(), scrolled);
+}
+
+void TestSettingsScroll::chosenPageShowsFromItsTop()
+{
+    ShownDialog shown(0);
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.dialog));
+    shown.bar()->setValue(shown.bar()->maximum());
+    QVERIFY(shown.bar()->value() > 0);
+    QListWidget *list = shown.dialog.form().listWidget;
+    QTest::mouseClick(list->viewport(),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
+                      list->visualItemRect(list->item(1)).center());
+    QCOMPARE(shown.dialog.form().stackedWidget->currentWidget(), shown.dialog.form().page_3);
+    QCOMPARE(shown.bar()->value(), 0);
 }
 
 QTEST_MAIN(TestSettingsScroll)
