@@ -33,6 +33,12 @@ QVariantMap storedValues()
     return values;
 }
 
+void storeAll(const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        store()->setValue(it.key(), it.value());
+}
+
 // Every input that a setting enables, enabled.
 const QVariantMap EverythingEnabled{{"Main/ModifyPalette", true},
                                     {"Connection/Proxy/Enabled", true},
@@ -172,9 +178,8 @@ void TestSettingsScroll::wheelScrollsPastEveryInput()
     QFETCH(int, page);
     QFETCH(QVariantMap, stored);
     QFETCH(bool, addedLater);
-    stored.insert(EverythingEnabled);
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        store()->setValue(it.key(), it.value());
+    storeAll(EverythingEnabled);
+    storeAll(stored);
     ShownDialog shown(page);
     Settings &dialog = shown.dialog;
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -222,6 +227,8 @@ void TestSettingsScroll::focusedInputTakesTheWheel_data()
     QTest::newRow("check time, clicked") << 4 << "checkTime" << true << "Feed/CheckTime" << 120;
     QTest::newRow("chart height, tabbed")
             << 3 << "performanceChartHeight" << false << "Appearance/SpeedChartHeight" << 120;
+    // An editable box, whose edit holds the focus; the page keeps its feeds until it closes.
+    QTest::newRow("feed folder, clicked") << 4 << "rssDestination" << true << QString() << -120;
 }
 
 // A click in its text or a Tab onto it gives the input the focus; then the turn is its own.
@@ -232,8 +239,8 @@ void TestSettingsScroll::focusedInputTakesTheWheel()
     QFETCH(bool, click);
     QFETCH(QString, key);
     QFETCH(int, angle);
-    for (auto it = EverythingEnabled.cbegin(); it != EverythingEnabled.cend(); ++it)
-        store()->setValue(it.key(), it.value());
+    storeAll(EverythingEnabled);
+    storeAll(TwoFolders);
     ShownDialog shown(page);
     QVERIFY(QTest::qWaitForWindowExposed(&shown.dialog));
     auto *input = shown.dialog.form().stackedWidget->findChild<QWidget *>(name);
@@ -255,7 +262,7 @@ void TestSettingsScroll::focusedInputTakesTheWheel()
 
     turnWheel(input, angle);
     QVERIFY(valueOf(input) != value);
-    QVERIFY(store()->value(key) != storedValue);
+    QVERIFY(key.isEmpty() || store()->value(key) != storedValue);
     QCOMPARE(shown.bar()->value(), scrolled);
 }
 
