@@ -23,6 +23,7 @@
 #include "platform/urlprotocol.h"
 #include "widgets/screenfit.h"
 #include "widgets/settingsitemdelegate.h"
+#include "widgets/wheelguard.h"
 
 Settings::Settings(QWidget *parent, bool headless)
     : QDialog(parent)
@@ -36,6 +37,7 @@ Settings::Settings(QWidget *parent, bool headless)
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose, false);
     setUpPages();
+    WheelGuard::install(m_ui.pageScroll);
     Tools *tools = Tools::instance();
     tools->registerWidget(m_ui.listWidget);
     tools->registerWidget(m_ui.stackedWidget);
@@ -198,8 +200,12 @@ void Settings::closeEvent(QCloseEvent *event)
 void Settings::on_listWidget_itemSelectionChanged()
 {
     const QList<QListWidgetItem *> selected = m_ui.listWidget->selectedItems();
-    if (!selected.isEmpty())
-        m_ui.stackedWidget->setCurrentIndex(m_ui.listWidget->row(selected.first()));
+    if (selected.isEmpty())
+        return;
+    m_ui.stackedWidget->setCurrentIndex(m_ui.listWidget->row(selected.first()));
+    // The pages share one scroll area: a page chosen shows from its top, not where the last one
+    // was left.
+    m_ui.pageScroll->verticalScrollBar()->setValue(0);
 }
 
 void Settings::on_browserintegration_stateChanged(int state)
