@@ -2,6 +2,8 @@
 # Runs a command on a desktop as users have one: an X server of its own (1024 x 768 unless
 # KAVRO_DESKTOP_SCREEN names another), the openbox window manager and a 30-pixel tint2 panel
 # with a tray at the bottom, so that windows get frames and the work area leaves the panel out.
+# A window is dragged by its title bar or with Alt and the left button, and resized with Alt and
+# the right one, without resistance at the screen's edges, so that a drag ends where it was let go.
 # The command starts once the window manager has set that work area.
 set -euo pipefail
 screen=${KAVRO_DESKTOP_SCREEN:-1024x768x24}
@@ -35,6 +37,17 @@ cat >"$base/openbox/rc.xml" <<'EOF'
   <focus><focusNew>yes</focusNew></focus>
   <placement><policy>Smart</policy></placement>
   <desktops><number>1</number></desktops>
+  <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Frame">
+      <mousebind button="A-Left" action="Drag"><action name="Move"/></mousebind>
+      <mousebind button="A-Right" action="Drag"><action name="Resize"/></mousebind>
+    </context>
+  </mouse>
 </openbox_config>
 EOF
 openbox --config-file "$base/openbox/rc.xml" >"$base/openbox.log" 2>&1 &
