@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,8 +13,6 @@ namespace {
 // The title bar's icon and buttons, each about a title bar's height wide.
 constexpr int TitleBarButtons = 5;
 constexpr int TitleBarPadding = 8;
-// Long enough for a window manager to answer a move, short enough not to be seen.
-constexpr int SettleMs = 200;
 
 // A maximised or full-screen window is the window manager's to place.
 bool placedByWindowManager(const QWidget *window)
@@ -104,9 +101,6 @@ ScreenFit::ScreenFit(QWidget *window)
     , m_window(window)
 {
     window->installEventFilter(this);
-    m_settled.setSingleShot(true);
-    m_settled.setInterval(SettleMs);
-    connect(&m_settled, &QTimer::timeout, this, &ScreenFit::placeGrown);
 }
 
 void ScreenFit::keep(QWidget *window)
@@ -167,6 +161,9 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
 
 // A window the window system shows again, as after a minimise, keeps the frame it has. Without a
 // window manager the frame never becomes known, and every later move or resize is fitted too.
+// Once framed, only what the program resizes is fitted, as when a layout grows the window for a
+// new language's longer texts: a resize the window system reports is the user's, made through
+// the window manager, and stays as the user made it.
 void ScreenFit::windowEvent(const QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -177,18 +174,10 @@ void ScreenFit::windowEvent(const QEvent *event)
     } else if ((type == QEvent::Move || type == QEvent::Resize) && m_frameAwaited
                && m_window->isVisible() && knownFrame(m_window).isNull()) {
         placeAt(m_window, QMargins());
-    } else if (type == QEvent::Resize && m_window->isVisible() && !m_frameAwaited) {
-        placeGrown();
-        m_settled.start();
-    }
-}
-
-// A shown window may still grow, as with a new language's longer texts. The window system may
-// report the place it had before the move asked for, and the check is made again once it has.
-void ScreenFit::placeGrown()
-{
-    if (m_window->isVisible() && !m_frameAwaited)
+    } else if (type == QEvent::Resize && !event->spontaneous() && m_window->isVisible()
+               && !m_frameAwaited) {
         placeAt(m_window, knownFrame(m_window));
+    }
 }
 
 void ScreenFit::watchWindow()

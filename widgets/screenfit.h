@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
-#include <QTimer>
 
 class QEvent;
 class QWidget;
@@ -40,11 +39,9 @@ private:
     void watchWindow();
     void placeBeforeMapping();
     void frameKnown();
-    void placeGrown();
 
     QWidget *m_window;
     QPointer<QWindow> m_handle;
     bool m_frameAwaited = false;
     QRect m_placedAt;
-    QTimer m_settled;
 };
