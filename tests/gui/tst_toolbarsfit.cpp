@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -127,6 +128,7 @@ private slots:
     void extensionOpensMenu_data();
     void extensionOpensMenu();
     void mainWindowBarOpensMenu();
+    void extensionOffersWhatShows();
     void everyStatusCellShows_data();
     void everyStatusCellShows();
 
@@ -289,6 +291,57 @@ void TestToolBarsFit::mainWindowBarOpensMenu()
     QVERIFY(!hidden.isEmpty());
     QCOMPARE(hidden.constLast(), actions.constLast());
     choose(extension, hidden, hidden.constFirst());
+}
+
+// Of the items a narrow bar hides, the menu offers each action a user could see there, and no
+// action hidden on its own nor any other widget.
+void TestToolBarsFit::extensionOffersWhatShows()
+{
+    QMainWindow window;
+    auto *bar = new QToolBar(&window);
+    window.addToolBar(Qt::TopToolBarArea, bar);
+    QAction shown(QIcon(QStringLiteral(":/Kavro/start")), QStringLiteral("Start"));
+    QAction hidden(QIcon(QStringLiteral(":/Kavro/moderator")), QStringLiteral("Moderator panel"));
+    QAction buttonShown(QStringLiteral("Settings"));
+    QAction buttonHidden(QStringLiteral("Moderate"));
+    QAction last(QIcon(QStringLiteral(":/Kavro/delete_big")), QStringLiteral("Delete"));
+    hidden.setVisible(false);
+    buttonHidden.setVisible(false);
+    bar->addAction(&shown);
+    bar->addAction(&hidden);
+    bar->addWidget(new MyToolButton(nullptr, QStringLiteral("menu_settings"), &buttonShown));
+    bar->addWidget(new MyToolButton(nullptr, QStringLiteral("menu_moderator"), &buttonHidden));
+    bar->addWidget(new QLabel(QStringLiteral("Status")));
+    bar->addSeparator();
+    bar->addAction(&last);
+    new ToolBarExtensionMenu(bar);
+    window.resize(1, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QToolButton *extension = extensionOf(bar);
+    QTRY_VERIFY(extension->isVisible());
+    QList<QAction *> expected;
+    for (QAction *item : bar->actions()) {
+        QAction *action = actionOf(bar, item);
+        if (action && action->isVisible() && !item->isSeparator()
+            && !bar->widgetForAction(item)->isVisible())
+            expected << action;
+    }
+    QVERIFY(expected.contains(&buttonShown) && expected.contains(&last));
+
+    QTest::mouseClick(extension, Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QList<QAction *> offered;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        offered << action;
+        QVERIFY2(!qobject_cast<QWidgetAction *>(action), qPrintable(action->text()));
+        QVERIFY(!action->text().isEmpty() && !menu->actionGeometry(action).isEmpty());
+    }
+    QCOMPARE(offered, expected);
+    menu->close();
 }
 
 // A click on the extension opens a menu of exactly the hidden actions; choosing one triggers it.
