@@ -16,6 +16,7 @@
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tools.h"
+#include "labelchecks.h"
 #include "taskfixtures.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/toolbarextensionmenu.h"
@@ -92,15 +93,6 @@ QList<QAction *> hiddenButtons(QToolBar *bar)
             hidden << button.first;
     }
     return hidden;
-}
-
-// A label shows its whole text: on one line at its hinted size, or wrapped in its height.
-bool showsWhole(const QLabel *label)
-{
-    if (label->wordWrap())
-        return label->heightForWidth(label->width()) <= label->height();
-    return label->width() >= label->sizeHint().width()
-            && label->height() >= label->sizeHint().height();
 }
 
 TaskFixtures::StoredTask queued(const QString &name, qint64 size, bool upload)
@@ -402,7 +394,7 @@ void TestToolBarsFit::everyStatusCellShows()
     for (Win7Label *label : status->labels()) {
         QVERIFY2(label->isVisible(), qPrintable(label->text()));
         QVERIFY2(bar->rect().contains(label->geometry()), qPrintable(label->text()));
-        QVERIFY2(showsWhole(label), qPrintable(label->text()));
+        QVERIFY2(showsTextWhole(label), qPrintable(label->text()));
     }
     const QList<QWidget *> controls{
             status->limitBox(), status->clipboardButton(), status->shutdownButton()};
