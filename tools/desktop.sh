@@ -20,14 +20,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server names its own free display, so that several desktops may run at once.
+# The server names its own free display, so that several desktops may run at once; only a whole
+# line names it, since "1" may be the start of "12".
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$base/display" 2>"$base/xvfb.log" &
 pids+=($!)
+named() { [ "$(wc -l <"$base/display")" -ge 1 ]; }
 for _ in $(seq 100); do
-    [ -s "$base/display" ] && break
+    named && break
     sleep 0.1
 done
-[ -s "$base/display" ] || { echo "Xvfb did not start" >&2; cat "$base/xvfb.log" >&2; exit 1; }
+named || { echo "Xvfb did not start" >&2; cat "$base/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$base/display")"
 
 mkdir -p "$base/openbox"

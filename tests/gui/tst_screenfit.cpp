@@ -118,28 +118,44 @@ bool byHand(const QStringList &commands)
             && xdotool.exitCode() == 0;
 }
 
-// Presses button at from, holding key when one is named, and lets go offset further on.
-bool drag(const QPoint &from, const QPoint &offset, int button, const QString &key = QString())
+QStringList pointerAt(const QPoint &point)
 {
-    const auto at = [](const QPoint &point) {
-        return QStringList{"mousemove", QString::number(point.x()), QString::number(point.y())};
-    };
-    // The pointer rests where the hand is before it presses.
-    if (!byHand(at(from)) || !QTest::qWaitFor([&from] { return QCursor::pos() == from; }))
-        return false;
+    return {"mousemove", QString::number(point.x()), QString::number(point.y())};
+}
+
+// Presses button at from, holding key when one is named, and lets go offset further on; true once
+// done holds. A window manager slowed by a loaded machine may miss a drag as a whole, leaving the
+// window where it was; the hand then tries again.
+bool drag(const QWidget *window,
+          const QPoint &from,
+          const QPoint &offset,
+          int button,
+          const QString &key,
+          const std::function<bool()> &done)
+{
+    const QStringList pause{"sleep", "0.1"};
     QStringList commands;
     if (!key.isEmpty())
         commands << "keydown" << key;
-    // A hand's pauses, which let the window manager take up each part of the drag in turn.
-    const QStringList pause{"sleep", "0.1"};
     commands << pause << "mousedown" << QString::number(button) << pause;
     constexpr int Steps = 8;
     for (int step = 1; step <= Steps; ++step)
-        commands << at(from + offset * step / Steps);
-    commands << pause << "mouseup" << QString::number(button);
+        commands << pointerAt(from + offset * step / Steps) << pause;
+    commands << "mouseup" << QString::number(button);
     if (!key.isEmpty())
         commands << "keyup" << key;
-    return byHand(commands);
+    const QRect before = frameNow(window);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // The pointer rests where the hand is before it presses.
+        if (!byHand(pointerAt(from)) || !QTest::qWaitFor([&from] { return QCursor::pos() == from; })
+            || !byHand(commands))
+            return false;
+        if (QTest::qWaitFor(done))
+            return true;
+        if (frameNow(window) != before)
+            return false;
+    }
+    return false;
 }
 
 // The pointer stays on the screen: it grabs the window on the side that it moves away from.
@@ -149,26 +165,38 @@ int grabbedAt(const QRect &frame, int towards)
     return towards > 0 ? frame.left() + Inset : frame.right() - Inset;
 }
 
-// By the title bar, as a user moves a window.
+// Where the window system has the window now, and the widget with it.
+bool settledAt(const QWidget *window, const QRect &frame)
+{
+    return frameNow(window) == frame && window->geometry() == window->windowHandle()->geometry();
+}
+
+// By the title bar, as a user moves a window, until it has its frame there.
 bool dragTitleBar(const QWidget *window, const QPoint &offset)
 {
     const QRect frame = frameNow(window);
+    const QRect there = frame.translated(offset);
     const int titleBar = window->windowHandle()->frameMargins().top();
-    return drag(QPoint(grabbedAt(frame, offset.x()), frame.top() + titleBar / 2), offset, 1);
+    return drag(window,
+                QPoint(grabbedAt(frame, offset.x()), frame.top() + titleBar / 2),
+                offset,
+                1,
+                QString(),
+                [window, there] { return settledAt(window, there); });
 }
 
 // With Alt and the right button near one side, which the window manager then moves alone.
 bool resizeBySide(const QWidget *window, Qt::Edge side, int by)
 {
     const QRect frame = frameNow(window);
-    const int x = grabbedAt(frame, side == Qt::LeftEdge ? 1 : -1);
-    return drag(QPoint(x, frame.center().y()), QPoint(by, 0), 3, "alt");
-}
-
-// Where the window system has the window now, and the widget with it.
-bool settledAt(const QWidget *window, const QRect &frame)
-{
-    return frameNow(window) == frame && window->geometry() == window->windowHandle()->geometry();
+    const bool left = side == Qt::LeftEdge;
+    const QRect there = left ? frame.adjusted(by, 0, 0, 0) : frame.adjusted(0, 0, by, 0);
+    return drag(window,
+                QPoint(grabbedAt(frame, left ? 1 : -1), frame.center().y()),
+                QPoint(by, 0),
+                3,
+                "alt",
+                [window, there] { return settledAt(window, there); });
 }
 
 // The geometry whose frame has its bottom right corner in the available area's.
@@ -452,15 +480,14 @@ void TestScreenFit::userPlacementStays()
     QVERIFY(waitForFrame(m_window.get()));
     QTRY_VERIFY(m_window->isActiveWindow());
     const QRect placed = frameNow(m_window.get());
-    QVERIFY(dragTitleBar(m_window.get(), moved));
+    QVERIFY2(dragTitleBar(m_window.get(), moved), qPrintable(describe(m_window.get())));
     const QRect dragged = placed.translated(moved);
-    QTRY_VERIFY2(settledAt(m_window.get(), dragged), qPrintable(describe(m_window.get())));
     QVERIFY(!fits(m_window.get()));
     const int by = side == Qt::LeftEdge ? -40 : 40;
-    QVERIFY(resizeBySide(m_window.get(), Qt::Edge(side), by));
+    QVERIFY2(resizeBySide(m_window.get(), Qt::Edge(side), by),
+             qPrintable(describe(m_window.get())));
     const QRect resized
             = side == Qt::LeftEdge ? dragged.adjusted(by, 0, 0, 0) : dragged.adjusted(0, 0, by, 0);
-    QTRY_VERIFY2(settledAt(m_window.get(), resized), qPrintable(describe(m_window.get())));
     // Nothing the window system still reports of the drag moves it.
     QTest::qWait(500);
     QVERIFY2(settledAt(m_window.get(), resized), qPrintable(describe(m_window.get())));
@@ -515,8 +542,9 @@ void TestScreenFit::settingsNoLargerThanScreen()
     QVERIFY(waitForFrame(settings));
     const QRect frame = frameNow(settings);
     const QPoint corner(frame.right() - frame.width() / 6, frame.bottom() - frame.height() / 6);
-    QVERIFY(drag(corner, QPoint(400, 400), 3, "alt"));
-    QTest::qWait(500);
+    QVERIFY(drag(settings, corner, QPoint(400, 400), 3, "alt", [settings] {
+        return frameNow(settings).width() >= availableArea().width();
+    }));
     QVERIFY(waitForFrame(settings));
     const QSize size = frameNow(settings).size();
     QVERIFY2(size.width() <= availableArea().width() && size.height() <= availableArea().height(),
