@@ -2,8 +2,8 @@
 # Runs a command on a desktop as users have one: an X server of its own (1024 x 768 unless
 # KAVRO_DESKTOP_SCREEN names another), the openbox window manager and a 30-pixel tint2 panel
 # with a tray at the bottom, so that windows get frames and the work area leaves the panel out.
-# A window is dragged by its title bar or with Alt and the left button, and resized with Alt and
-# the right one, without resistance at the screen's edges, so that a drag ends where it was let go.
+# A window is dragged by its title bar or with Alt and the left button, maximised and restored by
+# a double click on its title bar, and resized with Alt and the right button, without resistance at the screen's edges, so that a drag ends where it was let go.
 # The command starts once the window manager has set that work area.
 set -euo pipefail
 screen=${KAVRO_DESKTOP_SCREEN:-1024x768x24}
@@ -44,6 +44,7 @@ cat >"$base/openbox/rc.xml" <<'EOF'
     <dragThreshold>1</dragThreshold>
     <context name="Titlebar">
       <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
     </context>
     <context name="Frame">
       <mousebind button="A-Left" action="Drag"><action name="Move"/></mousebind>

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace {
 
@@ -177,7 +178,27 @@ void ScreenFit::windowEvent(const QEvent *event)
     } else if (type == QEvent::Resize && !event->spontaneous() && m_window->isVisible()
                && !m_frameAwaited) {
         placeAt(m_window, knownFrame(m_window));
+    } else if (type == QEvent::WindowStateChange) {
+        stateChanged(static_cast<const QWindowStateChangeEvent *>(event)->oldState());
+    } else if (type == QEvent::Resize && placedByWindowManager(m_window)) {
+        m_maximisedSize = m_window->size();
+    } else if (type == QEvent::Resize && m_normalAwaited) {
+        m_normalAwaited = false;
+        placeAt(m_window, knownFrame(m_window));
     }
+}
+
+// A window restored from maximised gets back the place it was mapped at, which may have been
+// stored on another screen: that place is the program's, and is fitted once it has come back.
+void ScreenFit::stateChanged(Qt::WindowStates before)
+{
+    const Qt::WindowStates managed = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(before & managed) || placedByWindowManager(m_window) || !m_window->isVisible())
+        return;
+    if (m_window->size() == m_maximisedSize)
+        m_normalAwaited = true;
+    else
+        placeAt(m_window, knownFrame(m_window));
 }
 
 void ScreenFit::watchWindow()

@@ -38,10 +38,14 @@ private:
     void windowEvent(const QEvent *event);
     void watchWindow();
     void placeBeforeMapping();
+    void stateChanged(Qt::WindowStates before);
     void frameKnown();
 
     QWidget *m_window;
     QPointer<QWindow> m_handle;
     bool m_frameAwaited = false;
     QRect m_placedAt;
+    QSize m_maximisedSize;
+    // From a restore out of maximised until the window system gives the normal size back.
+    bool m_normalAwaited = false;
 };

@@ -280,6 +280,7 @@ private slots:
     void restoreFromTray();
     void userPlacementStays_data();
     void userPlacementStays();
+    void userRestoresStoredMaximised();
     void growthFits_data();
     void growthFits();
     void settingsNoLargerThanScreen();
@@ -491,6 +492,24 @@ void TestScreenFit::userPlacementStays()
     // Nothing the window system still reports of the drag moves it.
     QTest::qWait(500);
     QVERIFY2(settledAt(m_window.get(), resized), qPrintable(describe(m_window.get())));
+}
+
+// Maximised at start from a state stored on a larger screen, the window is restored by the user
+// through the window manager: its normal place was never this screen's, and it fits there.
+void TestScreenFit::userRestoresStoredMaximised()
+{
+    storeGeometryOfLargerScreen(true);
+    buildWindow();
+    QTRY_VERIFY(framed(m_window.get()) && m_window->isMaximized());
+    const QRect frame = frameNow(m_window.get());
+    const QPoint titleBar(frame.center().x(),
+                          frame.top() + m_window->windowHandle()->frameMargins().top() / 2);
+    QVERIFY(byHand(pointerAt(titleBar)));
+    QTRY_COMPARE(QCursor::pos(), titleBar);
+    QVERIFY(byHand({"click", "--repeat", "2", "--delay", "100", "1"}));
+    QTRY_VERIFY(!m_window->isMaximized());
+    QVERIFY(waitForFrame(m_window.get()));
+    QTRY_VERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
 }
 
 void TestScreenFit::growthFits_data()
