@@ -160,8 +160,9 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-// A window the window system shows again, as after a minimise, keeps the frame it has. Without a
-// window manager the frame never becomes known, and every later move or resize is fitted too.
+// A window the window system shows again, as after a minimise, keeps the frame it has. Until its
+// frame is known, a move or resize is fitted by the frame it is expected to get, not by none, which
+// would let the frame pass the screen's top; without a window manager that is every later one.
 // Once framed, only what the program resizes is fitted, as when a layout grows the window for a
 // new language's longer texts: a resize the window system reports is the user's, made through
 // the window manager, and stays as the user made it.
@@ -174,7 +175,7 @@ void ScreenFit::windowEvent(const QEvent *event)
             placeAt(m_window, knownFrame(m_window));
     } else if ((type == QEvent::Move || type == QEvent::Resize) && m_frameAwaited
                && m_window->isVisible() && knownFrame(m_window).isNull()) {
-        placeAt(m_window, QMargins());
+        placeAt(m_window, expectedFrame(m_window));
     } else if (type == QEvent::Resize && !event->spontaneous() && m_window->isVisible()
                && !m_frameAwaited) {
         placeAt(m_window, knownFrame(m_window));
@@ -218,7 +219,7 @@ void ScreenFit::placeBeforeMapping()
 }
 
 // While the window manager frames the window, the geometry Qt reports may pass through other
-// places; the one asked for is where the window goes.
+// places; the one asked for is where the window goes, at the size its layout has given it since.
 void ScreenFit::frameKnown()
 {
     const QMargins margins = knownFrame(m_window);
@@ -226,5 +227,5 @@ void ScreenFit::frameKnown()
         return;
     m_frameAwaited = false;
     if (!placedByWindowManager(m_window))
-        placeInside(m_window, m_placedAt);
+        placeInside(m_window, QRect(m_placedAt.topLeft(), m_window->size()));
 }
