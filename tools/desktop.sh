@@ -31,6 +31,11 @@ for _ in $(seq 100); do
 done
 named || { echo "Xvfb did not start" >&2; cat "$base/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$base/display")"
+# On a loaded machine the server may name its display before it takes the first client.
+for _ in $(seq 100); do
+    xprop -root >/dev/null 2>&1 && break
+    sleep 0.1
+done
 
 mkdir -p "$base/openbox"
 cat >"$base/openbox/rc.xml" <<'EOF'
