@@ -2,6 +2,8 @@
 # Runs a command on a desktop as users have one: an X server of its own (1024 x 768 unless
 # KAVRO_DESKTOP_SCREEN names another), the openbox window manager and a 30-pixel tint2 panel
 # with a tray at the bottom, so that windows get frames and the work area leaves the panel out.
+# A window is dragged by its title bar or with Alt and the left button, maximised and restored by
+# a double click on its title bar, and resized with Alt and the right button, without resistance at the screen's edges, so that a drag ends where it was let go.
 # The command starts once the window manager has set that work area.
 set -euo pipefail
 screen=${KAVRO_DESKTOP_SCREEN:-1024x768x24}
@@ -18,15 +20,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server names its own free display, so that several desktops may run at once.
+# The server names its own free display, so that several desktops may run at once; only a whole
+# line names it, since "1" may be the start of "12".
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$base/display" 2>"$base/xvfb.log" &
 pids+=($!)
+named() { [ "$(wc -l <"$base/display")" -ge 1 ]; }
 for _ in $(seq 100); do
-    [ -s "$base/display" ] && break
+    named && break
     sleep 0.1
 done
-[ -s "$base/display" ] || { echo "Xvfb did not start" >&2; cat "$base/xvfb.log" >&2; exit 1; }
+named || { echo "Xvfb did not start" >&2; cat "$base/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$base/display")"
+# On a loaded machine the server may name its display before it takes the first client.
+for _ in $(seq 100); do
+    xprop -root >/dev/null 2>&1 && break
+    sleep 0.1
+done
 
 mkdir -p "$base/openbox"
 cat >"$base/openbox/rc.xml" <<'EOF'
@@ -35,6 +44,18 @@ cat >"$base/openbox/rc.xml" <<'EOF'
   <focus><focusNew>yes</focusNew></focus>
   <placement><policy>Smart</policy></placement>
   <desktops><number>1</number></desktops>
+  <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
+    </context>
+    <context name="Frame">
+      <mousebind button="A-Left" action="Drag"><action name="Move"/></mousebind>
+      <mousebind button="A-Right" action="Drag"><action name="Resize"/></mousebind>
+    </context>
+  </mouse>
 </openbox_config>
 EOF
 openbox --config-file "$base/openbox/rc.xml" >"$base/openbox.log" 2>&1 &

@@ -11,6 +11,8 @@ packages=(
     xvfb xauth
     # A desktop as users have one for the window tests: a window manager and a panel with a tray.
     openbox tint2 x11-utils
+    # A user's drags on that desktop: pointer and keys as a person gives them.
+    xdotool
     # A hung test's stacks: QtTest's function time-out and the tests' exit watchdog call it.
     gdb
     # systemd-analyze checks the timers' calendars; its set-up starts nothing where no

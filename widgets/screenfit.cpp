@@ -5,17 +5,15 @@
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace {
 
 // The title bar's icon and buttons, each about a title bar's height wide.
 constexpr int TitleBarButtons = 5;
 constexpr int TitleBarPadding = 8;
-// Long enough for a window manager to answer a move, short enough not to be seen.
-constexpr int SettleMs = 200;
 
 // A maximised or full-screen window is the window manager's to place.
 bool placedByWindowManager(const QWidget *window)
@@ -104,9 +102,6 @@ ScreenFit::ScreenFit(QWidget *window)
     , m_window(window)
 {
     window->installEventFilter(this);
-    m_settled.setSingleShot(true);
-    m_settled.setInterval(SettleMs);
-    connect(&m_settled, &QTimer::timeout, this, &ScreenFit::placeGrown);
 }
 
 void ScreenFit::keep(QWidget *window)
@@ -165,8 +160,12 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-// A window the window system shows again, as after a minimise, keeps the frame it has. Without a
-// window manager the frame never becomes known, and every later move or resize is fitted too.
+// A window the window system shows again, as after a minimise, keeps the frame it has. Until its
+// frame is known, a move or resize is fitted by the frame it is expected to get, not by none, which
+// would let the frame pass the screen's top; without a window manager that is every later one.
+// Once framed, only what the program resizes is fitted, as when a layout grows the window for a
+// new language's longer texts: a resize the window system reports is the user's, made through
+// the window manager, and stays as the user made it.
 void ScreenFit::windowEvent(const QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -176,18 +175,30 @@ void ScreenFit::windowEvent(const QEvent *event)
             placeAt(m_window, knownFrame(m_window));
     } else if ((type == QEvent::Move || type == QEvent::Resize) && m_frameAwaited
                && m_window->isVisible() && knownFrame(m_window).isNull()) {
-        placeAt(m_window, QMargins());
-    } else if (type == QEvent::Resize && m_window->isVisible() && !m_frameAwaited) {
-        placeGrown();
-        m_settled.start();
+        placeAt(m_window, expectedFrame(m_window));
+    } else if (type == QEvent::Resize && !event->spontaneous() && m_window->isVisible()
+               && !m_frameAwaited) {
+        placeAt(m_window, knownFrame(m_window));
+    } else if (type == QEvent::WindowStateChange) {
+        stateChanged(static_cast<const QWindowStateChangeEvent *>(event)->oldState());
+    } else if (type == QEvent::Resize && placedByWindowManager(m_window)) {
+        m_maximisedSize = m_window->size();
+    } else if (type == QEvent::Resize && m_normalAwaited) {
+        m_normalAwaited = false;
+        placeAt(m_window, knownFrame(m_window));
     }
 }
 
-// A shown window may still grow, as with a new language's longer texts. The window system may
-// report the place it had before the move asked for, and the check is made again once it has.
-void ScreenFit::placeGrown()
+// A window restored from maximised gets back the place it was mapped at, which may have been
+// stored on another screen: that place is the program's, and is fitted once it has come back.
+void ScreenFit::stateChanged(Qt::WindowStates before)
 {
-    if (m_window->isVisible() && !m_frameAwaited)
+    const Qt::WindowStates managed = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(before & managed) || placedByWindowManager(m_window) || !m_window->isVisible())
+        return;
+    if (m_window->size() == m_maximisedSize)
+        m_normalAwaited = true;
+    else
         placeAt(m_window, knownFrame(m_window));
 }
 
@@ -208,7 +219,7 @@ void ScreenFit::placeBeforeMapping()
 }
 
 // While the window manager frames the window, the geometry Qt reports may pass through other
-// places; the one asked for is where the window goes.
+// places; the one asked for is where the window goes, at the size its layout has given it since.
 void ScreenFit::frameKnown()
 {
     const QMargins margins = knownFrame(m_window);
@@ -216,5 +227,5 @@ void ScreenFit::frameKnown()
         return;
     m_frameAwaited = false;
     if (!placedByWindowManager(m_window))
-        placeInside(m_window, m_placedAt);
+        placeInside(m_window, QRect(m_placedAt.topLeft(), m_window->size()));
 }

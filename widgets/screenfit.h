@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
-#include <QTimer>
 
 class QEvent;
 class QWidget;
@@ -39,12 +38,14 @@ private:
     void windowEvent(const QEvent *event);
     void watchWindow();
     void placeBeforeMapping();
+    void stateChanged(Qt::WindowStates before);
     void frameKnown();
-    void placeGrown();
 
     QWidget *m_window;
     QPointer<QWindow> m_handle;
     bool m_frameAwaited = false;
     QRect m_placedAt;
-    QTimer m_settled;
+    QSize m_maximisedSize;
+    // From a restore out of maximised until the window system gives the normal size back.
+    bool m_normalAwaited = false;
 };

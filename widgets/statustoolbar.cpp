@@ -1,6 +1,7 @@
 #include "widgets/statustoolbar.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +18,12 @@ StatusToolBar::StatusToolBar(QWidget *parent)
 void StatusToolBar::setYieldingGroups(const QList<QList<QAction *>> &groups)
 {
     m_groups = groups;
+    for (const QList<QAction *> &group : groups) {
+        for (QAction *action : group) {
+            if (QWidget *label = qobject_cast<QLabel *>(widgetForAction(action)))
+                label->installEventFilter(this);
+        }
+    }
     fitGroups();
 }
 
@@ -26,6 +33,18 @@ bool StatusToolBar::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
         fitGroups();
     return QToolBar::event(event);
+}
+
+bool StatusToolBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        const auto *label = static_cast<QLabel *>(watched);
+        const auto widths = m_labelWidths.constFind(label);
+        if (label->wordWrap() && widths != m_labelWidths.constEnd()
+            && widths->text != label->text())
+            QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+    return false;
 }
 
 void StatusToolBar::paintEvent(QPaintEvent *event)
@@ -97,7 +116,8 @@ int StatusToolBar::itemWidth(QAction *action, bool folded) const
             widget->minimumWidth(), qMax(0, widget->sizeHint().width()), widget->maximumWidth());
 }
 
-// The folded width is the narrowest at which the text takes no more than two lines.
+// The folded width is the narrowest at which the text takes no more than two lines, each word
+// whole.
 StatusToolBar::LabelWidths StatusToolBar::measure(const QLabel *label)
 {
     m_measure.setFont(label->font());
@@ -105,13 +125,15 @@ StatusToolBar::LabelWidths StatusToolBar::measure(const QLabel *label)
     m_measure.setWordWrap(false);
     m_measure.setText(label->text());
     LabelWidths widths;
+    widths.text = label->text();
     widths.natural = m_measure.sizeHint().width();
     widths.folded = widths.natural;
     if (label->text().isEmpty())
         return widths;
     const int lineHeight = m_measure.sizeHint().height();
     m_measure.setWordWrap(true);
-    int narrow = 1;
+    // A narrower label would cut its widest word.
+    int narrow = qMin(m_measure.minimumSizeHint().width(), widths.natural);
     int wide = widths.natural;
     while (narrow < wide) {
         const int middle = (narrow + wide) / 2;

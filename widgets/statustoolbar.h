@@ -20,12 +20,16 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // A folded label's size is fixed, so that a new text of it asks for no layout; it paints
+    // that text, and the bar fits its groups to it then.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // A label's width on one line, and its size folded.
+    // A label's width on one line, and its size folded, for the text measured.
     struct LabelWidths
     {
+        QString text;
         int natural = 0;
         int folded = 0;
         int foldedHeight = 0;

@@ -21,12 +21,16 @@ bool isSeparator(QToolBar *bar, QAction *action)
 }
 
 // What a menu can offer for a hidden item: the action itself, or the one its icon button
-// triggers; none for other widgets.
+// triggers; none for other widgets, which would show as blank entries, nor for an action hidden
+// on its own, as by the account's rights.
 QAction *menuAction(QToolBar *bar, QAction *action)
 {
+    QAction *offered = action;
     if (auto *button = dynamic_cast<MyToolButton *>(bar->widgetForAction(action)))
-        return button->action();
-    return qobject_cast<QWidgetAction *>(action) ? nullptr : action;
+        offered = button->action();
+    else if (qobject_cast<QWidgetAction *>(action))
+        return nullptr;
+    return offered->isVisible() ? offered : nullptr;
 }
 
 bool isHidden(QToolBar *bar, QAction *action)

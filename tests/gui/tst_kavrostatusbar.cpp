@@ -17,6 +17,7 @@
 #include "core/task.h"
 #include "core/tasks.h"
 #include "core/tools.h"
+#include "labelchecks.h"
 #include "peerprocess.h"
 #include "recordingdesktopservices.h"
 #include "recordingmessages.h"
@@ -131,6 +132,8 @@ private slots:
     void finishedPageInWindow();
     void typedLimitSurvivesTick();
     void shutdownCountSurvivesPageVisit();
+    void foldedLabelRefits_data();
+    void foldedLabelRefits();
 
 private:
     std::unique_ptr<Kavro> buildWindow(int page);
@@ -580,6 +583,41 @@ void TestKavroStatusBar::finishedPageInWindow()
 
     selectTask(window->currentList(false), taskNamed("done.bin"));
     QCOMPARE(labelText(barOf(*window), 2), "Selected files: 1 (1.00 MB)");
+}
+
+void TestKavroStatusBar::foldedLabelRefits_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<qint32>("flags");
+    QTest::newRow("queue") << 2 << qint32(AccountFlag::Premium);
+    QTest::newRow("account, in rich text") << 3 << qint32(AccountFlag::Premium);
+    // Two words, each of which must stay whole.
+    QTest::newRow("free account") << 3 << qint32(AccountFlag::BandwidthLimited);
+}
+
+// On a bar narrow enough to fold the label, its text grows while nothing else changes, as when
+// the window sits idle: the label shows it whole, on the bar.
+void TestKavroStatusBar::foldedLabelRefits()
+{
+    QFETCH(int, index);
+    QFETCH(qint32, flags);
+    sessionRecord.accountFlags = flags;
+    writeQueueTasks();
+    StatusBarFixture fixture(ActiveDownloadsPage);
+    Win7Label *label = fixture.bar().labels().at(index);
+    QMainWindow &host = fixture.host();
+    for (int width = host.width(); !label->wordWrap() && width > 0; width -= 10) {
+        host.resize(width, host.height());
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(label->wordWrap() && label->isVisible());
+    // The fold's own new layout comes first: after it, nothing else changes.
+    QCoreApplication::processEvents();
+    QVERIFY2(showsTextWhole(label), qPrintable(label->text()));
+    label->setText(label->text() + QStringLiteral(" and a few words more"));
+    QTRY_VERIFY2(showsTextWhole(label), qPrintable(label->text()));
+    QVERIFY(label->isVisible());
+    QVERIFY(fixture.bar().toolBar()->rect().contains(label->geometry()));
 }
 
 QTEST_MAIN(TestKavroStatusBar)

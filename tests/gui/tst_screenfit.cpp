@@ -2,9 +2,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +32,7 @@
 #include "platform/messages.h"
 #include "taskfixtures.h"
 #include "widgets/questiondialog.h"
+#include "widgets/screenfit.h"
 #include "widgets/win7label.h"
 #include "windowfixtures.h"
 #include "windowtestfakes.h"
@@ -103,6 +108,106 @@ QList<QWidget *> inputs(QWidget *page)
     return found;
 }
 
+// A person's hand on the desktop: xdotool gives X the pointer and keys as a user would, so that
+// the window manager drags or resizes the window itself.
+bool byHand(const QStringList &commands)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), commands);
+    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit
+            && xdotool.exitCode() == 0;
+}
+
+QStringList pointerAt(const QPoint &point)
+{
+    return {"mousemove", QString::number(point.x()), QString::number(point.y())};
+}
+
+// Presses button at from, holding key when one is named, and lets go offset further on; true once
+// done holds. A window manager slowed by a loaded machine may miss a drag as a whole, leaving the
+// window where it was; the hand then tries again.
+bool drag(const QWidget *window,
+          const QPoint &from,
+          const QPoint &offset,
+          int button,
+          const QString &key,
+          const std::function<bool()> &done)
+{
+    const QStringList pause{"sleep", "0.1"};
+    QStringList commands;
+    if (!key.isEmpty())
+        commands << "keydown" << key;
+    commands << pause << "mousedown" << QString::number(button) << pause;
+    constexpr int Steps = 8;
+    for (int step = 1; step <= Steps; ++step)
+        commands << pointerAt(from + offset * step / Steps) << pause;
+    commands << "mouseup" << QString::number(button);
+    if (!key.isEmpty())
+        commands << "keyup" << key;
+    const QRect before = frameNow(window);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // The pointer rests where the hand is before it presses.
+        if (!byHand(pointerAt(from)) || !QTest::qWaitFor([&from] { return QCursor::pos() == from; })
+            || !byHand(commands))
+            return false;
+        if (QTest::qWaitFor(done))
+            return true;
+        if (frameNow(window) != before)
+            return false;
+    }
+    return false;
+}
+
+// The pointer stays on the screen: it grabs the window on the side that it moves away from.
+int grabbedAt(const QRect &frame, int towards)
+{
+    constexpr int Inset = 100;
+    return towards > 0 ? frame.left() + Inset : frame.right() - Inset;
+}
+
+// Where the window system has the window now, and the widget with it.
+bool settledAt(const QWidget *window, const QRect &frame)
+{
+    return frameNow(window) == frame && window->geometry() == window->windowHandle()->geometry();
+}
+
+// By the title bar, as a user moves a window, until it has its frame there.
+bool dragTitleBar(const QWidget *window, const QPoint &offset)
+{
+    const QRect frame = frameNow(window);
+    const QRect there = frame.translated(offset);
+    const int titleBar = window->windowHandle()->frameMargins().top();
+    return drag(window,
+                QPoint(grabbedAt(frame, offset.x()), frame.top() + titleBar / 2),
+                offset,
+                1,
+                QString(),
+                [window, there] { return settledAt(window, there); });
+}
+
+// With Alt and the right button near one side, which the window manager then moves alone.
+bool resizeBySide(const QWidget *window, Qt::Edge side, int by)
+{
+    const QRect frame = frameNow(window);
+    const bool left = side == Qt::LeftEdge;
+    const QRect there = left ? frame.adjusted(by, 0, 0, 0) : frame.adjusted(0, 0, by, 0);
+    return drag(window,
+                QPoint(grabbedAt(frame, left ? 1 : -1), frame.center().y()),
+                QPoint(by, 0),
+                3,
+                "alt",
+                [window, there] { return settledAt(window, there); });
+}
+
+// The geometry whose frame has its bottom right corner in the available area's.
+QRect inCorner(const QWidget *window)
+{
+    const QMargins margins = window->windowHandle()->frameMargins();
+    QRect frame = frameNow(window);
+    frame.moveBottomRight(availableArea().bottomRight());
+    return frame.marginsRemoved(margins);
+}
+
 constexpr int NothingStored = -1;
 // A window maximised at start from a state stored on a larger screen.
 constexpr int MaximisedElsewhere = -2;
@@ -173,6 +278,12 @@ private slots:
     void mainWindowFits();
     void restoreFromTray_data();
     void restoreFromTray();
+    void userPlacementStays_data();
+    void userPlacementStays();
+    void userRestoresStoredMaximised();
+    void growthFits_data();
+    void growthFits();
+    void settingsNoLargerThanScreen();
     void settingsFits_data();
     void settingsFits();
     void dialogsFit_data();
@@ -269,18 +380,22 @@ void TestScreenFit::restoreFromTray_data()
     QTest::addColumn<bool>("polish");
     QTest::addColumn<int>("before");
     QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<bool>("movedAway");
     for (bool polish : {false, true}) {
         const char *language = polish ? "Polish" : "English";
         for (bool doubleClick : {false, true}) {
             const char *way = doubleClick ? "double click" : "restore";
             QTest::addRow("%s, %s", language, way)
-                    << polish << int(Qt::WindowNoState) << doubleClick;
+                    << polish << int(Qt::WindowNoState) << doubleClick << false;
             QTest::addRow("%s, maximised, %s", language, way)
-                    << polish << int(Qt::WindowMaximized) << doubleClick;
+                    << polish << int(Qt::WindowMaximized) << doubleClick << false;
         }
         QTest::addRow("%s, maximised on a larger screen", language)
-                << polish << MaximisedElsewhere << true;
+                << polish << MaximisedElsewhere << true << false;
     }
+    // Another client, as a window manager may, moves the window while it sits in the tray.
+    QTest::newRow("English, moved away in the tray")
+            << false << int(Qt::WindowNoState) << true << true;
 }
 
 // Through the window manager: it minimises the window, which goes to the panel's tray, and maps
@@ -291,6 +406,7 @@ void TestScreenFit::restoreFromTray()
     QFETCH(bool, polish);
     QFETCH(int, before);
     QFETCH(bool, doubleClick);
+    QFETCH(bool, movedAway);
     WindowTestFakes::useLanguage(polish);
     if (before == MaximisedElsewhere)
         storeGeometryOfLargerScreen(true);
@@ -311,6 +427,10 @@ void TestScreenFit::restoreFromTray()
     QVERIFY(!labels.isEmpty());
 
     leaveForTray();
+    if (movedAway) {
+        QVERIFY(byHand({"windowmove", QString::number(m_window->winId()), "0", "0"}));
+        QTRY_COMPARE(m_window->windowHandle()->geometry().topLeft(), QPoint(0, 0));
+    }
     if (doubleClick)
         QTest::mouseDClick(trayIconInPanel(), Qt::LeftButton);
     else
@@ -338,6 +458,116 @@ void TestScreenFit::leaveForTray()
     QTRY_VERIFY(trayIconInPanel());
     QTRY_VERIFY(!framed(m_window.get()));
     QTRY_VERIFY(QGuiApplication::focusWindow() != m_window->windowHandle());
+}
+
+void TestScreenFit::userPlacementStays_data()
+{
+    QTest::addColumn<QPoint>("moved");
+    QTest::addColumn<int>("side");
+    // As users met it: at x = 699, then its left side 40 pixels further left.
+    QTest::newRow("beyond the right edge") << QPoint(599, 0) << int(Qt::LeftEdge);
+    QTest::newRow("beyond the left edge") << QPoint(-300, 0) << int(Qt::RightEdge);
+    QTest::newRow("over the panel") << QPoint(0, 250) << int(Qt::LeftEdge);
+}
+
+// Dragged partly off the work area through the window manager, then resized there by one side:
+// the window stays as the user left it.
+void TestScreenFit::userPlacementStays()
+{
+    QFETCH(QPoint, moved);
+    QFETCH(int, side);
+    buildWindow();
+    m_window->setGeometry(QRect(100, 100, 605, 425));
+    QVERIFY(waitForFrame(m_window.get()));
+    QTRY_VERIFY(m_window->isActiveWindow());
+    const QRect placed = frameNow(m_window.get());
+    QVERIFY2(dragTitleBar(m_window.get(), moved), qPrintable(describe(m_window.get())));
+    const QRect dragged = placed.translated(moved);
+    QVERIFY(!fits(m_window.get()));
+    const int by = side == Qt::LeftEdge ? -40 : 40;
+    QVERIFY2(resizeBySide(m_window.get(), Qt::Edge(side), by),
+             qPrintable(describe(m_window.get())));
+    const QRect resized
+            = side == Qt::LeftEdge ? dragged.adjusted(by, 0, 0, 0) : dragged.adjusted(0, 0, by, 0);
+    // Nothing the window system still reports of the drag moves it.
+    QTest::qWait(500);
+    QVERIFY2(settledAt(m_window.get(), resized), qPrintable(describe(m_window.get())));
+}
+
+// Maximised at start from a state stored on a larger screen, the window is restored by the user
+// through the window manager: its normal place was never this screen's, and it fits there.
+void TestScreenFit::userRestoresStoredMaximised()
+{
+    storeGeometryOfLargerScreen(true);
+    buildWindow();
+    QTRY_VERIFY(framed(m_window.get()) && m_window->isMaximized());
+    const QRect frame = frameNow(m_window.get());
+    const QPoint titleBar(frame.center().x(),
+                          frame.top() + m_window->windowHandle()->frameMargins().top() / 2);
+    QVERIFY(byHand(pointerAt(titleBar)));
+    QTRY_COMPARE(QCursor::pos(), titleBar);
+    QVERIFY(byHand({"click", "--repeat", "2", "--delay", "100", "1"}));
+    QTRY_VERIFY(!m_window->isMaximized());
+    QVERIFY(waitForFrame(m_window.get()));
+    QTRY_VERIFY2(fits(m_window.get()), qPrintable(describe(m_window.get())));
+}
+
+void TestScreenFit::growthFits_data()
+{
+    QTest::addColumn<bool>("language");
+    QTest::newRow("a longer text") << false;
+    QTest::newRow("the Polish texts") << true;
+}
+
+// In the work area's corner, a window that the program grows keeps its frame inside.
+void TestScreenFit::growthFits()
+{
+    QFETCH(bool, language);
+    std::unique_ptr<QDialog> own;
+    QLabel *label = nullptr;
+    QWidget *window = nullptr;
+    if (language) {
+        buildWindow();
+        m_window->form().actionUstawienia->trigger();
+        window = m_window->settingsDialog();
+    } else {
+        own = std::make_unique<QDialog>();
+        label = new QLabel(QStringLiteral("A text"), own.get());
+        (new QVBoxLayout(own.get()))->addWidget(label);
+        ScreenFit::keep(own.get());
+        own->show();
+        window = own.get();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(waitForFrame(window));
+    window->setGeometry(inCorner(window));
+    QVERIFY(waitForFrame(window));
+    QVERIFY2(fits(window), qPrintable(describe(window)));
+    const QSize before = frameNow(window).size();
+    if (language)
+        static_cast<Settings *>(window)->form().language->setCurrentIndex(1);
+    else
+        label->setText(QStringLiteral("A text that has grown longer\n").repeated(12));
+    QTRY_VERIFY2(frameNow(window).size() != before && fits(window), qPrintable(describe(window)));
+}
+
+// However far the user drags its corner, the dialog grows no larger than the work area.
+void TestScreenFit::settingsNoLargerThanScreen()
+{
+    buildWindow();
+    m_window->form().actionUstawienia->trigger();
+    Settings *settings = m_window->settingsDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QVERIFY(waitForFrame(settings));
+    const QRect frame = frameNow(settings);
+    const QPoint corner(frame.right() - frame.width() / 6, frame.bottom() - frame.height() / 6);
+    QVERIFY(drag(settings, corner, QPoint(400, 400), 3, "alt", [settings] {
+        return frameNow(settings).width() >= availableArea().width();
+    }));
+    QVERIFY(waitForFrame(settings));
+    const QSize size = frameNow(settings).size();
+    QVERIFY2(size.width() <= availableArea().width() && size.height() <= availableArea().height(),
+             qPrintable(describe(settings)));
 }
 
 void TestScreenFit::settingsFits_data()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include "core/sessioninfo.h"
 #include "core/task.h"
 #include "core/tools.h"
+#include "labelchecks.h"
 #include "taskfixtures.h"
 #include "widgets/mytoolbutton.h"
 #include "widgets/toolbarextensionmenu.h"
@@ -93,15 +95,6 @@ QList<QAction *> hiddenButtons(QToolBar *bar)
     return hidden;
 }
 
-// A label shows its whole text: on one line at its hinted size, or wrapped in its height.
-bool showsWhole(const QLabel *label)
-{
-    if (label->wordWrap())
-        return label->heightForWidth(label->width()) <= label->height();
-    return label->width() >= label->sizeHint().width()
-            && label->height() >= label->sizeHint().height();
-}
-
 TaskFixtures::StoredTask queued(const QString &name, qint64 size, bool upload)
 {
     TaskFixtures::StoredTask record;
@@ -127,6 +120,7 @@ private slots:
     void extensionOpensMenu_data();
     void extensionOpensMenu();
     void mainWindowBarOpensMenu();
+    void extensionOffersWhatShows();
     void everyStatusCellShows_data();
     void everyStatusCellShows();
 
@@ -291,6 +285,57 @@ void TestToolBarsFit::mainWindowBarOpensMenu()
     choose(extension, hidden, hidden.constFirst());
 }
 
+// Of the items a narrow bar hides, the menu offers each action a user could see there, and no
+// action hidden on its own nor any other widget.
+void TestToolBarsFit::extensionOffersWhatShows()
+{
+    QMainWindow window;
+    auto *bar = new QToolBar(&window);
+    window.addToolBar(Qt::TopToolBarArea, bar);
+    QAction shown(QIcon(QStringLiteral(":/Kavro/start")), QStringLiteral("Start"));
+    QAction hidden(QIcon(QStringLiteral(":/Kavro/moderator")), QStringLiteral("Moderator panel"));
+    QAction buttonShown(QStringLiteral("Settings"));
+    QAction buttonHidden(QStringLiteral("Moderate"));
+    QAction last(QIcon(QStringLiteral(":/Kavro/delete_big")), QStringLiteral("Delete"));
+    hidden.setVisible(false);
+    buttonHidden.setVisible(false);
+    bar->addAction(&shown);
+    bar->addAction(&hidden);
+    bar->addWidget(new MyToolButton(nullptr, QStringLiteral("menu_settings"), &buttonShown));
+    bar->addWidget(new MyToolButton(nullptr, QStringLiteral("menu_moderator"), &buttonHidden));
+    bar->addWidget(new QLabel(QStringLiteral("Status")));
+    bar->addSeparator();
+    bar->addAction(&last);
+    new ToolBarExtensionMenu(bar);
+    window.resize(1, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QToolButton *extension = extensionOf(bar);
+    QTRY_VERIFY(extension->isVisible());
+    QList<QAction *> expected;
+    for (QAction *item : bar->actions()) {
+        QAction *action = actionOf(bar, item);
+        if (action && action->isVisible() && !item->isSeparator()
+            && !bar->widgetForAction(item)->isVisible())
+            expected << action;
+    }
+    QVERIFY(expected.contains(&buttonShown) && expected.contains(&last));
+
+    QTest::mouseClick(extension, Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QList<QAction *> offered;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        offered << action;
+        QVERIFY2(!qobject_cast<QWidgetAction *>(action), qPrintable(action->text()));
+        QVERIFY(!action->text().isEmpty() && !menu->actionGeometry(action).isEmpty());
+    }
+    QCOMPARE(offered, expected);
+    menu->close();
+}
+
 // A click on the extension opens a menu of exactly the hidden actions; choosing one triggers it.
 void TestToolBarsFit::choose(QToolButton *extension,
                              const QList<QAction *> &hidden,
@@ -349,7 +394,7 @@ void TestToolBarsFit::everyStatusCellShows()
     for (Win7Label *label : status->labels()) {
         QVERIFY2(label->isVisible(), qPrintable(label->text()));
         QVERIFY2(bar->rect().contains(label->geometry()), qPrintable(label->text()));
-        QVERIFY2(showsWhole(label), qPrintable(label->text()));
+        QVERIFY2(showsTextWhole(label), qPrintable(label->text()));
     }
     const QList<QWidget *> controls{
             status->limitBox(), status->clipboardButton(), status->shutdownButton()};
