@@ -21,8 +21,9 @@ cleanup() {
 trap cleanup EXIT
 
 # The server names its own free display, so that several desktops may run at once; only a whole
-# line names it, since "1" may be the start of "12".
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$base/display" 2>"$base/xvfb.log" &
+# line names it, since "1" may be the start of "12". Without -noreset it would start afresh each
+# time its last client leaves, as the check below does, and may refuse a client meanwhile.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$base/display" 2>"$base/xvfb.log" &
 pids+=($!)
 named() { [ "$(wc -l <"$base/display")" -ge 1 ]; }
 for _ in $(seq 100); do
@@ -32,10 +33,12 @@ done
 named || { echo "Xvfb did not start" >&2; cat "$base/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$base/display")"
 # On a loaded machine the server may name its display before it takes the first client.
-for _ in $(seq 100); do
-    xprop -root >/dev/null 2>&1 && break
+serving=no
+for _ in $(seq 300); do
+    xprop -root >/dev/null 2>&1 && serving=yes && break
     sleep 0.1
 done
+[ $serving = yes ] || { echo "Xvfb on $DISPLAY takes no clients" >&2; cat "$base/xvfb.log" >&2; exit 1; }
 
 mkdir -p "$base/openbox"
 cat >"$base/openbox/rc.xml" <<'EOF'
