@@ -92,7 +92,7 @@ void TrayController::restoreWindow()
 {
     m_icon.hide();
     if (m_placeBeforeTray.isValid() && m_window->windowHandle())
-        ScreenFit::placeInside(m_window, m_placeBeforeTray);
+        ScreenFit::putBack(m_window, m_placeBeforeTray);
     m_window->setWindowState(Qt::WindowActive);
     m_restoring = true;
     m_window->show();

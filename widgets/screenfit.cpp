@@ -1,5 +1,7 @@
 #include "widgets/screenfit.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -27,11 +29,10 @@ QMargins knownFrame(const QWidget *window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
-// The available area of the screen that holds most of window's frame.
-QRect screenArea(const QWidget *window)
+// The available area of the screen that holds most of frame, else that of fallback.
+QRect screenAreaOf(const QRect &frame, QScreen *fallback)
 {
-    const QRect frame = window->frameGeometry();
-    QScreen *best = window->screen();
+    QScreen *best = fallback;
     int bestArea = -1;
     for (QScreen *screen : QGuiApplication::screens()) {
         const QRect common = screen->geometry().intersected(frame);
@@ -42,6 +43,12 @@ QRect screenArea(const QWidget *window)
         }
     }
     return best ? best->availableGeometry() : QRect();
+}
+
+// The available area of the screen that holds most of window's frame.
+QRect screenArea(const QWidget *window)
+{
+    return screenAreaOf(window->frameGeometry(), window->screen());
 }
 
 // Before it is shown, a window with a parent opens over it, on that one's screen.
@@ -86,6 +93,16 @@ QRect inside(const QWidget *window, const QRect &place, const QMargins &frame)
     return fitted(place.marginsAdded(frame), availableArea(window)).marginsRemoved(frame);
 }
 
+// The widget's geometry may lag behind the window system's, so both are set.
+void putAt(QWidget *window, const QRect &target)
+{
+    QWindow *handle = window->windowHandle();
+    if (target == handle->geometry() && target == window->geometry())
+        return;
+    window->setGeometry(target);
+    handle->setGeometry(target);
+}
+
 void placeAt(QWidget *window, const QMargins &frame)
 {
     if (placedByWindowManager(window))
@@ -120,15 +137,30 @@ void ScreenFit::place(QWidget *window)
     placeAt(window, expectedFrame(window));
 }
 
-// The widget's geometry may lag behind the window system's, so both are set.
 void ScreenFit::placeInside(QWidget *window, const QRect &place)
 {
-    QWindow *handle = window->windowHandle();
-    const QRect target = inside(window, place, handle->frameMargins());
-    if (target == handle->geometry() && target == window->geometry())
+    putAt(window, inside(window, place, window->windowHandle()->frameMargins()));
+}
+
+void ScreenFit::putBack(QWidget *window, const QRect &place)
+{
+    auto *fit = window->findChild<ScreenFit *>(QString(), Qt::FindDirectChildrenOnly);
+    const QRect frame = place.marginsAdded(expectedFrame(window));
+    if (!fit || !fit->m_userArea.isValid()
+        || fit->m_userArea != screenAreaOf(frame, window->screen())) {
+        placeInside(window, place);
         return;
-    window->setGeometry(target);
-    handle->setGeometry(target);
+    }
+    fit->m_keepPlace = true;
+    fit->putKeepingUserPlace(place);
+}
+
+// The program's own move marks the place as its own; this one keeps it the user's.
+void ScreenFit::putKeepingUserPlace(const QRect &place)
+{
+    const QRect userArea = m_userArea;
+    putAt(m_window, place);
+    m_userArea = userArea;
 }
 
 QSize ScreenFit::room(const QWidget *window)
@@ -169,9 +201,13 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
 void ScreenFit::windowEvent(const QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize)
+        noteMoveOrResize(event);
+    if (m_keepPlace && type != QEvent::Show)
+        return;
     if (type == QEvent::Show) {
         watchWindow();
-        if (event->spontaneous())
+        if (event->spontaneous() && !m_keepPlace)
             placeAt(m_window, knownFrame(m_window));
     } else if ((type == QEvent::Move || type == QEvent::Resize) && m_frameAwaited
                && m_window->isVisible() && knownFrame(m_window).isNull()) {
@@ -186,6 +222,21 @@ void ScreenFit::windowEvent(const QEvent *event)
     } else if (type == QEvent::Resize && m_normalAwaited) {
         m_normalAwaited = false;
         placeAt(m_window, knownFrame(m_window));
+    }
+}
+
+// A framed window the window system reports elsewhere than the program put it was moved or
+// resized by the user through the window manager.
+void ScreenFit::noteMoveOrResize(const QEvent *event)
+{
+    if (!m_window->isVisible() || placedByWindowManager(m_window))
+        return;
+    if (!event->spontaneous()) {
+        m_askedFor = m_window->geometry();
+        m_userArea = QRect();
+    } else if (!m_frameAwaited && !knownFrame(m_window).isNull()
+               && m_window->geometry() != m_askedFor) {
+        m_userArea = screenArea(m_window);
     }
 }
 
@@ -213,7 +264,8 @@ void ScreenFit::watchWindow()
 
 void ScreenFit::placeBeforeMapping()
 {
-    place(m_window);
+    if (!m_keepPlace)
+        place(m_window);
     m_placedAt = m_window->geometry();
     m_frameAwaited = true;
 }
@@ -226,6 +278,9 @@ void ScreenFit::frameKnown()
     if (margins.isNull() || !m_handle->isExposed())
         return;
     m_frameAwaited = false;
-    if (!placedByWindowManager(m_window))
-        placeInside(m_window, QRect(m_placedAt.topLeft(), m_window->size()));
+    const QRect place(m_placedAt.topLeft(), m_window->size());
+    if (std::exchange(m_keepPlace, false))
+        putKeepingUserPlace(place);
+    else if (!placedByWindowManager(m_window))
+        placeInside(m_window, place);
 }

@@ -492,6 +492,11 @@ void TestScreenFit::userPlacementStays()
     // Nothing the window system still reports of the drag moves it.
     QTest::qWait(500);
     QVERIFY2(settledAt(m_window.get(), resized), qPrintable(describe(m_window.get())));
+    // Sent to the tray and brought back, it comes back where the user left it.
+    leaveForTray();
+    m_window->form().actionPrzywr->trigger();
+    QTRY_VERIFY(m_window->isActiveWindow());
+    QTRY_VERIFY2(settledAt(m_window.get(), resized), qPrintable(describe(m_window.get())));
 }
 
 // Maximised at start from a state stored on a larger screen, the window is restored by the user
