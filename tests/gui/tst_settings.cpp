@@ -41,14 +41,6 @@ QSettings *store()
     return Tools::instance()->settings();
 }
 
-QVariantMap storedValues()
-{
-    QVariantMap values;
-    for (const QString &key : store()->allKeys())
-        values.insert(key, store()->value(key));
-    return values;
-}
-
 } // namespace
 
 // The dialog's frame: six pages in list and stack order, no key written and no signal sent
@@ -183,7 +175,7 @@ void TestSettings::openingWritesNothing()
         store()->setValue(it.key(), it.value());
     finishedDownloadCount = 3;
     finishedUploadCount = 4;
-    const QVariantMap before = storedValues();
+    const QVariantMap before = SettingsPageFixture::storedValues();
     const QString style = QApplication::style()->objectName();
     const QPalette palette = QApplication::palette();
     static QStringList warnings;
@@ -205,13 +197,13 @@ void TestSettings::openingWritesNothing()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCoreApplication::processEvents();
-    QCOMPARE(storedValues(), before);
+    QCOMPARE(SettingsPageFixture::storedValues(), before);
     // The close saves the feeds, and a feed save seals the secrets still stored in clear.
     dialog.close();
 
     QVERIFY(dialog.isReady());
     QCoreApplication::processEvents();
-    QCOMPARE(storedValues().keys(), before.keys());
+    QCOMPARE(SettingsPageFixture::storedValues().keys(), before.keys());
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (it.value().type() == QVariant::String)
             QCOMPARE(StoredSecrets::read(store(), it.key()), it.value().toString());
@@ -259,7 +251,7 @@ void TestSettings::retranslationKeepsThePage()
     Settings dialog(nullptr, false);
     const Ui::SettingsClass &form = dialog.form();
     form.listWidget->setCurrentRow(2);
-    const QVariantMap before = storedValues();
+    const QVariantMap before = SettingsPageFixture::storedValues();
     Tools::instance()->loadTranslations(QLocale::Polish, QString());
     dialog.retranslate();
     QVERIFY(dialog.isReady());
@@ -270,7 +262,7 @@ void TestSettings::retranslationKeepsThePage()
     QCOMPARE(form.downloadShutdownAction->currentText(), QString("Zamknij Kavro"));
     QCOMPARE(form.uploadShutdownAction->currentIndex(), 4);
     QCOMPARE(form.uploadShutdownFiles->text(), QString("wszystkie pliki"));
-    QCOMPARE(storedValues(), before);
+    QCOMPARE(SettingsPageFixture::storedValues(), before);
 }
 
 void TestSettings::closeDuringAWaitWaitsForItsEnd_data()
@@ -653,12 +645,12 @@ void TestSettings::proxyFollowsEveryKeystroke()
     QCOMPARE(proxy.port(), quint16(3128));
     QCOMPARE(proxy.password(), QString("Pr0xyPw"));
 
-    const QVariantMap before = storedValues();
+    const QVariantMap before = SettingsPageFixture::storedValues();
     Tools::instance()->loadTranslations(QLocale::Polish, QString());
     dialog.retranslate();
     QCOMPARE(form.proxyType->currentIndex(), 1);
     QCOMPARE(form.dlSpeedLimit->specialValueText(), QString("wyłączony"));
-    QCOMPARE(storedValues(), before);
+    QCOMPARE(SettingsPageFixture::storedValues(), before);
 
     form.proxyGroupBox->setChecked(false);
     QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);

@@ -36,14 +36,6 @@ QSettings *store()
     return Tools::instance()->settings();
 }
 
-QVariantMap storedValues()
-{
-    QVariantMap values;
-    for (const QString &key : store()->allKeys())
-        values.insert(key, store()->value(key));
-    return values;
-}
-
 QColor grey(int value)
 {
     return QColor(value, value, value);
@@ -210,7 +202,7 @@ void TestSettingsAppearance::eachWidgetWritesThenTells()
     QCOMPARE(seen.first().at(0).toInt(), element);
     QCOMPARE(seen.first().at(1).toInt(), param);
     QCOMPARE(seen.first().at(2), stored);
-    QCOMPARE(storedValues().size(), 1);
+    QCOMPARE(SettingsPageFixture::storedValues().size(), 1);
 }
 
 void TestSettingsAppearance::systemTabsOpenWithRoundnessDisabled()
@@ -534,7 +526,7 @@ void TestSettingsAppearance::languageBoxFilling()
     gif.close();
     const QString value = stored.endsWith(".qm") ? m_folder.filePath(stored) : stored;
     store()->setValue("Main/Language", value);
-    const QVariantMap before = storedValues();
+    const QVariantMap before = SettingsPageFixture::storedValues();
     LanguageSpy spy;
     spy.show();
 
@@ -551,7 +543,7 @@ void TestSettingsAppearance::languageBoxFilling()
     }
     QCoreApplication::processEvents();
     QCOMPARE(spy.changes, 0);
-    QCOMPARE(storedValues(), before);
+    QCOMPARE(SettingsPageFixture::storedValues(), before);
 }
 
 void TestSettingsAppearance::choosingALanguage_data()
@@ -587,7 +579,7 @@ void TestSettingsAppearance::choosingALanguage()
     const Ui::SettingsClass &form = dialog.form();
     QCoreApplication::processEvents();
     spy.changes = 0;
-    QVariantMap before = storedValues();
+    QVariantMap before = SettingsPageFixture::storedValues();
 
     if (choice == 2)
         dropOn(form.language, {QUrl::fromLocalFile(qm)});
@@ -597,7 +589,7 @@ void TestSettingsAppearance::choosingALanguage()
     QCOMPARE(form.listWidget->item(0)->text(), general);
     QCOMPARE(form.proxyType->currentIndex(), 1);
     QTRY_VERIFY(spy.changes > 0);
-    QVariantMap after = storedValues();
+    QVariantMap after = SettingsPageFixture::storedValues();
     before.remove("Main/Language");
     after.remove("Main/Language");
     QCOMPARE(after, before);
@@ -622,12 +614,12 @@ void TestSettingsAppearance::dropsOnTheLanguageBox()
     QFile(m_folder.filePath("t/kavro_de_DE.qm")).open(QIODevice::WriteOnly);
     GeneralPage pages;
     QComboBox *box = pages.form().language;
-    const QVariantMap before = storedValues();
+    const QVariantMap before = SettingsPageFixture::storedValues();
     dropOn(box, {url});
     if (!added) {
         QCOMPARE(box->count(), 2);
         QCOMPARE(box->currentIndex(), 0);
-        QCOMPARE(storedValues(), before);
+        QCOMPARE(SettingsPageFixture::storedValues(), before);
         return;
     }
     QCOMPARE(box->count(), 3);
@@ -645,7 +637,7 @@ void TestSettingsAppearance::languageBoxKeysTouchNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QComboBox *box = dialog.form().language;
     box->setFocus();
-    const QVariantMap before = storedValues();
+    const QVariantMap before = SettingsPageFixture::storedValues();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClick(box, Qt::Key_Escape);
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
@@ -653,7 +645,7 @@ void TestSettingsAppearance::languageBoxKeysTouchNothing()
     QVERIFY(dialog.isVisible());
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentIndex(), 0);
-    QCOMPARE(storedValues(), before);
+    QCOMPARE(SettingsPageFixture::storedValues(), before);
 }
 
 QTEST_MAIN(TestSettingsAppearance)

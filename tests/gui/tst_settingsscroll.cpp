@@ -17,20 +17,13 @@
 #include "dialogs/settingsfeedspage.h"
 #include "recordingcommandrunner.h"
 #include "recordingdesktopservices.h"
+#include "settingspagefixture.h"
 
 namespace {
 
 QSettings *store()
 {
     return Tools::instance()->settings();
-}
-
-QVariantMap storedValues()
-{
-    QVariantMap values;
-    for (const QString &key : store()->allKeys())
-        values.insert(key, store()->value(key));
-    return values;
 }
 
 void storeAll(const QVariantMap &values)
@@ -189,7 +182,7 @@ void TestSettingsScroll::wheelScrollsPastEveryInput()
         current->layout()->addWidget(box);
         box->show();
     }
-    const QVariantMap before = storedValues();
+    const QVariantMap before = SettingsPageFixture::storedValues();
     const QStringList feeds = feedsOf(dialog);
     const QList<QWidget *> inputs = inputsOf(current);
     QVERIFY(inputs.size() > (addedLater ? 1 : 0));
@@ -208,7 +201,7 @@ void TestSettingsScroll::wheelScrollsPastEveryInput()
         QVERIFY2(!input->hasFocus(), name.constData());
         QCOMPARE(valueOf(input), value);
     }
-    QCOMPARE(storedValues(), before);
+    QCOMPARE(SettingsPageFixture::storedValues(), before);
     QCOMPARE(feedsOf(dialog), feeds);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariantMap>
 
 #include "ui_settings.h"
 
@@ -19,6 +20,8 @@ public:
     const Ui::SettingsClass &form() const { return m_form; }
     // As the dialog's opening does it: loaded, its own texts applied, then let write.
     void setUp(SettingsPage *page);
+    // Every key of the settings store with its value, to hold a test's end against its start.
+    static QVariantMap storedValues();
 
 private:
     QDialog m_host;
