@@ -325,17 +325,14 @@ void Tasks::orderQueuedByRows()
     }
 }
 
-Tasks::Record Tasks::recordOf(const Task *task, bool ownsPart)
+Tasks::Record Tasks::recordOf(const Task *task)
 {
     Record record;
     record.hashcode = task->hashcode()->toString();
     record.upload = task->isUpload();
     record.folder = task->folder();
     record.status = task->savedStatus();
-    // Without the file of parts a restart takes a download with time spent for the owner of the
-    // file at its path: one that holds no part of its own, or gave it up, is written as one that
-    // spent none.
-    record.activeTime = task->isUpload() || ownsPart ? task->activeTime() : 0;
+    record.activeTime = task->activeTime();
     record.password = task->password();
     record.completedAt = task->completedAt();
     return record;
@@ -359,7 +356,7 @@ QByteArray Tasks::fileContents(TaskPartsFile *parts) const
         const bool owns = !task->isUpload() && task->ownsLocalFile();
         if (owns)
             parts->add(place, task->hashcode()->toString(), task->folder(), task->part());
-        writeRecord(out, recordOf(task, owns));
+        writeRecord(out, recordOf(task));
     }
     for (const Record &record : m_keptRecords)
         writeRecord(out, record);

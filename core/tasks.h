@@ -114,7 +114,7 @@ private:
     void orderQueuedByRows();
     QByteArray fileContents(TaskPartsFile *parts) const;
     static void writeRecord(QDataStream &out, const Record &record);
-    static Record recordOf(const Task *task, bool ownsPart);
+    static Record recordOf(const Task *task);
     bool writeFiles();
     static bool writeFile(const QByteArray &contents);
     bool mayWriteFile() const;
