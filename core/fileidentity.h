@@ -23,6 +23,7 @@ public:
     static FileIdentity ofOpenFile(const QFile &file);
 
     bool isNull() const { return m_inode == 0 && m_device == 0; }
+    qint64 size() const { return m_size; }
     // The same identity, taken while its writer goes on growing the file.
     FileIdentity whileWritten() const;
     bool sameFile(const FileIdentity &other) const;

@@ -10,6 +10,7 @@
 #include "core/abstractprovider.h"
 #include "core/appflags.h"
 #include "core/constants.h"
+#include "core/fileidentity.h"
 #include "core/fileserverentry.h"
 #include "core/settingskeys.h"
 #include "core/shutdownaction.h"
@@ -175,22 +176,36 @@ QString Task::localFilePath() const
     return Tools::normalizeDir(m_folder) + localFileName();
 }
 
-bool Task::ownsLocalFile() const
+bool Task::ownsLocalFile()
 {
     return m_upload || isOwnPart(localFilePath());
 }
 
-bool Task::isOwnPart(const QString &path) const
+bool Task::isOwnPart(const QString &path)
 {
-    return !m_part.isNull() && m_part.admits(FileIdentity::ofPath(path));
+    if (m_part.isNull())
+        return false;
+    const FileIdentity now = FileIdentity::ofPath(path);
+    if (now.isNull())
+        return false;
+    if (m_part.identity().admits(now))
+        return true;
+    m_part = m_part.heldBy(path) ? TaskPart::ofPath(path) : TaskPart();
+    return !m_part.isNull();
 }
 
-void Task::claimLocalFile(const FileIdentity &part)
+const TaskPart &Task::checkedPart()
+{
+    isOwnPart(localFilePath());
+    return m_part;
+}
+
+void Task::claimLocalFile(const TaskPart &part)
 {
     const QString path = localFilePath();
     for (Task *other : Tasks::instance()->tasks()) {
         if (other && other != this && !other->isUpload() && other->localFilePath() == path)
-            other->setPart(FileIdentity());
+            other->setPart(TaskPart());
     }
     m_part = part;
     Tasks::instance()->Save(false);
@@ -198,13 +213,13 @@ void Task::claimLocalFile(const FileIdentity &part)
 
 void Task::claimLocalFile()
 {
-    claimLocalFile(FileIdentity::ofPath(localFilePath()));
+    claimLocalFile(TaskPart::ofPath(localFilePath()));
 }
 
-void Task::updatePart(const FileIdentity &now)
+void Task::updatePart(const QFile &written)
 {
-    if (m_part.sameFile(now))
-        m_part = now;
+    if (m_part.identity().sameFile(FileIdentity::ofOpenFile(written)))
+        m_part = TaskPart::ofOpenFile(written);
 }
 
 void Task::handleThreadRestartRequest()
@@ -350,7 +365,7 @@ void Task::ChangeDownloadFolder(QString dir)
 void Task::setFolderWithoutFile(const QString &dir)
 {
     m_folder = dir;
-    m_part = FileIdentity();
+    m_part = TaskPart();
     showFolder();
     Tasks::instance()->Save(false);
 }

@@ -10,12 +10,13 @@
 #include <QObject>
 #include <QString>
 
-#include "core/fileidentity.h"
 #include "core/hashcode.h"
+#include "core/taskpart.h"
 #include "core/transfermanager.h"
 
 class MyListWidget;
 class MyListWidgetItem;
+class QFile;
 
 // One upload or download: its file key, folder, status, counters and the rows that show it.
 class Task : public QObject
@@ -121,18 +122,24 @@ public:
     // An upload's file is the one it sends; a download's is only its part, the file it created
     // or resumed into, never one that was there before it, that another task wrote since, or
     // that took the place of its part.
-    bool ownsLocalFile() const;
-    // Whether the file at the path is the download's part.
-    bool isOwnPart(const QString &path) const;
-    const FileIdentity &part() const { return m_part; }
-    void setPart(const FileIdentity &part) { m_part = part; }
+    bool ownsLocalFile();
+    // Whether the file at the path is the download's part: as its writer left it, or, where
+    // its identity differs, holding the part's bytes, when it is known by how it is now. A file
+    // there that is not the part ends the claim; no file there, as on a drive unplugged, keeps
+    // it.
+    bool isOwnPart(const QString &path);
+    const TaskPart &part() const { return m_part; }
+    void setPart(const TaskPart &part) { m_part = part; }
+    // The part, once the file at the path has been looked at.
+    const TaskPart &checkedPart();
     // The task writes this part at its path now: no other task of that path owns it any more.
     // The task file is saved at once, so that the part outlives a crash.
-    void claimLocalFile(const FileIdentity &part);
+    void claimLocalFile(const TaskPart &part);
     // Claims the file at the path as it is now.
     void claimLocalFile();
-    // The part as its writer left it, unless the task has given it up.
-    void updatePart(const FileIdentity &now);
+    // The part as its writer left it, read back through the handle that wrote it, unless the
+    // task has given it up.
+    void updatePart(const QFile &written);
     // Starting now, Start() on the next pass of the event loop.
     void scheduleStart();
 
@@ -240,7 +247,7 @@ private:
     quint64 m_transferredAtLastSample = 0;
     bool m_upload = false;
     bool m_active = false;
-    FileIdentity m_part;
+    TaskPart m_part;
     QMutex m_mutex;
     QMetaObject::Connection m_stopHandler;
 };

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include "core/fileidentity.h"
 #include "core/sessioninfo.h"
 #include "core/streamreader.h"
 #include "core/task.h"
@@ -325,17 +326,14 @@ void Tasks::orderQueuedByRows()
     }
 }
 
-Tasks::Record Tasks::recordOf(const Task *task, bool ownsPart)
+Tasks::Record Tasks::recordOf(const Task *task)
 {
     Record record;
     record.hashcode = task->hashcode()->toString();
     record.upload = task->isUpload();
     record.folder = task->folder();
     record.status = task->savedStatus();
-    // Without the file of parts a restart takes a download with time spent for the owner of the
-    // file at its path: one that holds no part of its own, or gave it up, is written as one that
-    // spent none.
-    record.activeTime = task->isUpload() || ownsPart ? task->activeTime() : 0;
+    record.activeTime = task->activeTime();
     record.password = task->password();
     record.completedAt = task->completedAt();
     return record;
@@ -355,11 +353,12 @@ QByteArray Tasks::fileContents(TaskPartsFile *parts) const
     out.setVersion(QDataStream::Qt_5_0);
     out << FileVersion;
     for (int place = 0; place < m_tasks.size(); ++place) {
-        const Task *task = m_tasks.at(place);
-        const bool owns = !task->isUpload() && task->ownsLocalFile();
-        if (owns)
-            parts->add(place, task->hashcode()->toString(), task->folder(), task->part());
-        writeRecord(out, recordOf(task, owns));
+        Task *task = m_tasks.at(place);
+        // Every download has a record, one without a part too: after a crash before the task
+        // file is written, the older task file beside it must not hand it the file at its path.
+        if (!task->isUpload())
+            parts->add(place, task->hashcode()->toString(), task->folder(), task->checkedPart());
+        writeRecord(out, recordOf(task));
     }
     for (const Record &record : m_keptRecords)
         writeRecord(out, record);
@@ -559,7 +558,7 @@ void Tasks::releaseContestedFiles()
         return;
     for (Task *task : qAsConst(m_tasks)) {
         if (task && !task->isUpload() && contested.contains(task->localFilePath()))
-            task->setPart(FileIdentity());
+            task->setPart(TaskPart());
     }
 }
 
@@ -634,20 +633,20 @@ void Tasks::restoreTask(Task *task, const Record &record, LoadBatch &batch)
 
 // The file of parts names a download's part; without a word from it, what the task did before is
 // kept only as the time it spent: a task that spent none wrote no file, and one that did takes
-// the file at its path as it is now.
+// the file at its path as it is now, by its identity alone until it writes there again.
 void Tasks::restorePart(Task *task, int place, const Record &record, const LoadBatch &batch)
 {
     if (task->isUpload())
         return;
-    FileIdentity part;
+    TaskPart part;
     if (!batch.parts->tells(place, record.hashcode, record.folder, &part) && task->activeTime() > 0)
-        part = FileIdentity::ofPath(task->localFilePath());
+        part = TaskPart(FileIdentity::ofPath(task->localFilePath()));
     task->setPart(part);
 }
 
 // What a resume keeps of a download's part on disk, so that a restored task shows it. A file
 // the task never wrote is nobody's part: its resume stops with an error.
-quint64 Tasks::keptBytes(const Task &task, bool done)
+quint64 Tasks::keptBytes(Task &task, bool done)
 {
     if (done || task.isUpload() || !task.ownsLocalFile())
         return 0;

@@ -114,7 +114,7 @@ private:
     void orderQueuedByRows();
     QByteArray fileContents(TaskPartsFile *parts) const;
     static void writeRecord(QDataStream &out, const Record &record);
-    static Record recordOf(const Task *task, bool ownsPart);
+    static Record recordOf(const Task *task);
     bool writeFiles();
     static bool writeFile(const QByteArray &contents);
     bool mayWriteFile() const;
@@ -143,7 +143,7 @@ private:
     void releaseContestedFiles();
     void showKeptPart(Task *task);
     static double usableActiveTime(double ms);
-    static quint64 keptBytes(const Task &task, bool done);
+    static quint64 keptBytes(Task &task, bool done);
     void restoreTask(Task *task, const Record &record, LoadBatch &batch);
     void restorePart(Task *task, int place, const Record &record, const LoadBatch &batch);
     bool restoreStatus(Task *task, int stored, LoadBatch &batch);

@@ -9,7 +9,6 @@
 #include <QMetaObject>
 
 #include "core/appflags.h"
-#include "core/fileidentity.h"
 #include "core/fileserverentry.h"
 #include "core/fileserverpacket.h"
 #include "core/kavrohostclient.h"
@@ -20,6 +19,7 @@
 #include "core/sessioninfo.h"
 #include "core/settingskeys.h"
 #include "core/task.h"
+#include "core/taskpart.h"
 #include "core/tools.h"
 
 namespace {
@@ -206,7 +206,7 @@ void VexoProvider::boundPlainReads(bool bounded)
 void VexoProvider::closeFile()
 {
     if (m_file && m_task && !m_task->isUpload() && m_file->isOpen() && m_file->isWritable())
-        m_task->updatePart(FileIdentity::ofOpenFile(*file()));
+        m_task->updatePart(*file());
     if (m_file)
         m_file->close();
     m_block.reset();
@@ -400,7 +400,8 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
     }
     // Unbuffered, a write that fails does so at once: a buffered one would fail only at the
     // close, unseen, after the download was reported complete.
-    if (!target->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // Readable too, so that the part's bytes are sampled back through the handle that wrote them.
+    if (!target->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         failOnFile(LocalOpenError, target->errorString());
         return false;
     }
@@ -415,7 +416,7 @@ bool VexoProvider::prepareDownloadFile(const QString &localPath, qint64 *offset)
         }
     }
     // From here on the file only grows until it is closed.
-    m_task->claimLocalFile(FileIdentity::ofOpenFile(*target).whileWritten());
+    m_task->claimLocalFile(TaskPart::ofOpenFile(*target).whileWritten());
     *offset = rounded;
     m_written = rounded;
     return true;

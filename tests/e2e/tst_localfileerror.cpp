@@ -101,6 +101,8 @@ private slots:
     void ownPartResumesAfterRestart();
     void partOutlivesAKill();
     void partWrittenOverIsTheUsers();
+    void handledPartResumes_data();
+    void handledPartResumes();
 
 private:
     // A download of the file that has written a part of it and paused, its time counted.
@@ -502,6 +504,49 @@ void TestLocalFileError::partWrittenOverIsTheUsers()
     QTRY_COMPARE_WITH_TIMEOUT(task->status(), int(Task::Error), WaitMs);
     QCOMPARE(statusColumn(task), QStringLiteral("The file written-over.bin already exists"));
     QCOMPARE(readFile(path), theirs);
+}
+
+void TestLocalFileError::handledPartResumes_data()
+{
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("touched") << false << false;
+    QTest::newRow("a copy put back") << true << false;
+    QTest::newRow("touched while the program was closed") << false << true;
+    QTest::newRow("a copy put back while the program was closed") << true << true;
+}
+
+// A paused download's part that a tool touched, or that was copied back under a new inode, as
+// a remount that numbers files anew leaves it, holds the bytes the download wrote: it resumes
+// into it and completes it byte for byte.
+void TestLocalFileError::handledPartResumes()
+{
+    QFETCH(bool, copied);
+    QFETCH(bool, restart);
+    const QString name = QStringLiteral("handled-%1-%2.bin").arg(copied).arg(restart);
+    Task *sent = m_files.addUpload(name, 600000);
+    QVERIFY(sent);
+    QVERIFY(waitAllDone({sent}, WaitMs));
+    const QByteArray data = readFile(localPath(sent));
+    Task *task = pausedPart(sent);
+    QVERIFY(task);
+    const QString path = localPath(task);
+    const auto handle = [&] {
+        QVERIFY(copied ? TransferFixtures::putCopyBack(path, false)
+                       : TransferFixtures::setModified(path,
+                                                       QDateTime::currentDateTime().addSecs(3600)));
+    };
+    if (restart) {
+        TaskFixtures::restartTasks(handle);
+        task = theDownload();
+        QVERIFY(task);
+    } else {
+        handle();
+    }
+
+    task->scheduleStart();
+    QVERIFY2(waitAllDone({task}, WaitMs), qPrintable(statusColumn(task)));
+    QCOMPARE(readFile(path), data);
 }
 
 QTEST_MAIN(TestLocalFileError)

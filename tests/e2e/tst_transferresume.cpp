@@ -2,9 +2,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/fileidentity.h"
 #include "core/hashcode.h"
 #include "core/task.h"
+#include "core/taskpart.h"
 #include "core/vexoprovider.h"
 #include "peerprocess.h"
 #include "transferfixtures.h"
@@ -163,7 +163,7 @@ void TestTransferResume::existingFile()
     Task down;
     copyTask(up, down);
     if (wrote)
-        down.claimLocalFile(FileIdentity::ofPath(target));
+        down.claimLocalFile(TaskPart::ofPath(target));
     VexoProvider downloader(&down, true);
     const int requests = m_peer.count("fs-download ");
     if (requestedFrom >= 0 && requestedFrom != existingSize)

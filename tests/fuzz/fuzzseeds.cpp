@@ -141,6 +141,46 @@ void writeTaskSeeds()
     write("fuzz_tasks", QStringLiteral("version 3"), taskFile(3));
 }
 
+// Files of parts of both versions beside a task file of no tasks, as fuzz_taskparts reads them,
+// and one beside another task file.
+void writeTaskPartsSeeds()
+{
+    const auto identity = [](quint64 inode, qint64 size, bool written) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint64(8ull << 32 | 1) << inode << qint64(1700000000123456789) << size
+            << qint64(1700000100987654321) << written;
+        return bytes;
+    };
+    const QByteArray taskFile = TaskFixtures::taskFile(4, {});
+    TaskFixtures::StoredPart sampled;
+    sampled.key = TaskFixtures::partKey(TaskFixtures::keyText(QStringLiteral("a.bin"), 100000),
+                                        QStringLiteral("/data"));
+    sampled.identity = identity(1234, 49152, false);
+    sampled.sample = QByteArray(20, '\x5a');
+    TaskFixtures::StoredPart written = sampled;
+    written.place = 1;
+    written.kind = 1;
+    written.identity = identity(1235, 16384, true);
+    written.sample = QByteArray(20, '\0');
+    TaskFixtures::StoredPart none;
+    none.place = 2;
+    none.key = TaskFixtures::partKey(TaskFixtures::keyText(QStringLiteral("b.bin"), 5),
+                                     QStringLiteral("/data"));
+    none.kind = 0;
+    const QList<TaskFixtures::StoredPart> records{sampled, written, none};
+    write("fuzz_taskparts",
+          QStringLiteral("version 2"),
+          TaskFixtures::partsFile(2, taskFile, records));
+    write("fuzz_taskparts",
+          QStringLiteral("version 1"),
+          TaskFixtures::partsFile(1, taskFile, {sampled}));
+    write("fuzz_taskparts",
+          QStringLiteral("another task file"),
+          TaskFixtures::partsFile(2, TaskFixtures::taskFile(3, {}), records));
+    write("fuzz_taskparts", QStringLiteral("empty"), TaskFixtures::partsFile(2, taskFile, {}));
+}
+
 void writeStyleSeeds()
 {
     const QStringList presets = PerformanceChart::presetStyles();
@@ -456,6 +496,7 @@ int main(int argc, char **argv)
     writeWireSeeds();
     writeLoginSeeds();
     writeTaskSeeds();
+    writeTaskPartsSeeds();
     writeStyleSeeds();
     writeCrashSeeds();
     writeTextSeeds();

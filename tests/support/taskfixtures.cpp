@@ -1,6 +1,7 @@
 #include "taskfixtures.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,50 @@ QList<StoredTask> storedTasks(const QByteArray &bytes)
         in >> r.hashcode >> r.upload >> r.folder >> r.status >> r.activeTime >> r.password
                 >> r.completedAt;
         records.append(r);
+    }
+    return records;
+}
+
+QByteArray partKey(const QString &keyText, const QString &folder)
+{
+    return QCryptographicHash::hash(keyText.toUtf8() + '\0' + folder.toUtf8(),
+                                    QCryptographicHash::Sha1);
+}
+
+QByteArray partsFile(int version, const QByteArray &taskFile, const QList<StoredPart> &records)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.writeRawData("KVPT", 4);
+    out << quint8(version);
+    const QByteArray digest = QCryptographicHash::hash(taskFile, QCryptographicHash::Sha1);
+    out.writeRawData(digest.constData(), digest.size());
+    out << quint32(records.size());
+    for (const StoredPart &record : records) {
+        out << record.place;
+        out.writeRawData(record.key.constData(), record.key.size());
+        if (version >= 2)
+            out << record.kind;
+        out.writeRawData(record.identity.constData(), record.identity.size());
+        if (version >= 2)
+            out.writeRawData(record.sample.constData(), record.sample.size());
+    }
+    return bytes;
+}
+
+QList<StoredPart> storedParts(const QByteArray &bytes)
+{
+    constexpr int Header = 4 + 1 + 20 + 4;
+    constexpr int Record = 4 + 20 + 1 + 41 + 20;
+    QList<StoredPart> records;
+    for (int at = Header; at + Record <= bytes.size(); at += Record) {
+        StoredPart record;
+        QDataStream(bytes.mid(at, 4)) >> record.place;
+        record.key = bytes.mid(at + 4, 20);
+        record.kind = quint8(bytes.at(at + 24));
+        record.identity = bytes.mid(at + 25, 41);
+        record.sample = bytes.mid(at + 66, 20);
+        records.append(record);
     }
     return records;
 }

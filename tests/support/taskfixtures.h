@@ -25,6 +25,21 @@ struct StoredTask
     QDateTime completedAt;
 };
 
+// One record of the file of parts beside the task file, as the format lays it out.
+struct StoredPart
+{
+    quint32 place = 0;
+    // The digest of the task's key text and folder (partKey).
+    QByteArray key;
+    // Version 2 only: 0 no part, 1 known by its identity alone, 2 with the sample's digest.
+    quint8 kind = 2;
+    // Device, inode, birth time, size, modification time (eight bytes each) and a byte that
+    // says whether it was taken while written.
+    QByteArray identity = QByteArray(41, '\0');
+    // Version 2 only: the digest of the part's first and last 64 KiB.
+    QByteArray sample = QByteArray(20, '\0');
+};
+
 // A server list with the servers 7 and 9, so that generated key texts parse.
 QByteArray serverBlob();
 // A fresh key text for a file of that name and size on server 7, locked when a password is given.
@@ -42,6 +57,14 @@ void writeTaskFile(const QByteArray &bytes);
 QByteArray readTaskFile();
 // The records of a version-4 file, read by the format's rules.
 QList<StoredTask> storedTasks(const QByteArray &bytes);
+
+// The key of a record of the file of parts.
+QByteArray partKey(const QString &keyText, const QString &folder);
+// The bytes of a file of parts of a version (1 or 2) written beside that task file, by the
+// format's own rules.
+QByteArray partsFile(int version, const QByteArray &taskFile, const QList<StoredPart> &records);
+// The records of a version-2 file of parts, read by the format's rules.
+QList<StoredPart> storedParts(const QByteArray &bytes);
 
 // The main window's four lists, registered with the task collection once.
 QList<MyListWidget *> &lists();

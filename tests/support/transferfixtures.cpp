@@ -1,7 +1,11 @@
 #include "transferfixtures.h"
 
+#include <cstdio>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -96,6 +100,22 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool setModified(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+            && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+bool putCopyBack(const QString &path, bool keepTime)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    const QDateTime modified = QFileInfo(path).lastModified();
+    return QFile::copy(path, copy) && (!keepTime || setModified(copy, modified))
+            && ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData())
+            == 0;
 }
 
 QString newKey(const QString &fileName, qint64 size, const QString &password)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDateTime;
+
 #include "core/abstractprovider.h"
 
 class PeerProcess;
@@ -36,6 +38,11 @@ QString currentFileServer();
 QByteArray pattern(qint64 size, int seed = 0);
 bool writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
+// Sets the file's modification time, as touch does.
+bool setModified(const QString &path, const QDateTime &time);
+// Renames a copy of the file over it, so that it holds the same bytes under a new inode and
+// birth time, and, when keepTime, the file's modification time.
+bool putCopyBack(const QString &path, bool keepTime);
 // A fresh key for an upload of that file name and size on server 11, guarded by password when
 // it is not empty.
 QString newKey(const QString &fileName, qint64 size, const QString &password = {});

@@ -109,8 +109,29 @@ Task *ownDownload(const QString &key, const QString &folder, const QByteArray &p
     return task;
 }
 
-// When the user put a file of their own in the place of a download's part.
+// When the user put a file of their own in the place of a download's part, or handled it.
 enum Replaced { InTheSitting, WhileClosed, AfterTheRestart };
+
+// What the user, a tool or the system did to a download's part: the first ones leave a file of
+// other bytes there, the rest the part's own bytes in a file of another identity.
+enum PartHandling {
+    ReplacedWithOther,
+    WrittenOverInPlace,
+    CutShort,
+    EmptyPartReplaced,
+    Touched,
+    CopyPutBack,
+    CopyWithItsTimePutBack
+};
+
+// How the file of parts comes to stand beside a task file it was not written with.
+enum OlderTaskFile {
+    OlderVersionResumed,
+    CrashAfterTheUserReplacedThePart,
+    CrashAfterTheUserReplacedThePartAndATaskLeft,
+    CrashWithThePartKept,
+    PartsOfTheLastRelease
+};
 
 // What becomes of the file beside the task file while the program is closed.
 enum PartsFileChange { PartsKept, PartsRemoved, PartsCutShort, PartsLengthened, PartsCountRaised };
@@ -119,6 +140,36 @@ void replacePart(const QString &path, const QByteArray &theirs)
 {
     QVERIFY(QFile::remove(path));
     writeFile(path, theirs);
+}
+
+// What is at the path afterwards goes into left.
+void handlePart(PartHandling handling, const QString &path, QByteArray *left)
+{
+    const QByteArray part = TransferFixtures::readFile(path);
+    const QByteArray theirs = "a file of the user's own, 52 bytes long, not a part.";
+    *left = part;
+    switch (handling) {
+    case ReplacedWithOther:
+    case EmptyPartReplaced:
+        replacePart(path, theirs);
+        *left = theirs;
+        break;
+    case WrittenOverInPlace:
+        *left = TransferFixtures::pattern(part.size(), 99);
+        writeFile(path, *left);
+        break;
+    case CutShort:
+        *left = part.left(part.size() - 100);
+        writeFile(path, *left);
+        break;
+    case Touched:
+        QVERIFY(TransferFixtures::setModified(path, QDateTime::currentDateTime().addSecs(3600)));
+        break;
+    case CopyPutBack:
+    case CopyWithItsTimePutBack:
+        QVERIFY(TransferFixtures::putCopyBack(path, handling == CopyWithItsTimePutBack));
+        break;
+    }
 }
 
 void changePartsFile(PartsFileChange change)
@@ -156,6 +207,8 @@ void leaveTheList(Task *task)
 
 Q_DECLARE_METATYPE(Handover)
 Q_DECLARE_METATYPE(Replaced)
+Q_DECLARE_METATYPE(PartHandling)
+Q_DECLARE_METATYPE(OlderTaskFile)
 Q_DECLARE_METATYPE(PartsFileChange)
 
 class TestTaskOperations : public QObject
@@ -202,6 +255,12 @@ private slots:
     void replacedPartStaysTheUsers();
     void partsFileDecides_data();
     void partsFileDecides();
+    void partAwayAtASave_data();
+    void partAwayAtASave();
+    void partsBesideAnOlderTaskFile_data();
+    void partsBesideAnOlderTaskFile();
+    void finishedRowKeepsItsFigures_data();
+    void finishedRowKeepsItsFigures();
     void partMovedToAnotherFileSystem();
 
 private:
@@ -835,22 +894,36 @@ void TestTaskOperations::ownershipOutlivesRestart()
 void TestTaskOperations::replacedPartStaysTheUsers_data()
 {
     QTest::addColumn<Replaced>("when");
+    QTest::addColumn<PartHandling>("handling");
     QTest::addColumn<QString>("action");
     const QList<QPair<Replaced, const char *>> times{{InTheSitting, "in the sitting"},
                                                      {WhileClosed, "while the program was closed"},
                                                      {AfterTheRestart, "after the restart"}};
-    for (const auto &when : times) {
-        for (const char *action : {"resume", "delete from disk", "change folder"})
-            QTest::addRow("%s: %s", when.second, action) << when.first << QString(action);
+    const QList<QPair<PartHandling, const char *>> handlings{
+            {ReplacedWithOther, ""},
+            {WrittenOverInPlace, "written over in place "},
+            {CutShort, "cut short "},
+            {EmptyPartReplaced, "an empty part replaced "},
+            {Touched, "touched "},
+            {CopyPutBack, "a copy put back "},
+            {CopyWithItsTimePutBack, "a copy with its time put back "}};
+    for (const auto &handling : handlings) {
+        for (const auto &when : times) {
+            for (const char *action : {"resume", "delete from disk", "change folder"})
+                QTest::addRow("%s%s: %s", handling.second, when.second, action)
+                        << when.first << handling.first << QString(action);
+        }
     }
 }
 
 // A paused download's part, deleted by the user and replaced with a file of the same name, is
 // the user's: the resume stops at it, and neither the removal from the disk nor a move of the
-// download touches it.
+// download touches it. A file of another identity that holds the part's bytes is the part: the
+// resume goes on from its whole runs, the removal trashes it and the move takes it along.
 void TestTaskOperations::replacedPartStaysTheUsers()
 {
     QFETCH(Replaced, when);
+    QFETCH(PartHandling, handling);
     QFETCH(QString, action);
     RecordingDesktopServices desktop;
     PeerProcess peer;
@@ -859,27 +932,38 @@ void TestTaskOperations::replacedPartStaysTheUsers()
     FileServerList::instance()->load(serverAt(address));
     const QTemporaryDir dir;
     const QString key = keyText(SameName, SameSize);
-    Task *task = ownDownload(key, dir.path(), TransferFixtures::pattern(2 * 16384 + 100, 3));
+    const bool empty = handling == EmptyPartReplaced;
+    const QByteArray part = empty ? QByteArray("") : TransferFixtures::pattern(2 * 16384 + 100, 3);
+    Task *task = ownDownload(key, dir.path(), part);
     const QString path = task->localFilePath();
-    const QByteArray theirs = "a file of the user's own, 52 bytes long, not a part.";
+    const bool own = handling >= Touched;
+    const quint64 kept = empty ? 0 : 2 * 16384;
+    QByteArray left;
     if (when == InTheSitting)
-        replacePart(path, theirs);
+        handlePart(handling, path, &left);
     if (when != InTheSitting) {
         restartTasks([&] {
             if (when == WhileClosed)
-                replacePart(path, theirs);
+                handlePart(handling, path, &left);
         });
         task = taskWithKey(key);
         QVERIFY(task);
-        QCOMPARE(task->transferred(), quint64(when == WhileClosed ? 0 : 2 * 16384));
+        QCOMPARE(task->transferred(), when == WhileClosed && !own ? 0 : kept);
     }
     if (when == AfterTheRestart)
-        replacePart(path, theirs);
+        handlePart(handling, path, &left);
 
+    QString at = path;
     if (action == QLatin1String("resume")) {
         task->scheduleStart();
-        QTRY_COMPARE(task->status(), int(Task::Error));
-        QCOMPARE(statusText(task), QStringLiteral("The file same.bin already exists"));
+        if (own) {
+            QCOMPARE(peer.waitFor(QStringLiteral("fs-download ")),
+                     QStringLiteral("fs-download %1").arg(kept));
+            left.truncate(int(kept));
+        } else {
+            QTRY_COMPARE(task->status(), int(Task::Error));
+            QCOMPARE(statusText(task), QStringLiteral("The file same.bin already exists"));
+        }
     } else if (action == QLatin1String("delete from disk")) {
         task->Remove(Task::RemoveTask, true);
         QTRY_VERIFY(!task->activeRow());
@@ -889,10 +973,14 @@ void TestTaskOperations::replacedPartStaysTheUsers()
         QVERIFY(QDir().mkpath(to));
         task->ChangeDownloadFolder(to);
         QCOMPARE(task->folder(), to);
-        QVERIFY(!QFile::exists(to + QLatin1Char('/') + SameName));
+        if (own)
+            at = to + QLatin1Char('/') + SameName;
+        QCOMPARE(QFile::exists(to + QLatin1Char('/') + SameName), own);
     }
-    QCOMPARE(desktop.trashed, QStringList());
-    QCOMPARE(TransferFixtures::readFile(path), theirs);
+    const bool trashed = own && action == QLatin1String("delete from disk");
+    QCOMPARE(desktop.trashed, trashed ? QStringList{path} : QStringList());
+    if (!trashed)
+        QCOMPARE(TransferFixtures::readFile(at), left);
 }
 
 void TestTaskOperations::partsFileDecides_data()
@@ -933,6 +1021,162 @@ void TestTaskOperations::partsFileDecides()
     QCOMPARE(task->ownsLocalFile(), owned);
     QCOMPARE(task->transferred(), quint64(owned ? 2 * 16384 : 0));
     QCOMPARE(TransferFixtures::readFile(task->localFilePath()), part);
+}
+
+void TestTaskOperations::partAwayAtASave_data()
+{
+    QTest::addColumn<bool>("folderAway");
+    QTest::addColumn<bool>("backInTheSitting");
+    QTest::newRow("folder away, back after the restart") << true << false;
+    QTest::newRow("folder away, back in the sitting") << true << true;
+    QTest::newRow("part renamed away, back after the restart") << false << false;
+    QTest::newRow("part renamed away, back in the sitting") << false << true;
+}
+
+// A part that cannot be reached when the task file is saved, on a drive unplugged or a share
+// not mounted, stays the download's with the time it spent, once it is back.
+void TestTaskOperations::partAwayAtASave()
+{
+    QFETCH(bool, folderAway);
+    QFETCH(bool, backInTheSitting);
+    const QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("stick"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString key = keyText(SameName, SameSize);
+    const QByteArray part = TransferFixtures::pattern(2 * 16384 + 100, 3);
+    Task *task = ownDownload(key, folder, part);
+    const QString path = task->localFilePath();
+    const QString from = folderAway ? folder : path;
+    const QString aside = from + QStringLiteral(".away");
+    QVERIFY(QFile::rename(from, aside));
+
+    Tasks::instance()->Save(false);
+    QVERIFY(!task->ownsLocalFile());
+    QCOMPARE(storedTasks(readTaskFile()).value(0).activeTime, 2500.0);
+    if (backInTheSitting) {
+        QVERIFY(QFile::rename(aside, from));
+        QVERIFY(task->ownsLocalFile());
+    }
+    restartTasks([&] {
+        if (!backInTheSitting)
+            QVERIFY(QFile::rename(aside, from));
+    });
+
+    task = taskWithKey(key);
+    QVERIFY(task);
+    QVERIFY(task->ownsLocalFile());
+    QCOMPARE(task->transferred(), quint64(2 * 16384));
+    QCOMPARE(task->activeTime(), 2500.0);
+    QCOMPARE(TransferFixtures::readFile(path), part);
+}
+
+void TestTaskOperations::partsBesideAnOlderTaskFile_data()
+{
+    QTest::addColumn<OlderTaskFile>("how");
+    QTest::addColumn<bool>("owned");
+    QTest::newRow("a version without it resumed the part") << OlderVersionResumed << true;
+    QTest::newRow("a crash after the user replaced the part")
+            << CrashAfterTheUserReplacedThePart << false;
+    QTest::newRow("a crash after the user replaced the part and a task above left")
+            << CrashAfterTheUserReplacedThePartAndATaskLeft << false;
+    QTest::newRow("a crash with the part kept") << CrashWithThePartKept << true;
+    // It names a part that the task file holds no time spent on, as after a kill in the first
+    // seconds.
+    QTest::newRow("written by the last release") << PartsOfTheLastRelease << true;
+}
+
+// The file of parts beside a task file it was not written with: after a version that knows
+// nothing of it resumed the part and saved the task file alone, or after a crash between the
+// writes of the two files, or written by the last release. The download resumes its own part,
+// grown or not, and never takes a file that the user put in its place.
+void TestTaskOperations::partsBesideAnOlderTaskFile()
+{
+    QFETCH(OlderTaskFile, how);
+    QFETCH(bool, owned);
+    RecordingDesktopServices desktop;
+    const QTemporaryDir dir;
+    const QString key = keyText(SameName, SameSize);
+    const QByteArray part = TransferFixtures::pattern(2 * 16384 + 100, 3);
+    Task *above = addTask(QStringLiteral("above.bin"), 1000, false, Task::Paused);
+    Task *task = ownDownload(key, dir.path(), part);
+    const QString path = task->localFilePath();
+    Tasks::instance()->Save(false);
+    const QByteArray olderTaskFile = readTaskFile();
+    QCOMPARE(storedTasks(olderTaskFile).last().activeTime, 2500.0);
+    QByteArray left = part;
+    if (how == CrashAfterTheUserReplacedThePartAndATaskLeft)
+        leaveTheList(above);
+    if (how == CrashAfterTheUserReplacedThePart
+        || how == CrashAfterTheUserReplacedThePartAndATaskLeft)
+        handlePart(ReplacedWithOther, path, &left);
+    // The save that the crash cuts short writes a task file other than the one on disk.
+    task->setActiveTime(how == PartsOfTheLastRelease ? 0 : 3000);
+
+    restartTasks([&] {
+        switch (how) {
+        case OlderVersionResumed: {
+            left += TransferFixtures::pattern(16384, 4);
+            writeFile(path, left);
+            QList<StoredTask> records = storedTasks(readTaskFile());
+            records.last().activeTime = 4000;
+            writeTaskFile(taskFile(4, records));
+            break;
+        }
+        case PartsOfTheLastRelease: {
+            QList<StoredPart> records;
+            for (const StoredPart &record :
+                 storedParts(TransferFixtures::readFile(partsFilePath())))
+                if (record.kind != 0)
+                    records << record;
+            writeFile(partsFilePath(), partsFile(1, readTaskFile(), records));
+            break;
+        }
+        default:
+            writeTaskFile(olderTaskFile);
+        }
+    });
+
+    task = taskWithKey(key);
+    QVERIFY(task);
+    QCOMPARE(task->ownsLocalFile(), owned);
+    const qint64 kept = owned ? VexoProvider::resumePoint(left.size(), SameSize) : 0;
+    QCOMPARE(task->transferred(), quint64(kept));
+    task->Remove(Task::RemoveTask, true);
+    QTRY_VERIFY(!task->activeRow());
+    QCOMPARE(desktop.trashed, owned ? QStringList{path} : QStringList());
+    QCOMPARE(TransferFixtures::readFile(path), left);
+}
+
+void TestTaskOperations::finishedRowKeepsItsFigures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("its file kept") << "kept";
+    QTest::newRow("its file moved away") << "moved";
+    QTest::newRow("its file replaced by the user") << "replaced";
+}
+
+// A finished download shows the time it took and its average speed, whatever became of its
+// file before the program started again.
+void TestTaskOperations::finishedRowKeepsItsFigures()
+{
+    QFETCH(QString, file);
+    const QTemporaryDir dir;
+    const QString key = keyText(SameName, SameSize);
+    Task *task = ownDownload(key, dir.path(), TransferFixtures::pattern(SameSize, 3));
+    task->setStatus(Task::Done);
+    task->setActiveTime(50000);
+    task->PrepareRow(lists().at(Tasks::DownloadedList), Task::FinishedRow);
+    if (file == QLatin1String("moved"))
+        QVERIFY(QFile::rename(task->localFilePath(), dir.filePath(QStringLiteral("moved.bin"))));
+    else if (file == QLatin1String("replaced"))
+        replacePart(task->localFilePath(), "the user's own");
+
+    restartTasks();
+
+    task = taskWithKey(key);
+    QVERIFY(task && task->finishedRow());
+    QCOMPARE(task->finishedRow()->text(Task::TransferredColumn), Tools::formatDuration(50));
+    QCOMPARE(task->finishedRow()->text(Task::SpeedColumn), Tools::formatSize(2000) + "/s");
 }
 
 // A move between file systems copies the part into a new file: that one is the download's part,
