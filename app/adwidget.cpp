@@ -19,11 +19,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTextBrowser>
 #include <QTextCodec>
 #include <QTimer>
 #include <QUrl>
 
+#include "app/adpageview.h"
 #include "core/tools.h"
 #include "platform/desktopservices.h"
 #include "widgets/boundedpicture.h"
@@ -245,12 +245,7 @@ QWidget *AdWidget::buildPage()
         const QByteArray page = file.readAll();
         html = QTextCodec::codecForHtml(page, QTextCodec::codecForName("UTF-8"))->toUnicode(page);
     }
-    m_webControl = new QTextBrowser(this);
-    m_webControl->setStyleSheet(QStringLiteral("border: 0;"));
-    m_webControl->setFrameShape(QFrame::NoFrame);
-    m_webControl->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_webControl->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_webControl->setOpenLinks(false);
+    m_webControl = new AdPageView(this);
     connect(m_webControl, &QTextBrowser::anchorClicked, this, &AdWidget::openLink);
     m_webControl->setHtml(html);
     return m_webControl;
