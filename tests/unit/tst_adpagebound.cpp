@@ -90,6 +90,16 @@ void TestAdPageBound::pages_data()
     QTest::newRow("a declaration hides nothing after it")
             << "<!DOCTYPE html>" + times("<div>", Depth + 1) << false;
 
+    // Three pieces a rule: two selectors and a declaration; each weighs on every element.
+    const QString rule = QStringLiteral("a, b { color: red } ");
+    const int rules = int(AdPageBound::MaxStyleWork / 100 / 3);
+    const QString spans = times("<span>a</span>", 99);
+    QTest::newRow("style rules at the bound")
+            << "<style>" + times(rule, rules) + "</style>" + spans << true;
+    QTest::newRow("style rules beyond the bound")
+            << "<style>" + times(rule, rules + 1) + "</style>" + spans << false;
+    QTest::newRow("braces outside a style weigh nothing")
+            << times("{a, b; c}", 3000) + spans << true;
     QTest::newRow("tables nested to the depth") << times(table, Tables) << true;
     QTest::newRow("tables nested beyond the depth") << times(table, Tables + 1) << false;
     QTest::newRow("tables closed in turn") << times(table + "a</table>", Cells) << true;
