@@ -1,5 +1,7 @@
 #include "app/adpagebound.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // The elements the view never gives children.
@@ -34,6 +36,22 @@ bool space(QChar c)
             || c == QLatin1Char('\r') || c == QLatin1Char('\f');
 }
 
+// Where the view may break a line inside a run of text.
+bool breaksWord(QChar c)
+{
+    const ushort code = c.unicode();
+    return space(c) || (code >= 0x3400 && code <= 0x4dbf) || (code >= 0x4e00 && code <= 0x9fff);
+}
+
+// The elements that start a block of their own, so that no word runs on across them.
+bool startsBlock(const QString &name)
+{
+    static const QStringList Blocks{"p",  "div", "br",         "td",  "th",     "li",  "ul", "ol",
+                                    "dl", "dt",  "dd",         "h1",  "h2",     "h3",  "h4", "h5",
+                                    "h6", "hr",  "blockquote", "pre", "center", "body"};
+    return Blocks.contains(name);
+}
+
 } // namespace
 
 bool AdPageBound::fits(const QString &html)
@@ -47,7 +65,8 @@ bool AdPageBound::scan()
     int text = 0;
     for (m_pos = m_html.indexOf(QLatin1Char('<')); m_pos >= 0;
          m_pos = m_html.indexOf(QLatin1Char('<'), m_pos)) {
-        countStyle(text, m_pos);
+        if (!countText(text, m_pos))
+            return false;
         ++m_pos;
         skipSpace();
         if (at('!'))
@@ -58,8 +77,20 @@ bool AdPageBound::scan()
             return false;
         text = m_pos;
     }
-    countStyle(text, m_html.size());
-    return m_stylePieces * m_elements <= MaxStyleWork;
+    return countText(text, m_html.size()) && m_stylePieces * m_elements <= MaxStyleWork;
+}
+
+bool AdPageBound::countText(int from, int to)
+{
+    countStyle(from, to);
+    if (m_hidden) {
+        m_hidden = false;
+        return true;
+    }
+    m_text += to - from;
+    for (int at = from; at < to && m_word <= MaxWord; ++at)
+        m_word = breaksWord(m_html.at(at)) ? 0 : m_word + 1;
+    return m_text <= MaxText && m_word <= MaxWord;
 }
 
 // Text inside a style element is its rules: each selector and each declaration is weighed
@@ -135,6 +166,9 @@ bool AdPageBound::open()
     skipTag();
     if (++m_elements > MaxElements)
         return false;
+    if (startsBlock(opened))
+        m_word = 0;
+    m_hidden = hidesText(tagStart);
     if (childless(opened))
         return true;
     if (!m_open.isEmpty() && m_open.last() == opened
@@ -201,4 +235,14 @@ int AdPageBound::spannedColumns(int tagStart) const
         widest = qMax(widest, int(qMin<qint64>(span, MaxCells + 1)));
     }
     return widest;
+}
+
+// Only a style or script tag whose end the view finds where the scan does, and which does not
+// close itself: inside quotes the view reads past a '>' and may find a "/>" beyond it.
+bool AdPageBound::hidesText(int tagStart) const
+{
+    static const QRegularExpression Plain(
+            QStringLiteral("^(style|script)(\\s+type=\"text/(css|javascript)\")?\\s*>$"),
+            QRegularExpression::CaseInsensitiveOption);
+    return Plain.match(m_html.midRef(tagStart, m_pos - tagStart)).hasMatch();
 }

@@ -10,14 +10,20 @@
 class AdPageBound
 {
 public:
-    // Characters of HTML, elements (every tag that opens one), elements open at once, tables
+    // Characters of HTML; of its text (all that is outside tags, comments and the rules of a
+    // plain style or script element), and of its longest word (a run of text that no space, CJK
+    // ideograph or block's start breaks): the view lays out a word wider than its line one
+    // character a line, each line going over the word again, and a table lays out each cell
+    // several times. Then elements (every tag that opens one), elements open at once, tables
     // open at once, and the cells of all tables, a table's being its rows times its widest row's
     // columns (a cell spanning columns counts as that many; the view fills the shorter rows). An
     // ad page of a few tens of KB, a few hundred elements and modest nesting fits well within them.
-    static constexpr int MaxLength = 32 * 1024;
+    static constexpr int MaxLength = 64 * 1024;
+    static constexpr int MaxText = 8 * 1024;
+    static constexpr int MaxWord = 32;
     static constexpr int MaxElements = 2000;
     static constexpr int MaxDepth = 32;
-    static constexpr int MaxTableDepth = 2;
+    static constexpr int MaxTableDepth = 3;
     static constexpr int MaxCells = 200;
     // The pieces of the page's style rules (selectors and declarations) times its elements.
     static constexpr qint64 MaxStyleWork = 100000;
@@ -31,7 +37,9 @@ private:
     }
 
     bool scan();
+    bool countText(int from, int to);
     void countStyle(int from, int to);
+    bool hidesText(int tagStart) const;
     bool at(char c) const;
     void skipSpace();
     void skipTag();
@@ -59,4 +67,8 @@ private:
     int m_cells = 0;
     int m_styles = 0;
     qint64 m_stylePieces = 0;
+    int m_text = 0;
+    int m_word = 0;
+    // The text up to the next tag is a plain style or script element's, which the view hides.
+    bool m_hidden = false;
 };

@@ -11,24 +11,27 @@
 namespace {
 const int Runs = quickBenchmarks() ? 3 : 10;
 const double LayoutGoalMs = 100;
-constexpr int Length = AdPageBound::MaxLength;
 constexpr int Elements = AdPageBound::MaxElements;
+constexpr int Cells = AdPageBound::MaxCells;
 
-// As many copies of before and after as the bound's elements allow (count, when given), each
-// pair opening unitElements, with text between spread so that they come to length.
-QString repeated(const QString &before,
-                 const QString &after,
-                 int unitElements,
-                 int count = 0,
-                 int length = Length)
+// Text of words as long as the bound lets through, chars in all.
+QString words(int chars)
 {
-    const int units = count > 0
-            ? count
-            : qMin(Elements / unitElements, length / int(before.size() + after.size() + 8));
-    const int text = (length - units * (before.size() + after.size())) / units;
-    const QString word = QStringLiteral("Premium ");
-    const QString filler = word.repeated(text / word.size() + 1).left(text);
-    return (before + filler + after).repeated(units);
+    const QString word = QString(AdPageBound::MaxWord, QLatin1Char('m')) + QLatin1Char(' ');
+    return word.repeated(chars / word.size() + 1).left(chars);
+}
+
+// count copies of before and after (as many as the elements allow when 0), each pair opening
+// unitElements, with the bound's text spread between them.
+QString repeated(const QString &before, const QString &after, int unitElements, int count = 0)
+{
+    const int units = count > 0 ? count : Elements / unitElements;
+    return (before + words(AdPageBound::MaxText / units) + after).repeated(units);
+}
+
+QString table(const QString &rows, const QString &attributes = QString())
+{
+    return QStringLiteral("<table border=1%1>%2</table>").arg(attributes, rows);
 }
 
 QString paragraphs()
@@ -36,24 +39,16 @@ QString paragraphs()
     return repeated(QStringLiteral("<p>"), QString(), 1);
 }
 
-constexpr int Cells = AdPageBound::MaxCells;
-
-QString table(const QString &rows)
-{
-    return QStringLiteral("<table border=1>") + rows + QStringLiteral("</table>");
-}
-
 QString cellsOfOneRow()
 {
-    return table(QStringLiteral("<tr>")
-                 + repeated(QStringLiteral("<td>"), QString(), 1, Cells, Length - 40));
+    return table(QStringLiteral("<tr>") + repeated(QStringLiteral("<td>"), QString(), 1, Cells));
 }
 
 // Twenty rows of ten cells.
 QString grid()
 {
-    const QString cell = QStringLiteral("<td>") + QStringLiteral("Premium ").repeated(8);
-    return table((QStringLiteral("<tr>") + cell.repeated(10)).repeated(Cells / 10));
+    const QString row = QStringLiteral("<tr>") + QStringLiteral("<td>").repeated(10);
+    return table(repeated(row, QString(), 11, Cells / 10));
 }
 
 // One cell spanning as many columns as the bound allows over all rows: the view fills every
@@ -61,8 +56,21 @@ QString grid()
 QString spannedColumns()
 {
     const int rows = 20;
-    return table(QStringLiteral("<tr><td colspan=%1>Premium").arg(Cells / rows)
-                 + QStringLiteral("<tr><td>Premium").repeated(rows - 1));
+    return table(QStringLiteral("<tr><td colspan=%1>").arg(Cells / rows) + words(100)
+                 + QStringLiteral("<tr><td>").repeated(rows - 1));
+}
+
+// A table one pixel wide: every word is wider than its line.
+QString narrowTable()
+{
+    return table(QStringLiteral("<tr><td>") + words(AdPageBound::MaxText),
+                 QStringLiteral(" width=1"));
+}
+
+QString nestedNarrowTables()
+{
+    constexpr int Depth = AdPageBound::MaxTableDepth;
+    return QStringLiteral("<table width=1><tr><td>").repeated(Depth) + words(AdPageBound::MaxText);
 }
 
 QString nestedTables(int count = 0)
@@ -79,16 +87,16 @@ QString nestedDivs()
     constexpr int Depth = AdPageBound::MaxDepth;
     return repeated(QStringLiteral("<div style=\"margin: 2px\">").repeated(Depth),
                     QStringLiteral("</div>").repeated(Depth),
-                    Depth);
+                    Depth,
+                    50);
 }
 
 // Divs left open to the depth the bound allows, the rest of the page paragraphs inside them.
 QString unclosedDivs()
 {
     constexpr int Divs = AdPageBound::MaxDepth - 1;
-    const QString divs = QStringLiteral("<div>").repeated(Divs);
-    return divs
-            + repeated(QStringLiteral("<p>"), QString(), 1, Elements - Divs, Length - divs.size());
+    return QStringLiteral("<div>").repeated(Divs)
+            + repeated(QStringLiteral("<p>"), QString(), 1, Elements - Divs);
 }
 
 QString nestedLists()
@@ -99,26 +107,30 @@ QString nestedLists()
                     2 * Depth);
 }
 
-QString oneParagraph()
+// Letters wider than the view: each word is wider than its line.
+QString largeLetters()
 {
-    return repeated(QStringLiteral("<p>"), QString(), 1, 1);
+    return QStringLiteral("<p style=\"font-size: 400px\">") + words(AdPageBound::MaxText);
 }
 
-// Rules that every element matches, as many as the bound allows with that many elements, and
-// the rest of the page text in them.
+// The rest of the page's length in the elements' attributes.
+QString longMarkup()
+{
+    const QString text = paragraphs();
+    const int attribute = (AdPageBound::MaxLength - text.size()) / Elements - 10;
+    return QString(text).replace(
+            QStringLiteral("<p>"),
+            QStringLiteral("<p title=\"%1\">").arg(QString(attribute, QLatin1Char('t'))));
+}
+
+// Rules that every element matches, as many as the bound allows with that many elements.
 QString styledElements(int elements)
 {
     const QString rule = QStringLiteral("* { color: #123456; margin: 1px } ");
     constexpr int PiecesPerRule = 3;
     const int rules = int(AdPageBound::MaxStyleWork / elements / PiecesPerRule);
-    const QString style
-            = QStringLiteral("<style>") + rule.repeated(rules) + QStringLiteral("</style>");
-    return style
-            + repeated(QStringLiteral("<span>"),
-                       QStringLiteral("</span>"),
-                       1,
-                       elements - 1,
-                       Length - style.size());
+    return QStringLiteral("<style>") + rule.repeated(rules) + QStringLiteral("</style>")
+            + QStringLiteral("<span>mmm</span> ").repeated(elements - 1);
 }
 
 AdInfo htmlAd(const QString &html)
@@ -152,15 +164,19 @@ void BenchAdPage::layout_data()
 {
     QTest::addColumn<QString>("page");
     QTest::newRow("paragraphs") << paragraphs();
+    QTest::newRow("paragraphs with long attributes") << longMarkup();
     QTest::newRow("cells of one row") << cellsOfOneRow();
     QTest::newRow("table of 20 rows of 10 cells") << grid();
     QTest::newRow("a cell spanning columns that every row fills") << spannedColumns();
+    QTest::newRow("a table one pixel wide") << narrowTable();
+    QTest::newRow("tables one pixel wide nested to the limit") << nestedNarrowTables();
     QTest::newRow("tables nested to the limit") << nestedTables();
     QTest::newRow("tables nested to the limit around all the text") << nestedTables(1);
     QTest::newRow("divs nested to the limit") << nestedDivs();
     QTest::newRow("divs left open to the limit, paragraphs inside") << unclosedDivs();
     QTest::newRow("lists nested to the limit") << nestedLists();
-    QTest::newRow("one paragraph") << oneParagraph();
+    QTest::newRow("one paragraph") << repeated(QStringLiteral("<p>"), QString(), 1, 1);
+    QTest::newRow("letters wider than the view") << largeLetters();
     QTest::newRow("rules that every element matches") << styledElements(Elements);
     QTest::newRow("rules that every element matches, 100 elements") << styledElements(100);
 }

@@ -455,8 +455,10 @@ void TestAdWidget::hostilePages_data()
             << QString("<div>").repeated(AdPageBound::MaxDepth + 1) + text << false;
     QTest::newRow("tables nested beyond the depth")
             << QString("<table><tr><td>").repeated(AdPageBound::MaxTableDepth + 1) + text << false;
+    QTest::newRow("a word beyond the bound")
+            << text + QString(AdPageBound::MaxWord + 1, QLatin1Char('a')) << false;
     QTest::newRow("a page beyond the length")
-            << text + QString(AdPageBound::MaxLength, QLatin1Char('a')) << false;
+            << text + "<p" + QString(AdPageBound::MaxLength, QLatin1Char(' ')) + ">" << false;
 }
 
 // Whatever a page names, the view reads nothing for it, from the disk or a pipe, and shows no

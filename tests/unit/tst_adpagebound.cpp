@@ -9,25 +9,32 @@ QString times(const QString &piece, int count)
     return piece.repeated(count);
 }
 
-// An advertisement as a designer writes one: a head with its style, a banner table of a few
-// rows, paragraphs and a list, about 30 KB with a few hundred elements.
+// An advertisement as a designer writes one: a head with its minified style, a banner table of
+// a few rows, with inline styles and long addresses, paragraphs and a list, about 25 KB with a
+// few hundred elements and a few KB of text.
 QString realPage()
 {
     QString page = QStringLiteral(
             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Premium</title>"
-            "<style>body { margin: 0 } td.price { color: #c00; font-weight: bold }</style>"
-            "</head><body><!-- banner --><table width=\"100%\" cellpadding=\"4\">");
+            "<style type=\"text/css\">body{margin:0;padding:0}td.price{color:#c00;font-weight:"
+            "bold;font-family:Verdana,Arial,Helvetica,sans-serif}</style></head><body><!-- banner "
+            "--><table width=\"100%\" cellpadding=\"4\" style=\"border-collapse: collapse\">");
     for (int row = 0; row < 12; ++row)
-        page += QStringLiteral("<tr><td class=\"price\">Plan %1</td><td colspan=\"2\"><a "
-                               "href=\"http://example.com/buy?plan=%1\"><img src=\"plan%1.png\" "
-                               "width=\"32\" height=\"32\"> Buy</a></td></tr>")
+        page += QStringLiteral("<tr><td class=\"price\" style=\"padding: 4px 8px; border-bottom: "
+                               "1px solid #ddd; background-color: #fafafa\">Plan %1</td><td "
+                               "colspan=\"2\"><a href=\"http://example.com/buy?plan=%1&amp;"
+                               "campaign=winter-offer-2026&amp;source=client-banner&amp;medium="
+                               "popup\"><img src=\"http://cdn.example.com/images/plans/plan%1-"
+                               "icon-32x32.png\" width=\"32\" height=\"32\" alt=\"\"> Buy</a>"
+                               "</td></tr>\n")
                         .arg(row);
     page += QStringLiteral("</table><div class=\"text\">");
-    for (int n = 0; n < 150; ++n)
-        page += QStringLiteral("<p>Faster downloads, no waiting, <b>more room</b> for your files "
-                               "and no ads: the premium account gives you everything the free "
-                               "one does, and more, for a small price each month.<br>");
-    page += QStringLiteral("<ul>") + times(QStringLiteral("<li>More speed"), 40)
+    for (int n = 0; n < 30; ++n)
+        page += QStringLiteral("<p style=\"margin: 6px 0; font-size: 13px; line-height: 1.4\">"
+                               "Faster downloads, no waiting, <b>more room</b> for your files and "
+                               "no ads.<br>\n");
+    page += QStringLiteral("<ul>")
+            + times(QStringLiteral("<li style=\"color: #333\">More speed"), 40)
             + QStringLiteral("</ul></div></body></html>");
     return page;
 }
@@ -55,13 +62,33 @@ void TestAdPageBound::pages_data()
     const QString table = QStringLiteral("<table><tr><td>");
 
     QTest::newRow("an ad page as written") << realPage() << true;
-    QTest::newRow("plain text at the length")
-            << QString(AdPageBound::MaxLength, QLatin1Char('a')) << true;
-    QTest::newRow("plain text beyond the length")
-            << QString(AdPageBound::MaxLength + 1, QLatin1Char('a')) << false;
-    QTest::newRow("elements at the count") << times("<b>a</b>", AdPageBound::MaxElements) << true;
+    const QString words = times("Premium ", AdPageBound::MaxText / 8);
+    QTest::newRow("text at its bound") << words << true;
+    QTest::newRow("text beyond its bound") << words + "a" << false;
+    const QString styled = "<b style=\"color: red; margin: 0 4px 0 4px; padding: 1px\">a</b> ";
+    QTest::newRow("markup to the length")
+            << times(styled, AdPageBound::MaxLength / styled.size()) << true;
+    QTest::newRow("markup beyond the length")
+            << "<p" + QString(AdPageBound::MaxLength - 2, QLatin1Char(' ')) + ">" << false;
+    const QString word(AdPageBound::MaxWord, QLatin1Char('x'));
+    QTest::newRow("a word at its bound") << "a " + word + " b" << true;
+    QTest::newRow("a word beyond its bound") << "a " + word + "x b" << false;
+    // Inline elements run a word on; the view breaks a line between ideographs.
+    QTest::newRow("a word over inline elements") << word + "<b>x</b>" << false;
+    QTest::newRow("a word over a paragraph's start") << word + "<p>" + word << true;
+    QTest::newRow("ideographs") << QString(4000, QChar(0x4e00)) << true;
+    // The view hides a plain style's rules; one whose tag it reads otherwise may show them.
+    const QString css = "<style>" + times("td.price{color:#c00}", 100) + "</style>";
+    QTest::newRow("a style's rules") << css << true;
+    QTest::newRow("a style's rules in a plain tag")
+            << "<STYLE type=\"text/css\">" + css.mid(7) << true;
+    QTest::newRow("a style's rules in a tag with quotes")
+            << "<style x=\">\" />" + css.mid(7) << false;
+    QTest::newRow("a script's text")
+            << "<script>" + times("var_a=1;", 200) + "</script><p>" + word << true;
+    QTest::newRow("elements at the count") << times("<b>a</b> ", AdPageBound::MaxElements) << true;
     QTest::newRow("elements beyond the count")
-            << times("<b>a</b>", AdPageBound::MaxElements + 1) << false;
+            << times("<b>a</b> ", AdPageBound::MaxElements + 1) << false;
     QTest::newRow("line breaks beyond the count")
             << times("<br>", AdPageBound::MaxElements + 1) << false;
     // A '<' opens an element in the view, text or not, up to the next '>' or the end.
@@ -93,13 +120,13 @@ void TestAdPageBound::pages_data()
     // Three pieces a rule: two selectors and a declaration; each weighs on every element.
     const QString rule = QStringLiteral("a, b { color: red } ");
     const int rules = int(AdPageBound::MaxStyleWork / 100 / 3);
-    const QString spans = times("<span>a</span>", 99);
+    const QString spans = times("<span>a</span> ", 99);
     QTest::newRow("style rules at the bound")
             << "<style>" + times(rule, rules) + "</style>" + spans << true;
     QTest::newRow("style rules beyond the bound")
             << "<style>" + times(rule, rules + 1) + "</style>" + spans << false;
     QTest::newRow("braces outside a style weigh nothing")
-            << times("{a, b; c}", 3000) + spans << true;
+            << times("{a, b; c} ", 600) + spans << true;
     QTest::newRow("tables nested to the depth") << times(table, Tables) << true;
     QTest::newRow("tables nested beyond the depth") << times(table, Tables + 1) << false;
     QTest::newRow("tables closed in turn") << times(table + "a</table>", Cells) << true;
