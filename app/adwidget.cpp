@@ -19,11 +19,12 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTextBrowser>
 #include <QTextCodec>
 #include <QTimer>
 #include <QUrl>
 
+#include "app/adpagebound.h"
+#include "app/adpageview.h"
 #include "core/tools.h"
 #include "platform/desktopservices.h"
 #include "widgets/boundedpicture.h"
@@ -229,8 +230,9 @@ QWidget *AdWidget::buildPicture()
     return m_label;
 }
 
-// Inline HTML comes with its quotes escaped; a page is the fetched file. Links never navigate
-// the view: openLink hands them on.
+// Inline HTML comes with its quotes escaped; a page is the fetched file. A page that asks more of
+// the layout than the bound allows is left out. Links never navigate the view: openLink hands
+// them on.
 QWidget *AdWidget::buildPage()
 {
     QString html;
@@ -245,12 +247,9 @@ QWidget *AdWidget::buildPage()
         const QByteArray page = file.readAll();
         html = QTextCodec::codecForHtml(page, QTextCodec::codecForName("UTF-8"))->toUnicode(page);
     }
-    m_webControl = new QTextBrowser(this);
-    m_webControl->setStyleSheet(QStringLiteral("border: 0;"));
-    m_webControl->setFrameShape(QFrame::NoFrame);
-    m_webControl->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_webControl->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_webControl->setOpenLinks(false);
+    if (!AdPageBound::fits(html))
+        return nullptr;
+    m_webControl = new AdPageView(this);
     connect(m_webControl, &QTextBrowser::anchorClicked, this, &AdWidget::openLink);
     m_webControl->setHtml(html);
     return m_webControl;

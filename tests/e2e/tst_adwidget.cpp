@@ -1,5 +1,14 @@
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
@@ -12,8 +21,8 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <memory>
 
+#include "app/adpagebound.h"
 #include "app/adspopup.h"
 #include "app/adtoolbar.h"
 #include "app/adwidget.h"
@@ -63,6 +72,58 @@ void clickWord(QTextBrowser *view, const QString &word)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
 }
 
+// Bytes the process has read through the system, from any file.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    }
+    return -1;
+}
+
+// Opens the pipe for writing whenever someone holds it open for reading: a reader that came
+// is recorded and sees the end at once, so it blocks nothing for long.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { watch(); })
+    {
+    }
+    ~PipeWatch() { readerCame(); }
+
+    bool readerCame()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_reader;
+    }
+
+private:
+    void watch()
+    {
+        while (!m_done) {
+            const int pipe = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (pipe >= 0) {
+                m_reader = true;
+                ::close(pipe);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    const QByteArray m_path;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_reader{false};
+    std::thread m_thread;
+};
+
 AdInfo ad(const QString &url, quint16 id, int kind, qint16 width = 0, qint16 height = 0)
 {
     AdInfo info;
@@ -93,6 +154,8 @@ private slots:
     void picturesAskingTooMuchLeftOut();
     void pages_data();
     void pages();
+    void hostilePages_data();
+    void hostilePages();
     void notLoaded_data();
     void notLoaded();
     void popUpReportsEachShowing();
@@ -109,6 +172,9 @@ private:
 
     PeerProcess m_peer;
     QString m_web;
+    // A private picture of the user's and a pipe, which a page may name.
+    QTemporaryDir m_files;
+    QString m_pageText;
     std::unique_ptr<RecordingDesktopServices> m_desktop;
 };
 
@@ -120,6 +186,9 @@ void TestAdWidget::initTestCase()
     settings->setValue("Connection/LoginHost", m_peer.address());
     settings->setValue("Connection/LSPort", m_peer.port(0));
     settings->setValue("Connection/WebHost", m_web);
+    QVERIFY(PictureFixtures::noise(QSize(300, 300)).save(m_files.filePath("private.png")));
+    m_pageText = "<p>Kavro <a href=\"" + site() + "/payments.html\">Premium</a></p>";
+    QVERIFY(::mkfifo(QFile::encodeName(m_files.filePath("pipe")).constData(), 0600) == 0);
 }
 
 void TestAdWidget::init()
@@ -350,6 +419,82 @@ void TestAdWidget::pages()
     for (const QUrl &link : m_desktop->urls)
         urls << link.toString();
     QCOMPARE(urls, opened);
+}
+
+void TestAdWidget::hostilePages_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("shown");
+
+    const QString picture = m_files.filePath("private.png");
+    const QString pipe = m_files.filePath("pipe");
+    const QString text = m_pageText;
+    QTest::newRow("a device") << text + "<img src=\"/dev/zero\">" << true;
+    QTest::newRow("a local picture") << text + "<img src=\"" + picture + "\">" << true;
+    QTest::newRow("a local picture's url")
+            << text + "<img src=\"" + QUrl::fromLocalFile(picture).toString() + "\">" << true;
+    QTest::newRow("a local picture's relative name") << text + "<img src=\"private.png\">" << true;
+    QTest::newRow("a local picture behind the page")
+            << "<body background=\"" + picture + "\">" + text << true;
+    QTest::newRow("a local picture in a style")
+            << "<div style=\"background-image: url(" + picture + ")\">" + text << true;
+    const QByteArray small = PictureFixtures::saved(PictureFixtures::noise(QSize(40, 20)), "PNG");
+    QTest::newRow("a picture in the page")
+            << text + "<img src=\"data:image/png;base64," + small.toBase64() + "\">" << true;
+    QVERIFY(QFile::exists(":/Kavro/icon"));
+    QTest::newRow("the program's resource")
+            << text + "<img src=\"qrc:/Kavro/icon\"><img src=\":/Kavro/icon\">" << true;
+    QTest::newRow("a pipe as a picture") << text + "<img src=\"" + pipe + "\">" << true;
+    QTest::newRow("a pipe as a style sheet")
+            << "<head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + pipe + "\"></head>"
+                    + text
+            << true;
+    QTest::newRow("a pipe as an imported style")
+            << "<style>@import url(" + pipe + ");</style>" + text << true;
+    QTest::newRow("divs left open beyond the depth")
+            << QString("<div>").repeated(AdPageBound::MaxDepth + 1) + text << false;
+    QTest::newRow("tables nested beyond the depth")
+            << QString("<table><tr><td>").repeated(AdPageBound::MaxTableDepth + 1) + text << false;
+    QTest::newRow("a word beyond the bound")
+            << text + QString(AdPageBound::MaxWord + 1, QLatin1Char('a')) << false;
+    QTest::newRow("a page beyond the length")
+            << text + "<p" + QString(AdPageBound::MaxLength, QLatin1Char(' ')) + ">" << false;
+}
+
+// Whatever a page names, the view reads nothing for it, from the disk or a pipe, and shows no
+// picture; a page that would hold the window in its layout is left out unparsed.
+void TestAdWidget::hostilePages()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, shown);
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_files.path()));
+    // The page's text alone, as the page must look: what it shows first, fonts among it, is
+    // read before the count.
+    AdWidget plain;
+    plain.setAd(ad(m_pageText, 7, AdKind::Html, 300, 120));
+    const QImage expected = plain.grab().toImage();
+    PipeWatch pipe(m_files.filePath("pipe"));
+    const qint64 before = bytesRead();
+    AdWidget widget;
+    QSignalSpy loaded(&widget, &AdWidget::adLoaded);
+    widget.setAd(ad(html, 7, AdKind::Html, 300, 120));
+    const QImage grabbed = widget.grab().toImage();
+    const qint64 read = bytesRead() - before;
+    QVERIFY(!pipe.readerCame());
+    QVERIFY(QDir::setCurrent(home));
+    QVERIFY2(read < 16384, qPrintable(QString::number(read)));
+    QCOMPARE(loaded.count(), int(shown));
+    auto *view = widget.findChild<QTextBrowser *>();
+    QCOMPARE(view != nullptr, shown);
+    if (!shown)
+        return;
+    QVERIFY(view->toPlainText().contains("Kavro Premium"));
+    QCOMPARE(grabbed, expected);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    clickWord(view, "Premium");
+    QCOMPARE(m_desktop->urls, QList<QUrl>{QUrl(site() + "/payments.html")});
 }
 
 void TestAdWidget::notLoaded_data()

@@ -333,6 +333,25 @@ void writeAdSeeds()
     }
 }
 
+// Pages as inline HTML: one as written, one naming files, and the shapes the bound weighs.
+void writePageSeeds()
+{
+    write("fuzz_adpage",
+          QStringLiteral("page"),
+          "<html><head><style>td.price { color: #c00 }</style></head><body><table><tr><td "
+          "class=\"price\" colspan=\"2\">Premium<tr><td><a href=\"http://x/buy\">Buy</a><td>"
+          "<ul><li>fast<li>roomy</ul></table><p>No ads<p><b>No waits</b><br></body></html>");
+    write("fuzz_adpage",
+          QStringLiteral("files"),
+          "<body background=\"/etc/passwd\"><link rel=\"stylesheet\" type=\"text/css\" "
+          "href=\"qrc:/Kavro/icon\"><style>@import url(file:///dev/zero);</style><img "
+          "src=\"/dev/zero\"><img src=\"data:image/png;base64,iVBORw0KGgo=\">");
+    write("fuzz_adpage", QStringLiteral("open divs"), QByteArray("<div>").repeated(40));
+    write("fuzz_adpage",
+          QStringLiteral("nested tables"),
+          QByteArray("<table><tr><td>x").repeated(3) + "</table><!-- <div> --><dl><dt>a<dd>b");
+}
+
 QByteArray fileServerReply(char request, quint8 type, quint8 status)
 {
     QByteArray reply;
@@ -502,6 +521,7 @@ int main(int argc, char **argv)
     writeTextSeeds();
     writeSettingsSeeds();
     writeAdSeeds();
+    writePageSeeds();
     writeProviderSeeds();
     writeHostStreamSeeds();
     writePictureSeeds();
