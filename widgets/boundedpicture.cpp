@@ -32,6 +32,8 @@ QSize measuredSize(const QByteArray &data, QByteArray *format)
     // The PNG reader inflates the text chunks before the image data to report a size.
     if (*format == "png")
         return PngMeasure::size(data);
+    if (*format == "jpeg" || *format == "jpg")
+        return JpegMeasure::frameSize(data);
     const QSize reported = reader.size();
     if (*format == "gif")
         return reported.isValid() ? reported.expandedTo(GifMeasure::extent(data)) : QSize();
