@@ -97,12 +97,20 @@ QByteArray PictureDecoderProcess::answer(const QByteArray &request)
 PictureFraming::Picture PictureDecoderProcess::decode(const PictureFraming::Request &request)
 {
     PictureFraming::Picture picture;
+    if (request.maxFrames == 1) {
+        const QImage still = BoundedPicture::read(request.data, request.largest);
+        if (!still.isNull())
+            picture.frames.append({still, 0});
+        return picture;
+    }
     if (!BoundedPicture::fits(request.data, request.largest))
         return picture;
     QBuffer buffer;
     buffer.setData(request.data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // In the format measured, whatever another reader would make of the bytes.
+    QImageReader reader(&buffer, BoundedPicture::format(request.data));
+    reader.setAutoDetectImageFormat(false);
     // Asked first: the GIF reader finds the loop count by scanning from where it stands.
     picture.loopCount = reader.loopCount();
     qint64 pixelBytes = 0;
