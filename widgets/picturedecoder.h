@@ -30,6 +30,8 @@ public:
     // is dropped.
     void decode(const QByteArray &data, const QSize &largest, int maxFrames = 1);
     bool isRunning() const { return m_pid > 0; }
+    // From decode() until decoded(), whether a process runs or a refusal is on its way.
+    bool isBusy() const { return m_deadline.isActive(); }
     pid_t processId() const { return m_pid; }
 
     // The decoding program, installed beside the application's own.
