@@ -112,7 +112,7 @@ void TestPictureDecoder::hostilePicturesLeaveTheWindowTurning_data()
     QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<int>("maxFrames");
     using namespace PictureFixtures;
-    QTest::newRow("jpeg of empty comments") << jpegWithEmptyMarkers(10000) << 1;
+    QTest::newRow("jpeg of empty comments") << jpegWithEmptyMarkers(30000) << 1;
     QTest::newRow("jpeg with a restart before every block")
             << jpegRestartBeforeEveryBlock(Largest) << 1;
     QTest::newRow("arithmetic jpeg of refinements") << jpegArithmeticRefinements(Largest, 90) << 1;
