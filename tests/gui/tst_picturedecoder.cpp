@@ -182,8 +182,8 @@ void TestPictureDecoder::deadlineKillsTheDecode()
     const Watched watched = decodeWatched(PictureFixtures::jpegWithEmptyMarkers(60000));
     QVERIFY(watched.answered);
     QVERIFY(watched.picture.isNull());
-    // Cut short by the deadline, not refused at once.
-    QVERIFY(clock.elapsed() >= 300);
+    // Cut short by the deadline, not refused at once; a coarse timer may fire 5 % early.
+    QVERIFY(clock.elapsed() >= 280);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(watched.pid > 0);
     QTRY_VERIFY(processGone(watched.pid));
