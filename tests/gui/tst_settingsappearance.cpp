@@ -123,6 +123,7 @@ private slots:
     void flagsCutFromTheSprite();
     void languageBoxFilling_data();
     void languageBoxFilling();
+    void downloadedFlagBeyondTheScreenLeftOut();
     void choosingALanguage_data();
     void choosingALanguage();
     void dropsOnTheLanguageBox_data();
@@ -557,6 +558,27 @@ void TestSettingsAppearance::languageBoxFilling()
         QTRY_VERIFY(!box->itemIcon(2).isNull());
         QCOMPARE(box->itemIcon(2).pixmap(16, 11).toImage().pixelColor(4, 4), QColor(Qt::red));
     }
+}
+
+// A downloaded flag is decoded apart from the window, within the screen: one that declares
+// gigabytes of pixels gives no icon.
+void TestSettingsAppearance::downloadedFlagBeyondTheScreenLeftOut()
+{
+    const QString qm = m_folder.filePath("kavro_de_DE.qm");
+    QFile(qm).open(QIODevice::WriteOnly);
+    QFile gif(m_folder.filePath("kavro_de_DE.gif"));
+    QVERIFY(gif.open(QIODevice::WriteOnly));
+    gif.write(PictureFixtures::gif(QSize(16000, 16000), QSize(1, 1), qRgb(200, 0, 0)));
+    gif.close();
+    store()->setValue("Main/Language", qm);
+
+    GeneralPage pages;
+    const PictureDecoder *decoder = pages.form().page_2->findChild<PictureDecoder *>();
+    QVERIFY(decoder);
+    QTRY_VERIFY(!decoder->isBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(pages.form().language->count(), 3);
+    QVERIFY(pages.form().language->itemIcon(2).isNull());
 }
 
 void TestSettingsAppearance::choosingALanguage_data()
