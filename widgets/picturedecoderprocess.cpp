@@ -14,20 +14,6 @@
 
 namespace {
 
-// The sanitizers reserve terabytes of address space up front, which no address cap allows.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool CapsAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)                            \
-        || __has_feature(memory_sanitizer)
-constexpr bool CapsAddressSpace = false;
-#else
-constexpr bool CapsAddressSpace = true;
-#endif
-#else
-constexpr bool CapsAddressSpace = true;
-#endif
-
 void capResources()
 {
     // A program that ends without killing us, crashed or not, takes us along.
@@ -35,7 +21,7 @@ void capResources()
     const rlimit cpu{rlim_t(PictureDecoderProcess::CpuCapSeconds),
                      rlim_t(PictureDecoderProcess::CpuCapSeconds)};
     setrlimit(RLIMIT_CPU, &cpu);
-    if (CapsAddressSpace) {
+    if (PictureDecoderProcess::CapsMemory) {
         const rlimit memory{rlim_t(PictureDecoderProcess::MemoryCapBytes),
                             rlim_t(PictureDecoderProcess::MemoryCapBytes)};
         setrlimit(RLIMIT_AS, &memory);

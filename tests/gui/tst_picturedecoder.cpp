@@ -13,6 +13,7 @@
 #include "processstatus.h"
 #include "widgets/frameplayer.h"
 #include "widgets/picturedecoder.h"
+#include "widgets/picturedecoderprocess.h"
 #include "widgets/pictureframing.h"
 
 namespace {
@@ -95,6 +96,7 @@ private slots:
     void animationPlaysItsFrames();
     void deadlineKillsTheDecode();
     void droppedDecodeKilledAtOnce();
+    void endsWithADecodeRunning_data();
     void endsWithADecodeRunning();
     void requestsReadStrictly_data();
     void requestsReadStrictly();
@@ -198,6 +200,14 @@ void TestPictureDecoder::droppedDecodeKilledAtOnce()
     QVERIFY(pid > 0);
     QTest::qWait(100);
     QVERIFY(!processGone(pid));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QByteArray caps = limits.readAll().simplified();
+    QVERIFY(caps.contains(QByteArray("Max cpu time ")
+                          + QByteArray::number(PictureDecoderProcess::CpuCapSeconds)));
+    if (PictureDecoderProcess::CapsMemory)
+        QVERIFY(caps.contains(QByteArray("Max address space ")
+                              + QByteArray::number(PictureDecoderProcess::MemoryCapBytes)));
     QElapsedTimer clock;
     clock.start();
     delete decoder;
@@ -205,10 +215,19 @@ void TestPictureDecoder::droppedDecodeKilledAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 2000);
 }
 
+void TestPictureDecoder::endsWithADecodeRunning_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("quit") << false;
+    // A crash, or a kill, leaves no time to kill the process: it dies with the program.
+    QTest::newRow("killed") << true;
+}
+
 // The program's end with an ad's picture still decoding: the program ends at once, and the
 // decoding process with it.
 void TestPictureDecoder::endsWithADecodeRunning()
 {
+    QFETCH(bool, killed);
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setReadChannel(QProcess::StandardOutput);
@@ -219,11 +238,13 @@ void TestPictureDecoder::endsWithADecodeRunning()
     QVERIFY(decoderPid > 0);
     QElapsedTimer clock;
     clock.start();
+    if (killed)
+        child.kill();
     const bool ended = child.waitForFinished(10000);
     if (!ended)
         child.kill();
     QVERIFY(ended);
-    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.exitCode(), killed ? int(SIGKILL) : 0);
     // The decode alone takes over ten seconds.
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(processGone(decoderPid), 2000);
