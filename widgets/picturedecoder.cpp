@@ -105,6 +105,8 @@ bool PictureDecoder::start(const QByteArray &request)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    // Nothing else of the program's, its connections least of all, reaches the process.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     const QByteArray path = program().toLocal8Bit();
     char *const arguments[] = {const_cast<char *>(path.constData()), nullptr};
     pid_t pid = 0;

@@ -200,6 +200,10 @@ void TestPictureDecoder::droppedDecodeKilledAtOnce()
     QVERIFY(pid > 0);
     QTest::qWait(100);
     QVERIFY(!processGone(pid));
+    // Its input, its output and the program's error output, nothing else of the program's.
+    QCOMPARE(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+             (QStringList{"0", "1", "2"}));
     QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
     QVERIFY(limits.open(QIODevice::ReadOnly));
     const QByteArray caps = limits.readAll().simplified();
