@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -12,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QMovie>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,6 +26,8 @@
 #include "core/tools.h"
 #include "platform/desktopservices.h"
 #include "widgets/boundedpicture.h"
+#include "widgets/frameplayer.h"
+#include "widgets/picturedecoder.h"
 
 namespace {
 
@@ -163,7 +163,14 @@ void AdWidget::adReady()
         emit adLoaded();
         return;
     }
-    QWidget *content = isPicture() ? buildPicture() : buildPage();
+    if (isPicture())
+        decodePicture();
+    else
+        showContent(buildPage());
+}
+
+void AdWidget::showContent(QWidget *content)
+{
     if (!content)
         return;
     if (m_ad.width > 0 && m_ad.height > 0) {
@@ -193,41 +200,33 @@ bool AdWidget::isPicture() const
     return m_ad.kind == AdKind::Image || m_ad.kind == AdKind::AnimatedImage;
 }
 
-// A picture that declares more than the screen holds, or asks for more work than its pixels
-// need, is left out unread, still or animated.
-QWidget *AdWidget::buildPicture()
+// The bytes that were read are decoded once, still or animated; a picture the decoder refuses,
+// or does not finish in time, is left out.
+void AdWidget::decodePicture()
 {
+    if (m_decoder)
+        return;
     QFile file(m_cachedFile);
     const QByteArray data = file.open(QIODevice::ReadOnly) ? file.read(MaxFileBytes) : QByteArray();
-    const QSize largest = BoundedPicture::screenArea(screen());
-    QPixmap picture;
-    if (m_ad.kind == AdKind::AnimatedImage) {
-        if (!BoundedPicture::fits(data, largest))
-            return nullptr;
-        // The movie decodes the bytes that were measured, not the file read again.
-        auto *frames = new QBuffer(this);
-        frames->setData(data);
-        m_movie = new QMovie(frames, QByteArray(), frames);
-        if (!m_movie->isValid()) {
-            delete frames;
-            m_movie = nullptr;
-            return nullptr;
-        }
-    } else {
-        picture = QPixmap::fromImage(BoundedPicture::read(data, largest));
-        if (picture.isNull())
-            return nullptr;
-    }
+    m_decoder = new PictureDecoder(this);
+    connect(m_decoder, &PictureDecoder::decoded, this, &AdWidget::showPicture);
+    const bool animated = m_ad.kind == AdKind::AnimatedImage;
+    m_decoder->decode(
+            data, BoundedPicture::screenArea(screen()), animated ? PictureFraming::MaxFrames : 1);
+}
+
+void AdWidget::showPicture(const PictureFraming::Picture &picture)
+{
+    m_decoder->deleteLater();
+    m_decoder = nullptr;
+    if (picture.isNull())
+        return;
     m_label = new QLabel(this);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setScaledContents(true);
-    if (m_movie) {
-        m_label->setMovie(m_movie);
-        m_movie->start();
-    } else {
-        m_label->setPixmap(picture);
-    }
-    return m_label;
+    m_player = new FramePlayer(picture, m_label);
+    m_player->start();
+    showContent(m_label);
 }
 
 // Inline HTML comes with its quotes escaped; a page is the fetched file. A page that asks more of

@@ -8,20 +8,23 @@
 #include <QWidget>
 
 #include "core/adinfo.h"
+#include "widgets/pictureframing.h"
 
 class QLabel;
 class QMouseEvent;
-class QMovie;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTextBrowser;
 class QUrl;
+class FramePlayer;
+class PictureDecoder;
 
 // Shows one advertisement: a picture or a movie in a label, a page or inline HTML in a text
-// view. The files are fetched on the GUI thread, without blocking it, into the per-user cache;
-// the fetch is the widget's and ends with it. The widget emits adLoaded() once its advertisement is
-// ready, and never for one that did not load (a failed fetch, a picture that does not read, or
-// Flash, which nothing here plays).
+// view. Pictures are decoded in a process of their own, and a movie plays the frames it gave. The
+// files are fetched on the GUI thread, without blocking it, into the per-user cache; the fetch is
+// the widget's and ends with it. The widget emits adLoaded() once its advertisement is ready, and
+// never for one that did not load (a failed fetch, a picture that does not read, or Flash, which
+// nothing here plays).
 class AdWidget : public QWidget
 {
     Q_OBJECT
@@ -62,10 +65,13 @@ private:
     void dropFetch();
     static bool prepareCacheFolder(const QString &path);
     bool isPicture() const;
-    QWidget *buildPicture();
+    void decodePicture();
+    void showPicture(const PictureFraming::Picture &picture);
+    void showContent(QWidget *content);
     QWidget *buildPage();
 
-    QMovie *m_movie = nullptr;
+    PictureDecoder *m_decoder = nullptr;
+    FramePlayer *m_player = nullptr;
     QLabel *m_label = nullptr;
     QTextBrowser *m_webControl = nullptr;
     QString m_cachedFile;

@@ -1,9 +1,6 @@
 #include "dialogs/flagsprite.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-
-#include "widgets/boundedpicture.h"
 
 namespace {
 
@@ -41,10 +38,8 @@ QPoint FlagSprite::cell(const QString &code)
     return n < 0 ? QPoint(-1, -1) : cellAt(n);
 }
 
-QHash<QString, QImage> FlagSprite::flags(const QByteArray &data)
+QHash<QString, QImage> FlagSprite::flags(const QImage &sprite)
 {
-    const QImage sprite = BoundedPicture::read(
-            data, BoundedPicture::screenArea(QGuiApplication::primaryScreen()));
     QHash<QString, QImage> flags;
     const QStringList codes = countryCodes();
     for (int n = 0; n < codes.size(); ++n) {

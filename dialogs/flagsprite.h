@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
@@ -19,7 +18,7 @@ public:
     static QStringList countryCodes();
     // The cell's top left corner, or (-1, -1) for a code the sprite has no flag of.
     static QPoint cell(const QString &code);
-    // Every code's flag cut from the sprite's picture data; flags of a sprite that does not load,
-    // declares a size beyond the screen's or asks for more work than its pixels need stay blank.
-    static QHash<QString, QImage> flags(const QByteArray &data);
+    // Every code's flag cut from the decoded sprite; flags of a null sprite (one that did not
+    // decode, or was refused) stay blank.
+    static QHash<QString, QImage> flags(const QImage &sprite);
 };

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPersistentModelIndex>
 #include <QRadioButton>
 #include <QSettings>
 
@@ -22,8 +23,10 @@
 #include "platform/autostart.h"
 #include "platform/folderchooser.h"
 #include "platform/urlprotocol.h"
+#include "widgets/boundedpicture.h"
 #include "widgets/keyeventfilter.h"
 #include "widgets/myhovermenu.h"
+#include "widgets/picturedecoder.h"
 #include "ui_settings.h"
 
 void SettingsGeneralPage::load()
@@ -307,9 +310,30 @@ void SettingsGeneralPage::fillLanguages()
 void SettingsGeneralPage::addLanguageEntry(const QString &path)
 {
     const QString flag = QString(path).replace(QLatin1String(".qm"), QLatin1String(".gif"));
-    ui().language->addItem(QFile::exists(flag) ? QIcon(flag) : QIcon(),
-                           localeOfFile(path).nativeLanguageName(),
-                           path);
+    ui().language->addItem(QIcon(), localeOfFile(path).nativeLanguageName(), path);
+    if (QFile::exists(flag))
+        decodeFlag(ui().language->count() - 1, flag);
+}
+
+// The flag beside a translation file comes from the web host: it is decoded apart from the
+// window, and shows once decoded.
+void SettingsGeneralPage::decodeFlag(int entry, const QString &flag)
+{
+    QFile file(flag);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QPersistentModelIndex index = ui().language->model()->index(entry, 0);
+    auto *decoder = new PictureDecoder(this);
+    connect(decoder,
+            &PictureDecoder::decoded,
+            this,
+            [this, decoder, index](const PictureFraming::Picture &picture) {
+                decoder->deleteLater();
+                if (!picture.isNull() && index.isValid())
+                    ui().language->setItemIcon(
+                            index.row(), QIcon(QPixmap::fromImage(picture.frames.first().image)));
+            });
+    decoder->decode(file.read(PictureFraming::MaxInputBytes), BoundedPicture::screenArea(screen()));
 }
 
 void SettingsGeneralPage::addTranslationFile(const QString &path)

@@ -56,5 +56,6 @@ private:
     void moveDataFiles(const QString &from, const QString &to);
     void fillLanguages();
     void addLanguageEntry(const QString &path);
+    void decodeFlag(int entry, const QString &flag);
     void addTranslationFile(const QString &path);
 };

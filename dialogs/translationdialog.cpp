@@ -23,8 +23,10 @@
 #include "core/tools.h"
 #include "dialogs/flagsprite.h"
 #include "platform/desktopservices.h"
+#include "widgets/boundedpicture.h"
 #include "widgets/mylistwidget.h"
 #include "widgets/mylistwidgetitem.h"
+#include "widgets/picturedecoder.h"
 
 namespace {
 
@@ -163,7 +165,21 @@ void TranslationDialog::setIconHelper(const QByteArray &data, const QList<mympai
 {
     if (!m_open)
         return;
-    const QHash<QString, QImage> flags = FlagSprite::flags(data);
+    delete m_spriteDecoder;
+    m_spriteDecoder = new PictureDecoder(this);
+    connect(m_spriteDecoder,
+            &PictureDecoder::decoded,
+            this,
+            [this, lngs](const PictureFraming::Picture &sprite) { showFlags(sprite, lngs); });
+    m_spriteDecoder->decode(data, BoundedPicture::screenArea(screen()));
+}
+
+void TranslationDialog::showFlags(const PictureFraming::Picture &sprite, const QList<mympair> &lngs)
+{
+    m_spriteDecoder->deleteLater();
+    m_spriteDecoder = nullptr;
+    const QHash<QString, QImage> flags
+            = FlagSprite::flags(sprite.isNull() ? QImage() : sprite.frames.first().image);
     for (const mympair &pair : lngs) {
         if (!m_open)
             return;

@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QString>
 
+#include "widgets/pictureframing.h"
+
 class MyListWidget;
 class QLabel;
 class QNetworkReply;
+class PictureDecoder;
 
 // A country code and the row of the locale list that shows its flag.
 using mympair = QPair<QString, int>;
@@ -37,6 +40,7 @@ public:
     // GET of a path on the web host; empty on any failure or for an HTML page.
     QByteArray downloadSync(const QString &path, bool showProgress);
     void downloadToFile(const QString &path, const QString &file);
+    // The flags show once the sprite is decoded, apart from the window.
     void setIconHelper(const QByteArray &data, const QList<mympair> &lngs);
 
     // Tests shorten the wait for a server that never answers.
@@ -53,11 +57,13 @@ private slots:
 private:
     void fillLocales();
     QList<mympair> flagRows() const;
+    void showFlags(const PictureFraming::Picture &sprite, const QList<mympair> &lngs);
 
     MyListWidget *m_list;
     QLabel *m_progress;
     bool m_open = false;
     QPointer<QNetworkReply> m_reply;
+    PictureDecoder *m_spriteDecoder = nullptr;
 };
 
 using TranslationFileSelector

@@ -18,6 +18,9 @@ public:
     // lie. An icon's reader reports its directory's size, while a PNG inside decodes at its own:
     // each entry counts by what it holds.
     static QSize declaredSize(const QByteArray &data);
+    // The format the first bytes name, the one a measured picture is decoded in; empty for one
+    // not measured.
+    static QByteArray format(const QByteArray &data);
     static bool fits(const QByteArray &data, const QSize &largest);
     // The picture, or a null one when it declares no size, one beyond largest, or more work.
     static QImage read(const QByteArray &data, const QSize &largest);

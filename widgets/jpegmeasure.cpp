@@ -1,9 +1,14 @@
 #include "widgets/jpegmeasure.h"
 
+#include <functional>
+
 namespace {
 
 constexpr quint8 StartOfScan = 0xda;
 constexpr quint8 EndOfImage = 0xd9;
+constexpr quint8 DefineHuffmanTables = 0xc4;
+constexpr quint8 Extension = 0xc8;
+constexpr quint8 DefineArithmeticCoding = 0xcc;
 
 bool standsAlone(quint8 marker)
 {
@@ -23,13 +28,12 @@ int afterScanData(const QByteArray &data, int at)
     return data.size();
 }
 
-} // namespace
-
-int JpegMeasure::scans(const QByteArray &data)
+// Every marker segment before the image's end, or the data's, to `visit` with the offset of the
+// segment after its marker, until it answers false.
+void walkSegments(const QByteArray &data, const std::function<bool(quint8, int)> &visit)
 {
     if (!data.startsWith("\xff\xd8"))
-        return 0;
-    int scans = 0;
+        return;
     int at = 2;
     // Like the decoder, bytes where a marker should be are stepped over up to the next 0xff,
     // and so are the 0xff bytes that pad before a marker.
@@ -39,17 +43,49 @@ int JpegMeasure::scans(const QByteArray &data)
         if (marker == 0xff) {
             --at;
         } else if (marker == EndOfImage) {
-            break;
+            return;
         } else if (!standsAlone(marker) && marker != 0) {
-            if (at + 2 > data.size())
-                break;
+            if (at + 2 > data.size() || !visit(marker, at))
+                return;
             const int length = quint8(data.at(at)) << 8 | quint8(data.at(at + 1));
             at += length;
-            if (marker == StartOfScan) {
-                ++scans;
+            if (marker == StartOfScan)
                 at = afterScanData(data, at);
-            }
         }
     }
+}
+
+bool startsFrame(quint8 marker)
+{
+    return marker >= 0xc0 && marker <= 0xcf && marker != DefineHuffmanTables && marker != Extension
+            && marker != DefineArithmeticCoding;
+}
+
+} // namespace
+
+int JpegMeasure::scans(const QByteArray &data)
+{
+    int scans = 0;
+    walkSegments(data, [&scans](quint8 marker, int) {
+        scans += marker == StartOfScan;
+        return true;
+    });
     return scans;
+}
+
+QSize JpegMeasure::frameSize(const QByteArray &data)
+{
+    QSize size;
+    walkSegments(data, [&data, &size](quint8 marker, int at) {
+        if (marker == StartOfScan)
+            return false;
+        if (!startsFrame(marker))
+            return true;
+        // Length, precision, then the height and the width.
+        if (at + 7 <= data.size())
+            size = QSize(quint8(data.at(at + 5)) << 8 | quint8(data.at(at + 6)),
+                         quint8(data.at(at + 3)) << 8 | quint8(data.at(at + 4)));
+        return false;
+    });
+    return size;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 
 // What a JPEG asks of its decoder, read from its markers without decoding.
 class JpegMeasure
@@ -13,4 +14,7 @@ public:
 
     // The scans before the image's end, or before the data's when it has none.
     static int scans(const QByteArray &data);
+    // The size its frame header declares, read without the decoder, whose walk over markers
+    // slows with each; invalid when no frame comes before the first scan.
+    static QSize frameSize(const QByteArray &data);
 };

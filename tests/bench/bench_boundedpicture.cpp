@@ -6,7 +6,10 @@
 #include "benchmode.h"
 #include "picturefixtures.h"
 #include "widgets/boundedpicture.h"
+#include "processstatus.h"
 #include "widgets/jpegmeasure.h"
+#include "widgets/picturedecoder.h"
+#include "widgets/picturedecoderprocess.h"
 
 namespace {
 const QSize Largest(1024, 768);
@@ -67,6 +70,47 @@ QByteArray fullIconOfScreens()
                     QVector<QByteArray>(int(MaxBytes / (entry.size() + 16)), entry).toList()));
 }
 
+// As many of `unit` after `base` as an ad's file holds.
+int fitting(int base, int unit)
+{
+    return int((MaxBytes - base) / unit);
+}
+
+// The window's longest turn while the decoding process works on the picture, and the most
+// memory the process was seen to hold.
+struct DecodeWatch
+{
+    qint64 longestTurnMs = 0;
+    qint64 answerMs = 0;
+    qint64 heldKiB = 0;
+    bool shown = false;
+};
+
+DecodeWatch watchDecode(const QByteArray &data)
+{
+    DecodeWatch watch;
+    PictureDecoder decoder;
+    QSignalSpy answers(&decoder, &PictureDecoder::decoded);
+    QElapsedTimer sinceTurn;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        watch.longestTurnMs = qMax(watch.longestTurnMs, sinceTurn.restart());
+        if (decoder.isRunning())
+            watch.heldKiB = qMax(watch.heldKiB, processStatusKiB(decoder.processId(), "VmHWM"));
+    });
+    QElapsedTimer clock;
+    clock.start();
+    turns.start(1);
+    sinceTurn.start();
+    decoder.decode(data, Largest);
+    answers.wait(4 * PictureDecoder::DeadlineMs);
+    watch.answerMs = clock.elapsed();
+    watch.longestTurnMs = qMax(watch.longestTurnMs, sinceTurn.elapsed());
+    watch.shown = !answers.isEmpty()
+            && !answers.first().first().value<PictureFraming::Picture>().isNull();
+    return watch;
+}
+
 } // namespace
 
 // Prints how long BoundedPicture::read holds the thread for pictures of an ad's largest file:
@@ -79,6 +123,8 @@ class BenchBoundedPicture : public QObject
 private slots:
     void read_data();
     void read();
+    void decodedApart_data();
+    void decodedApart();
 };
 
 void BenchBoundedPicture::read_data()
@@ -123,6 +169,48 @@ void BenchBoundedPicture::read()
           Reads,
           ReadGoalMs,
           goalText(ms.max < ReadGoalMs));
+}
+
+// Pictures that beat the measures, each as large as an ad's file, decoded in the process: the
+// window's longest turn meanwhile, and the memory the process held, beside their goals.
+void BenchBoundedPicture::decodedApart_data()
+{
+    using namespace PictureFixtures;
+    QTest::addColumn<QByteArray>("data");
+    const int jpeg = jpegWithEmptyMarkers(0).size();
+    const int png = pngWithBadChunks(0).size();
+    const int gif = gifCodes(QSize(64, 64), 8, {}).size();
+    QTest::newRow("jpeg of empty comments") << jpegWithEmptyMarkers(fitting(jpeg, 4));
+    QTest::newRow("jpeg with a restart before every block") << jpegRestartBeforeEveryBlock(Largest);
+    QTest::newRow("arithmetic jpeg of refinements")
+            << jpegArithmeticRefinements(Largest, JpegMeasure::MaxScans);
+    QTest::newRow("png of chunks with wrong crcs") << pngWithBadChunks(fitting(png, 12));
+    // Nine bits a code, in sub-blocks of 255 bytes behind a length byte.
+    const int clears = int(qint64(MaxBytes - gif) * 8 * 255 / (9 * 256)) - 64;
+    QTest::newRow("gif of clear codes") << gifCodes(QSize(64, 64), 8, QVector<int>(clears, 256));
+    QTest::newRow("xbm of blank lines") << xbmOfBlankLines(fitting(100, 1));
+    QTest::newRow("progressive jpeg 1024 x 768 of noise") << saved(noise(Largest), "JPEG", true);
+}
+
+void BenchBoundedPicture::decodedApart()
+{
+    QFETCH(QByteArray, data);
+    QVERIFY(data.size() <= MaxBytes);
+    const DecodeWatch watch = watchDecode(data);
+    const qint64 capKiB = PictureDecoderProcess::MemoryCapBytes / 1024;
+    qInfo("PictureDecoder, %s (%.2f MB, %s after %lld ms, deadline %d ms): window's longest turn "
+          "%lld ms (goal < %.0f ms: %s), decoder held %lld MiB (cap %lld MiB: %s)",
+          QTest::currentDataTag(),
+          data.size() / 1e6,
+          watch.shown ? "shown" : "left out",
+          static_cast<long long>(watch.answerMs),
+          PictureDecoder::DeadlineMs,
+          static_cast<long long>(watch.longestTurnMs),
+          ReadGoalMs,
+          goalText(watch.longestTurnMs < ReadGoalMs),
+          static_cast<long long>(watch.heldKiB / 1024),
+          static_cast<long long>(capKiB / 1024),
+          goalText(watch.heldKiB < capKiB));
 }
 
 QTEST_MAIN(BenchBoundedPicture)

@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMovie>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QScreen>
@@ -27,6 +26,7 @@
 #include "app/adtoolbar.h"
 #include "app/adwidget.h"
 #include "core/tools.h"
+#include "widgets/frameplayer.h"
 #include "peerprocess.h"
 #include "picturefixtures.h"
 #include "recordingdesktopservices.h"
@@ -248,7 +248,7 @@ void TestAdWidget::picturesLoad()
     QCOMPARE(labels.size(), 1);
     QLabel *label = labels.first();
     if (kind == AdKind::AnimatedImage)
-        QCOMPARE(label->movie()->frameCount(), 2);
+        QCOMPARE(label->findChild<FramePlayer *>()->frameCount(), 2);
     else
         QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(100, 50));
     QCOMPARE(label->size(), QSize(468, 60));

@@ -202,6 +202,9 @@ void TestLanguageFiles::flagsComeFromTheSprite()
     QCOMPARE(german->text(2), QString("German / Germany"));
     QColor shown;
     PopupChoice::onNextModal<TranslationDialog>([&](TranslationDialog *window) {
+        // The sprite is decoded apart from the window, which shows meanwhile.
+        if (!QTest::qWaitFor([german] { return !german->icon(0).isNull(); }, 10000))
+            qWarning("no flag decoded");
         shown = german->icon(0).pixmap(16, 11).toImage().pixelColor(8, 5);
         window->reject();
     });

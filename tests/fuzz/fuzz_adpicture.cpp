@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMovie>
+#include <QElapsedTimer>
 #include <QScreen>
 
 #include "app/adwidget.h"
@@ -16,8 +16,11 @@
 #include "fuzzapp.h"
 #include "unusedaddress.h"
 #include "widgets/boundedpicture.h"
+#include "widgets/picturedecoder.h"
+#include "widgets/picturedecoderprocess.h"
 
-// Pictures of the web host as the advertisements and the flag sprite decode them. The first
+// Pictures of the web host as the advertisements and the flag sprite decode them: in the
+// decoding process's own code, and through that process as the ad widget starts it. The first
 // byte picks a still or an animated advertisement; the rest is the file the web host sent, read
 // from the cache as a fetched one would be.
 namespace {
@@ -31,10 +34,16 @@ bool within(const QSize &size, const QSize &largest)
 
 // Whatever decodes stays within the size measured before: that size is what keeps a few bytes
 // from decoding to gigabytes.
-void checkMeasured(const QByteArray &data, const QSize &largest)
+void checkMeasured(const QByteArray &data, const QSize &largest, int maxFrames)
 {
-    const QImage picture = BoundedPicture::read(data, largest);
-    if (!picture.isNull() && !within(picture.size(), BoundedPicture::declaredSize(data)))
+    const PictureFraming::Picture picture
+            = PictureDecoderProcess::decode({data, largest, maxFrames});
+    for (const PictureFraming::Frame &frame : picture.frames) {
+        if (!within(frame.image.size(), BoundedPicture::declaredSize(data)))
+            std::abort();
+    }
+    const QImage first = picture.isNull() ? QImage() : picture.frames.first().image;
+    if (FlagSprite::flags(first).size() != FlagSprite::countryCodes().size())
         std::abort();
 }
 
@@ -52,20 +61,14 @@ void showAd(const QByteArray &data, int kind, const QSize &largest)
     ad.kind = kind;
     AdWidget widget;
     widget.setAd(ad);
-    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    const PictureDecoder *decoder = widget.findChild<PictureDecoder *>();
+    while (decoder && decoder->isBusy() && clock.elapsed() < 2 * PictureDecoder::DeadlineMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const QLabel *label = widget.findChild<QLabel *>();
-    if (!label)
-        return;
-    QMovie *movie = label->movie();
-    if (!movie) {
-        if (!within(label->pixmap(Qt::ReturnByValue).size(), largest))
-            std::abort();
-        return;
-    }
-    for (int frame = 0; frame < 8 && movie->jumpToNextFrame(); ++frame) {
-        if (!within(movie->currentImage().size(), largest))
-            std::abort();
-    }
+    if (label && !within(label->pixmap(Qt::ReturnByValue).size(), largest))
+        std::abort();
 }
 
 } // namespace
@@ -80,10 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray picture(reinterpret_cast<const char *>(data) + 1, int(size - 1));
     const QSize largest = BoundedPicture::screenArea(QGuiApplication::primaryScreen());
-    checkMeasured(picture, largest);
-    if (FlagSprite::flags(picture).size() != FlagSprite::countryCodes().size())
-        std::abort();
-    showAd(picture, data[0] & 1 ? AdKind::AnimatedImage : AdKind::Image, largest);
+    const bool animated = data[0] & 1;
+    checkMeasured(picture, largest, animated ? PictureFraming::MaxFrames : 1);
+    showAd(picture, animated ? AdKind::AnimatedImage : AdKind::Image, largest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

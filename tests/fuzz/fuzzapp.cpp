@@ -11,6 +11,7 @@
 #include "core/fileserverlist.h"
 #include "core/hashcode.h"
 #include "platform/singleapplication.h"
+#include "widgets/picturedecoder.h"
 #include "taskfixtures.h"
 
 namespace FuzzApp {
@@ -31,6 +32,7 @@ void startWith(const std::function<void(int &, char **)> &makeApplication)
     static char *argv[] = {name, nullptr};
     makeApplication(argc, argv);
     FileServerList::instance()->load(TaskFixtures::serverBlob());
+    PictureDecoder::setProgram(QStringLiteral(KAVRO_PICTURE_DECODER_PATH));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QTemporaryFile>
 #include <QMainWindow>
 #include <QTreeWidget>
@@ -31,6 +32,7 @@
 #include "taskfixtures.h"
 #include "unusedaddress.h"
 #include "widgets/performancechart.h"
+#include "widgets/pictureframing.h"
 
 // Writes the seed corpus of every fuzz target into <folder>/<target>/, each input built by the
 // rules of its format: most inputs sit behind the cipher, where random bytes never reach.
@@ -479,6 +481,24 @@ void writePictureSeeds()
     writeWorkSeeds();
 }
 
+// A still request and a two-frame answer, each behind its first byte (bit 0 the answer, the
+// rest one less than the frames asked for).
+void writeFrameSeeds()
+{
+    const QByteArray gif = PictureFixtures::gif(QSize(16, 11), QSize(16, 11), qRgb(200, 0, 0));
+    write("fuzz_pictureframes",
+          QStringLiteral("request"),
+          '\0' + PictureFraming::writeRequest({gif, QSize(1024, 768), 1}));
+    QImage frame(3, 2, QImage::Format_ARGB32);
+    frame.fill(qRgb(0, 0, 200));
+    PictureFraming::Picture picture;
+    picture.frames = {{frame, 70}, {frame, 130}};
+    picture.loopCount = -1;
+    write("fuzz_pictureframes",
+          QStringLiteral("answer"),
+          '\3' + PictureFraming::writePicture(picture));
+}
+
 // The first byte: bit 0 the automatic download, bits 1 and 2 the road (0 a framed message, 1
 // raw socket bytes, 2 the command line handed on directly).
 void writeIntakeSeeds()
@@ -525,6 +545,7 @@ int main(int argc, char **argv)
     writeProviderSeeds();
     writeHostStreamSeeds();
     writePictureSeeds();
+    writeFrameSeeds();
     writeIntakeSeeds();
     return 0;
 }

@@ -27,7 +27,9 @@
 #include "recordingdesktopservices.h"
 #include "settingshoststandin.h"
 #include "settingspagefixture.h"
+#include "widgets/boundedpicture.h"
 #include "widgets/performancechart.h"
+#include "widgets/picturedecoder.h"
 
 namespace {
 
@@ -121,6 +123,7 @@ private slots:
     void flagsCutFromTheSprite();
     void languageBoxFilling_data();
     void languageBoxFilling();
+    void downloadedFlagBeyondTheScreenLeftOut();
     void choosingALanguage_data();
     void choosingALanguage();
     void dropsOnTheLanguageBox_data();
@@ -492,7 +495,14 @@ void TestSettingsAppearance::flagsCutFromTheSprite_data()
 void TestSettingsAppearance::flagsCutFromTheSprite()
 {
     QFETCH(QByteArray, sprite);
-    const QHash<QString, QImage> flags = FlagSprite::flags(sprite);
+    PictureDecoder decoder;
+    QSignalSpy decoded(&decoder, &PictureDecoder::decoded);
+    decoder.decode(sprite, BoundedPicture::screenArea(QGuiApplication::primaryScreen()));
+    QVERIFY(decoded.wait(15000));
+    const PictureFraming::Picture picture
+            = decoded.first().first().value<PictureFraming::Picture>();
+    const QHash<QString, QImage> flags
+            = FlagSprite::flags(picture.isNull() ? QImage() : picture.frames.first().image);
     QCOMPARE(flags.size(), 244);
     const QImage first = flags.value("ad");
     QCOMPARE(first.size(), QSize(16, 11));
@@ -539,11 +549,36 @@ void TestSettingsAppearance::languageBoxFilling()
     QCOMPARE(box->itemData(1), QVariant(QLocale(QLocale::Polish)));
     if (count == 3) {
         QCOMPARE(box->itemData(2).toString(), value);
-        QCOMPARE(box->itemIcon(2).pixmap(16, 11).toImage().pixelColor(4, 4), QColor(Qt::red));
     }
     QCoreApplication::processEvents();
     QCOMPARE(spy.changes, 0);
     QCOMPARE(SettingsPageFixture::storedValues(), before);
+    // Decoded apart from the window, the flag shows a moment later.
+    if (count == 3) {
+        QTRY_VERIFY(!box->itemIcon(2).isNull());
+        QCOMPARE(box->itemIcon(2).pixmap(16, 11).toImage().pixelColor(4, 4), QColor(Qt::red));
+    }
+}
+
+// A downloaded flag is decoded apart from the window, within the screen: one that declares
+// gigabytes of pixels gives no icon.
+void TestSettingsAppearance::downloadedFlagBeyondTheScreenLeftOut()
+{
+    const QString qm = m_folder.filePath("kavro_de_DE.qm");
+    QFile(qm).open(QIODevice::WriteOnly);
+    QFile gif(m_folder.filePath("kavro_de_DE.gif"));
+    QVERIFY(gif.open(QIODevice::WriteOnly));
+    gif.write(PictureFixtures::gif(QSize(16000, 16000), QSize(1, 1), qRgb(200, 0, 0)));
+    gif.close();
+    store()->setValue("Main/Language", qm);
+
+    GeneralPage pages;
+    const PictureDecoder *decoder = pages.form().page_2->findChild<PictureDecoder *>();
+    QVERIFY(decoder);
+    QTRY_VERIFY(!decoder->isBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(pages.form().language->count(), 3);
+    QVERIFY(pages.form().language->itemIcon(2).isNull());
 }
 
 void TestSettingsAppearance::choosingALanguage_data()

@@ -11,6 +11,12 @@
 
 namespace {
 
+void appendBigEndian16(QByteArray &bytes, int value)
+{
+    bytes += char(value >> 8 & 0xff);
+    bytes += char(value & 0xff);
+}
+
 void appendLittleEndian16(QByteArray &bytes, int value)
 {
     bytes += char(value & 0xff);
@@ -358,6 +364,79 @@ QByteArray icon(const QSize &listed, const QByteArrayList &entries)
         offset += entry.size();
     }
     return bytes + entries.join();
+}
+
+QByteArray jpegWithEmptyMarkers(int count)
+{
+    const QByteArray base = saved(QSize(16, 16), "JPEG");
+    const QByteArray comments = QByteArray("\xFF\xFE\x00\x02", 4).repeated(count);
+    return base.left(2) + comments + base.mid(2);
+}
+
+QByteArray jpegRestartBeforeEveryBlock(const QSize &size)
+{
+    const QByteArray base = saved(size, "JPEG");
+    const int scan = base.indexOf("\xFF\xDA");
+    const int header = 2 + (quint8(base.at(scan + 2)) << 8 | quint8(base.at(scan + 3)));
+    // The encoder subsamples colour: a block of 16 × 16 pixels a restart.
+    const int blocks = ((size.width() + 15) / 16) * ((size.height() + 15) / 16);
+    QByteArray restarts;
+    for (int n = 0; n < blocks; ++n)
+        restarts += QByteArray("\xFF") + char(0xD0 + n % 8);
+    return base.left(scan) + QByteArray("\xFF\xDD\x00\x04\x00\x01", 6) + base.mid(scan, header)
+            + restarts + QByteArray("\xFF\xD9");
+}
+
+QByteArray jpegArithmeticRefinements(const QSize &size, int scans)
+{
+    QByteArray bytes("\xFF\xD8\xFF\xDB\x00\x43\x00", 7);
+    bytes += QByteArray(64, '\x01');
+    bytes += QByteArray("\xFF\xCA\x00\x0B\x08", 5);
+    appendBigEndian16(bytes, size.height());
+    appendBigEndian16(bytes, size.width());
+    bytes += QByteArray("\x01\x01\x11\x00", 4);
+    // The first scan of the DC bits, then refinement after refinement of all blocks.
+    bytes += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x01", 10);
+    for (int n = 1; n < scans; ++n)
+        bytes += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x10", 10);
+    return bytes + QByteArray("\xFF\xD9");
+}
+
+QByteArray pngWithBadChunks(int count)
+{
+    const QByteArray base = saved(QSize(16, 16), "PNG");
+    // The signature and the header chunk.
+    constexpr int HeaderEnd = 8 + 25;
+    const QByteArray chunk("\x00\x00\x00\x00vpAg\x00\x00\x00\x00", 12);
+    return base.left(HeaderEnd) + chunk.repeated(count) + base.mid(HeaderEnd);
+}
+
+QByteArray xbmOfBlankLines(int count)
+{
+    return QByteArray("#define b_width 8\n#define b_height 8\nstatic char b_bits[] = {\n")
+            + QByteArray(count, '\n') + QByteArray("0x00 };\n");
+}
+
+QByteArray gifAnimated(const QSize &size, const QVector<QRgb> &colours, const QVector<int> &delays)
+{
+    // Each frame carries the table of its own picture; the screen's is the first frame's.
+    constexpr int TableEnd = 6 + 7 + 256 * 3;
+    constexpr int DescriptorBytes = 10;
+    QByteArray animation;
+    for (int n = 0; n < colours.size(); ++n) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colours.at(n));
+        const QByteArray single = gifEncoded(image);
+        if (n == 0)
+            animation = single.left(TableEnd)
+                    + QByteArray("!\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+        animation += QByteArray("!\xF9\x04\x00", 4);
+        appendLittleEndian16(animation, delays.at(n));
+        animation += QByteArray("\x00\x00", 2);
+        animation += single.mid(TableEnd, DescriptorBytes - 1) + char(0x87)
+                + single.mid(13, 256 * 3) + single.mid(TableEnd + DescriptorBytes).chopped(1);
+    }
+    return animation + ';';
 }
 
 } // namespace PictureFixtures

@@ -58,6 +58,22 @@ QByteArray pngWithCompressedChunk(const char *chunk, qint64 inflated, int count 
 // A progressive JPEG of `size` with `emptyScans` more scans that hold no data, each ten bytes.
 QByteArray jpegWithEmptyScans(const QSize &size, int emptyScans);
 
+// Hostile pictures whose decoders take long over little, each within the measures' bounds:
+// a JPEG of `count` empty comment markers before its frame;
+QByteArray jpegWithEmptyMarkers(int count);
+// a JPEG of `size` whose scan holds nothing but a restart marker before every block;
+QByteArray jpegRestartBeforeEveryBlock(const QSize &size);
+// an arithmetic-coded progressive grey JPEG of `size` with `scans` refinement scans;
+QByteArray jpegArithmeticRefinements(const QSize &size, int scans);
+// a PNG with `count` zero-length chunks with wrong CRCs before its image data;
+QByteArray pngWithBadChunks(int count);
+// an XBM with `count` blank lines in its bits.
+QByteArray xbmOfBlankLines(int count);
+
+// An animated GIF looping forever, a frame of `size` for each colour, each shown for its delay
+// in hundredths of a second.
+QByteArray gifAnimated(const QSize &size, const QVector<QRgb> &colours, const QVector<int> &delays);
+
 // A bitmap of `size` in one colour stored top down, as its negative height says.
 QByteArray bitmapTopDown(const QSize &size);
 

@@ -126,6 +126,9 @@ void TestBoundedPicture::measuredBeforeDecoding_data()
     QTest::newRow("jpeg") << saved(QSize(64, 32), "JPEG") << QSize(64, 32) << QSize(64, 32);
     QTest::newRow("progressive jpeg")
             << saved(stripes(QSize(120, 80)), "JPEG", true) << QSize(120, 80) << QSize(120, 80);
+    QTest::newRow("jpeg of empty comments") << jpegWithEmptyMarkers(1000) << small << small;
+    QTest::newRow("arithmetic jpeg")
+            << jpegArithmeticRefinements(QSize(64, 48), 3) << QSize(64, 48) << QSize(64, 48);
     QTest::newRow("jpeg with too many scans")
             << jpegWithEmptyScans(QSize(120, 80), JpegMeasure::MaxScans) << QSize(120, 80)
             << QSize();
