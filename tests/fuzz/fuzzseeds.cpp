@@ -168,9 +168,9 @@ QByteArray details(bool assertion)
     facts.code = 0xC0000005;
     facts.description = "EXCEPTION_ACCESS_VIOLATION";
     facts.assertion = assertion ? &failed : nullptr;
+    const CrashDetails::Piece piece = {report.constData(), size_t(report.size())};
     QTemporaryFile file;
-    if (!file.open()
-        || !CrashDetails::write(file.handle(), report.constData(), size_t(report.size()), facts))
+    if (!file.open() || !CrashDetails::write(file.handle(), &piece, 1, facts))
         return QByteArray();
     file.seek(0);
     return file.readAll();
