@@ -1,7 +1,10 @@
+#include <QDataStream>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
+#include "core/cataloguefile.h"
 #include "core/tools.h"
 
 using Files = QMap<QString, QString>;
@@ -18,9 +21,17 @@ private slots:
     void load_data();
     void load();
     void englishEmptiesBoth();
+    void dependenciesAreNotFollowed_data();
+    void dependenciesAreNotFollowed();
+    void sectionsHandedOn_data();
+    void sectionsHandedOn();
+    void largerFileIsRefused();
     void cleanup();
 
 private:
+    static QByteArray fileBytes(const QString &path);
+    static QByteArray withDependencies(const QByteArray &catalogue, const QStringList &names);
+    static QByteArray section(char tag, const QByteArray &bytes);
     static QString cancelText() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
     static QString ownText()
     {
@@ -124,6 +135,114 @@ void TestTranslations::englishEmptiesBoth()
 
     QCOMPARE(cancelText(), QStringLiteral("Cancel"));
     QCOMPARE(ownText(), QStringLiteral("Kavro is already running"));
+}
+
+QByteArray TestTranslations::fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A catalogue's dependencies are a section of tag 0x96: the names as data-stream texts.
+QByteArray TestTranslations::withDependencies(const QByteArray &catalogue, const QStringList &names)
+{
+    QByteArray section;
+    QDataStream out(&section, QIODevice::WriteOnly);
+    for (const QString &name : names)
+        out << name;
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(quint32(section.size()), length.data());
+    return catalogue + '\x96' + length + section;
+}
+
+void TestTranslations::dependenciesAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("dependency");
+    QTest::addColumn<QString>("own");
+    QTest::newRow("itself") << "mine"
+                            << "Kavro is already running";
+    QTest::newRow("Qt's catalogue beside it") << "qt_de"
+                                              << "Kavro is already running";
+    QTest::newRow("a file elsewhere") << "%1/elsewhere/kavro_pl"
+                                      << "Kavro is already running";
+    QTest::newRow("no dependency") << "" << polishOwn;
+}
+
+// Qt would load what a catalogue names, itself too, without end; the program hands on the
+// catalogue's own translations only. The last row shows that a file's own texts still load.
+void TestTranslations::dependenciesAreNotFollowed()
+{
+    QFETCH(QString, dependency);
+    QFETCH(QString, own);
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/lang-XXXXXX"));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("chosen")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    QVERIFY(QFile::copy(QStringLiteral(":/Kavro/kavro_pl"), dir.filePath("elsewhere/kavro_pl.qm")));
+    const QStringList names
+            = dependency.isEmpty() ? QStringList() : QStringList{dependency.arg(dir.path())};
+    const QByteArray german = fileBytes(QLibraryInfo::location(QLibraryInfo::TranslationsPath)
+                                        + QStringLiteral("/qtbase_de.qm"));
+    const QByteArray ours = fileBytes(QStringLiteral(":/Kavro/kavro_pl"));
+    QFile chosen(dir.filePath(QStringLiteral("chosen/mine.qm")));
+    QVERIFY(chosen.open(QIODevice::WriteOnly));
+    chosen.write(dependency.isEmpty() ? ours : withDependencies(german, names));
+    chosen.close();
+    QFile qt(dir.filePath(QStringLiteral("chosen/qt_de.qm")));
+    QVERIFY(qt.open(QIODevice::WriteOnly));
+    qt.write(withDependencies(german, names));
+    qt.close();
+
+    Tools::instance()->loadTranslations(QLocale(QStringLiteral("de_DE")), chosen.fileName());
+
+    QCOMPARE(cancelText(), QStringLiteral("Abbrechen"));
+    QCOMPARE(ownText(), own);
+}
+
+QByteArray TestTranslations::section(char tag, const QByteArray &bytes)
+{
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(quint32(bytes.size()), length.data());
+    return tag + length + bytes;
+}
+
+void TestTranslations::sectionsHandedOn_data()
+{
+    const QByteArray magic = fileBytes(QStringLiteral(":/Kavro/qt_pl")).left(16);
+    const QByteArray language = section('\xa7', "de");
+    const QByteArray hashes = section('\x42', QByteArray(8, '\x01'));
+    const QByteArray dependencies = section('\x96', QByteArray::fromHex("000000040071007400"));
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("handedOn");
+    QTest::newRow("no catalogue") << QByteArray("<!DOCTYPE html>") << QByteArray();
+    QTest::newRow("magic only") << magic << magic;
+    QTest::newRow("dependencies between others")
+            << magic + language + dependencies + hashes << magic + language + hashes;
+    QTest::newRow("zero length ends the sections")
+            << magic + language + section('\x42', QByteArray()) + dependencies << magic + language;
+    QTest::newRow("zero tag ends the sections")
+            << magic + language + section('\0', "ab") + dependencies << magic + language;
+    QTest::newRow("short tail") << magic + hashes + "\x96\0\0" << magic + hashes;
+    QTest::newRow("section past the end") << magic + language + hashes.chopped(1) << QByteArray();
+}
+
+void TestTranslations::sectionsHandedOn()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, handedOn);
+    QCOMPARE(CatalogueFile::withoutDependencies(file).toHex(), handedOn.toHex());
+}
+
+void TestTranslations::largerFileIsRefused()
+{
+    QTemporaryDir dir;
+    const QByteArray catalogue = fileBytes(QStringLiteral(":/Kavro/kavro_pl"));
+    QFile file(dir.filePath(QStringLiteral("kavro_de_DE.qm")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(catalogue);
+    file.close();
+    QCOMPARE(CatalogueFile::read(file.fileName()), catalogue);
+    QVERIFY(file.resize(CatalogueFile::MaxBytes + 1));
+    QCOMPARE(CatalogueFile::read(file.fileName()), QByteArray());
 }
 
 QTEST_MAIN(TestTranslations)
