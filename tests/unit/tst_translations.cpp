@@ -205,31 +205,65 @@ QByteArray TestTranslations::section(char tag, const QByteArray &bytes)
     return tag + length + bytes;
 }
 
+// A message of one translation, "a", found through one hash.
 void TestTranslations::sectionsHandedOn_data()
 {
     const QByteArray magic = fileBytes(QStringLiteral(":/Kavro/qt_pl")).left(16);
     const QByteArray language = section('\xa7', "de");
-    const QByteArray hashes = section('\x42', QByteArray(8, '\x01'));
+    const QByteArray hashes = section('\x42', QByteArray::fromHex("1234567800000000"));
+    const QByteArray messages = section('\x69', QByteArray::fromHex("0300000002006101"));
+    const QByteArray one = magic + language + hashes + messages;
     const QByteArray dependencies = section('\x96', QByteArray::fromHex("000000040071007400"));
+    // One bucket, whose chain begins after the pair that offset 0 would name: "abc".
+    const QByteArray contexts = QByteArray::fromHex("0001"
+                                                    "0001"
+                                                    "0000"
+                                                    "03616263"
+                                                    "00");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("handedOn");
     QTest::newRow("no catalogue") << QByteArray("<!DOCTYPE html>") << QByteArray();
     QTest::newRow("magic only") << magic << magic;
     QTest::newRow("dependencies between others")
-            << magic + language + dependencies + hashes << magic + language + hashes;
+            << magic + language + dependencies + hashes + messages << one;
     QTest::newRow("zero length ends the sections")
-            << magic + language + section('\x42', QByteArray()) + dependencies << magic + language;
-    QTest::newRow("zero tag ends the sections")
-            << magic + language + section('\0', "ab") + dependencies << magic + language;
-    QTest::newRow("short tail") << magic + hashes + "\x96\0\0" << magic + hashes;
-    QTest::newRow("section past the end") << magic + language + hashes.chopped(1) << QByteArray();
+            << one + section('\x42', QByteArray()) + dependencies << one;
+    QTest::newRow("zero tag ends the sections") << one + section('\0', "ab") + dependencies << one;
+    QTest::newRow("short tail") << one + "\x96\0\0" << one;
+    QTest::newRow("section past the end") << one.chopped(1) << QByteArray();
+    QTest::newRow("section given twice") << one + language << QByteArray();
+    QTest::newRow("hash of a message beyond the messages")
+            << magic + section('\x42', QByteArray::fromHex("1234567800000008")) + messages
+            << QByteArray();
+    QTest::newRow("part of a hash")
+            << magic + section('\x42', QByteArray::fromHex("123456780000000012")) + messages
+            << QByteArray();
+    QTest::newRow("translation beyond the messages")
+            << magic + hashes + section('\x69', QByteArray::fromHex("0300000004006101"))
+            << QByteArray();
+    QTest::newRow("translation of negative length")
+            << magic + hashes + section('\x69', QByteArray::fromHex("03fffffff0006101"))
+            << QByteArray();
+    const QByteArray empty = section('\x69', QByteArray::fromHex("03ffffffff01"));
+    QTest::newRow("translation left empty") << magic + hashes + empty << magic + hashes + empty;
+    QTest::newRow("field length cut off")
+            << magic + hashes + section('\x69', QByteArray::fromHex("0600")) << QByteArray();
+    QTest::newRow("contexts") << one + section('\x2f', contexts) << one + section('\x2f', contexts);
+    QTest::newRow("contexts without buckets")
+            << one + section('\x2f', QByteArray::fromHex("0000")) << QByteArray();
+    QTest::newRow("context name beyond the contexts")
+            << one + section('\x2f', contexts.left(8)) << QByteArray();
+    QTest::newRow("contexts chain without its end")
+            << one + section('\x2f', contexts.chopped(1)) << QByteArray();
+    QTest::newRow("bucket beyond the contexts")
+            << one + section('\x2f', QByteArray::fromHex("00010009")) << QByteArray();
 }
 
 void TestTranslations::sectionsHandedOn()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, handedOn);
-    QCOMPARE(CatalogueFile::withoutDependencies(file).toHex(), handedOn.toHex());
+    QCOMPARE(CatalogueFile::checked(file).toHex(), handedOn.toHex());
 }
 
 void TestTranslations::largerFileIsRefused()
