@@ -443,6 +443,19 @@ void writeIntakeSeeds()
     write("fuzz_intake", QStringLiteral("raw oversized"), "\x02" + bigEndian(2 << 20, 4) + "x");
 }
 
+QByteArray fileBytes(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeCatalogueSeeds()
+{
+    write("fuzz_catalogue", QStringLiteral("plural forms"), fileBytes(KAVRO_FUZZ_CATALOGUE_QM));
+    write("fuzz_catalogue", QStringLiteral("one text"), fileBytes(KAVRO_GERMAN_QM));
+    write("fuzz_catalogue", QStringLiteral("qt language"), fileBytes(KAVRO_QT_LANGUAGE_QM));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -465,5 +478,6 @@ int main(int argc, char **argv)
     writeHostStreamSeeds();
     writePictureSeeds();
     writeIntakeSeeds();
+    writeCatalogueSeeds();
     return 0;
 }
