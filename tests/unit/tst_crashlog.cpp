@@ -74,11 +74,11 @@ void TestCrashLog::keepsNewestWholeLines()
         length += lineLength;
     }
     QCOMPARE(length, total);
-    QString kept;
-    for (int i = lines.size() - 1;
-         i >= 0 && kept.size() + lines.at(i).size() <= CrashHandler::MaxLogLength;
-         --i)
-        kept.prepend(lines.at(i));
+    int first = lines.size();
+    int keptLength = 0;
+    while (first > 0 && keptLength + lines.at(first - 1).size() <= CrashHandler::MaxLogLength)
+        keptLength += lines.at(--first).size();
+    const QString kept = lines.mid(first).join(QString());
 
     CrashLog log(CrashHandler::MaxLogLength);
     for (const QString &text : qAsConst(lines))
