@@ -30,6 +30,7 @@ private slots:
 
 private:
     static QByteArray fileBytes(const QString &path);
+    static bool writeFile(const QString &path, const QByteArray &bytes);
     static QByteArray withDependencies(const QByteArray &catalogue, const QStringList &names);
     static QByteArray section(char tag, const QByteArray &bytes);
     static QString cancelText() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
@@ -143,16 +144,20 @@ QByteArray TestTranslations::fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool TestTranslations::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // A catalogue's dependencies are a section of tag 0x96: the names as data-stream texts.
 QByteArray TestTranslations::withDependencies(const QByteArray &catalogue, const QStringList &names)
 {
-    QByteArray section;
-    QDataStream out(&section, QIODevice::WriteOnly);
+    QByteArray list;
+    QDataStream out(&list, QIODevice::WriteOnly);
     for (const QString &name : names)
         out << name;
-    QByteArray length(4, '\0');
-    qToBigEndian<quint32>(quint32(section.size()), length.data());
-    return catalogue + '\x96' + length + section;
+    return catalogue + section('\x96', list);
 }
 
 void TestTranslations::dependenciesAreNotFollowed_data()
@@ -183,16 +188,12 @@ void TestTranslations::dependenciesAreNotFollowed()
     const QByteArray german = fileBytes(QLibraryInfo::location(QLibraryInfo::TranslationsPath)
                                         + QStringLiteral("/qtbase_de.qm"));
     const QByteArray ours = fileBytes(QStringLiteral(":/Kavro/kavro_pl"));
-    QFile chosen(dir.filePath(QStringLiteral("chosen/mine.qm")));
-    QVERIFY(chosen.open(QIODevice::WriteOnly));
-    chosen.write(dependency.isEmpty() ? ours : withDependencies(german, names));
-    chosen.close();
-    QFile qt(dir.filePath(QStringLiteral("chosen/qt_de.qm")));
-    QVERIFY(qt.open(QIODevice::WriteOnly));
-    qt.write(withDependencies(german, names));
-    qt.close();
+    const QString chosen = dir.filePath(QStringLiteral("chosen/mine.qm"));
+    QVERIFY(writeFile(chosen, dependency.isEmpty() ? ours : withDependencies(german, names)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("chosen/qt_de.qm")),
+                      withDependencies(german, names)));
 
-    Tools::instance()->loadTranslations(QLocale(QStringLiteral("de_DE")), chosen.fileName());
+    Tools::instance()->loadTranslations(QLocale(QStringLiteral("de_DE")), chosen);
 
     QCOMPARE(cancelText(), QStringLiteral("Abbrechen"));
     QCOMPARE(ownText(), own);
@@ -271,9 +272,7 @@ void TestTranslations::largerFileIsRefused()
     QTemporaryDir dir;
     const QByteArray catalogue = fileBytes(QStringLiteral(":/Kavro/kavro_pl"));
     QFile file(dir.filePath(QStringLiteral("kavro_de_DE.qm")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(catalogue);
-    file.close();
+    QVERIFY(writeFile(file.fileName(), catalogue));
     QCOMPARE(CatalogueFile::read(file.fileName()), catalogue);
     QVERIFY(file.resize(CatalogueFile::MaxBytes + 1));
     QCOMPARE(CatalogueFile::read(file.fileName()), QByteArray());
