@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include "core/aescbc.h"
+#include "core/cataloguefile.h"
 #include "core/constants.h"
 #include "core/settingskeys.h"
 
@@ -98,32 +99,37 @@ void Tools::installTranslators()
     QCoreApplication::installTranslator(&m_translator);
 }
 
-// Loading an empty file name would still look for a file ".qm" in the current folder.
-static void clearTranslator(QTranslator &translator)
-{
-    translator.load(nullptr, 0);
-}
-
 // Sizes, numbers and dates are written in the language's way from now on, the program's and
 // those of Qt's own widgets that follow the default locale.
 void Tools::loadTranslations(const QLocale &locale, const QString &file)
 {
     QLocale::setDefault(locale);
-    if (locale.language() == QLocale::English) {
-        clearTranslator(m_qtTranslator);
-        clearTranslator(m_translator);
-    } else if (locale.language() == QLocale::Polish) {
-        m_qtTranslator.load(QStringLiteral(":/Kavro/qt_pl"));
-        m_translator.load(QStringLiteral(":/Kavro/kavro_pl"));
-    } else if (file.isEmpty()) {
-        m_qtTranslator.load(QStringLiteral("qt_") + locale.name() + QLatin1String(".qm"));
-        m_translator.load(QStringLiteral("kavro_") + locale.name() + QLatin1String(".qm"));
-    } else {
+    QString qtName;
+    QString name;
+    if (locale.language() == QLocale::Polish) {
+        qtName = QStringLiteral(":/Kavro/qt_pl");
+        name = QStringLiteral(":/Kavro/kavro_pl");
+    } else if (locale.language() != QLocale::English && file.isEmpty()) {
+        qtName = QStringLiteral("qt_") + locale.name() + QLatin1String(".qm");
+        name = QStringLiteral("kavro_") + locale.name() + QLatin1String(".qm");
+    } else if (locale.language() != QLocale::English) {
         const QString language = locale.name().section(QLatin1Char('_'), 0, 0);
-        m_qtTranslator.load(QFileInfo(file).absolutePath() + QLatin1String("/qt_") + language
-                            + QLatin1String(".qm"));
-        m_translator.load(file);
+        qtName = QFileInfo(file).absolutePath() + QLatin1String("/qt_") + language
+                + QLatin1String(".qm");
+        name = file;
     }
+    loadCatalogue(m_qtTranslator, m_qtCatalogue, qtName);
+    loadCatalogue(m_translator, m_catalogue, name);
+}
+
+// The translator lets go of the bytes it read before it takes the new ones. An empty name
+// empties it: loading one would still look for a file ".qm" in the current folder.
+void Tools::loadCatalogue(QTranslator &translator, QByteArray &kept, const QString &name)
+{
+    const QByteArray data
+            = name.isEmpty() ? QByteArray() : CatalogueFile::read(CatalogueFile::find(name));
+    translator.load(reinterpret_cast<const uchar *>(data.constData()), data.size());
+    kept = data;
 }
 
 QString Tools::tr(const char *text, const char *disambiguation, int n)

@@ -114,9 +114,13 @@ public:
 
 private:
     Tools() = default;
+    static void loadCatalogue(QTranslator &translator, QByteArray &kept, const QString &name);
 
     QTranslator m_qtTranslator;
     QTranslator m_translator;
+    // What each translator reads in place.
+    QByteArray m_qtCatalogue;
+    QByteArray m_catalogue;
     QPointer<QSettings> m_settings;
     QList<QPointer<QObject>> m_widgets;
 };

@@ -19,12 +19,16 @@ void writeWide(RawWriter &out, const char16_t *text)
 
 } // namespace
 
-bool CrashDetails::write(int fd, const char *report, size_t reportSize, const Facts &facts)
+bool CrashDetails::write(int fd, const Piece *report, size_t pieces, const Facts &facts)
 {
     RawWriter out(fd);
+    size_t reportSize = 0;
+    for (size_t i = 0; i < pieces; ++i)
+        reportSize += report[i].size;
     out.unsignedDecimal(reportSize);
     out.lineFeed();
-    out.write(report, reportSize);
+    for (size_t i = 0; i < pieces; ++i)
+        out.write(report[i].data, report[i].size);
     out.decimal(facts.windowId);
     out.lineFeed();
     out.unsignedDecimal(facts.startTime);

@@ -62,8 +62,15 @@ public:
         AssertionType
     };
 
-    // Needs no allocation and no lock.
-    static bool write(int fd, const char *report, size_t reportSize, const Facts &facts);
+    // Memory written as it stands.
+    struct Piece
+    {
+        const char *data;
+        size_t size;
+    };
+
+    // Needs no allocation and no lock. The report buffer is given as pieces written in order.
+    static bool write(int fd, const Piece *report, size_t pieces, const Facts &facts);
 
     static CrashDetails parse(const QByteArray &content);
     // Reads the details of a dump and deletes the file; false when there are none.

@@ -109,8 +109,8 @@ CrashHandler *CrashHandler::instance()
 
 CrashHandler::CrashHandler()
 {
-    for (int i = 0; i < 2; ++i)
-        m_raw[i] = {m_reportBuffer[i].constData(), size_t(m_reportBuffer[i].size())};
+    m_itemsBuffer[0] = encodeItems(m_items);
+    publish();
 }
 
 // Qt statics destroyed after this object may still warn, and a late crash must find the
@@ -206,7 +206,11 @@ void CrashHandler::addReportItem(const QString &name, const QByteArray &data, Re
 {
     QMutexLocker locker(&m_mutex);
     m_items.insert(name, ReportItem(data, kind));
-    updateReportData();
+    if (m_crashing.load())
+        return;
+    m_itemsCurrent = 1 - m_itemsCurrent;
+    m_itemsBuffer[m_itemsCurrent] = encodeItems(m_items);
+    publish();
 }
 
 void CrashHandler::addReportItem(const QString &name, const QString &value, int kind)
@@ -214,59 +218,86 @@ void CrashHandler::addReportItem(const QString &name, const QString &value, int 
     addReportItem(name, value.toUtf8(), ReportItem::Kind(kind));
 }
 
+// A message cut to the bound keeps no half of a surrogate pair.
 void CrashHandler::logLine(const QString &message)
 {
     const QString stamp
             = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    QString text = message.left(MaxLogLength - 32);
+    if (text.size() < message.size() && text.at(text.size() - 1).isHighSurrogate())
+        text.chop(1);
+    const QString line = QStringLiteral("[%1] %2\r\n").arg(stamp, text);
     QMutexLocker locker(&m_mutex);
-    m_log += QStringLiteral("[%1] %2\r\n").arg(stamp, message.left(MaxLogLength - 32));
-    trimLog(&m_log);
-    updateReportData();
+    if (m_crashing.load())
+        return;
+    m_log.append(line);
+    publish();
 }
 
 QByteArray CrashHandler::reportData()
 {
     QMutexLocker locker(&m_mutex);
-    return m_reportBuffer[m_published.load()];
+    CrashDetails::Piece parts[ReportPieces];
+    pieces(m_reports[m_published.load()], parts);
+    QByteArray data;
+    for (const CrashDetails::Piece &part : parts)
+        data.append(part.data, int(part.size));
+    return data;
 }
 
-void CrashHandler::freezeReport(const char **data, size_t *size)
+void CrashHandler::freezeReport(CrashDetails::Piece *parts)
 {
     m_crashing.store(true);
-    const Published &published = m_raw[m_published.load()];
-    *data = published.data;
-    *size = published.size;
+    pieces(m_reports[m_published.load()], parts);
 }
 
-// The log keeps its newest whole lines. The search starts at the earliest line end that still
-// leaves no more than the bound; QString would read a start of -1 as its last character.
-void CrashHandler::trimLog(QString *log)
+// The log goes without its last "\r\n".
+void CrashHandler::pieces(const Published &report, CrashDetails::Piece *parts) const
 {
-    if (log->size() <= MaxLogLength)
-        return;
-    const int from = log->indexOf(QLatin1String("\r\n"), qMax(0, log->size() - MaxLogLength - 2));
-    log->remove(0, from < 0 ? log->size() : from + 2);
+    parts[0] = {report.items, report.itemsSize};
+    parts[1] = {report.logLength, sizeof report.logLength};
+    CrashLog::Span log = report.log;
+    if (log.end > log.begin)
+        log.end -= 4;
+    m_log.pieces(log, &parts[2], &parts[3]);
+}
+
+QByteArray CrashHandler::encodeItems(const QHash<QString, ReportItem> &items)
+{
+    QByteArray buffer;
+    QDataStream out(&buffer, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_2);
+    out << items;
+    return buffer;
 }
 
 QByteArray CrashHandler::encodeReport(const QHash<QString, ReportItem> &items, const QString &log)
 {
-    QByteArray buffer;
-    QDataStream out(&buffer, QIODevice::WriteOnly | QIODevice::Truncate);
+    QByteArray buffer = encodeItems(items);
+    QDataStream out(&buffer, QIODevice::WriteOnly | QIODevice::Append);
     out.setVersion(QDataStream::Qt_5_2);
     QString copy = log;
     if (copy.endsWith(QLatin1String("\r\n")))
         copy.chop(2);
-    out << items << copy;
+    out << copy;
     return buffer;
 }
 
-void CrashHandler::updateReportData()
+// Fills the slot a crash is not reading, then makes it the one it reads: a writer that began
+// before the freeze finishes in the other slot and beyond the frozen span of the ring. The log
+// is a null text until its first line.
+void CrashHandler::publish()
 {
-    if (m_crashing.load())
-        return;
     const int next = 1 - m_published.load();
-    m_reportBuffer[next] = encodeReport(m_items, m_log);
-    m_raw[next] = {m_reportBuffer[next].constData(), size_t(m_reportBuffer[next].size())};
+    Published &report = m_reports[next];
+    const QByteArray &items = m_itemsBuffer[m_itemsCurrent];
+    report.items = items.constData();
+    report.itemsSize = size_t(items.size());
+    const CrashLog::Span log = m_log.span();
+    const quint32 length = m_log.isEmpty() ? 0xFFFFFFFFu : quint32(log.end - log.begin - 4);
+    for (int i = 0; i < 4; ++i)
+        report.logLength[i] = char(length >> (24 - 8 * i));
+    report.log = log;
     m_published.store(next);
 }
 

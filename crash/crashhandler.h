@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crash/crashdetails.h"
+#include "crash/crashlog.h"
 #include "crash/reportitem.h"
 
 #include <QByteArray>
@@ -18,6 +20,7 @@ class CrashWatcher;
 
 // Collects what a crash report needs while the program runs: a log of every Qt message and a
 // table of named report items, kept serialised at all times so that a crash only writes it out.
+// The items are encoded again when they change; a log line only adds its own bytes.
 class CrashHandler
 {
 public:
@@ -35,8 +38,9 @@ public:
 
     // A copy of the latest complete report buffer.
     QByteArray reportData();
-    // Crash path: stops further rebuilds and gives the latest complete buffer, unchanged.
-    void freezeReport(const char **data, size_t *size);
+    // Crash path: stops further updates and gives the latest complete buffer, unchanged, as
+    // ReportPieces pieces to be written in order.
+    void freezeReport(CrashDetails::Piece *pieces);
 
     // Every thread the program starts calls this first, so that its stack overflow is reported.
     static bool prepareThread();
@@ -45,8 +49,6 @@ public:
     // The folder where dumps and the files beside them go: $TMPDIR/kavro-crash-<uid>.
     static QString dumpFolder();
 
-    // Drops the oldest whole lines until the log fits its bound.
-    static void trimLog(QString *log);
     static QByteArray encodeReport(const QHash<QString, ReportItem> &items, const QString &log);
     static void exceptionDescription(quint32 code, char *text);
     static bool exceptionFilter(quint32 code);
@@ -55,17 +57,23 @@ public:
 
     static constexpr int DescriptionSize = 256;
     static constexpr int MaxLogLength = 256 * 1024;
+    static constexpr int ReportPieces = 4;
 
 private:
+    // The items' encoding, then the log's length and its bytes in the ring.
     struct Published
     {
-        const char *data;
-        size_t size;
+        const char *items;
+        size_t itemsSize;
+        char logLength[4];
+        CrashLog::Span log;
     };
 
     CrashHandler();
     void cacheWindowId();
-    void updateReportData();
+    void publish();
+    void pieces(const Published &report, CrashDetails::Piece *pieces) const;
+    static QByteArray encodeItems(const QHash<QString, ReportItem> &items);
     static void messageHandler(QtMsgType type,
                                const QMessageLogContext &context,
                                const QString &message);
@@ -76,10 +84,11 @@ private:
     quint64 m_startTime = 0;
     QRecursiveMutex m_mutex;
     QHash<QString, ReportItem> m_items;
-    QString m_log;
-    // Two buffers used in turn: the published one is never touched while a crash may read it.
-    QByteArray m_reportBuffer[2];
-    Published m_raw[2];
+    CrashLog m_log{MaxLogLength};
+    // Two of each used in turn: the published ones are never touched while a crash may read them.
+    QByteArray m_itemsBuffer[2];
+    int m_itemsCurrent = 0;
+    Published m_reports[2];
     std::atomic<int> m_published{0};
     std::atomic<bool> m_crashing{false};
     std::atomic<int64_t> m_windowId{0};

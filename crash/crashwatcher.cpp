@@ -290,9 +290,8 @@ void CrashWatcher::handleCrash()
 {
     Storage &storage = *m_storage;
     const CrashContext &crash = storage.crash;
-    const char *report = nullptr;
-    size_t reportSize = 0;
-    m_owner->freezeReport(&report, &reportSize);
+    CrashDetails::Piece report[CrashHandler::ReportPieces];
+    m_owner->freezeReport(report);
     storage.maps.read();
 
     const auto address = uint64_t(crash.info.si_addr);
@@ -320,7 +319,7 @@ void CrashWatcher::handleCrash()
     facts.description = description;
     fd = open(m_detailsPath.c_str(), flags, 0600);
     if (fd >= 0) {
-        CrashDetails::write(fd, report, reportSize, facts);
+        CrashDetails::write(fd, report, CrashHandler::ReportPieces, facts);
         close(fd);
     }
 

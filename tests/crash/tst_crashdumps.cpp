@@ -24,6 +24,7 @@ private slots:
     void crashLeavesDumpAndDetails();
     void filteredFloatingPointLeavesNoDump();
     void failedHandOverEndsByTheSignal();
+    void wrappedLogKeepsNewestLines();
     void dumpOpensInCrashTools();
     void uninstallRestoresPreviousHandlers();
 
@@ -169,6 +170,31 @@ void TestCrashDumps::failedHandOverEndsByTheSignal()
     QCOMPARE(dumps.size(), 1);
     QVERIFY(QFile::exists(dumps.first() + QStringLiteral(".details")));
     QVERIFY(!QFile::exists(dumps.first() + QStringLiteral(".reporter")));
+}
+
+void TestCrashDumps::wrappedLogKeepsNewestLines()
+{
+    QProcess helper;
+    runHelper(QStringLiteral(KAVRO_CRASH_HELPER_PATH), QStringLiteral("wrapped"), &helper);
+    QCOMPARE(helper.exitCode(), 1);
+    const QStringList dumps = files(QStringLiteral(".dmp"));
+    QCOMPARE(dumps.size(), 1);
+    CrashDetails details;
+    QVERIFY(CrashDetails::take(dumps.first(), &details));
+    QCOMPARE(details.items().value(QStringLiteral("Login")).data, QByteArray("tester"));
+    const QString log = details.log();
+    QVERIFY(log.size() <= CrashHandler::MaxLogLength);
+    QVERIFY(log.endsWith(QStringLiteral("] qWarning: newest \u0142\U0001F600")));
+    const QStringList lines = log.split(QStringLiteral("\r\n"));
+    QVERIFY(lines.size() > 300);
+    const QRegularExpression line(
+            QStringLiteral("^\\[[-0-9 :.]{23}\\] qWarning: line (\\d{4}) f{600}$"));
+    for (int i = 0; i < lines.size() - 1; ++i) {
+        const QRegularExpressionMatch match = line.match(lines.at(i));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(i).left(80)));
+        QCOMPARE(match.captured(1).toInt(), 1000 - lines.size() + 1 + i);
+    }
+    QCOMPARE(details.lines().size(), 12);
 }
 
 QString TestCrashDumps::buildId(const QString &program)

@@ -141,6 +141,14 @@ void crash(const char *mode)
         go.store(true);
         first.join();
         second.join();
+    } else if (!strcmp(mode, "wrapped")) {
+        // Lines of 648 units, taking the log's ring (twice its 256K bound) past its end by less
+        // than the bound: a crash finds the kept lines in both halves of the ring.
+        const QByteArray filler(600, 'f');
+        for (int i = 0; i < 1000; ++i)
+            qWarning("line %04d %s", i, filler.constData());
+        qWarning("newest \u0142\U0001F600");
+        nullWrite();
     } else if (!strcmp(mode, "fpe")) {
         feenableexcept(FE_DIVBYZERO);
         volatile double zero = 0;

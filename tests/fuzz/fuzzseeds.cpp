@@ -210,9 +210,9 @@ QByteArray details(bool assertion)
     facts.code = 0xC0000005;
     facts.description = "EXCEPTION_ACCESS_VIOLATION";
     facts.assertion = assertion ? &failed : nullptr;
+    const CrashDetails::Piece piece = {report.constData(), size_t(report.size())};
     QTemporaryFile file;
-    if (!file.open()
-        || !CrashDetails::write(file.handle(), report.constData(), size_t(report.size()), facts))
+    if (!file.open() || !CrashDetails::write(file.handle(), &piece, 1, facts))
         return QByteArray();
     file.seek(0);
     return file.readAll();
@@ -522,6 +522,19 @@ void writeIntakeSeeds()
     write("fuzz_intake", QStringLiteral("raw oversized"), "\x02" + bigEndian(2 << 20, 4) + "x");
 }
 
+QByteArray fileBytes(const char *path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeCatalogueSeeds()
+{
+    write("fuzz_catalogue", QStringLiteral("plural forms"), fileBytes(KAVRO_FUZZ_CATALOGUE_QM));
+    write("fuzz_catalogue", QStringLiteral("one text"), fileBytes(KAVRO_GERMAN_QM));
+    write("fuzz_catalogue", QStringLiteral("qt language"), fileBytes(KAVRO_QT_LANGUAGE_QM));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -547,5 +560,6 @@ int main(int argc, char **argv)
     writePictureSeeds();
     writeFrameSeeds();
     writeIntakeSeeds();
+    writeCatalogueSeeds();
     return 0;
 }

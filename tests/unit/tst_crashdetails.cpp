@@ -32,7 +32,8 @@ QByteArray TestCrashDetails::written(const QByteArray &report, const CrashDetail
     QTemporaryFile file;
     if (!file.open())
         return QByteArray();
-    if (!CrashDetails::write(file.handle(), report.constData(), size_t(report.size()), facts))
+    const CrashDetails::Piece piece = {report.constData(), size_t(report.size())};
+    if (!CrashDetails::write(file.handle(), &piece, 1, facts))
         return QByteArray();
     file.seek(0);
     return file.readAll();

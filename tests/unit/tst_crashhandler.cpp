@@ -1,8 +1,10 @@
+#include "crash/crashdetails.h"
 #include "crash/crashhandler.h"
 
 #include <QDataStream>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 
@@ -27,8 +29,6 @@ private slots:
     void codesFromSignals();
     void pipeNameEndsInProcessId();
     void dumpFolderIsOursAlone();
-    void trimKeepsNewestWholeLines_data();
-    void trimKeepsNewestWholeLines();
     void logKeepsNewestWholeLines();
     void frozenReportStaysPut();
 
@@ -277,92 +277,56 @@ void TestCrashHandler::dumpFolderIsOursAlone()
     QVERIFY(!CrashHandler::prepareDumpFolder(file + QStringLiteral("/below")));
 }
 
-void TestCrashHandler::trimKeepsNewestWholeLines_data()
-{
-    QTest::addColumn<int>("excess");
-    QTest::addColumn<int>("lineLength");
-    QTest::newRow("one under the bound") << -1 << 100;
-    QTest::newRow("at the bound") << 0 << 100;
-    QTest::newRow("one over") << 1 << 100;
-    QTest::newRow("two over") << 2 << 100;
-    QTest::newRow("three over") << 3 << 100;
-    QTest::newRow("one line over") << 100 << 100;
-    QTest::newRow("one over, short lines") << 1 << 4;
-    QTest::newRow("one over, long lines") << 1 << 5000;
-    QTest::newRow("two over, long lines") << 2 << 5000;
-}
-
-// Lines of one length, the oldest taking what is left so that the log has the length asked for;
-// what is kept is counted from the newest line back.
-void TestCrashHandler::trimKeepsNewestWholeLines()
-{
-    QFETCH(int, excess);
-    QFETCH(int, lineLength);
-    const int total = CrashHandler::MaxLogLength + excess;
-    const auto line = [](int number, int length) {
-        return QString::number(number).leftJustified(length - 2, QLatin1Char('.'), true)
-                + QStringLiteral("\r\n");
-    };
-    QStringList lines{line(0, (total - 3) % lineLength + 3)};
-    int length = lines.first().size();
-    while (length < total) {
-        lines << line(lines.size(), lineLength);
-        length += lineLength;
-    }
-    QString log = lines.join(QString());
-    QCOMPARE(log.size(), total);
-    QString kept;
-    for (int i = lines.size() - 1;
-         i >= 0 && kept.size() + lines.at(i).size() <= CrashHandler::MaxLogLength;
-         --i)
-        kept.prepend(lines.at(i));
-
-    CrashHandler::trimLog(&log);
-    QCOMPARE(log.size(), kept.size());
-    QVERIFY(log == kept);
-}
-
-// Runs last but one: it fills the shared log to its bound.
+// Runs last but one: it fills the shared log to its bound and takes it round the ring, which
+// holds twice that.
 void TestCrashHandler::logKeepsNewestWholeLines()
 {
     CrashHandler *handler = CrashHandler::instance();
     const QString filler(1000, QLatin1Char('f'));
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 800; ++i)
         handler->logLine(filler);
-    handler->logLine(QStringLiteral("newest"));
+    const QString newest = QStringLiteral("newest \u017c\u00f3\u0142w \U0001F600\r\nnext line");
+    handler->logLine(newest);
     QHash<QString, ReportItem> items;
     QString log;
     decode(&items, &log);
     QVERIFY(log.size() <= CrashHandler::MaxLogLength);
     QVERIFY(log.size() > CrashHandler::MaxLogLength - 1100);
     QVERIFY(log.startsWith(QLatin1Char('[')));
-    QVERIFY(log.endsWith(QLatin1String("] newest")));
+    QVERIFY(log.endsWith(QLatin1String("] ") + newest));
+    QCOMPARE(log.count(filler), log.count(QLatin1String("\r\n")) - 1);
 
-    // A single message beyond the bound is cut, not lost.
-    handler->logLine(QString(CrashHandler::MaxLogLength * 2, QLatin1Char('h')));
+    // A single message beyond the bound is cut, not lost, and keeps no half of a character.
+    const QString head(CrashHandler::MaxLogLength - 33, QLatin1Char('h'));
+    handler->logLine(head + QStringLiteral("\U0001F600")
+                     + QString(CrashHandler::MaxLogLength, 'h'));
     decode(&items, &log);
     QVERIFY(log.size() <= CrashHandler::MaxLogLength);
     QVERIFY(log.startsWith(QLatin1Char('[')));
-    QVERIFY(log.endsWith(QLatin1String("hhhh")));
+    QVERIFY(log.endsWith(QLatin1String("] ") + head));
 }
 
-// Runs last: the frozen handler takes no more lines. Two lines after the freeze would rebuild
-// both buffers in turn, the one the crash path writes out among them.
+// Runs last: the frozen handler takes no more lines. What the crash path writes out is the
+// buffer as the handler gives it.
 void TestCrashHandler::frozenReportStaysPut()
 {
     CrashHandler *handler = CrashHandler::instance();
     handler->logLine(QStringLiteral("before the crash"));
-    const char *data = nullptr;
-    size_t size = 0;
-    handler->freezeReport(&data, &size);
-    const QByteArray frozen(data, int(size));
-    QCOMPARE(frozen, handler->reportData());
+    CrashDetails::Piece pieces[CrashHandler::ReportPieces];
+    handler->freezeReport(pieces);
+    const QByteArray frozen = handler->reportData();
 
     handler->logLine(QStringLiteral("after the crash"));
     handler->addReportItem(QStringLiteral("Late"), QStringLiteral("item"), ReportItem::Text);
     handler->logLine(QStringLiteral("later still"));
-    QCOMPARE(QByteArray(data, int(size)), frozen);
     QCOMPARE(handler->reportData(), frozen);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(CrashDetails::write(file.handle(), pieces, CrashHandler::ReportPieces, {}));
+    QVERIFY(file.seek(0));
+    const QByteArray written = file.readAll();
+    QCOMPARE(written.mid(written.indexOf('\n') + 1, frozen.size()), frozen);
+    QCOMPARE(written.left(written.indexOf('\n')), QByteArray::number(frozen.size()));
     QHash<QString, ReportItem> items;
     QString log;
     decode(&items, &log);
