@@ -9,7 +9,7 @@ jobs=$(nproc)
 # Ninja builds a list of targets in one parallel run, where the Makefiles build them one after
 # another; a folder configured before keeps its own generator.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-# Nineteen targets, one per core at a time, keep the fuzz phase near 95 s on two cores: 9 s each,
+# Twenty-two targets, one per core at a time, keep the fuzz phase near 110 s on two cores: 9 s each,
 # and 15 s for the slow ones below.
 fuzz_seconds=${KAVRO_FUZZ_SECONDS:-9}
 # A few dozen inputs a second, against thousands for the parsers: each input goes over a socket
