@@ -20,7 +20,7 @@ public:
     // ad page of a few tens of KB, a few hundred elements and modest nesting fits well within them.
     static constexpr int MaxLength = 64 * 1024;
     static constexpr int MaxText = 8 * 1024;
-    static constexpr int MaxWord = 32;
+    static constexpr int MaxWord = 64;
     static constexpr int MaxElements = 2000;
     static constexpr int MaxDepth = 32;
     static constexpr int MaxTableDepth = 3;
