@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QScreen>
 
@@ -63,7 +64,7 @@ void showAd(const QByteArray &data, int kind, const QSize &largest)
     widget.setAd(ad);
     QElapsedTimer clock;
     clock.start();
-    const PictureDecoder *decoder = widget.findChild<PictureDecoder *>();
+    const QPointer<PictureDecoder> decoder = widget.findChild<PictureDecoder *>();
     while (decoder && decoder->isBusy() && clock.elapsed() < 2 * PictureDecoder::DeadlineMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const QLabel *label = widget.findChild<QLabel *>();

@@ -573,10 +573,10 @@ void TestSettingsAppearance::downloadedFlagBeyondTheScreenLeftOut()
     store()->setValue("Main/Language", qm);
 
     GeneralPage pages;
-    const PictureDecoder *decoder = pages.form().page_2->findChild<PictureDecoder *>();
+    // The page lets its decoder go once it has answered.
+    const QPointer<PictureDecoder> decoder = pages.form().page_2->findChild<PictureDecoder *>();
     QVERIFY(decoder);
-    QTRY_VERIFY(!decoder->isBusy());
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(decoder.isNull());
     QCOMPARE(pages.form().language->count(), 3);
     QVERIFY(pages.form().language->itemIcon(2).isNull());
 }
