@@ -22,6 +22,7 @@ struct Account
     // The status a right password gets (-1: logged in) and the session record's version.
     qint8 status = -1;
     qint8 recordVersion = 3;
-    // What the login reply names; the service itself holds no transfer to them.
+    // The speed limits that the login reply names: the client keeps to them, the service does
+    // not.
     SpeedLimits limits{};
 };
