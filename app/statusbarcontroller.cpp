@@ -90,6 +90,15 @@ QueueCount countTasks(MyListWidget *list, bool finished)
     return result;
 }
 
+// The account's own download limit, which bounds the box, or 0: a limited account whose
+// service names no limit sets its box as any other account does.
+int boxAccountLimit(bool upload)
+{
+    if (upload || !sessionRecord.hasFlag(AccountFlag::BandwidthLimited))
+        return 0;
+    return qMax(FileServerList::instance()->accountDownloadLimit(), 0);
+}
+
 QString styleForLimit(int value)
 {
     return value > SmallestSpeedLimit
@@ -322,15 +331,16 @@ void StatusBarController::fillLimitBox(bool keepValue)
     const QSignalBlocker blocker(&m_limitBox);
     int maximum = MaxSpeedLimit;
     int value = limit;
-    if (sessionRecord.hasFlag(AccountFlag::BandwidthLimited) && upload) {
-        m_limitBox.setToolTip(QString());
-    } else if (sessionRecord.hasFlag(AccountFlag::BandwidthLimited)) {
-        maximum = FileServerList::instance()->accountDownloadLimit();
+    const int accountLimit = boxAccountLimit(upload);
+    if (accountLimit > 0) {
+        maximum = accountLimit;
         value = limit > 0 && limit < maximum ? limit : maximum;
         m_limitBox.setToolTip(
                 KavroTexts::tr("Free account has download speed limit. If you want to download "
                                "files without limits, buy premium account at ")
                 + Tools::webHost());
+    } else if (sessionRecord.hasFlag(AccountFlag::BandwidthLimited)) {
+        m_limitBox.setToolTip(QString());
     }
     m_limitBox.setMaximum(maximum);
     if (!keepValue)
@@ -344,8 +354,8 @@ void StatusBarController::limitBoxValueChanged(int value)
         return;
     m_limitBox.setStyleSheet(styleForLimit(value));
     const bool upload = uploadPageShown();
-    if (sessionRecord.hasFlag(AccountFlag::BandwidthLimited) && !upload
-        && (value == 0 || value > FileServerList::instance()->accountDownloadLimit())) {
+    const int accountLimit = boxAccountLimit(upload);
+    if (accountLimit > 0 && (value == 0 || value > accountLimit)) {
         updateLimitBox();
         return;
     }

@@ -14,12 +14,11 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRO_UPDATE_KEY= >/d
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 peer=$build/tests/kavro-peer
 if [ -x "$peer" ]; then
-    # One file server beside the login host, and the web host on its default port; what the
-    # service says goes to its log, not over the program's own output. Its files stay in one
-    # folder from run to run, so that what was uploaded in one sitting downloads in the next.
+    # What the service says goes to its log, not over the program's own output. Its files stay
+    # in one folder from run to run, so that what was uploaded in one sitting downloads in the
+    # next.
     store=$build/kavro-peer-store
-    "$peer" --address 127.0.0.1 --file-server 1:127.0.0.2:1099511627776 \
-        --file-server-port 47624 --web-port 47680 --store "$store" >"$build/kavro-peer.log" 2>&1 &
+    bash tools/bundled-service.sh "$peer" --store "$store" >"$build/kavro-peer.log" 2>&1 &
     peer_pid=$!
     trap 'kill "$peer_pid" 2>/dev/null' EXIT
     echo "The bundled service logs to $build/kavro-peer.log and keeps its files in $store"

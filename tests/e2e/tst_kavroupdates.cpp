@@ -106,9 +106,14 @@ private:
 void TestKavroUpdates::initTestCase()
 {
     AbstractProvider::registerMetaTypes();
-    // Without the fixtures' lists: the window's own lists hold the rows.
+    // Without the fixtures' lists: the window's own lists hold the rows. The account brings no
+    // limits of its own: each case names those it sets.
     QVERIFY(TransferFixtures::startService(
-            m_peer, {"--file-server", QStringLiteral("%1:127.0.0.1:100000000").arg(SecondServer)}));
+            m_peer,
+            {"--file-server",
+             QStringLiteral("%1:127.0.0.1:100000000").arg(SecondServer),
+             "--limits",
+             "0,0"}));
     QVERIFY(logIn("free"));
 }
 

@@ -9,10 +9,12 @@
 #include <QtTest>
 
 #include "core/constants.h"
+#include "core/fileserverlist.h"
 #include "core/hashcode.h"
 #include "core/messagewrapping.h"
 #include "core/ratecontroller.h"
 #include "core/task.h"
+#include "core/tools.h"
 #include "core/vexoprovider.h"
 #include "peerprocess.h"
 #include "processstatus.h"
@@ -98,10 +100,14 @@ private slots:
     void requestsLeaveLinksAlone_data();
     void requestsLeaveLinksAlone();
     void survivesFailingClients();
+    void accountsAsTheReadmeNamesThem_data();
+    void accountsAsTheReadmeNamesThem();
 
 private:
     // The file's contents as a download of key gets them from the file server now.
     QByteArray download(const QString &key, const QString &name);
+    // Logs in as account at the service, after the client leaves the one it is connected to.
+    static bool logInAt(const PeerProcess &service, PeerProcess &current, const QString &account);
 
     PeerProcess m_login;
     QTemporaryDir m_dir;
@@ -370,6 +376,58 @@ void TestLocalService::survivesFailingClients()
     if (!QuarantinedFrees)
         QVERIFY2(peak - before < data.size() / 2 / 1024,
                  qPrintable(QString::number(peak - before)));
+}
+
+bool TestLocalService::logInAt(const PeerProcess &service,
+                               PeerProcess &current,
+                               const QString &account)
+{
+    QSettings *settings = Tools::instance()->settings();
+    settings->setValue(QStringLiteral("Connection/LoginHost"), service.address());
+    settings->setValue(QStringLiteral("Connection/LSPort"), service.port(0));
+    // A login sent before the client saw the drop goes again on its next connection.
+    current.command(QStringLiteral("drop"));
+    return logIn(account);
+}
+
+void TestLocalService::accountsAsTheReadmeNamesThem_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<int>("download");
+    QTest::addColumn<int>("upload");
+    QTest::newRow("anonymous") << "anonymous" << 200 << 100;
+    QTest::newRow("free") << "free" << 500 << 200;
+    QTest::newRow("premium") << "premium" << 0 << 0;
+}
+
+// The service as the README's first run starts it, on ports of the system's choosing: each
+// account logs in with the speed limits that the README's table names for it.
+void TestLocalService::accountsAsTheReadmeNamesThem()
+{
+    QFETCH(QString, account);
+    QFETCH(int, download);
+    QFETCH(int, upload);
+    QFile readme(QStringLiteral(KAVRO_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString row = QString::fromUtf8(readme.readAll())
+                                .section(QStringLiteral("\n| `%1` |").arg(account), 1)
+                                .section(QLatin1Char('\n'), 0, 0);
+    const QString figures = download > 0
+            ? QStringLiteral("%1 KB/s down and %2 KB/s up").arg(download).arg(upload)
+            : QStringLiteral("no speed limit");
+    QVERIFY2(row.contains(figures), qPrintable(row));
+
+    PeerProcess bundled;
+    QVERIFY(bundled.startBundled(
+            {"--login-ports", "0", "--file-server-port", "0", "--web-port", "0"}));
+    QVERIFY(logInAt(bundled, m_login, account));
+    QVERIFY(!bundled.waitFor(QStringLiteral("login %1 1 ").arg(account)).isEmpty());
+    const FileServerList *servers = FileServerList::instance();
+    const int downloadLimit = servers->accountDownloadLimit();
+    const int uploadLimit = servers->accountUploadLimit();
+    QVERIFY(logInAt(m_login, bundled, QStringLiteral("premium")));
+    QCOMPARE(downloadLimit, download);
+    QCOMPARE(uploadLimit, upload);
 }
 
 QTEST_MAIN(TestLocalService)

@@ -37,10 +37,11 @@ const QString NormalSheet = QStringLiteral("QSpinBox { font-weight: normal; }");
 const QString RedSheet = QStringLiteral("QSpinBox { color: red; font-weight: bold; }");
 
 // login:password:userId:flags:rights:transferLeft:points; the service's account limits are
-// 100 KB/s down and 40 KB/s up.
+// 100 KB/s down and 40 KB/s up, but for the limited account that it names none.
 const QStringList Accounts{
         "free:free:1001:1:3:5000:12",
         "premium:premium:1003:2:3:2097152:7",
+        "nolimit:nolimit:1004:1:3:5000:12",
 };
 
 QSettings *store()
@@ -149,7 +150,7 @@ private:
 // Each account logs in once; the tests put back what its login left.
 void TestKavroStatusBar::initTestCase()
 {
-    QStringList options{"--limits", "100,40"};
+    QStringList options{"--limits", "100,40", "--limits", "nolimit=0,0"};
     for (const QString &account : Accounts)
         options << "--account" << account;
     QVERIFY(TransferFixtures::startService(m_peer, options));
@@ -453,6 +454,12 @@ void TestKavroStatusBar::limitBox_data()
             << "free" << 0 << none << 0 << 60 << QVariant(60) << 60 << true;
     QTest::newRow("limited, off on downloads keeps the stored limit")
             << "free" << 0 << QVariant(50) << 0 << 0 << QVariant(50) << 50 << true;
+    QTest::newRow("limited without a limit, the full range on downloads")
+            << "nolimit" << 0 << none << 0 << 102400 << QVariant(102400) << 102400 << true;
+    QTest::newRow("limited without a limit, off on downloads")
+            << "nolimit" << 0 << QVariant(50) << 0 << 0 << QVariant(0) << 0 << false;
+    QTest::newRow("limited without a limit, 150 on uploads")
+            << "nolimit" << 1 << none << 0 << 150 << QVariant(150) << 150 << true;
 }
 
 void TestKavroStatusBar::limitBox()

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include "speedlimits.h"
+
 // One account the fake login host knows.
 struct Account
 {
@@ -20,4 +22,7 @@ struct Account
     // The status a right password gets (-1: logged in) and the session record's version.
     qint8 status = -1;
     qint8 recordVersion = 3;
+    // The speed limits that the login reply names: the client keeps to them, the service does
+    // not.
+    SpeedLimits limits{};
 };

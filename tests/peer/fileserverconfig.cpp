@@ -24,19 +24,8 @@ bool FileServerConfig::parse(const QString &text, FileServerConfig *spec)
     const QString flags = parts.value(4);
     spec->uploadEnabled = !flags.contains(QLatin1Char('u'));
     spec->downloadEnabled = !flags.contains(QLatin1Char('d'));
-    return parseLimits(parts.value(5), spec);
-}
-
-bool FileServerConfig::parseLimits(const QString &text, FileServerConfig *spec)
-{
-    if (text.isEmpty())
-        return true;
-    const QStringList limits = text.split(QLatin1Char(','));
-    bool downOk = false;
-    bool upOk = false;
-    spec->downloadLimit = limits.at(0).toInt(&downOk);
-    spec->uploadLimit = limits.value(1).toInt(&upOk);
-    return limits.size() == 2 && downOk && upOk;
+    const QString limits = parts.value(5);
+    return limits.isEmpty() || SpeedLimits::parse(limits, &spec->limits);
 }
 
 QByteArray FileServerConfig::listBlob(const QList<FileServerConfig> &servers, quint16 port)
@@ -48,7 +37,8 @@ QByteArray FileServerConfig::listBlob(const QList<FileServerConfig> &servers, qu
     for (const FileServerConfig &s : servers) {
         const QString address = s.host + QLatin1Char(':') + QString::number(port);
         out << s.id << wrapMessage(address.toUtf8()) << wrapMessage(s.baseDirectory().toUtf8())
-            << s.uploadEnabled << s.downloadEnabled << s.uploadLimit << s.downloadLimit << s.space;
+            << s.uploadEnabled << s.downloadEnabled << s.limits.upload << s.limits.download
+            << s.space;
     }
     return blob;
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "speedlimits.h"
+
 // One fake file server: its place in the login reply's server list and how it answers the
 // free-space query.
 struct FileServerConfig
@@ -16,8 +18,7 @@ struct FileServerConfig
     Mode mode = Answer;
     bool uploadEnabled = true;
     bool downloadEnabled = true;
-    qint32 uploadLimit = 0;
-    qint32 downloadLimit = 0;
+    SpeedLimits limits;
 
     QString baseDirectory() const { return QStringLiteral("/files/%1/").arg(id); }
 
@@ -27,7 +28,4 @@ struct FileServerConfig
     static bool parse(const QString &text, FileServerConfig *spec);
     // The server-list blob of a login reply, every server on the given port.
     static QByteArray listBlob(const QList<FileServerConfig> &servers, quint16 port);
-
-private:
-    static bool parseLimits(const QString &text, FileServerConfig *spec);
 };

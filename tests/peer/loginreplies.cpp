@@ -77,7 +77,7 @@ void LoginReplies::answerLogin(const LoginHost &host,
     out << quint8(0) << latestVersion << status;
     writeSession(out, account);
     out << options.loginMessage << (status == LoggedIn ? serverList : QByteArray())
-        << options.downloadLimit << options.uploadLimit;
+        << account.limits.download << account.limits.upload;
     if (status == LoggedIn && !(account.flags & 2))
         out.writeRawData(ads.constData(), ads.size());
     connection.sendReply(reply.bytes());

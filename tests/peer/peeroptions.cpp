@@ -13,6 +13,7 @@ QList<Account> defaultAccounts()
 {
     QList<Account> accounts;
     Account free{QStringLiteral("free"), QStringLiteral("free"), 1001, 1, 3};
+    free.limits = {500, 200};
     free.transferLeft = qint64(10) << 30;
     free.maxUploadSize = quint64(2) << 30;
     free.email = QStringLiteral("free@kavro.invalid");
@@ -23,8 +24,22 @@ QList<Account> defaultAccounts()
     premium.email = QStringLiteral("premium@kavro.invalid");
     Account anonymous{QStringLiteral("anonymous"), QStringLiteral("anonymous"), 1000, 4 | 1, 3};
     anonymous.maxUploadSize = quint64(1) << 30;
+    anonymous.limits = {200, 100};
     accounts << free << premium << anonymous;
     return accounts;
+}
+
+QString builtInLimits()
+{
+    QStringList texts;
+    for (const Account &account : defaultAccounts()) {
+        const SpeedLimits &limits = account.limits;
+        texts << account.login + QLatin1Char(' ')
+                        + (limits.download > 0 || limits.upload > 0
+                                   ? QStringLiteral("%1,%2").arg(limits.download).arg(limits.upload)
+                                   : QStringLiteral("none"));
+    }
+    return texts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -79,7 +94,14 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
           " --latest-version.",
           "version");
     value("message", "The message text of login replies.", "text");
-    value("limits", "Account download and upload limits in KB/s: down,up.", "list");
+    p.addOption(QCommandLineOption(
+            QStringLiteral("limits"),
+            QStringLiteral("Account download and upload limits in KB/s, 0 for none:"
+                           " account=down,up for one account, down,up for every account; may be"
+                           " given again, a later one wins. The built-in accounts: %1; an account"
+                           " given by --account has none.")
+                    .arg(builtInLimits()),
+            QStringLiteral("spec")));
     value("file-server",
           "Add a file server id:host:space[:mode[:flags[:down,up]]] (mode answer, split,"
           " silent, garbage or down; flags u and d turn uploads and downloads off; down,up the"
@@ -177,11 +199,6 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         firstLatestVersion = text("first-latest-version").toFloat();
     if (has("message"))
         loginMessage = text("message");
-    if (has("limits")) {
-        const QStringList limits = text("limits").split(QLatin1Char(','));
-        downloadLimit = limits.value(0).toInt();
-        uploadLimit = limits.value(1).toInt();
-    }
     for (const QString &spec : p.values(QStringLiteral("file-server"))) {
         FileServerConfig server;
         if (!FileServerConfig::parse(spec, &server)) {
@@ -227,6 +244,32 @@ bool PeerOptions::parse(const QStringList &arguments, QString *error)
         loginPorts.append(Wire::DefaultLoginPort);
     if (accounts.isEmpty())
         accounts = defaultAccounts();
+    if (!applyLimits(p.values(QStringLiteral("limits")))) {
+        *error = QStringLiteral("bad limits");
+        return false;
+    }
+    return true;
+}
+
+// In the order given, so that a later spec wins over an earlier one.
+bool PeerOptions::applyLimits(const QStringList &specs)
+{
+    for (const QString &spec : specs) {
+        const int equals = spec.indexOf(QLatin1Char('='));
+        const QString login = spec.left(qMax(equals, 0));
+        SpeedLimits limits;
+        if (!SpeedLimits::parse(spec.mid(equals + 1), &limits))
+            return false;
+        bool known = false;
+        for (Account &account : accounts) {
+            if (equals < 0 || account.login == login) {
+                account.limits = limits;
+                known = true;
+            }
+        }
+        if (!known)
+            return false;
+    }
     return true;
 }
 

@@ -36,8 +36,6 @@ public:
     float latestVersion = 2.0f;
     float firstLatestVersion = 0.0f; // named to the first login only, when set
     QString loginMessage;
-    qint32 downloadLimit = 0;
-    qint32 uploadLimit = 0;
     QList<FileServerConfig> fileServers;
     quint16 fileServerPort = 0;
     FileServerFaults fileFaults;
@@ -67,5 +65,6 @@ public:
 private:
     bool readConfig(const QString &path, QString *error);
     static bool parseAccount(const QString &text, Account *account);
+    bool applyLimits(const QStringList &specs);
     static bool parsePorts(const QString &text, QList<quint16> *ports);
 };

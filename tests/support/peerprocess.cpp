@@ -43,6 +43,20 @@ QString PeerProcess::uniqueLoopback()
 
 bool PeerProcess::start(const QStringList &arguments)
 {
+    return launch(peerProgram(), {}, arguments);
+}
+
+bool PeerProcess::startBundled(const QStringList &arguments)
+{
+    return launch(QStringLiteral("bash"),
+                  {QStringLiteral(KAVRO_SOURCE_DIR "/tools/bundled-service.sh"), peerProgram()},
+                  arguments);
+}
+
+bool PeerProcess::launch(const QString &program,
+                         const QStringList &before,
+                         const QStringList &arguments)
+{
     m_address = uniqueLoopback();
     m_lines.clear();
     m_taken.clear();
@@ -52,7 +66,7 @@ bool PeerProcess::start(const QStringList &arguments)
                           m_address,
                           QStringLiteral("--store"),
                           m_store.path()};
-    m_process.start(peerProgram(), own + arguments);
+    m_process.start(program, before + own + arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     QElapsedTimer timer;

@@ -22,6 +22,9 @@ public:
     // Starts the service on a loopback address of its own; false when it did not come up.
     // The event lines of an earlier start are dropped.
     bool start(const QStringList &arguments);
+    // The same with the options of the README's first run (tools/bundled-service.sh) before
+    // the given ones.
+    bool startBundled(const QStringList &arguments);
     // Ends the service as the end of its control lines does, or at once as a crash would.
     void stop(bool kill = false);
     qint64 processId() const { return m_process.processId(); }
@@ -41,6 +44,7 @@ public:
     static QString uniqueLoopback();
 
 private:
+    bool launch(const QString &program, const QStringList &before, const QStringList &arguments);
     void readLines();
 
     QTemporaryDir m_store;

@@ -55,7 +55,7 @@ void TestRunScript::buildsProgramAndServiceOnly()
     const QDir dir(root.path());
     QVERIFY(dir.mkpath("tools") && dir.mkpath("bin") && dir.mkpath("tests/peer")
             && dir.mkpath("build-run/tests"));
-    for (const char *name : {"tools/run.sh", "tools/setup.sh"})
+    for (const char *name : {"tools/run.sh", "tools/setup.sh", "tools/bundled-service.sh"})
         QVERIFY(QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/") + name, dir.filePath(name)));
     // Every package counts as installed; the build only records what it was asked.
     QVERIFY(writeScript(dir.filePath("bin/dpkg-query"), "echo 'install ok installed'\n"));
@@ -89,6 +89,18 @@ void TestRunScript::buildsProgramAndServiceOnly()
     // One store from run to run, beside the build.
     QCOMPARE(arguments.value(arguments.indexOf("--store") + 1),
              QString("build-run/kavro-peer-store"));
+    // The service of the first run is the one that the end-to-end tests start from its script.
+    QVERIFY(writeScript(dir.filePath("bin/record-peer"), "echo \"$*\" > \"$RECORD/bundled\"\n"));
+    QProcess bundled;
+    bundled.setProcessEnvironment(environment);
+    bundled.start("bash",
+                  {dir.filePath("tools/bundled-service.sh"),
+                   dir.filePath("bin/record-peer"),
+                   "--store",
+                   "build-run/kavro-peer-store"});
+    QVERIFY(bundled.waitForFinished(10000));
+    QCOMPARE(bundled.exitCode(), 0);
+    QCOMPARE(readText(dir.filePath("peer")), readText(dir.filePath("bundled")));
     QCOMPARE(readText(dir.filePath("build-run/kavro-peer.log")), QString("login host ready\n"));
     QCOMPARE(readText(dir.filePath("program")), QString("--minimized\n"));
     const qint64 peer = readText(dir.filePath("peer.pid")).trimmed().toLongLong();
