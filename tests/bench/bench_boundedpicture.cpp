@@ -4,9 +4,9 @@
 
 #include "app/adwidget.h"
 #include "benchmode.h"
+#include "decodewatch.h"
 #include "picturefixtures.h"
 #include "widgets/boundedpicture.h"
-#include "processstatus.h"
 #include "widgets/jpegmeasure.h"
 #include "widgets/picturedecoder.h"
 #include "widgets/picturedecoderprocess.h"
@@ -74,41 +74,6 @@ QByteArray fullIconOfScreens()
 int fitting(int base, int unit)
 {
     return int((MaxBytes - base) / unit);
-}
-
-// The window's longest turn while the decoding process works on the picture, and the most
-// memory the process was seen to hold.
-struct DecodeWatch
-{
-    qint64 longestTurnMs = 0;
-    qint64 answerMs = 0;
-    qint64 heldKiB = 0;
-    bool shown = false;
-};
-
-DecodeWatch watchDecode(const QByteArray &data)
-{
-    DecodeWatch watch;
-    PictureDecoder decoder;
-    QSignalSpy answers(&decoder, &PictureDecoder::decoded);
-    QElapsedTimer sinceTurn;
-    QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        watch.longestTurnMs = qMax(watch.longestTurnMs, sinceTurn.restart());
-        if (decoder.isRunning())
-            watch.heldKiB = qMax(watch.heldKiB, processStatusKiB(decoder.processId(), "VmHWM"));
-    });
-    QElapsedTimer clock;
-    clock.start();
-    turns.start(1);
-    sinceTurn.start();
-    decoder.decode(data, Largest);
-    answers.wait(4 * PictureDecoder::DeadlineMs);
-    watch.answerMs = clock.elapsed();
-    watch.longestTurnMs = qMax(watch.longestTurnMs, sinceTurn.elapsed());
-    watch.shown = !answers.isEmpty()
-            && !answers.first().first().value<PictureFraming::Picture>().isNull();
-    return watch;
 }
 
 } // namespace
@@ -196,13 +161,13 @@ void BenchBoundedPicture::decodedApart()
 {
     QFETCH(QByteArray, data);
     QVERIFY(data.size() <= MaxBytes);
-    const DecodeWatch watch = watchDecode(data);
+    const DecodeWatch watch = DecodeWatch::run(data, Largest, 1, 4 * PictureDecoder::DeadlineMs);
     const qint64 capKiB = PictureDecoderProcess::MemoryCapBytes / 1024;
     qInfo("PictureDecoder, %s (%.2f MB, %s after %lld ms, deadline %d ms): window's longest turn "
           "%lld ms (goal < %.0f ms: %s), decoder held %lld MiB (cap %lld MiB: %s)",
           QTest::currentDataTag(),
           data.size() / 1e6,
-          watch.shown ? "shown" : "left out",
+          !watch.picture.isNull() ? "shown" : "left out",
           static_cast<long long>(watch.answerMs),
           PictureDecoder::DeadlineMs,
           static_cast<long long>(watch.longestTurnMs),

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "app/adwidget.h"
+#include "decodewatch.h"
 #include "picturefixtures.h"
 #include "processstatus.h"
 #include "widgets/frameplayer.h"
@@ -33,35 +34,9 @@ bool processGone(qint64 pid)
     return state.isEmpty() || state.startsWith('Z');
 }
 
-// The decode's answer, and the longest gap between the ticks of a timer on the window's thread
-// while it ran.
-struct Watched
+DecodeWatch decodeWatched(const QByteArray &data, int maxFrames = 1)
 {
-    bool answered = false;
-    Picture picture;
-    qint64 longestTurnMs = 0;
-    qint64 pid = 0;
-};
-
-Watched decodeWatched(const QByteArray &data, int maxFrames = 1)
-{
-    Watched watched;
-    PictureDecoder decoder;
-    QSignalSpy answers(&decoder, &PictureDecoder::decoded);
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        watched.longestTurnMs = qMax(watched.longestTurnMs, sinceTick.restart());
-    });
-    ticks.start(5);
-    sinceTick.start();
-    decoder.decode(data, Largest, maxFrames);
-    watched.pid = decoder.processId();
-    watched.answered = answers.wait(AnswerWaitMs);
-    watched.longestTurnMs = qMax(watched.longestTurnMs, sinceTick.elapsed());
-    if (watched.answered)
-        watched.picture = answers.first().first().value<Picture>();
-    return watched;
+    return DecodeWatch::run(data, Largest, maxFrames, AnswerWaitMs);
 }
 
 QByteArray word(quint32 value)
@@ -131,7 +106,7 @@ void TestPictureDecoder::hostilePicturesLeaveTheWindowTurning()
     QFETCH(QByteArray, picture);
     QFETCH(int, maxFrames);
     PictureDecoder::setDeadline(1000);
-    const Watched watched = decodeWatched(picture, maxFrames);
+    const DecodeWatch watched = decodeWatched(picture, maxFrames);
     QVERIFY(watched.answered);
     QVERIFY2(watched.longestTurnMs < TurningMs, qPrintable(QString::number(watched.longestTurnMs)));
     for (const PictureFraming::Frame &frame : watched.picture.frames)
@@ -141,14 +116,14 @@ void TestPictureDecoder::hostilePicturesLeaveTheWindowTurning()
 void TestPictureDecoder::stillAndAnimatedPicturesDecode()
 {
     const QImage stripes = PictureFixtures::stripes(QSize(37, 11));
-    const Watched still = decodeWatched(PictureFixtures::gifEncoded(stripes));
+    const DecodeWatch still = decodeWatched(PictureFixtures::gifEncoded(stripes));
     QCOMPARE(still.picture.frames.size(), 1);
     QCOMPARE(still.picture.frames.first().image.convertToFormat(QImage::Format_RGB32),
              stripes.convertToFormat(QImage::Format_RGB32));
 
     const QByteArray animation = PictureFixtures::gifAnimated(
             QSize(8, 6), {qRgb(255, 0, 0), qRgb(0, 0, 255)}, {7, 13});
-    const Watched animated = decodeWatched(animation, PictureFraming::MaxFrames);
+    const DecodeWatch animated = decodeWatched(animation, PictureFraming::MaxFrames);
     QCOMPARE(animated.picture.frames.size(), 2);
     QCOMPARE(animated.picture.frames.at(0).image.pixel(3, 3), qRgb(255, 0, 0));
     QCOMPARE(animated.picture.frames.at(1).image.pixel(3, 3), qRgb(0, 0, 255));
@@ -181,7 +156,7 @@ void TestPictureDecoder::deadlineKillsTheDecode()
     PictureDecoder::setDeadline(300);
     QElapsedTimer clock;
     clock.start();
-    const Watched watched = decodeWatched(PictureFixtures::jpegWithEmptyMarkers(60000));
+    const DecodeWatch watched = decodeWatched(PictureFixtures::jpegWithEmptyMarkers(60000));
     QVERIFY(watched.answered);
     QVERIFY(watched.picture.isNull());
     // Cut short by the deadline, not refused at once; a coarse timer may fire 5 % early.
